@@ -1,0 +1,18 @@
+#include "app/main_window.h"
+#include "services/app_services.h"
+#include "services/config.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("zorvel"));
+    QApplication::setOrganizationName(QStringLiteral("zorvel"));
+    QApplication::setApplicationDisplayName(Config::APP_NAME);
+
+    AppServices services(AppServices::Options{});
+    MainWindow window(services);
+    window.show();
+    return QApplication::exec();
+}

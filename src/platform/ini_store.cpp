@@ -1,0 +1,226 @@
+#include "platform/ini_store.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace {
+
+std::optional<QJsonValue> parse_literal(QByteArrayView text)
+{
+    // QJsonDocument reads only arrays and objects, so a scalar is read as a one-element array.
+    QByteArray wrapped;
+    wrapped.reserve(text.size() + 2);
+    wrapped.append('[').append(text).append(']');
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(wrapped, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
+        return std::nullopt;
+    return doc.array().first();
+}
+
+void append_literal(QByteArray &out, const QJsonValue &value)
+{
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value.isUndefined() ? QJsonValue() : value})
+                                   .toJson(QJsonDocument::Compact);
+    out.append(QByteArrayView(wrapped).sliced(1, wrapped.size() - 2));
+}
+
+} // namespace
+
+IniFile IniFile::parse(const QByteArray &bytes)
+{
+    IniFile file;
+    QByteArrayView rest(bytes);
+    if (rest.startsWith("\xEF\xBB\xBF"))
+        rest = rest.sliced(3);
+
+    QString section;
+    while (!rest.isEmpty()) {
+        const qsizetype end = rest.indexOf('\n');
+        QByteArrayView line = end < 0 ? rest : rest.first(end);
+        rest = end < 0 ? QByteArrayView() : rest.sliced(end + 1);
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
+            continue;
+
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = decoder.decode(line);
+        if (decoder.hasError())
+            continue;
+
+        if (line.startsWith('[')) {
+            if (!line.endsWith(']'))
+                continue;
+            section = decoded.mid(1, decoded.size() - 2).trimmed();
+            if (!file.find(section))
+                file.sections_.append(Section{section, {}});
+            continue;
+        }
+        const qsizetype eq = line.indexOf('=');
+        if (eq <= 0)
+            continue;
+        const QString key = QString::fromUtf8(line.first(eq)).trimmed();
+        const auto value = parse_literal(line.sliced(eq + 1).trimmed());
+        if (key.isEmpty() || !value)
+            continue;
+        file.set_value(section, key, *value);
+    }
+    return file;
+}
+
+QByteArray IniFile::to_bytes() const
+{
+    // Keys outside any section can only be read back from the top of the file.
+    QList<const Section *> ordered;
+    for (const Section &s : sections_) {
+        if (s.name.isEmpty())
+            ordered.prepend(&s);
+        else
+            ordered.append(&s);
+    }
+    QByteArray out;
+    bool first = true;
+    for (const Section *section : ordered) {
+        const Section &s = *section;
+        if (s.name.isEmpty() && s.entries.isEmpty())
+            continue;
+        if (!first)
+            out.append('\n');
+        first = false;
+        if (!s.name.isEmpty())
+            out.append('[').append(s.name.toUtf8()).append("]\n");
+        for (const auto &[key, value] : s.entries) {
+            out.append(key.toUtf8()).append('=');
+            append_literal(out, value);
+            out.append('\n');
+        }
+    }
+    return out;
+}
+
+bool IniFile::write_to(QIODevice *device) const
+{
+    const QByteArray bytes = to_bytes();
+    return device->write(bytes) == bytes.size();
+}
+
+bool IniFile::is_empty() const
+{
+    return sections_.isEmpty();
+}
+
+QStringList IniFile::sections() const
+{
+    QStringList names;
+    for (const Section &s : sections_)
+        names.append(s.name);
+    return names;
+}
+
+bool IniFile::has_section(const QString &section) const
+{
+    return find(section) != nullptr;
+}
+
+QStringList IniFile::keys(const QString &section) const
+{
+    QStringList names;
+    if (const Section *s = find(section)) {
+        for (const auto &entry : s->entries)
+            names.append(entry.first);
+    }
+    return names;
+}
+
+bool IniFile::has_key(const QString &section, const QString &key) const
+{
+    return !value(section, key).isUndefined();
+}
+
+QJsonValue IniFile::value(const QString &section, const QString &key, const QJsonValue &fallback) const
+{
+    if (const Section *s = find(section)) {
+        for (const auto &entry : s->entries) {
+            if (entry.first == key)
+                return entry.second;
+        }
+    }
+    return fallback;
+}
+
+void IniFile::set_value(const QString &section, const QString &key, const QJsonValue &value)
+{
+    Section *s = find(section);
+    if (!s) {
+        sections_.append(Section{section, {}});
+        s = &sections_.last();
+    }
+    for (auto &entry : s->entries) {
+        if (entry.first == key) {
+            entry.second = value;
+            return;
+        }
+    }
+    s->entries.append({key, value});
+}
+
+void IniFile::remove_key(const QString &section, const QString &key)
+{
+    if (Section *s = find(section))
+        s->entries.removeIf([&](const auto &entry) { return entry.first == key; });
+}
+
+void IniFile::remove_section(const QString &section)
+{
+    sections_.removeIf([&](const Section &s) { return s.name == section; });
+}
+
+IniFile::Section *IniFile::find(const QString &section)
+{
+    for (Section &s : sections_) {
+        if (s.name == section)
+            return &s;
+    }
+    return nullptr;
+}
+
+const IniFile::Section *IniFile::find(const QString &section) const
+{
+    return const_cast<IniFile *>(this)->find(section);
+}
+
+namespace IniStore {
+
+std::optional<IniFile> load(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return IniFile::parse(file.readAll());
+}
+
+QFileDevice::FileError save(const QString &path, const IniFile &file)
+{
+    return write_atomically(path, [&file](QIODevice *device) { return file.write_to(device); });
+}
+
+QFileDevice::FileError write_atomically(const QString &path,
+                                        const std::function<bool(QIODevice *)> &serialize)
+{
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return out.error() == QFileDevice::NoError ? QFileDevice::OpenError : out.error();
+    if (!serialize(&out)) {
+        const QFileDevice::FileError error =
+            out.error() == QFileDevice::NoError ? QFileDevice::WriteError : out.error();
+        out.cancelWriting();
+        return error;
+    }
+    if (!out.commit())
+        return out.error() == QFileDevice::NoError ? QFileDevice::WriteError : out.error();
+    return QFileDevice::NoError;
+}
+
+} // namespace IniStore

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QFileDevice>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+class QIODevice;
+
+// A sectioned key-value file. Lines are "[section]" or "key=<JSON literal>": text in double
+// quotes with JSON escapes, numbers, true/false, null, arrays and objects in compact JSON.
+// Sections and keys keep the order in which they were read or first set, and sections and
+// keys that no caller knows survive a rewrite.
+class IniFile {
+public:
+    // Reads what it can: lines that are not UTF-8, not "[section]" and not "key=literal" are
+    // dropped, so the next write is a clean file.
+    static IniFile parse(const QByteArray &bytes);
+    QByteArray to_bytes() const;
+    bool write_to(QIODevice *device) const;
+
+    bool is_empty() const;
+    QStringList sections() const;
+    bool has_section(const QString &section) const;
+    QStringList keys(const QString &section) const;
+    bool has_key(const QString &section, const QString &key) const;
+    QJsonValue value(const QString &section, const QString &key,
+                     const QJsonValue &fallback = QJsonValue()) const;
+    void set_value(const QString &section, const QString &key, const QJsonValue &value);
+    void remove_key(const QString &section, const QString &key);
+    void remove_section(const QString &section);
+
+    bool operator==(const IniFile &other) const = default;
+
+private:
+    struct Section {
+        QString name;
+        QList<std::pair<QString, QJsonValue>> entries;
+        bool operator==(const Section &other) const = default;
+    };
+    Section *find(const QString &section);
+    const Section *find(const QString &section) const;
+
+    QList<Section> sections_;
+};
+
+namespace IniStore {
+
+// The file as it stands; nullopt when it does not exist or cannot be read.
+std::optional<IniFile> load(const QString &path);
+// Rewrites the whole file atomically. Returns QFileDevice::NoError, or the error code for the
+// "(код %d)" warnings; on failure the old file is left whole.
+QFileDevice::FileError save(const QString &path, const IniFile &file);
+// The transport under save(): serialize writes into the device and returns false on a failed
+// write, in which case nothing replaces the old file.
+QFileDevice::FileError write_atomically(const QString &path,
+                                        const std::function<bool(QIODevice *)> &serialize);
+
+} // namespace IniStore
+
+// One key of one file, declared once with its type and default so that readers and writers
+// never spell it twice. A stored value of another type reads as the default.
+template <typename T>
+struct IniField {
+    const char *section;
+    const char *key;
+    T fallback;
+
+    T read(const IniFile &file) const;
+    void write(IniFile &file, const T &value) const;
+};
+
+namespace ini_detail {
+template <typename T> T from_json(const QJsonValue &value, const T &fallback);
+template <> inline QString from_json(const QJsonValue &v, const QString &f) { return v.isString() ? v.toString() : f; }
+template <> inline bool from_json(const QJsonValue &v, const bool &f) { return v.isBool() ? v.toBool() : f; }
+template <> inline double from_json(const QJsonValue &v, const double &f) { return v.isDouble() ? v.toDouble() : f; }
+template <> inline qint64 from_json(const QJsonValue &v, const qint64 &f) { return v.isDouble() ? qint64(v.toDouble()) : f; }
+template <> inline int from_json(const QJsonValue &v, const int &f) { return v.isDouble() ? v.toInt(f) : f; }
+template <> inline QJsonObject from_json(const QJsonValue &v, const QJsonObject &f) { return v.isObject() ? v.toObject() : f; }
+template <> inline QJsonArray from_json(const QJsonValue &v, const QJsonArray &f) { return v.isArray() ? v.toArray() : f; }
+template <> inline QJsonValue from_json(const QJsonValue &v, const QJsonValue &f) { return v.isUndefined() ? f : v; }
+} // namespace ini_detail
+
+template <typename T>
+T IniField<T>::read(const IniFile &file) const
+{
+    return ini_detail::from_json<T>(file.value(QString::fromLatin1(section), QString::fromLatin1(key)), fallback);
+}
+
+template <typename T>
+void IniField<T>::write(IniFile &file, const T &value) const
+{
+    file.set_value(QString::fromLatin1(section), QString::fromLatin1(key), QJsonValue(value));
+}

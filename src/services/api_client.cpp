@@ -1,0 +1,288 @@
+#include "services/api_client.h"
+
+#include "platform/clock.h"
+#include "services/config.h"
+#include "services/token_holder.h"
+
+#include <QCoroNetworkReply>
+#include <QCoroSignal>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QUrl>
+
+const QString ApiClient::REFRESH_PATH = QStringLiteral("/auth/refresh");
+
+namespace {
+
+// Content and server errors still carry a reply with a status; everything else is transport.
+bool reply_arrived(QNetworkReply::NetworkError error)
+{
+    const int value = int(error);
+    return error == QNetworkReply::NoError || (value >= 201 && value <= 299) || (value >= 401 && value <= 499);
+}
+
+ApiError transport_error(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::HostNotFoundError:
+        return ApiErrors::host_not_found();
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+        return ApiErrors::connection_failed();
+    case QNetworkReply::ProtocolUnknownError:
+        return ApiErrors::send_failed();
+    default:
+        return ApiErrors::network_down();
+    }
+}
+
+} // namespace
+
+ApiClient::ApiClient(Config &config, Clock &clock, TokenHolder *tokens, QObject *parent)
+    : QObject(parent),
+      config_(config),
+      clock_(clock),
+      tokens_(tokens),
+      request_timeout_ms_(int(Config::API_TIMEOUT * 1000))
+{
+    if (tokens_)
+        token_ = tokens_->access_token();
+}
+
+ApiClient::~ApiClient() = default;
+
+void ApiClient::set_token(const QString &token)
+{
+    if (token == token_)
+        return;
+    token_ = token;
+    ++token_generation_;
+}
+
+void ApiClient::clear_token()
+{
+    token_.clear();
+    ++token_generation_;
+}
+
+void ApiClient::set_test_hook(TestHook hook)
+{
+    test_hook_ = std::move(hook);
+}
+
+void ApiClient::clear_test_hook()
+{
+    test_hook_ = nullptr;
+}
+
+QCoro::Task<ApiOutcome> ApiClient::get_json(QString path, ApiQuery query)
+{
+    co_return co_await request_async(QStringLiteral("GET"), std::move(path), QJsonValue(QJsonValue::Null),
+                                     std::move(query));
+}
+
+QCoro::Task<ApiOutcome> ApiClient::post_json(QString path, QJsonObject body)
+{
+    co_return co_await request_async(QStringLiteral("POST"), std::move(path), body);
+}
+
+QCoro::Task<ApiOutcome> ApiClient::patch_json(QString path, QJsonObject body)
+{
+    co_return co_await request_async(QStringLiteral("PATCH"), std::move(path), body);
+}
+
+QCoro::Task<ApiOutcome> ApiClient::delete_json(QString path, QJsonObject body)
+{
+    co_return co_await request_async(QStringLiteral("DELETE"), std::move(path), body);
+}
+
+QCoro::Task<ApiClient::Attempt> ApiClient::_send_once(ApiRequest request)
+{
+    const QUrl url = QUrl::fromEncoded(request.url.toUtf8(), QUrl::TolerantMode);
+    const QString scheme = url.scheme();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        co_return Attempt{false, ApiOutcome::failure(0, ApiErrors::send_failed().code, ApiErrors::send_failed().message)};
+
+    QNetworkRequest net_request(url);
+    for (const auto &[name, value] : request.headers)
+        net_request.setRawHeader(name, value);
+    QNetworkReply *reply = request.body ? network_.sendCustomRequest(net_request, request.method, *request.body)
+                                        : network_.sendCustomRequest(net_request, request.method);
+    if (!reply)
+        co_return Attempt{false, ApiOutcome::failure(0, ApiErrors::send_failed().code, ApiErrors::send_failed().message)};
+
+    // Qt reports its own transfer time-out exactly like an abort, so the time-out is ours.
+    auto timed_out = std::make_shared<bool>(false);
+    ClockTimer *timer = clock_.create_timer(reply);
+    timer->set_single_shot(true);
+    connect(timer, &ClockTimer::timeout, reply, [reply, timed_out] {
+        *timed_out = true;
+        reply->abort();
+    });
+    timer->start(request.timeout_ms);
+
+    co_await reply;
+
+    const QVariant status_attr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = status_attr.isValid() ? status_attr.toInt() : 0;
+    const QNetworkReply::NetworkError error = reply->error();
+    Attempt attempt;
+    if (*timed_out) {
+        const ApiError e = ApiErrors::timeout();
+        attempt.outcome = ApiOutcome::failure(status, e.code, e.message);
+    } else if (reply_arrived(error) && status_attr.isValid()) {
+        attempt.reached = true;
+        attempt.outcome = outcome_from_reply(status, reply->readAll());
+    } else if (error == QNetworkReply::NoError) {
+        const ApiError e = ApiErrors::empty_reply();
+        attempt.outcome = ApiOutcome::failure(0, e.code, e.message);
+    } else {
+        const ApiError e = transport_error(error);
+        attempt.outcome = ApiOutcome::failure(status, e.code, e.message);
+    }
+    reply->deleteLater();
+    co_return attempt;
+}
+
+ApiOutcome ApiClient::_outcome_from_hook(const QJsonObject &reply)
+{
+    if (reply.isEmpty()) {
+        const ApiError e = ApiErrors::empty_hook_reply();
+        return ApiOutcome::failure(0, e.code, e.message);
+    }
+    if (!reply.contains("ok") && !reply.contains("error"))
+        return ApiOutcome{true, 200, reply, {}};
+
+    ApiOutcome outcome;
+    outcome.ok = reply.value("ok").toBool(false);
+    outcome.status = reply.contains("status") ? reply.value("status").toInt() : (outcome.ok ? 200 : 400);
+    outcome.data = reply.contains("data") ? reply.value("data") : QJsonValue(QJsonValue::Null);
+    if (reply.value("error").isObject())
+        outcome.error = ApiError::from_json(reply.value("error").toObject());
+    if (!outcome.ok && outcome.error.is_empty())
+        outcome.error = ApiErrors::http_error(outcome.status);
+    return outcome;
+}
+
+QCoro::Task<ApiOutcome> ApiClient::request_async(QString method, QString path, QJsonValue body, ApiQuery query)
+{
+    const int req_id = ++request_counter_;
+    QPointer<ApiClient> self(this);
+
+    if (test_hook_) {
+        const TestHook hook = test_hook_; // the hook may be replaced while this call waits
+        const QJsonObject reply = co_await hook(method, path, query, body);
+        const ApiOutcome outcome = _outcome_from_hook(reply);
+        if (!self)
+            co_return outcome;
+        if (outcome.ok)
+            _note_server_alive();
+        emit request_finished(req_id, outcome.ok, outcome.data, outcome.error.to_json());
+        co_return outcome;
+    }
+
+    int rate_retries = 0;
+    bool renewal_used = false;
+    ApiOutcome outcome;
+    for (;;) {
+        // Rebuilt for every attempt: a repetition uses the address and token in force now.
+        const ApiRequest request = ApiRequests::build(method, config_.api_base_url(), path, query, body, token_,
+                                                      request_timeout_ms_);
+        const Attempt attempt = co_await _send_once(request);
+        if (!self)
+            co_return attempt.outcome;
+        outcome = attempt.outcome;
+        if (attempt.reached)
+            _note_server_alive();
+
+        if (outcome.error.code == QLatin1String("TOKEN_EXPIRED")) {
+            Renewal renewal = Renewal::Failed;
+            if (!renewal_used) {
+                renewal_used = true;
+                renewal = co_await _renew();
+                if (!self)
+                    co_return outcome;
+                if (renewal == Renewal::Renewed)
+                    continue;
+            }
+            // A renewal overtaken by a sign-out or a new sign-in must not sign anybody out.
+            if (renewal == Renewal::Failed && tokens_)
+                tokens_->force_logout();
+            const ApiError e = ApiErrors::token_expired();
+            outcome = ApiOutcome::failure(401, e.code, e.message);
+            break;
+        }
+        if (outcome.error.code == QLatin1String("RATE_LIMITED") && rate_retries < MAX_RATE_RETRIES) {
+            ++rate_retries;
+            co_await clock_.sleep(RETRY_PAUSE_MS);
+            if (!self)
+                co_return outcome;
+            continue;
+        }
+        break;
+    }
+    emit request_finished(req_id, outcome.ok, outcome.data, outcome.error.to_json());
+    co_return outcome;
+}
+
+QCoro::Task<bool> ApiClient::refresh_access_token()
+{
+    co_return co_await _renew() == Renewal::Renewed;
+}
+
+QCoro::Task<ApiClient::Renewal> ApiClient::_renew()
+{
+    QPointer<ApiClient> self(this);
+    if (refresh_running_) {
+        // Wait for the running renewal itself; it is bounded by its own request time-out.
+        co_await qCoro(this, &ApiClient::token_renewal_ended);
+        if (!self)
+            co_return Renewal::Failed;
+        const QString current = tokens_ ? tokens_->access_token() : token_;
+        if (current.isEmpty())
+            co_return Renewal::Failed;
+        set_token(current);
+        co_return Renewal::Renewed;
+    }
+    if (!tokens_ || tokens_->refresh_token().isEmpty())
+        co_return Renewal::Failed;
+
+    refresh_running_ = true;
+    const quint64 generation = token_generation_;
+    const QString refresh = tokens_->refresh_token();
+    const ApiRequest request =
+        ApiRequests::build(QStringLiteral("POST"), config_.api_base_url(), REFRESH_PATH, {},
+                           QJsonObject{{"refreshToken", refresh}}, token_, request_timeout_ms_);
+    const Attempt attempt = co_await _send_once(request);
+    if (!self)
+        co_return Renewal::Failed;
+    refresh_running_ = false;
+
+    Renewal result = Renewal::Failed;
+    const QJsonObject data = attempt.outcome.data.toObject();
+    const QString access = data.value("accessToken").toString();
+    if (generation != token_generation_) {
+        result = Renewal::Superseded;
+    } else if (attempt.outcome.ok && attempt.outcome.data.isObject() && !access.isEmpty()) {
+        const QString new_refresh = data.value("refreshToken").toString();
+        token_ = access;
+        tokens_->set_tokens(access, new_refresh.isEmpty() ? refresh : new_refresh);
+        result = Renewal::Renewed;
+    }
+    emit token_renewal_ended();
+    co_return result;
+}
+
+void ApiClient::_note_server_alive()
+{
+    if (health_online_)
+        return;
+    health_online_ = true;
+    health_latency_ms_ = -1;
+    health_checked_ = true;
+    emit health_changed(true, -1, last_health_body_);
+}

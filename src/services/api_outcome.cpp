@@ -1,0 +1,106 @@
+#include "services/api_outcome.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStringDecoder>
+
+QJsonObject ApiError::to_json() const
+{
+    if (is_empty())
+        return {};
+    return QJsonObject{{"code", code}, {"message", message}};
+}
+
+ApiError ApiError::from_json(const QJsonObject &object)
+{
+    return ApiError{object.value("code").toString(), object.value("message").toString()};
+}
+
+ApiOutcome ApiOutcome::failure(int status, const QString &code, const QString &message)
+{
+    return ApiOutcome{false, status, QJsonValue(QJsonValue::Null), ApiError{code, message}};
+}
+
+namespace ApiErrors {
+
+ApiError http_error(int status)
+{
+    return {"HTTP_ERROR", QStringLiteral("Ошибка запроса (HTTP %1)").arg(status)};
+}
+
+ApiError for_status(int status)
+{
+    switch (status) {
+    case 400:
+    case 422:
+        return {"VALIDATION_ERROR", "Проверьте введённые данные"};
+    case 401:
+        return {"UNAUTHORIZED", "Требуется вход"};
+    case 403:
+        return {"FORBIDDEN", "Недостаточно прав"};
+    case 404:
+        return {"NOT_FOUND", "Не найдено"};
+    case 409:
+        return {"CONFLICT", "Конфликт данных"};
+    case 429:
+        return {"RATE_LIMITED", "Слишком много запросов, попробуйте позже"};
+    case 500:
+    case 502:
+    case 503:
+    case 504:
+        return {"SERVER_ERROR", "Сервер недоступен"};
+    default:
+        return http_error(status);
+    }
+}
+
+ApiError token_expired() { return {"TOKEN_EXPIRED", "Сессия истекла, войдите снова"}; }
+ApiError empty_hook_reply() { return {"UNKNOWN", "Пустой ответ проверки"}; }
+ApiError send_failed() { return {"NETWORK_ERROR", "Не удалось отправить запрос"}; }
+ApiError empty_reply() { return {"NETWORK_ERROR", "Пустой ответ сервера"}; }
+ApiError timeout() { return {"TIMEOUT", "Сервер не ответил вовремя"}; }
+ApiError host_not_found() { return {"NETWORK_ERROR", "Не удалось найти сервер (проверьте адрес)"}; }
+ApiError connection_failed() { return {"NETWORK_ERROR", "Не удалось подключиться к серверу"}; }
+ApiError network_down() { return {"NETWORK_ERROR", "Сеть недоступна"}; }
+
+} // namespace ApiErrors
+
+namespace {
+
+QJsonValue parse_body(const QByteArray &body)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(body);
+    if (text.trimmed().isEmpty())
+        return QJsonValue(QJsonValue::Null);
+    // Scalars are valid JSON bodies too, and QJsonDocument reads only arrays and objects.
+    QJsonParseError error;
+    const QJsonDocument doc =
+        QJsonDocument::fromJson(QByteArray("[") + text.toUtf8() + QByteArray("]"), &error);
+    if (error.error != QJsonParseError::NoError || doc.array().size() != 1)
+        return QJsonValue(QJsonValue::Null);
+    return doc.array().first();
+}
+
+} // namespace
+
+ApiOutcome outcome_from_reply(int status, const QByteArray &body)
+{
+    ApiOutcome outcome;
+    outcome.status = status;
+    outcome.data = parse_body(body);
+    outcome.ok = status >= 200 && status <= 299;
+    if (outcome.ok)
+        return outcome;
+
+    const QJsonValue server_error = outcome.data.toObject().value("error");
+    if (outcome.data.isObject() && server_error.isObject()) {
+        const QJsonObject e = server_error.toObject();
+        outcome.error.code = e.contains("code") ? e.value("code").toVariant().toString() : QStringLiteral("HTTP_ERROR");
+        outcome.error.message = e.contains("message") ? e.value("message").toVariant().toString()
+                                                      : ApiErrors::http_error(status).message;
+    } else {
+        outcome.error = ApiErrors::for_status(status);
+    }
+    return outcome;
+}

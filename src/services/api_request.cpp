@@ -1,0 +1,100 @@
+#include "services/api_request.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+#include <cmath>
+
+namespace ApiRequests {
+
+QByteArray normalize_method(const QString &method)
+{
+    const QByteArray upper = method.toUpper().toLatin1();
+    for (const char *known : {"GET", "POST", "PATCH", "DELETE", "PUT"}) {
+        if (upper == known)
+            return upper;
+    }
+    return "GET";
+}
+
+QString value_text(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double: {
+        // Qt's JSON cannot tell 20 from 20.0; both travel as the whole number.
+        const double number = value.toDouble();
+        if (std::isfinite(number) && number == std::trunc(number) && std::abs(number) < 9.0e15)
+            return QString::number(qint64(number));
+        return QString::number(number, 'g', 17);
+    }
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        break;
+    }
+    return {};
+}
+
+QString build_url(const QString &base, const QString &path, const ApiQuery &query)
+{
+    QString url = base;
+    while (url.endsWith(QLatin1Char('/')))
+        url.chop(1);
+    if (!path.startsWith(QLatin1Char('/')))
+        url += QLatin1Char('/');
+    url += path;
+
+    QStringList pairs;
+    const auto add = [&pairs](const QString &name, const QJsonValue &value) {
+        pairs.append(QString::fromLatin1(QUrl::toPercentEncoding(name)) + QLatin1Char('=') +
+                     QString::fromLatin1(QUrl::toPercentEncoding(value_text(value))));
+    };
+    for (const auto &[name, value] : query) {
+        if (value.isNull() || value.isUndefined())
+            continue;
+        if (value.isArray()) {
+            for (const QJsonValue &item : value.toArray())
+                add(name, item);
+        } else {
+            add(name, value);
+        }
+    }
+    if (!pairs.isEmpty())
+        url += QLatin1Char('?') + pairs.join(QLatin1Char('&'));
+    return url;
+}
+
+ApiRequest build(const QString &method, const QString &base, const QString &path,
+                 const ApiQuery &query, const QJsonValue &body, const QString &bearer_token,
+                 int timeout_ms)
+{
+    ApiRequest request;
+    request.method = normalize_method(method);
+    request.url = build_url(base, path, query);
+    request.headers = {{"Accept", "application/json"}, {"Content-Type", "application/json"}};
+    if (!bearer_token.isEmpty())
+        request.headers.append({"Authorization", "Bearer " + bearer_token.toUtf8()});
+    if (!body.isNull() && !body.isUndefined()) {
+        if (body.isObject())
+            request.body = QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
+        else if (body.isArray())
+            request.body = QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact);
+        else {
+            const QByteArray wrapped = QJsonDocument(QJsonArray{body}).toJson(QJsonDocument::Compact);
+            request.body = wrapped.mid(1, wrapped.size() - 2);
+        }
+    }
+    request.timeout_ms = timeout_ms;
+    return request;
+}
+
+} // namespace ApiRequests

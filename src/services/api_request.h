@@ -1,0 +1,35 @@
+#pragma once
+
+#include "services/api_outcome.h"
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+// What one attempt sends, computed apart from the transport so that it can be checked
+// without a network.
+struct ApiRequest {
+    QByteArray method;
+    QString url; // already percent-encoded
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    std::optional<QByteArray> body;
+    int timeout_ms = 0;
+};
+
+namespace ApiRequests {
+
+// "GET", "POST", "PATCH", "DELETE" or "PUT" in any letter case; anything else is a GET.
+QByteArray normalize_method(const QString &method);
+// A query value as it travels: texts as they are, whole numbers without a fraction,
+// true/false, records and lists as compact JSON.
+QString value_text(const QJsonValue &value);
+QString build_url(const QString &base, const QString &path, const ApiQuery &query = {});
+ApiRequest build(const QString &method, const QString &base, const QString &path,
+                 const ApiQuery &query, const QJsonValue &body, const QString &bearer_token,
+                 int timeout_ms);
+
+} // namespace ApiRequests

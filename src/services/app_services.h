@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/data_folder.h"
+
+#include <QObject>
+
+#include <memory>
+
+class ApiClient;
+class Clock;
+class Config;
+class SystemServices;
+class TokenHolder;
+
+// Owns the app-wide services and creates them in their start order. The composition root
+// makes one; tests make a fresh one per test over a temporary data folder.
+class AppServices : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        DataFolder data = DataFolder::from_environment();
+        // Platform pieces to use instead of the real ones; AppServices does not own them.
+        Clock *clock = nullptr;
+        SystemServices *system = nullptr;
+        TokenHolder *tokens = nullptr;
+    };
+
+    explicit AppServices(Options options, QObject *parent = nullptr);
+    ~AppServices() override;
+
+    const DataFolder &data() const { return data_; }
+    Clock &clock() const { return *clock_; }
+    SystemServices &system() const { return *system_; }
+    Config &config() const { return *config_; }
+    ApiClient &api() const { return *api_; }
+
+private:
+    DataFolder data_;
+    std::unique_ptr<Clock> own_clock_;
+    std::unique_ptr<SystemServices> own_system_;
+    Clock *clock_;
+    SystemServices *system_;
+    std::unique_ptr<Config> config_;
+    std::unique_ptr<ApiClient> api_;
+};

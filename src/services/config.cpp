@@ -1,0 +1,237 @@
+#include "services/config.h"
+
+#include "platform/ini_store.h"
+#include "platform/system_services.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcConfig, "zorvel.config")
+
+namespace {
+
+struct Preset {
+    const char *id;
+    const char *title;
+    const char *full_title;
+    const char *base;
+    const char *hint;
+};
+
+const Preset kPresets[] = {
+    {"usb", "USB", "USB (adb reverse)", "http://127.0.0.1:8000",
+     "USB: на компьютере выполните adb reverse tcp:8000 tcp:8000 — телефон увидит сервер по адресу "
+     "http://127.0.0.1:8000"},
+    {"emulator", "Эмулятор", "Эмулятор", "http://10.0.2.2:8000",
+     "Эмулятор: компьютер из эмулятора виден по адресу http://10.0.2.2:8000"},
+    {"custom", "Свой адрес", "Свой адрес", "",
+     "Свой адрес: Wi-Fi — http://<IP компьютера>:8000, прод — https://api.…"},
+};
+
+struct Tab {
+    const char *key;
+    const char *title;
+    const char *scene;
+};
+
+const Tab kTabs[] = {
+    {"home", "Главная", "scenes/tabs/home_tab"},
+    {"instructor", "Инструктор", "scenes/tabs/instructor_tab"},
+    {"theory", "Теория", "scenes/tabs/theory_tab"},
+    {"journal", "Журнал", "scenes/schedule/journal_tab"},
+    {"slots", "Слоты", "scenes/schedule/schedule_tab"},
+    {"students", "Ученики", "scenes/staff/students_tab"},
+    {"users", "Пользователи", "scenes/staff/users_tab"},
+    {"tickets", "Билеты ПДД", "scenes/tabs/tickets_tab"},
+    {"chat", "Чат", "scenes/chat/chat_tab"},
+    {"help", "Помощь", "scenes/tabs/help_tab"},
+    {"settings", "Настройки", "scenes/settings/settings_tab"},
+    {"authors", "Авторы", "scenes/authors/authors_tab"},
+    {"exit", "Выход", ""},
+};
+
+const Tab *find_tab(const QString &key)
+{
+    for (const Tab &tab : kTabs) {
+        if (key == QLatin1String(tab.key))
+            return &tab;
+    }
+    return nullptr;
+}
+
+QJsonObject preset_record(const Preset &p)
+{
+    return QJsonObject{
+        {"id", QString::fromUtf8(p.id)},
+        {"title", QString::fromUtf8(p.title)},
+        {"full_title", QString::fromUtf8(p.full_title)},
+        {"base", QString::fromUtf8(p.base)},
+        {"hint", QString::fromUtf8(p.hint)},
+    };
+}
+
+QStringList tab_keys()
+{
+    QStringList keys;
+    for (const Tab &tab : kTabs)
+        keys.append(QString::fromLatin1(tab.key));
+    return keys;
+}
+
+} // namespace
+
+const QString Config::APP_NAME = QStringLiteral("Зорвел");
+const QString Config::API_BASE_URL = QStringLiteral(ZORVEL_API_BASE_URL);
+const QString Config::WS_URL = Config::default_ws_for(Config::API_BASE_URL);
+const QString Config::ANDROID_DEFAULT_BASE = Config::API_BASE_URL;
+const QString Config::SETTINGS_FILE = QStringLiteral("settings.cfg");
+const QString Config::SETTINGS_SECTION = QStringLiteral("server");
+const QStringList Config::TABS = tab_keys();
+
+namespace {
+// Declared after the constants they default to: statics of one file start in this order.
+const IniField<QString> kBaseField{"server", "api_base_url", Config::API_BASE_URL};
+const IniField<QString> kWsField{"server", "ws_url", Config::WS_URL};
+} // namespace
+
+Config::Config(const DataFolder &data, const SystemServices &system, QObject *parent)
+    : QObject(parent),
+      settings_path_(data.file_path(SETTINGS_FILE)),
+      api_base_url_(API_BASE_URL),
+      ws_url_(WS_URL)
+{
+    _load_overrides(system.is_android());
+}
+
+QString Config::tab_title(const QString &key)
+{
+    const Tab *tab = find_tab(key);
+    return tab ? QString::fromUtf8(tab->title) : key;
+}
+
+QString Config::scene_for_tab(const QString &key)
+{
+    const Tab *tab = find_tab(key);
+    return tab ? QString::fromUtf8(tab->scene) : QString();
+}
+
+QString Config::default_ws_for(const QString &base)
+{
+    QString ws = base;
+    if (ws.startsWith(QLatin1String("https://")))
+        ws = QLatin1String("wss://") + ws.mid(8);
+    else if (ws.startsWith(QLatin1String("http://")))
+        ws = QLatin1String("ws://") + ws.mid(7);
+    return ws + QLatin1String("/chat/ws");
+}
+
+QString Config::_normalize_base(const QString &value, const QString &fallback)
+{
+    QString base = value.trimmed();
+    if (base.isEmpty())
+        return fallback;
+    if (!base.startsWith(QLatin1String("http://")) && !base.startsWith(QLatin1String("https://")))
+        return fallback;
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base;
+}
+
+QString Config::_host_of(const QString &address)
+{
+    const QString text = address.trimmed();
+    for (const char *scheme : {"ws://", "wss://", "http://", "https://"}) {
+        const QLatin1String prefix(scheme);
+        if (text.startsWith(prefix)) {
+            const QString rest = text.mid(prefix.size());
+            const qsizetype slash = rest.indexOf(QLatin1Char('/'));
+            return slash < 0 ? rest : rest.left(slash);
+        }
+    }
+    const qsizetype slash = text.indexOf(QLatin1Char('/'));
+    return slash < 0 ? text : text.left(slash);
+}
+
+QString Config::_normalize_ws(const QString &value, const QString &base)
+{
+    const QString ws = value.trimmed();
+    const QString derived = default_ws_for(base);
+    if (!ws.startsWith(QLatin1String("ws://")) && !ws.startsWith(QLatin1String("wss://")))
+        return derived;
+    return _host_of(ws) == _host_of(derived) ? ws : derived;
+}
+
+int Config::_detect_preset(const QString &base)
+{
+    for (int i = 0; i < int(std::size(kPresets)); ++i) {
+        const QString preset_base = QString::fromUtf8(kPresets[i].base);
+        if (!preset_base.isEmpty() && preset_base == base)
+            return i;
+    }
+    return PRESET_CUSTOM;
+}
+
+void Config::_load_overrides(bool android)
+{
+    std::optional<IniFile> file = IniStore::load(settings_path_);
+    if (!file) {
+        if (android) {
+            api_base_url_ = ANDROID_DEFAULT_BASE;
+            ws_url_ = default_ws_for(api_base_url_);
+            first_run_android_ = true;
+        }
+        preset_index_ = _detect_preset(api_base_url_);
+        return;
+    }
+    const QString stored_base = kBaseField.read(*file);
+    const QString stored_ws = kWsField.read(*file);
+    api_base_url_ = _normalize_base(stored_base, API_BASE_URL);
+    ws_url_ = _normalize_ws(stored_ws, api_base_url_);
+    preset_index_ = _detect_preset(api_base_url_);
+    if (api_base_url_ != stored_base || ws_url_ != stored_ws) {
+        kBaseField.write(*file, api_base_url_);
+        kWsField.write(*file, ws_url_);
+        IniStore::save(settings_path_, *file); // the corrected values stay in force either way
+    }
+}
+
+void Config::save_overrides(const QString &base, const QString &ws)
+{
+    const QString new_base = _normalize_base(base, API_BASE_URL);
+    const QString new_ws = _normalize_ws(ws, new_base);
+    const bool changed = new_base != api_base_url_ || new_ws != ws_url_;
+    api_base_url_ = new_base;
+    ws_url_ = new_ws;
+    preset_index_ = _detect_preset(api_base_url_);
+    first_run_android_ = false;
+
+    IniFile file = IniStore::load(settings_path_).value_or(IniFile());
+    kBaseField.write(file, api_base_url_);
+    kWsField.write(file, ws_url_);
+    const QFileDevice::FileError error = IniStore::save(settings_path_, file);
+    if (error != QFileDevice::NoError)
+        qCWarning(lcConfig, "Не удалось сохранить настройки сервера (код %d)", int(error));
+
+    if (changed)
+        emit address_changed(api_base_url_, ws_url_);
+}
+
+QList<QJsonObject> Config::preset_list()
+{
+    QList<QJsonObject> list;
+    for (const Preset &p : kPresets)
+        list.append(preset_record(p));
+    return list;
+}
+
+QJsonObject Config::apply_preset(int index)
+{
+    if (index < 0 || index >= int(std::size(kPresets)))
+        return {};
+    const Preset &preset = kPresets[index];
+    const QString base = QString::fromUtf8(preset.base);
+    if (!base.isEmpty())
+        save_overrides(base, default_ws_for(base));
+    preset_index_ = index;
+    first_run_android_ = false;
+    return preset_record(preset);
+}

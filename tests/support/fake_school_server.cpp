@@ -1,0 +1,243 @@
+#include "fake_school_server.h"
+
+#include <QHostAddress>
+#include <QHttpServerRequest>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+QString route_key(const QByteArray &method, const QString &path)
+{
+    return QString::fromLatin1(method.toUpper()) + QLatin1Char(' ') + path;
+}
+
+QByteArray method_name(QHttpServerRequest::Method method)
+{
+    switch (method) {
+    case QHttpServerRequest::Method::Get: return "GET";
+    case QHttpServerRequest::Method::Put: return "PUT";
+    case QHttpServerRequest::Method::Delete: return "DELETE";
+    case QHttpServerRequest::Method::Post: return "POST";
+    case QHttpServerRequest::Method::Head: return "HEAD";
+    case QHttpServerRequest::Method::Options: return "OPTIONS";
+    case QHttpServerRequest::Method::Patch: return "PATCH";
+    case QHttpServerRequest::Method::Connect: return "CONNECT";
+    case QHttpServerRequest::Method::Trace: return "TRACE";
+    default: return "UNKNOWN";
+    }
+}
+
+QByteArray reason(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 409: return "Conflict";
+    case 422: return "Unprocessable Entity";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+} // namespace
+
+QByteArray RecordedRequest::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+QString RecordedRequest::path() const
+{
+    const qsizetype q = target.indexOf('?');
+    return QUrl::fromPercentEncoding(q < 0 ? target : target.left(q));
+}
+
+QString RecordedRequest::query_text() const
+{
+    const qsizetype q = target.indexOf('?');
+    return q < 0 ? QString() : QString::fromLatin1(target.mid(q + 1));
+}
+
+QJsonObject RecordedRequest::json() const
+{
+    return QJsonDocument::fromJson(body).object();
+}
+
+FakeReply FakeReply::json(int status, const QJsonValue &body)
+{
+    FakeReply reply;
+    reply.status = status;
+    if (body.isObject())
+        reply.body = QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
+    else if (body.isArray())
+        reply.body = QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact);
+    else {
+        const QByteArray wrapped = QJsonDocument(QJsonArray{body}).toJson(QJsonDocument::Compact);
+        reply.body = wrapped.mid(1, wrapped.size() - 2);
+    }
+    reply.headers = {{"Content-Type", "application/json; charset=utf-8"}};
+    return reply;
+}
+
+FakeReply FakeReply::error(int status, const QString &code, const QString &message)
+{
+    return json(status, QJsonObject{{"error", QJsonObject{{"code", code}, {"message", message}}}});
+}
+
+FakeReply FakeReply::raw(int status, const QByteArray &body, const QByteArray &content_type)
+{
+    FakeReply reply;
+    reply.status = status;
+    reply.body = body;
+    reply.headers = {{"Content-Type", content_type}};
+    return reply;
+}
+
+FakeSchoolServer::FakeSchoolServer(QObject *parent) : QAbstractHttpServer(parent)
+{
+    fallback_ = [](const RecordedRequest &) {
+        return FakeReply::error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("Не найдено"));
+    };
+    connect(&silent_, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *socket = silent_.nextPendingConnection())
+            silent_sockets_.append(socket); // kept open, never read, never answered
+    });
+}
+
+FakeSchoolServer::~FakeSchoolServer()
+{
+    for (const auto &socket : silent_sockets_) {
+        if (socket)
+            socket->abort();
+    }
+}
+
+bool FakeSchoolServer::start(quint16 port)
+{
+    port_ = listen(QHostAddress::LocalHost, port);
+    return port_ != 0;
+}
+
+QString FakeSchoolServer::base_url() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(port_);
+}
+
+QString FakeSchoolServer::silent_base_url()
+{
+    if (!silent_.isListening())
+        silent_.listen(QHostAddress::LocalHost, 0);
+    return QStringLiteral("http://127.0.0.1:%1").arg(silent_.serverPort());
+}
+
+QString FakeSchoolServer::closed_base_url()
+{
+    // Bind a free port and let it go again: for a moment nothing listens there.
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("http://127.0.0.1:%1").arg(port);
+}
+
+void FakeSchoolServer::route(const QByteArray &method, const QString &path, Handler handler)
+{
+    routes_.insert(route_key(method, path), std::move(handler));
+}
+
+void FakeSchoolServer::route(const QByteArray &method, const QString &path, const FakeReply &reply)
+{
+    route(method, path, [reply](const RecordedRequest &) { return reply; });
+}
+
+void FakeSchoolServer::route_sequence(const QByteArray &method, const QString &path, QList<FakeReply> replies)
+{
+    auto queue = std::make_shared<QList<FakeReply>>(std::move(replies));
+    route(method, path, [queue](const RecordedRequest &) {
+        if (queue->size() > 1)
+            return queue->takeFirst();
+        return queue->isEmpty() ? FakeReply::json(200, QJsonObject{}) : queue->first();
+    });
+}
+
+QList<RecordedRequest> FakeSchoolServer::requests_to(const QString &path) const
+{
+    QList<RecordedRequest> matching;
+    for (const RecordedRequest &r : requests_) {
+        if (r.path() == path)
+            matching.append(r);
+    }
+    return matching;
+}
+
+bool FakeSchoolServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    RecordedRequest recorded;
+    recorded.method = method_name(request.method());
+    const QUrl url = request.url();
+    recorded.target = url.path(QUrl::FullyEncoded).toLatin1();
+    if (url.hasQuery())
+        recorded.target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+    recorded.headers = request.headers();
+    recorded.body = request.body();
+    requests_.append(recorded);
+    emit request_received(recorded);
+
+    Handler handler = routes_.value(route_key(recorded.method, recorded.path()));
+    if (!handler)
+        handler = routes_.value(route_key("*", recorded.path()));
+    if (!handler)
+        handler = fallback_;
+    const FakeReply reply = handler(recorded);
+    if (reply.never)
+        return true;
+    if (reply.delay_ms > 0) {
+        QPointer<QTcpSocket> guard(socket);
+        QTimer::singleShot(reply.delay_ms, this, [this, guard, reply] {
+            if (guard) // the client may have given up meanwhile
+                write_reply(guard, reply);
+        });
+    } else {
+        write_reply(socket, reply);
+    }
+    return true;
+}
+
+void FakeSchoolServer::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)
+{
+    write_reply(socket, FakeReply::error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("Не найдено")));
+}
+
+void FakeSchoolServer::write_reply(QTcpSocket *socket, const FakeReply &reply)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reason(reply.status) + "\r\n";
+    for (const auto &[name, value] : reply.headers)
+        head += name + ": " + value + "\r\n";
+    head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    if (reply.drop_mid_body)
+        head += "Connection: close\r\n";
+    head += "\r\n";
+    socket->write(head);
+    if (reply.drop_mid_body) {
+        socket->write(reply.body.left(reply.body.size() / 2));
+        socket->flush();
+        socket->disconnectFromHost();
+        return;
+    }
+    socket->write(reply.body);
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QAbstractHttpServer>
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QTcpServer>
+
+#include <functional>
+#include <utility>
+
+class QTcpSocket;
+
+// One request as the server saw it.
+struct RecordedRequest {
+    QByteArray method;
+    QByteArray target; // path and query exactly as sent
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    QByteArray header(const QByteArray &name) const; // case-insensitive; empty when absent
+    QString path() const;                            // target without the query, percent-decoded
+    QString query_text() const;                      // raw text after "?"
+    QJsonObject json() const;                        // the body as an object, {} otherwise
+};
+
+// What a route answers. A reply may come late, never, or break off in the middle of its body.
+struct FakeReply {
+    int status = 200;
+    QByteArray body;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    int delay_ms = 0;
+    bool never = false;
+    bool drop_mid_body = false;
+
+    static FakeReply json(int status, const QJsonValue &body);
+    static FakeReply error(int status, const QString &code, const QString &message);
+    static FakeReply raw(int status, const QByteArray &body, const QByteArray &content_type = "text/plain");
+    FakeReply &after_ms(int ms) { delay_ms = ms; return *this; }
+};
+
+// A scripted HTTP school server on 127.0.0.1 with a free port (or a given one), recording
+// every request; plus a second port that accepts connections and never answers.
+class FakeSchoolServer : public QAbstractHttpServer {
+    Q_OBJECT
+public:
+    using Handler = std::function<FakeReply(const RecordedRequest &)>;
+
+    explicit FakeSchoolServer(QObject *parent = nullptr);
+    ~FakeSchoolServer() override;
+
+    bool start(quint16 port = 0);
+    quint16 port() const { return port_; }
+    QString base_url() const;
+    // An address whose server accepts the connection and then stays silent.
+    QString silent_base_url();
+    // An address on which nothing listens.
+    static QString closed_base_url();
+
+    // Routes match the method ("*" for any) and the decoded path without the query.
+    void route(const QByteArray &method, const QString &path, Handler handler);
+    void route(const QByteArray &method, const QString &path, const FakeReply &reply);
+    // Successive requests get successive replies; the last one repeats.
+    void route_sequence(const QByteArray &method, const QString &path, QList<FakeReply> replies);
+    void set_fallback(Handler handler) { fallback_ = std::move(handler); }
+
+    const QList<RecordedRequest> &requests() const { return requests_; }
+    QList<RecordedRequest> requests_to(const QString &path) const;
+    void clear_requests() { requests_.clear(); }
+
+signals:
+    void request_received(const RecordedRequest &request);
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    void write_reply(QTcpSocket *socket, const FakeReply &reply);
+
+    quint16 port_ = 0;
+    QHash<QString, Handler> routes_;
+    Handler fallback_;
+    QList<RecordedRequest> requests_;
+    QTcpServer silent_;
+    QList<QPointer<QTcpSocket>> silent_sockets_;
+};
