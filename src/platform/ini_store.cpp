@@ -37,6 +37,7 @@ IniFile IniFile::parse(const QByteArray &bytes)
         rest = rest.sliced(3);
 
     QString section;
+    bool skipping = false;
     while (!rest.isEmpty()) {
         const qsizetype end = rest.indexOf('\n');
         QByteArrayView line = end < 0 ? rest : rest.first(end);
@@ -47,17 +48,19 @@ IniFile IniFile::parse(const QByteArray &bytes)
 
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString decoded = decoder.decode(line);
-        if (decoder.hasError())
-            continue;
-
-        if (line.startsWith('[')) {
-            if (!line.endsWith(']'))
+        const bool header = line.startsWith('[');
+        if (header) {
+            // The keys under an unreadable header must not slip into the section before it.
+            skipping = decoder.hasError() || !line.endsWith(']');
+            if (skipping)
                 continue;
             section = decoded.mid(1, decoded.size() - 2).trimmed();
             if (!file.find(section))
                 file.sections_.append(Section{section, {}});
             continue;
         }
+        if (skipping || decoder.hasError())
+            continue;
         const qsizetype eq = line.indexOf('=');
         if (eq <= 0)
             continue;

@@ -32,7 +32,7 @@ public:
     QStringList keys(const QString &section) const;
     bool has_key(const QString &section, const QString &key) const;
     QJsonValue value(const QString &section, const QString &key,
-                     const QJsonValue &fallback = QJsonValue()) const;
+                     const QJsonValue &fallback = QJsonValue(QJsonValue::Undefined)) const;
     void set_value(const QString &section, const QString &key, const QJsonValue &value);
     void remove_key(const QString &section, const QString &key);
     void remove_section(const QString &section);

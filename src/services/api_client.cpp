@@ -126,6 +126,7 @@ QCoro::Task<ApiClient::Attempt> ApiClient::_send_once(ApiRequest request)
     timer->start(request.timeout_ms);
 
     co_await reply;
+    timer->stop();
 
     const QVariant status_attr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = status_attr.isValid() ? status_attr.toInt() : 0;
@@ -285,4 +286,15 @@ void ApiClient::_note_server_alive()
     health_latency_ms_ = -1;
     health_checked_ = true;
     emit health_changed(true, -1, last_health_body_);
+}
+
+void ApiClient::start_health_monitor(double interval_sec)
+{
+    Q_UNUSED(interval_sec);
+    health_monitoring_ = true;
+}
+
+void ApiClient::stop_health_monitor()
+{
+    health_monitoring_ = false;
 }

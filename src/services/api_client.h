@@ -53,6 +53,11 @@ public:
     int request_timeout_ms() const { return request_timeout_ms_; }
     void set_request_timeout_ms(int ms) { request_timeout_ms_ = ms; }
 
+    // The periodic health probe; screens and the sign-in start and stop it.
+    void start_health_monitor(double interval_sec = 30.0);
+    void stop_health_monitor();
+    bool is_health_monitoring() const { return health_monitoring_; }
+
     // Reachability as far as it is known (the health monitor keeps it up to date).
     bool health_online() const { return health_online_; }
     int health_latency_ms() const { return health_latency_ms_; }
@@ -94,4 +99,5 @@ private:
     int health_latency_ms_ = -1;
     bool health_checked_ = false;
     QJsonObject last_health_body_;
+    bool health_monitoring_ = false;
 };

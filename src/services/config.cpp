@@ -187,7 +187,12 @@ void Config::_load_overrides(bool android)
     api_base_url_ = _normalize_base(stored_base, API_BASE_URL);
     ws_url_ = _normalize_ws(stored_ws, api_base_url_);
     preset_index_ = _detect_preset(api_base_url_);
-    if (api_base_url_ != stored_base || ws_url_ != stored_ws) {
+    // A value of another type counts as differing, so the file is corrected too.
+    const auto stored_as = [&file](const IniField<QString> &field, const QString &value) {
+        const QJsonValue raw = file->value(QString::fromLatin1(field.section), QString::fromLatin1(field.key));
+        return raw.isUndefined() ? value == field.fallback : raw == QJsonValue(value);
+    };
+    if (!stored_as(kBaseField, api_base_url_) || !stored_as(kWsField, ws_url_)) {
         kBaseField.write(*file, api_base_url_);
         kWsField.write(*file, ws_url_);
         IniStore::save(settings_path_, *file); // the corrected values stay in force either way

@@ -1,1 +1,181 @@
-int main(){return 0;}
+#include "platform/ini_store.h"
+#include "temp_data_folder.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTest>
+
+namespace {
+
+// Passes writes through to the real device until the byte budget is spent, then fails.
+class FailingDevice final : public QIODevice {
+public:
+    FailingDevice(QIODevice *target, qint64 budget) : target_(target), budget_(budget) { open(WriteOnly); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        if (len > budget_) {
+            target_->write(data, budget_);
+            budget_ = 0;
+            return -1;
+        }
+        budget_ -= len;
+        return target_->write(data, len);
+    }
+
+private:
+    QIODevice *target_;
+    qint64 budget_;
+};
+
+} // namespace
+
+class TestIniStore : public QObject {
+    Q_OBJECT
+private slots:
+    void values_read_back_as_written_data();
+    void values_read_back_as_written();
+    void unknown_sections_and_keys_survive_a_rewrite();
+    void damaged_files_load_what_they_can_data();
+    void damaged_files_load_what_they_can();
+    void missing_file_is_not_a_file();
+    void failed_write_keeps_the_old_file();
+    void unwritable_path_reports_the_error_code();
+    void fields_of_another_type_read_as_default();
+};
+
+void TestIniStore::values_read_back_as_written_data()
+{
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("text") << QJsonValue("http://127.0.0.1:8000") << QByteArray("k=\"http://127.0.0.1:8000\"");
+    QTest::newRow("text with quotes, newline, Cyrillic")
+        << QJsonValue("Сказал \"да\"\nи ушёл") << QByteArray("k=\"Сказал \\\"да\\\"\\nи ушёл\"");
+    QTest::newRow("empty text") << QJsonValue("") << QByteArray("k=\"\"");
+    QTest::newRow("true") << QJsonValue(true) << QByteArray("k=true");
+    QTest::newRow("false") << QJsonValue(false) << QByteArray("k=false");
+    QTest::newRow("real") << QJsonValue(1.15) << QByteArray("k=1.15");
+    QTest::newRow("negative whole") << QJsonValue(-42) << QByteArray("k=-42");
+    QTest::newRow("big whole") << QJsonValue(qint64(9007199254740991)) << QByteArray("k=9007199254740991");
+    QTest::newRow("null") << QJsonValue(QJsonValue::Null) << QByteArray("k=null");
+    QTest::newRow("array") << QJsonValue(QJsonArray{1, "два", false}) << QByteArray("k=[1,\"два\",false]");
+    QTest::newRow("object") << QJsonValue(QJsonObject{{"a", 1}, {"b", QJsonArray{}}})
+                            << QByteArray("k={\"a\":1,\"b\":[]}");
+}
+
+void TestIniStore::values_read_back_as_written()
+{
+    QFETCH(QJsonValue, value);
+    QFETCH(QByteArray, line);
+    TempDataFolder dir;
+    IniFile file;
+    file.set_value("s", "k", value);
+    QCOMPARE(IniStore::save(dir.path("x.cfg"), file), QFileDevice::NoError);
+
+    QCOMPARE(dir.read("x.cfg"), QByteArray("[s]\n") + line + '\n');
+    const auto loaded = IniStore::load(dir.path("x.cfg"));
+    QVERIFY(loaded);
+    QCOMPARE(loaded->value("s", "k"), value);
+}
+
+void TestIniStore::unknown_sections_and_keys_survive_a_rewrite()
+{
+    TempDataFolder dir;
+    dir.write("x.cfg", "[server]\napi_base_url=\"http://a\"\nfuture_key=[1,2]\n\n[plugin]\nmode=\"x\"\n");
+    IniFile file = *IniStore::load(dir.path("x.cfg"));
+    QVERIFY(file.has_key("server", "future_key"));
+    QVERIFY(!file.has_key("server", "absent"));
+    QVERIFY(!file.has_key("absent", "future_key"));
+    file.set_value("server", "api_base_url", "http://b");
+    file.set_value("ui", "scale", 1.1);
+    QCOMPARE(IniStore::save(dir.path("x.cfg"), file), QFileDevice::NoError);
+
+    QCOMPARE(dir.read("x.cfg"),
+             QByteArray("[server]\napi_base_url=\"http://b\"\nfuture_key=[1,2]\n\n[plugin]\nmode=\"x\"\n\n"
+                        "[ui]\nscale=1.1\n"));
+}
+
+void TestIniStore::damaged_files_load_what_they_can_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("clean");
+    QTest::newRow("truncated in a value")
+        << QByteArray("[server]\napi_base_url=\"http://a\"\n[ui]\nscale=1.1\ntheme=\"li")
+        << QByteArray("[server]\napi_base_url=\"http://a\"\n\n[ui]\nscale=1.1\n");
+    QTest::newRow("lines that are not key=value")
+        << QByteArray("garbage line\n[ui]\n=1\ntheme=light\nscale=1.0 1.1\nvibration=false\n[broken\n")
+        << QByteArray("[ui]\nvibration=false\n");
+    QTest::newRow("bytes that are not UTF-8")
+        << QByteArray("[ui]\ntheme=\"\xff\xfe\"\nscale=1.2\n[\xc3\x28]\nx=1\n")
+        << QByteArray("[ui]\nscale=1.2\n");
+    QTest::newRow("byte order mark, CRLF and comments")
+        << QByteArray("\xEF\xBB\xBF; written by hand\r\n[ui]\r\nscale=0.9\r\n")
+        << QByteArray("[ui]\nscale=0.9\n");
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+}
+
+void TestIniStore::damaged_files_load_what_they_can()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, clean);
+    TempDataFolder dir;
+    dir.write("x.cfg", bytes);
+    const auto loaded = IniStore::load(dir.path("x.cfg"));
+    QVERIFY(loaded);
+    QCOMPARE(IniStore::save(dir.path("x.cfg"), *loaded), QFileDevice::NoError);
+    QCOMPARE(dir.read("x.cfg"), clean);
+}
+
+void TestIniStore::missing_file_is_not_a_file()
+{
+    TempDataFolder dir;
+    QVERIFY(!IniStore::load(dir.path("absent.cfg")));
+}
+
+void TestIniStore::failed_write_keeps_the_old_file()
+{
+    TempDataFolder dir;
+    const QByteArray old_bytes("[server]\napi_base_url=\"http://old\"\n");
+    dir.write("x.cfg", old_bytes);
+    IniFile file;
+    file.set_value("server", "api_base_url", QString(4096, QLatin1Char('n')));
+
+    for (const qint64 budget : {qint64(0), qint64(10), qint64(4000)}) {
+        const auto error = IniStore::write_atomically(dir.path("x.cfg"), [&](QIODevice *device) {
+            FailingDevice failing(device, budget);
+            return file.write_to(&failing);
+        });
+        QCOMPARE(error, QFileDevice::WriteError);
+        QCOMPARE(dir.read("x.cfg"), old_bytes);
+    }
+}
+
+void TestIniStore::unwritable_path_reports_the_error_code()
+{
+    TempDataFolder dir;
+    dir.write("plain-file", "not a folder");
+    IniFile file;
+    file.set_value("s", "k", 1);
+    const QFileDevice::FileError error = IniStore::save(dir.path("plain-file") + "/x.cfg", file);
+    QVERIFY(error != QFileDevice::NoError);
+    QCOMPARE(dir.read("plain-file"), QByteArray("not a folder"));
+}
+
+void TestIniStore::fields_of_another_type_read_as_default()
+{
+    const IniField<QString> text{"s", "text", "fallback"};
+    const IniField<double> real{"s", "real", 1.0};
+    const IniField<bool> flag{"s", "flag", true};
+    IniFile file = IniFile::parse("[s]\ntext=5\nreal=\"abc\"\nflag=\"false\"\n");
+    QCOMPARE(text.read(file), QString("fallback"));
+    QCOMPARE(real.read(file), 1.0);
+    QCOMPARE(flag.read(file), true);
+
+    text.write(file, "written");
+    QCOMPARE(text.read(file), QString("written"));
+}
+
+QTEST_GUILESS_MAIN(TestIniStore)
+#include "tst_ini_store.moc"

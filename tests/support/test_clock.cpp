@@ -89,3 +89,13 @@ int TestClock::pending_timers() const
     }
     return count;
 }
+
+qint64 TestClock::next_due_in() const
+{
+    qint64 best = -1;
+    for (const auto &t : timers_) {
+        if (t && t->active_ && (best < 0 || t->due_ - now_ms_ < best))
+            best = t->due_ - now_ms_;
+    }
+    return best;
+}

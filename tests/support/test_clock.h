@@ -20,6 +20,8 @@ public:
     void advance(qint64 ms);
     // Timers waiting on this clock, for tests that wait until a coroutine has gone to sleep.
     int pending_timers() const;
+    // Milliseconds until the earliest active timer falls due; -1 when none is active.
+    qint64 next_due_in() const;
 
 private:
     friend class TestClockTimer;

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the Debug build (AddressSanitizer + UBSan) and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/install-deps.sh
+
+BUILD=build/debug
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build "$BUILD" -j "$(nproc)"
+ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)"
+
+# The gallery pictures are rendered on every run so the kit cannot rot unseen.
+if [ -x "$BUILD/src/zorvel-gallery" ]; then
+  QT_QPA_PLATFORM=offscreen "$BUILD/src/zorvel-gallery" "$BUILD/gallery"
+fi
