@@ -20,11 +20,11 @@ std::optional<QJsonValue> parse_literal(QByteArrayView text)
     return doc.array().first();
 }
 
-void append_literal(QByteArray &out, const QJsonValue &value)
+QByteArray literal_of(const QJsonValue &value)
 {
     const QByteArray wrapped = QJsonDocument(QJsonArray{value.isUndefined() ? QJsonValue() : value})
                                    .toJson(QJsonDocument::Compact);
-    out.append(QByteArrayView(wrapped).sliced(1, wrapped.size() - 2));
+    return wrapped.sliced(1, wrapped.size() - 2);
 }
 
 } // namespace
@@ -65,10 +65,11 @@ IniFile IniFile::parse(const QByteArray &bytes)
         if (eq <= 0)
             continue;
         const QString key = QString::fromUtf8(line.first(eq)).trimmed();
-        const auto value = parse_literal(line.sliced(eq + 1).trimmed());
+        const QByteArrayView literal = line.sliced(eq + 1).trimmed();
+        const auto value = parse_literal(literal);
         if (key.isEmpty() || !value)
             continue;
-        file.set_value(section, key, *value);
+        file.put(section, key, *value, literal.toByteArray());
     }
     return file;
 }
@@ -94,11 +95,8 @@ QByteArray IniFile::to_bytes() const
         first = false;
         if (!s.name.isEmpty())
             out.append('[').append(s.name.toUtf8()).append("]\n");
-        for (const auto &[key, value] : s.entries) {
-            out.append(key.toUtf8()).append('=');
-            append_literal(out, value);
-            out.append('\n');
-        }
+        for (const Entry &entry : s.entries)
+            out.append(entry.key.toUtf8()).append('=').append(entry.literal).append('\n');
     }
     return out;
 }
@@ -132,7 +130,7 @@ QStringList IniFile::keys(const QString &section) const
     QStringList names;
     if (const Section *s = find(section)) {
         for (const auto &entry : s->entries)
-            names.append(entry.first);
+            names.append(entry.key);
     }
     return names;
 }
@@ -146,8 +144,8 @@ QJsonValue IniFile::value(const QString &section, const QString &key, const QJso
 {
     if (const Section *s = find(section)) {
         for (const auto &entry : s->entries) {
-            if (entry.first == key)
-                return entry.second;
+            if (entry.key == key)
+                return entry.value;
         }
     }
     return fallback;
@@ -155,24 +153,30 @@ QJsonValue IniFile::value(const QString &section, const QString &key, const QJso
 
 void IniFile::set_value(const QString &section, const QString &key, const QJsonValue &value)
 {
+    put(section, key, value, literal_of(value));
+}
+
+void IniFile::put(const QString &section, const QString &key, const QJsonValue &value, QByteArray literal)
+{
     Section *s = find(section);
     if (!s) {
         sections_.append(Section{section, {}});
         s = &sections_.last();
     }
     for (auto &entry : s->entries) {
-        if (entry.first == key) {
-            entry.second = value;
+        if (entry.key == key) {
+            entry.value = value;
+            entry.literal = std::move(literal);
             return;
         }
     }
-    s->entries.append({key, value});
+    s->entries.append(Entry{key, value, std::move(literal)});
 }
 
 void IniFile::remove_key(const QString &section, const QString &key)
 {
     if (Section *s = find(section))
-        s->entries.removeIf([&](const auto &entry) { return entry.first == key; });
+        s->entries.removeIf([&](const Entry &entry) { return entry.key == key; });
 }
 
 void IniFile::remove_section(const QString &section)

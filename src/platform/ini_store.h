@@ -40,11 +40,20 @@ public:
     bool operator==(const IniFile &other) const = default;
 
 private:
+    struct Entry {
+        QString key;
+        QJsonValue value;
+        // The value as it is written: kept from the file or made once when the value is set,
+        // so that rewriting a file re-serializes only what changed.
+        QByteArray literal;
+        bool operator==(const Entry &other) const { return key == other.key && value == other.value; }
+    };
     struct Section {
         QString name;
-        QList<std::pair<QString, QJsonValue>> entries;
+        QList<Entry> entries;
         bool operator==(const Section &other) const = default;
     };
+    void put(const QString &section, const QString &key, const QJsonValue &value, QByteArray literal);
     Section *find(const QString &section);
     const Section *find(const QString &section) const;
 
