@@ -4,11 +4,8 @@
 # (./run.sh https://school.example) the app talks to that server instead.
 set -euo pipefail
 cd "$(dirname "$0")"
-./scripts/install-deps.sh
-
 BUILD=build/release
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD" -j "$(nproc)"
+./scripts/build.sh Release "$BUILD"
 
 SERVER="${1:-}"
 export ZORVEL_DATA_DIR="$PWD/.run/data"

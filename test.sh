@@ -2,11 +2,8 @@
 # Installs what is missing, builds the Debug build (AddressSanitizer + UBSan) and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")"
-./scripts/install-deps.sh
-
 BUILD=build/debug
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build "$BUILD" -j "$(nproc)"
+./scripts/build.sh Debug "$BUILD"
 ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)"
 
 # The gallery pictures are rendered on every run so the kit cannot rot unseen.

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# scripts/build.sh <Debug|Release> <build folder>: installs what is missing and builds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+cmake -S . -B "$2" -G Ninja -DCMAKE_BUILD_TYPE="$1" >/dev/null
+cmake --build "$2" -j "$(nproc)"
