@@ -3,10 +3,32 @@
 #include "services/app_services.h"
 #include "services/config.h"
 
+#include <QResizeEvent>
+
 MainWindow::MainWindow(AppServices &services, QWidget *parent)
     : QWidget(parent), services_(services)
 {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(Config::APP_NAME);
     resize(400, 800);
+}
+
+void MainWindow::set_screen(QWidget *screen)
+{
+    screen_ = screen;
+    if (!screen)
+        return;
+    screen->setParent(this);
+    screen->setGeometry(rect());
+    // Screens lie below every layer.
+    screen->lower();
+    screen->show();
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (screen_)
+        screen_->setGeometry(rect());
+    emit resized(event->size());
 }
