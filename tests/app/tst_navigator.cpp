@@ -1,10 +1,12 @@
 #include "app/main_window.h"
 #include "app/navigator.h"
 #include "fake_system_services.h"
+#include "memory_token_vault.h"
 #include "services/app_services.h"
 #include "temp_data_folder.h"
 #include "test_clock.h"
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QTest>
 
@@ -22,6 +24,7 @@ private:
     std::unique_ptr<TempDataFolder> dir_;
     std::unique_ptr<TestClock> clock_;
     std::unique_ptr<FakeSystemServices> system_;
+    std::unique_ptr<MemoryTokenVault> vault_;
     std::unique_ptr<AppServices> services_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<Navigator> navigator_;
@@ -36,7 +39,9 @@ void TestNavigator::init()
     options.data = dir_->folder();
     options.clock = clock_.get();
     options.system = system_.get();
-    services_ = std::make_unique<AppServices>(options);
+    vault_ = std::make_unique<MemoryTokenVault>();
+    options.vault = vault_.get();
+    services_ = QCoro::waitFor(AppServices::create(options));
     window_ = std::make_unique<MainWindow>(*services_);
     ScreenRegistry registry;
     registry.add(QStringLiteral("a"), [](ScreenContext &) { return new QWidget; });
