@@ -8,9 +8,11 @@
 #include <memory>
 
 class ApiClient;
+class AppLifecycle;
 class Clock;
 class Config;
 class Session;
+class SettingsStore;
 class SystemServices;
 class TokenHolder;
 class TokenVault;
@@ -44,6 +46,8 @@ public:
     TokenVault &vault() const { return *vault_; }
     Config &config() const { return *config_; }
     Session &session() const { return *session_; }
+    AppLifecycle &lifecycle() const { return *lifecycle_; }
+    SettingsStore &settings() const { return *settings_; }
     ApiClient &api() const { return *api_; }
 
 private:
@@ -60,5 +64,7 @@ private:
     TokenVault *vault_;
     std::unique_ptr<Config> config_;
     std::unique_ptr<Session> session_;
+    std::unique_ptr<AppLifecycle> lifecycle_;
+    std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<ApiClient> api_;
 };
