@@ -1,9 +1,12 @@
 #include "services/app_services.h"
 
 #include "platform/clock.h"
+#include "platform/plugin_registry.h"
 #include "platform/system_services.h"
 #include "services/api_client.h"
 #include "services/config.h"
+#include "services/firebase_bridge.h"
+#include "services/notifier.h"
 
 AppServices::AppServices(Options options, QObject *parent)
     : QObject(parent), data_(std::move(options.data))
@@ -17,11 +20,21 @@ AppServices::AppServices(Options options, QObject *parent)
 
     config_ = std::make_unique<Config>(data_, *system_);
     api_ = std::make_unique<ApiClient>(*config_, *clock_, options.tokens);
+
+    if (!options.plugins) {
+        own_plugins_ = std::make_unique<PluginRegistry>();
+        register_platform_plugins(*own_plugins_);
+    }
+    plugins_ = options.plugins ? options.plugins : own_plugins_.get();
+    firebase_ = std::make_unique<FirebaseBridge>(*plugins_, *system_);
+    notifier_ = std::make_unique<Notifier>(*api_, *firebase_, *system_, *clock_);
 }
 
 AppServices::~AppServices()
 {
     // Reverse of the start order.
+    notifier_.reset();
+    firebase_.reset();
     api_.reset();
     config_.reset();
 }

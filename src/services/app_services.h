@@ -9,6 +9,9 @@
 class ApiClient;
 class Clock;
 class Config;
+class FirebaseBridge;
+class Notifier;
+class PluginRegistry;
 class SystemServices;
 class TokenHolder;
 
@@ -23,6 +26,8 @@ public:
         Clock *clock = nullptr;
         SystemServices *system = nullptr;
         TokenHolder *tokens = nullptr;
+        // Platform plugins to use instead of those this build registers.
+        PluginRegistry *plugins = nullptr;
     };
 
     explicit AppServices(Options options, QObject *parent = nullptr);
@@ -33,6 +38,9 @@ public:
     SystemServices &system() const { return *system_; }
     Config &config() const { return *config_; }
     ApiClient &api() const { return *api_; }
+    PluginRegistry &plugins() const { return *plugins_; }
+    FirebaseBridge &firebase() const { return *firebase_; }
+    Notifier &notifier() const { return *notifier_; }
 
 private:
     DataFolder data_;
@@ -42,4 +50,8 @@ private:
     SystemServices *system_;
     std::unique_ptr<Config> config_;
     std::unique_ptr<ApiClient> api_;
+    std::unique_ptr<PluginRegistry> own_plugins_;
+    PluginRegistry *plugins_;
+    std::unique_ptr<FirebaseBridge> firebase_;
+    std::unique_ptr<Notifier> notifier_;
 };
