@@ -13,6 +13,10 @@ class Clock;
 class Config;
 class Session;
 class SettingsStore;
+class FirebaseBridge;
+class NotificationRules;
+class Notifier;
+class PluginRegistry;
 class SystemServices;
 class TokenHolder;
 class TokenVault;
@@ -30,6 +34,8 @@ public:
         // Replaces Session as the API client's token holder (tests of the client alone).
         TokenHolder *tokens = nullptr;
         TokenVault *vault = nullptr;
+        // Platform plugins to use instead of those this build registers.
+        PluginRegistry *plugins = nullptr;
     };
 
     // Service name of the sign-in tokens in the system's credential store.
@@ -49,6 +55,9 @@ public:
     AppLifecycle &lifecycle() const { return *lifecycle_; }
     SettingsStore &settings() const { return *settings_; }
     ApiClient &api() const { return *api_; }
+    PluginRegistry &plugins() const { return *plugins_; }
+    FirebaseBridge &firebase() const { return *firebase_; }
+    Notifier &notifier() const { return *notifier_; }
 
 private:
     explicit AppServices(Options options);
@@ -67,4 +76,9 @@ private:
     std::unique_ptr<AppLifecycle> lifecycle_;
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<ApiClient> api_;
+    std::unique_ptr<PluginRegistry> own_plugins_;
+    PluginRegistry *plugins_;
+    std::unique_ptr<FirebaseBridge> firebase_;
+    std::unique_ptr<NotificationRules> notification_rules_;
+    std::unique_ptr<Notifier> notifier_;
 };
