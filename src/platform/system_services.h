@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -30,6 +31,15 @@ public:
     virtual bool can_vibrate() const { return false; }
     // Vibrates for the given time (at least 1 ms); does nothing where nothing can vibrate.
     virtual void vibrate(int ms) { Q_UNUSED(ms); }
+    // The platform's identifier of this device, sent with the push registration; empty when
+    // the platform gives none.
+    virtual QString device_id() const;
+    // Runtime permissions the app holds ("android.permission.POST_NOTIFICATIONS", …). Only
+    // Android has such permissions; elsewhere everything is held and the list is empty.
+    virtual QStringList granted_permissions() const { return {}; }
+    // Asks for every runtime permission the app declares. The answer is not reported: the
+    // next look at granted_permissions tells.
+    virtual void request_runtime_permissions() {}
 };
 
 class NativeSystemServices final : public SystemServices {

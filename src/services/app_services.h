@@ -11,8 +11,12 @@ class ApiClient;
 class AppLifecycle;
 class Clock;
 class Config;
-class SettingsStore;
 class Session;
+class SettingsStore;
+class FirebaseBridge;
+class NotificationRules;
+class Notifier;
+class PluginRegistry;
 class SystemServices;
 class TokenHolder;
 class TokenVault;
@@ -30,6 +34,8 @@ public:
         // Replaces Session as the API client's token holder (tests of the client alone).
         TokenHolder *tokens = nullptr;
         TokenVault *vault = nullptr;
+        // Platform plugins to use instead of those this build registers.
+        PluginRegistry *plugins = nullptr;
     };
 
     // Service name of the sign-in tokens in the system's credential store.
@@ -43,12 +49,15 @@ public:
     const DataFolder &data() const { return data_; }
     Clock &clock() const { return *clock_; }
     SystemServices &system() const { return *system_; }
-    AppLifecycle &lifecycle() const { return *lifecycle_; }
     TokenVault &vault() const { return *vault_; }
     Config &config() const { return *config_; }
-    SettingsStore &settings() const { return *settings_; }
     Session &session() const { return *session_; }
+    AppLifecycle &lifecycle() const { return *lifecycle_; }
+    SettingsStore &settings() const { return *settings_; }
     ApiClient &api() const { return *api_; }
+    PluginRegistry &plugins() const { return *plugins_; }
+    FirebaseBridge &firebase() const { return *firebase_; }
+    Notifier &notifier() const { return *notifier_; }
 
 private:
     explicit AppServices(Options options);
@@ -62,9 +71,14 @@ private:
     Clock *clock_;
     SystemServices *system_;
     TokenVault *vault_;
-    std::unique_ptr<AppLifecycle> lifecycle_;
     std::unique_ptr<Config> config_;
-    std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<Session> session_;
+    std::unique_ptr<AppLifecycle> lifecycle_;
+    std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<ApiClient> api_;
+    std::unique_ptr<PluginRegistry> own_plugins_;
+    PluginRegistry *plugins_;
+    std::unique_ptr<FirebaseBridge> firebase_;
+    std::unique_ptr<NotificationRules> notification_rules_;
+    std::unique_ptr<Notifier> notifier_;
 };

@@ -1,7 +1,7 @@
 #include "fake_school_server.h"
 #include "fake_system_services.h"
-#include "memory_token_holder.h"
 #include "memory_token_vault.h"
+#include "memory_token_holder.h"
 #include "platform/app_lifecycle.h"
 #include "services/api_client.h"
 #include "services/app_services.h"
@@ -439,8 +439,8 @@ void TestHealthMonitor::resume_reprobes_whether_or_not_the_monitor_runs()
     options.system = system_.get();
     MemoryTokenVault vault;
     options.vault = &vault;
-    std::unique_ptr<AppServices> created = QCoro::waitFor(AppServices::create(options));
-    AppServices &services = *created;
+    const std::unique_ptr<AppServices> owned = QCoro::waitFor(AppServices::create(options));
+    AppServices &services = *owned;
     AppLifecycle &lifecycle = services.lifecycle();
     QCOMPARE(services.config().api_base_url(), server_->base_url());
     QCOMPARE(services.settings().path(), dir_->path("settings.cfg"));
