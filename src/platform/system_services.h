@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 // What the app asks of the operating system. The desktop build answers from Qt; Android adds
 // its own answers; tests use a recording fake.
 class SystemServices : public QObject {
@@ -15,6 +17,19 @@ public:
     // Readable name and version of the operating system.
     virtual QString os_name() const = 0;
     virtual bool is_android() const { return platform_name() == QLatin1String("Android"); }
+    // A phone or tablet platform: the only kind whose vibrator the app drives.
+    virtual bool is_mobile() const
+    {
+        return is_android() || platform_name() == QLatin1String("iOS");
+    }
+
+    // Whether the operating system is in dark mode; empty when the platform cannot tell.
+    virtual std::optional<bool> dark_mode() const { return std::nullopt; }
+
+    // A handheld vibration operation exists at all.
+    virtual bool can_vibrate() const { return false; }
+    // Vibrates for the given time (at least 1 ms); does nothing where nothing can vibrate.
+    virtual void vibrate(int ms) { Q_UNUSED(ms); }
 };
 
 class NativeSystemServices final : public SystemServices {
@@ -24,4 +39,6 @@ public:
 
     QString platform_name() const override;
     QString os_name() const override;
+    bool can_vibrate() const override;
+    void vibrate(int ms) override;
 };

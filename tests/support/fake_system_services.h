@@ -2,7 +2,9 @@
 
 #include "platform/system_services.h"
 
-// Answers what the test sets.
+#include <QList>
+
+// Answers what the test sets and records what the app asked of the platform.
 class FakeSystemServices final : public SystemServices {
     Q_OBJECT
 public:
@@ -10,9 +12,19 @@ public:
 
     QString platform_name() const override { return android_ ? QStringLiteral("Android") : QStringLiteral("Linux"); }
     QString os_name() const override { return android_ ? QStringLiteral("Android 14") : QStringLiteral("Debian GNU/Linux 12"); }
+    std::optional<bool> dark_mode() const override { return dark_mode_; }
+    bool can_vibrate() const override { return can_vibrate_; }
+    void vibrate(int ms) override { vibrations.append(ms); }
 
     void set_android(bool android) { android_ = android; }
+    void set_dark_mode(std::optional<bool> dark) { dark_mode_ = dark; }
+    void set_can_vibrate(bool can) { can_vibrate_ = can; }
+
+    // Every vibration asked for, in milliseconds, in order.
+    QList<int> vibrations;
 
 private:
     bool android_ = false;
+    bool can_vibrate_ = false;
+    std::optional<bool> dark_mode_;
 };
