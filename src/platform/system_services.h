@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <optional>
@@ -30,6 +32,15 @@ public:
     virtual bool can_vibrate() const { return false; }
     // Vibrates for the given time (at least 1 ms); does nothing where nothing can vibrate.
     virtual void vibrate(int ms) { Q_UNUSED(ms); }
+
+    // The display's safe area: the window's size and the rectangle inside it that no notch,
+    // rounded corner or system bar covers, both in window pixels.
+    struct SafeArea {
+        QSize window;
+        QRect safe;
+    };
+    // Empty where the platform reports no safe area (desktops).
+    virtual std::optional<SafeArea> safe_area() const { return std::nullopt; }
 };
 
 class NativeSystemServices final : public SystemServices {
