@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +42,15 @@ public:
     // Asks for every runtime permission the app declares. The answer is not reported: the
     // next look at granted_permissions tells.
     virtual void request_runtime_permissions() {}
+
+    // The display's safe area: the window's size and the rectangle inside it that no notch,
+    // rounded corner or system bar covers, both in window pixels.
+    struct SafeArea {
+        QSize window;
+        QRect safe;
+    };
+    // Empty where the platform reports no safe area (desktops).
+    virtual std::optional<SafeArea> safe_area() const { return std::nullopt; }
 };
 
 class NativeSystemServices final : public SystemServices {

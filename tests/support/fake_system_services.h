@@ -15,10 +15,12 @@ public:
     std::optional<bool> dark_mode() const override { return dark_mode_; }
     bool can_vibrate() const override { return can_vibrate_; }
     void vibrate(int ms) override { vibrations.append(ms); }
+    std::optional<SafeArea> safe_area() const override { return safe_area_; }
 
     void set_android(bool android) { android_ = android; }
     void set_dark_mode(std::optional<bool> dark) { dark_mode_ = dark; }
     void set_can_vibrate(bool can) { can_vibrate_ = can; }
+    void set_safe_area(std::optional<SafeArea> area) { safe_area_ = area; }
 
     // Every vibration asked for, in milliseconds, in order.
     QList<int> vibrations;
@@ -36,4 +38,5 @@ private:
     std::optional<bool> dark_mode_;
     QString device_id_ = QStringLiteral("device-test-1");
     QStringList granted_;
+    std::optional<SafeArea> safe_area_;
 };
