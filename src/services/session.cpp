@@ -39,6 +39,7 @@ ApiError login_failed() { return {QStringLiteral("SERVER_ERROR"), QStringLiteral
 ApiError no_access_token() { return {QStringLiteral("SERVER_ERROR"), QStringLiteral("Сервер не вернул токен доступа")}; }
 ApiError empty_qr() { return {QStringLiteral("QR_INVALID"), QStringLiteral("Пустой код из QR")}; }
 ApiError no_session() { return {QStringLiteral("UNAUTHORIZED"), QStringLiteral("Нет активной сессии")}; }
+ApiError guest_entered() { return {QStringLiteral("CANCELLED"), QStringLiteral("Вход отменён: выбран вход гостем")}; }
 
 QString base64_of(const QByteArray &bytes)
 {
@@ -394,9 +395,14 @@ QCoro::Task<LoginResult> Session::_post_login(QString path, QJsonObject body)
     if (!api_)
         co_return LoginResult::failure({}, login_failed());
     QPointer<Session> self(this);
+    const quint64 epoch = epoch_;
     const ApiOutcome outcome = co_await api_->post_json(path, body);
     if (!self)
         co_return LoginResult::failure({}, login_failed());
+    // The user went in as a guest while the reply was on its way: they stay a guest, and
+    // nothing of the late sign-in is stored.
+    if (guest_ && epoch != epoch_)
+        co_return LoginResult::failure({}, guest_entered());
     co_return _finish_login(outcome);
 }
 
