@@ -14,6 +14,7 @@
 #include "ui/ui_kit.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QFrame>
 #include <QJsonObject>
 #include <QLabel>
@@ -32,7 +33,7 @@ QStringList preset_titles()
 {
     QStringList titles;
     for (const QJsonObject &preset : Config::preset_list())
-        titles << preset.value(QStringLiteral("title")).toString();
+        titles << preset.value(QStringLiteral("full_title")).toString();
     return titles;
 }
 
@@ -99,7 +100,7 @@ void LoginScreen::_wire()
         view_->server_card->setVisible(view_->server_card->isHidden());
     });
     connect(v.connect_button, &QPushButton::clicked, this, [this] { _on_connect_pressed(); });
-    connect(v.preset_group, &QButtonGroup::idClicked, this, [this](int id) { _on_preset_pressed(id); });
+    connect(v.preset_choice, &QComboBox::activated, this, [this](int index) { _on_preset_pressed(index); });
 
     connect(v.login_edit, &QLineEdit::returnPressed, this, [this] { view_->password_edit->setFocus(); });
     connect(v.password_edit, &QLineEdit::returnPressed, this, [this] { _submit_password(); });
@@ -439,10 +440,8 @@ void LoginScreen::_refresh_address_ui()
     view_->address_edit->setText(base);
     view_->current_address->setText(QStringLiteral("Сейчас: %1").arg(base));
     view_->first_run_hint->setVisible(config_.first_run_android());
-    if (QAbstractButton *preset = view_->preset_group->button(config_.current_preset_index())) {
-        const QSignalBlocker blocker(view_->preset_group);
-        preset->setChecked(true);
-    }
+    const QSignalBlocker blocker(view_->preset_choice);
+    view_->preset_choice->setCurrentIndex(config_.current_preset_index());
 }
 
 QCoro::Task<> LoginScreen::_check_server(bool feedback)

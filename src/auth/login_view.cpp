@@ -183,18 +183,8 @@ LoginView::LoginView(QWidget *root, const QString &app_title, const QStringList 
     server_card = named(card(&sl), "ServerCard");
     sl->addWidget(named(heading(QStringLiteral("Свой адрес")), "ServerHeading"));
     sl->addWidget(named(muted(QStringLiteral("Wi-Fi: введите IP компьютера (например 192.168.1.10:8000)")), "ServerHint"));
-    auto *preset_row = new QHBoxLayout;
-    preset_row->setSpacing(UIKit::px(8));
-    preset_group = new QButtonGroup(root);
-    preset_group->setExclusive(true);
-    for (int i = 0; i < preset_titles.size(); ++i) {
-        QPushButton *b = toggle(preset_titles.at(i));
-        b->setObjectName(QStringLiteral("ServerPreset%1").arg(i));
-        b->setFont(UIKit::font(UIKit::CAPTION_FONT_SIZE));
-        preset_group->addButton(b, i);
-        preset_row->addWidget(b, 1);
-    }
-    sl->addLayout(preset_row);
+    preset_choice = named(UIKit::option_button(preset_titles), "ServerPresetChoice");
+    sl->addWidget(preset_choice);
     address_edit = named(UIKit::line_edit(QStringLiteral("http://192.168.1.10:8000")), "ServerAddressEdit");
     address_edit->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase);
     connect_button = named(UIKit::button(QStringLiteral("Подключиться"), true), "ConnectButton");

@@ -3,6 +3,7 @@
 #include <QString>
 
 class QButtonGroup;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -50,7 +51,8 @@ public:
     QPushButton *server_toggle = nullptr;
 
     QWidget *server_card = nullptr;
-    QButtonGroup *preset_group = nullptr;
+    // The server presets (USB, emulator, own address).
+    QComboBox *preset_choice = nullptr;
     QLineEdit *address_edit = nullptr;
     QPushButton *connect_button = nullptr;
     QLabel *current_address = nullptr;

@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -74,6 +75,7 @@ private slots:
     void address_is_saved();
     void invalid_address_saves_nothing_data();
     void invalid_address_saves_nothing();
+    void presets_set_the_address();
     void offline_card_at_start();
     void feedback_check_after_connect();
     void guest_entry_without_server();
@@ -788,6 +790,35 @@ void TestLogin::invalid_address_saves_nothing()
     QCOMPARE(app_->services->config().api_base_url(), server_->base_url());
     QCOMPARE(app_->dir.read(QStringLiteral("settings.cfg")), before);
     QVERIFY(!login()->is_checking());
+}
+
+void TestLogin::presets_set_the_address()
+{
+    open(server_->base_url());
+    QComboBox *choice = find<QComboBox>("ServerPresetChoice");
+    QCOMPARE(choice->count(), 3);
+    QCOMPARE(choice->currentIndex(), int(Config::PRESET_CUSTOM));
+    click("ServerToggle");
+
+    QSignalSpy changed(&app_->services->config(), &Config::address_changed);
+    choice->setFocus();
+    QTest::keyClick(choice, Qt::Key_Home);
+    const QString usb = QStringLiteral("http://127.0.0.1:8000");
+    QCOMPARE(app_->services->config().api_base_url(), usb);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(find<QLineEdit>("ServerAddressEdit")->text(), usb);
+    QCOMPARE(find<QLabel>("CurrentAddress")->text(), QStringLiteral("Сейчас: ") + usb);
+    QVERIFY(app_->dir.read(QStringLiteral("settings.cfg")).contains(usb.toUtf8()));
+    QCOMPARE(choice->currentIndex(), int(Config::PRESET_USB));
+    QVERIFY(login()->is_checking());
+    settle();
+
+    // "Свой адрес" leaves the address alone and asks for one.
+    QTest::keyClick(choice, Qt::Key_End);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(app_->services->config().api_base_url(), usb);
+    QCOMPARE(choice->currentIndex(), int(Config::PRESET_CUSTOM));
+    QCOMPARE(QApplication::focusWidget(), find<QLineEdit>("ServerAddressEdit"));
 }
 
 void TestLogin::offline_card_at_start()
