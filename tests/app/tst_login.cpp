@@ -999,6 +999,8 @@ void TestLogin::render_modes()
     } else if (mode == QLatin1String("offline")) {
         type("LoginEdit", QStringLiteral("student"));
         click("LoginButton");
+        // Tall enough to show the server and offline cards under the forms.
+        window_->resize(400, 1250);
     }
     QTest::qWait(50);
     QVERIFY(window_->grab().save(QDir(folder).filePath(QStringLiteral("login_%1_%2.png").arg(theme, mode))));
