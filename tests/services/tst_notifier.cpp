@@ -29,11 +29,14 @@ const QString USER = QStringLiteral("u1"); // the fake server takes the bearer t
 const QString TOKEN = QStringLiteral("dev-TOKEN-4417-qx");
 
 QStringList captured_log;
+QtMessageHandler previous_handler = nullptr;
 
-void capture_message(QtMsgType, const QMessageLogContext &context, const QString &message)
+void capture_message(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (context.category && QByteArray(context.category) == "zorvel.push")
         captured_log.append(message);
+    if (previous_handler)
+        previous_handler(type, context, message);
 }
 
 QJsonObject item(const QString &id, const QString &kind = QString(), bool read = false)
@@ -68,6 +71,8 @@ bool holds_no_piece_of(const QString &text, const QString &token)
 class TestNotifier : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { previous_handler = qInstallMessageHandler(capture_message); }
+    void cleanupTestCase() { qInstallMessageHandler(previous_handler); }
     void init();
     void cleanup();
 
@@ -156,6 +161,7 @@ void TestNotifier::init()
 
 void TestNotifier::cleanup()
 {
+    settle(); // requests still under way come back before the server goes
     notifier_.reset();
     bridge_.reset();
     registry_.reset();
@@ -185,8 +191,12 @@ void TestNotifier::build(bool with_plugin)
     notifier_->set_sign_in({[this] { return signed_in_; }, [this] { return signed_in_ ? USER : QString(); }});
     notifier_->set_toasts(&toasts_);
     notifier_->set_rules(&rules_);
-    // The server counts as online from here on, so the first reply starts nothing by itself.
+    // The server counts as online from here on. The result comes while nobody is signed in, so
+    // it starts no registration by itself.
+    const bool signed_in = signed_in_;
+    signed_in_ = false;
     emit api_->health_changed(true, 5, {});
+    signed_in_ = signed_in;
 }
 
 // Lets requests started without waiting reach the server and come back.
