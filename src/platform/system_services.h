@@ -26,6 +26,11 @@ public:
     // Asks for every runtime permission the app declares. The answer is not reported: the
     // next look at granted_permissions tells.
     virtual void request_runtime_permissions() {}
+
+signals:
+    // The app has come back to the foreground after being in the background. The GUI layer
+    // relays it, as only it sees the application state.
+    void returned_to_foreground();
 };
 
 class NativeSystemServices final : public SystemServices {
