@@ -238,20 +238,26 @@ void TestNotifier::poll_toasts_data()
 {
     QTest::addColumn<bool>("registered");
     QTest::addColumn<bool>("quiet");
+    QTest::addColumn<QString>("off");
     QTest::addColumn<int>("toasts");
 
-    QTest::newRow("push not registered") << false << false << 2;
-    QTest::newRow("push registered") << true << false << 0;
-    QTest::newRow("quiet hours") << false << true << 0;
+    QTest::newRow("push not registered") << false << false << "" << 2;
+    QTest::newRow("push registered") << true << false << "" << 0;
+    QTest::newRow("quiet hours") << false << true << "" << 0;
+    QTest::newRow("news switched off") << false << false << "news" << 0;
+    QTest::newRow("another category off") << false << false << "chat" << 2;
 }
 
 void TestNotifier::poll_toasts()
 {
     QFETCH(bool, registered);
     QFETCH(bool, quiet);
+    QFETCH(QString, off);
     QFETCH(int, toasts);
     build(registered);
     rules_.quiet = quiet;
+    if (!off.isEmpty())
+        rules_.off.insert(off);
     QCoro::waitFor(notifier_->init_device());
     QTRY_COMPARE(notifier_->is_push_enabled(), registered);
 
