@@ -57,7 +57,7 @@ FakeReply inbox_reply(const QJsonArray &items, const QJsonValue &unread = QJsonV
     return FakeReply::json(200, body);
 }
 
-bool holds_no_piece_of(const QString &text, const QString &token)
+bool holds_no_fragment_of(const QString &text, const QString &token)
 {
     for (qsizetype i = 0; i + 4 <= token.size(); ++i) {
         if (text.contains(token.mid(i, 4)))
@@ -953,7 +953,7 @@ void TestNotifier::describe_keys_and_values()
     QCOMPARE(started.value("register_fail_count").toInt(), 0);
     const QByteArray text = QJsonDocument(started).toJson();
     QVERIFY(!text.contains(TOKEN.toUtf8()));
-    QVERIFY(holds_no_piece_of(QString::fromUtf8(text), TOKEN));
+    QVERIFY(holds_no_fragment_of(QString::fromUtf8(text), TOKEN));
 
     // On Android without the permission to post notifications.
     system_->set_android(true);
@@ -976,7 +976,7 @@ void TestNotifier::log_lines_carry_the_prefix_and_never_the_token()
     QVERIFY(captured_log.size() >= 5);
     for (const QString &line : std::as_const(captured_log)) {
         QVERIFY2(line.startsWith("[FCM] "), qPrintable(line));
-        QVERIFY2(holds_no_piece_of(line, TOKEN), qPrintable(line));
+        QVERIFY2(holds_no_fragment_of(line, TOKEN), qPrintable(line));
     }
     const QString log = captured_log.join('\n');
     QVERIFY(log.contains("[FCM] токен устройства обновлён при запуске"));
