@@ -1,4 +1,7 @@
+#include "app/app_screens.h"
+#include "app/boot.h"
 #include "app/main_window.h"
+#include "app/navigator.h"
 #include "services/app_services.h"
 #include "services/config.h"
 
@@ -12,14 +15,18 @@ namespace {
 struct App {
     std::unique_ptr<AppServices> services;
     std::unique_ptr<MainWindow> window;
+    std::unique_ptr<Navigator> navigator;
 };
 
 // The services start in order (the stored sign-in is read from the credential store, which
-// may take a moment) before the first window appears.
+// may take a moment) before the window appears with the splash in it.
 QCoro::Task<> start(App *app)
 {
     app->services = co_await AppServices::create(AppServices::Options{});
     app->window = std::make_unique<MainWindow>(*app->services);
+    app->navigator = std::make_unique<Navigator>(*app->services, *app->window, app_screens());
+    ScreenContext context{*app->services, *app->navigator, *app->window};
+    app->navigator->show_screen(new Boot(context));
     app->window->show();
 }
 
@@ -35,6 +42,7 @@ int main(int argc, char *argv[])
     App app;
     start(&app);
     const int code = QApplication::exec();
+    app.navigator.reset();
     app.window.reset();
     app.services.reset();
     return code;

@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/navigator.h"
 #include "platform/clock.h"
+#include "platform/next_signal.h"
 #include "services/api_client.h"
 #include "services/app_services.h"
 #include "services/config.h"
@@ -12,7 +13,6 @@
 #include "settings/settings_store.h"
 #include "ui/ui_kit.h"
 
-#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
@@ -193,8 +193,10 @@ void Boot::_start_shimmer()
 
 void Boot::_set_status(const QString &text)
 {
-    if (status_)
-        status_->setText(text);
+    if (!status_)
+        return;
+    status_->setText(text);
+    emit status_changed(text);
 }
 
 QCoro::Task<> Boot::_wait_min_time()
@@ -277,10 +279,7 @@ QCoro::Task<bool> Boot::_switch_to(QString path)
     auto *fade = animation(column_fade_, "opacity", column_fade_->opacity(), 0.0, FADE_OUT_SEC,
                            QEasingCurve::Linear, this);
     fade->start(QAbstractAnimation::DeleteWhenStopped);
-    qInfo("fade start %d", int(fade->state()));
-    connect(fade, &QAbstractAnimation::finished, this, [] { qInfo("finished emitted"); });
-    co_await qCoro(fade, &QAbstractAnimation::finished);
-    qInfo("fade done");
+    co_await next_signal(fade, &QAbstractAnimation::finished);
     if (!self)
         co_return false;
 

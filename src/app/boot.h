@@ -39,6 +39,7 @@ public:
     bool routing_done() const { return routing_done_; }
 
 signals:
+    void status_changed(const QString &text);
     void routing_finished(const QString &target, bool switched);
 
 protected:

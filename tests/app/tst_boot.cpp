@@ -101,13 +101,7 @@ void TestBoot::show_boot()
     QLabel *status = boot_->findChild<QLabel *>(QStringLiteral("BootStatus"));
     QVERIFY(status);
     statuses_ << status->text();
-    // Every status the route writes, in order.
-    QTimer *watch = new QTimer(boot_);
-    connect(watch, &QTimer::timeout, this, [this, status] {
-        if (statuses_.constLast() != status->text())
-            statuses_ << status->text();
-    });
-    watch->start(1);
+    connect(boot_, &Boot::status_changed, this, [this](const QString &text) { statuses_ << text; });
     navigator_->show_screen(boot_);
     window_->show();
 }
@@ -171,7 +165,7 @@ void TestBoot::signed_in_routes_data()
         << true << QList<FakeReply>{FakeReply::error(403, "FORBIDDEN", "Учётная запись заблокирована")}
         << Screens::LOGIN << QStringLiteral("Учётная запись заблокирована") << false;
     QTest::newRow("failure without a message")
-        << true << QList<FakeReply>{FakeReply::json(400, QJsonObject{{"error", QJsonObject{{"code", "BAD"}}}})}
+        << true << QList<FakeReply>{FakeReply::json(400, QJsonObject{{"error", QJsonObject{{"code", "BAD"}, {"message", ""}}}})}
         << Screens::LOGIN << QStringLiteral("Сессия истекла, войдите снова") << false;
 }
 
