@@ -4,6 +4,9 @@
 #include "app/navigator.h"
 #include "services/app_services.h"
 #include "services/config.h"
+#include "settings/settings_store.h"
+#include "ui/haptics.h"
+#include "ui/kit_platform.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -23,6 +26,11 @@ struct App {
 QCoro::Task<> start(App *app)
 {
     app->services = co_await AppServices::create(AppServices::Options{});
+    AppServices &services = *app->services;
+    KitPlatform::set(&services.system(), &services.clock());
+    SettingsStore *settings = &services.settings();
+    Haptics::set_switch_store([settings] { return settings->vibration_enabled(); },
+                              [settings](bool on) { return settings->save_vibration(on); });
     app->window = std::make_unique<MainWindow>(*app->services);
     app->navigator = std::make_unique<Navigator>(*app->services, *app->window, app_screens());
     ScreenContext context{*app->services, *app->navigator, *app->window};
@@ -44,6 +52,8 @@ int main(int argc, char *argv[])
     const int code = QApplication::exec();
     app.navigator.reset();
     app.window.reset();
+    Haptics::set_switch_store({}, {});
+    KitPlatform::set(nullptr, nullptr);
     app.services.reset();
     return code;
 }
