@@ -24,7 +24,9 @@ namespace {
 bool reply_arrived(QNetworkReply::NetworkError error)
 {
     const int value = int(error);
-    return error == QNetworkReply::NoError || (value >= 201 && value <= 299) || (value >= 401 && value <= 499);
+    // Qt reports a 400 reply as an invalid protocol operation, outside the content-error range.
+    return error == QNetworkReply::NoError || error == QNetworkReply::ProtocolInvalidOperationError
+        || (value >= 201 && value <= 299) || (value >= 401 && value <= 499);
 }
 
 ApiError transport_error(QNetworkReply::NetworkError error)
@@ -138,6 +140,9 @@ QCoro::Task<ApiClient::Attempt> ApiClient::_send_once(ApiRequest request)
     const QString scheme = url.scheme();
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         co_return Attempt{false, ApiOutcome::failure(0, ApiErrors::send_failed().code, ApiErrors::send_failed().message)};
+
+    if (closing_) // a caller woken by the shutdown must not start what nobody will end
+        co_return Attempt{false, ApiOutcome::failure(0, ApiErrors::network_down().code, ApiErrors::network_down().message)};
 
     QNetworkRequest net_request(url);
     for (const auto &[name, value] : request.headers)
