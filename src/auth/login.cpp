@@ -160,11 +160,18 @@ QCoro::Task<> LoginScreen::_submit_password()
 
     _set_busy(true, QStringLiteral("Проверяем логин и пароль…"));
     QPointer<LoginScreen> self(this);
+    const quint64 guest_entries = guest_entries_;
     const LoginResult result = co_await session_.login_with_password(login, password);
-    if (!self || left_ || entered_as_guest_)
+    if (!self || !_reply_wanted(guest_entries))
         co_return;
     _set_busy(false);
     _handle_login_result(result, true);
+}
+
+bool LoginScreen::_reply_wanted(quint64 guest_entries) const
+{
+    // Not when the screen has handed over, or the user went in as a guest meanwhile.
+    return !left_ && guest_entries == guest_entries_;
 }
 
 bool LoginScreen::_totp_shown() const
@@ -222,8 +229,9 @@ QCoro::Task<> LoginScreen::_submit_totp()
 
     _set_busy(true, QStringLiteral("Проверяем код…"));
     QPointer<LoginScreen> self(this);
+    const quint64 guest_entries = guest_entries_;
     const LoginResult result = co_await session_.login_with_password(pending_login_, pending_password_, code);
-    if (!self || left_ || entered_as_guest_)
+    if (!self || !_reply_wanted(guest_entries))
         co_return;
     _set_busy(false);
     _handle_login_result(result, true);
@@ -276,8 +284,9 @@ QCoro::Task<> LoginScreen::_submit_otp()
     }
     _set_busy(true, QStringLiteral("Проверяем код…"));
     QPointer<LoginScreen> self(this);
+    const quint64 guest_entries = guest_entries_;
     const LoginResult result = co_await session_.login_with_otp(code);
-    if (!self || left_ || entered_as_guest_)
+    if (!self || !_reply_wanted(guest_entries))
         co_return;
     _set_busy(false);
     _handle_login_result(result, false);
@@ -294,8 +303,9 @@ QCoro::Task<> LoginScreen::_submit_qr()
     }
     _set_busy(true, QStringLiteral("Проверяем QR-код…"));
     QPointer<LoginScreen> self(this);
+    const quint64 guest_entries = guest_entries_;
     const LoginResult result = co_await session_.login_with_qr(payload);
-    if (!self || left_ || entered_as_guest_)
+    if (!self || !_reply_wanted(guest_entries))
         co_return;
     _set_busy(false);
     if (scanner_) {
@@ -369,7 +379,7 @@ void LoginScreen::_handle_login_result(const LoginResult &result, bool allow_tot
 
 void LoginScreen::_enter_as_guest()
 {
-    entered_as_guest_ = true;
+    ++guest_entries_;
     session_.login_as_guest();
     if (busy_)
         _set_busy(false);

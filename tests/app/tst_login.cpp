@@ -80,6 +80,7 @@ private slots:
     void feedback_check_after_connect();
     void guest_entry_without_server();
     void late_reply_after_guest_entry_is_dropped();
+    void guest_entry_without_a_shell_keeps_the_screen_usable();
     void scanner_missing_shows_a_toast();
     void scanned_payload_signs_in();
     void leaving_stops_the_health_monitor();
@@ -882,14 +883,43 @@ void TestLogin::late_reply_after_guest_entry_is_dropped()
 
     Session &session = app_->services->session();
     QSignalSpy changed(&session, &Session::login_changed);
-    QTRY_VERIFY_WITH_TIMEOUT(!server_->requests_to("/auth/otp/login").isEmpty(), 5000);
-    // Let the late reply arrive and be handled.
-    QTest::qWait(600);
+    QSignalSpy answered(&app_->services->api(), &ApiClient::request_finished);
+    QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 1, 10000);
+    QCoreApplication::processEvents();
     QVERIFY(session.is_guest());
     QCOMPARE(session.token(), QString());
     QCOMPARE(changed.size(), 0);
     QVERIFY(!QFile::exists(app_->dir.path(QStringLiteral("session.cfg"))));
     QVERIFY(!app_->vault.values.contains(Session::VAULT_ACCESS));
+}
+
+void TestLogin::guest_entry_without_a_shell_keeps_the_screen_usable()
+{
+    registry_.remove(Screens::MAIN);
+    open(server_->base_url());
+    server_->route_sequence("POST", "/auth/login",
+                            {FakeReply::error(401, "INVALID_CREDENTIALS", QString()).after_ms(300),
+                             FakeReply::error(401, "INVALID_CREDENTIALS", QString())});
+    type("LoginEdit", QStringLiteral("student"));
+    type("PasswordEdit", QStringLiteral("x"));
+    click("LoginButton");
+    QVERIFY(login()->is_busy());
+    click("GuestButton");
+    QCOMPARE(status(), QStringLiteral("Не найден основной экран"));
+    QVERIFY(!login()->is_busy());
+    QVERIFY(find<QPushButton>("LoginButton")->isEnabled());
+    QVERIFY(app_->services->session().is_guest());
+
+    // The late refusal changes nothing on the screen ...
+    QSignalSpy answered(&app_->services->api(), &ApiClient::request_finished);
+    QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 1, 10000);
+    QCoreApplication::processEvents();
+    QCOMPARE(status(), QStringLiteral("Не найден основной экран"));
+    // ... and the next sign-in is answered as usual.
+    click("LoginButton");
+    settle();
+    QCOMPARE(server_->requests_to("/auth/login").size(), 2);
+    QCOMPARE(status(), QStringLiteral("Неверный логин или пароль"));
 }
 
 void TestLogin::scanner_missing_shows_a_toast()
