@@ -15,7 +15,6 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QFrame>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
