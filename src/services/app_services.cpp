@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/system_services.h"
 #include "services/api_client.h"
+#include "services/chat_client.h"
 #include "services/config.h"
 
 AppServices::AppServices(Options options, QObject *parent)
@@ -17,11 +18,13 @@ AppServices::AppServices(Options options, QObject *parent)
 
     config_ = std::make_unique<Config>(data_, *system_);
     api_ = std::make_unique<ApiClient>(*config_, *clock_, options.tokens);
+    chat_ = std::make_unique<ChatClient>(*config_, *clock_, *api_, options.tokens);
 }
 
 AppServices::~AppServices()
 {
     // Reverse of the start order.
+    chat_.reset();
     api_.reset();
     config_.reset();
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 class ApiClient;
+class ChatClient;
 class Clock;
 class Config;
 class SystemServices;
@@ -33,6 +34,7 @@ public:
     SystemServices &system() const { return *system_; }
     Config &config() const { return *config_; }
     ApiClient &api() const { return *api_; }
+    ChatClient &chat() const { return *chat_; }
 
 private:
     DataFolder data_;
@@ -42,4 +44,5 @@ private:
     SystemServices *system_;
     std::unique_ptr<Config> config_;
     std::unique_ptr<ApiClient> api_;
+    std::unique_ptr<ChatClient> chat_;
 };
