@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 #include "services/app_services.h"
 #include "services/config.h"
+#include "ui/kit_platform.h"
 
 #include <QApplication>
 
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(Config::APP_NAME);
 
     AppServices services(AppServices::Options{});
+    KitPlatform::set(&services.system(), &services.clock());
     MainWindow window(services);
     window.show();
     return QApplication::exec();

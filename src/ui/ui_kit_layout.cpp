@@ -56,6 +56,8 @@ QScrollArea *UIKit::scroll()
     pal.setColor(QPalette::Window, Qt::transparent);
     area->setPalette(pal);
     area->viewport()->setAutoFillBackground(false);
+    // Qt's two-finger pan would scroll the area a second way: only TouchScroll's first finger may.
+    area->viewport()->ungrabGesture(Qt::PanGesture);
     attach_touch_scroll(area);
     return area;
 }

@@ -86,13 +86,14 @@ void TestTouchScroll::drag_from_a_button_never_clicks_it()
     QSignalSpy clicked(button, &QPushButton::clicked);
 
     Gesture g(screen.handle(), pointer);
-    g.press(screen.at(button));
+    const QPoint from = screen.at(button); // the button moves with the list; the finger does not
+    g.press(from);
     QVERIFY(button->isDown());
-    g.move(screen.at(button, QPoint(0, -3)));
+    g.move(from + QPoint(0, -3));
     QVERIFY(button->isDown()); // within the threshold the button keeps its press
-    g.move(screen.at(button, QPoint(0, -15)));
+    g.move(from + QPoint(0, -15));
     QVERIFY(!button->isDown());
-    g.move(screen.at(button, QPoint(0, -16)));
+    g.move(from + QPoint(0, -16));
     QVERIFY(!button->isDown());
     g.release();
     QCOMPARE(screen.bar()->value(), 116);
@@ -191,18 +192,24 @@ void TestTouchScroll::second_finger_changes_nothing()
     KitScreen screen;
     screen.bar()->setValue(200);
     auto *ts = screen.area->findChild<TouchScroll *>(TouchScroll::NODE_NAME);
-    Gesture g(screen.handle(), Pointer::Touch);
+    QWindow *w = screen.handle();
     const QPoint from = screen.at_area(100, 300);
-    g.drag(from, QPoint(0, -30), 3, false);
+    const QPoint second = screen.at_area(300, 200);
+    // One sequence for the whole gesture, so that resting fingers keep their positions.
+    Gesture g(w, Pointer::Touch);
+    QTest::QTouchEventSequence touch = QTest::touchEvent(w, g.device(), false);
+    touch.press(0, from, w).commit();
+    for (int i = 1; i <= 3; ++i)
+        touch.move(0, from + QPoint(0, -10 * i), w).commit();
     QCOMPARE(screen.bar()->value(), 230);
 
-    const QPoint second = screen.at_area(300, 200);
-    QTest::touchEvent(screen.handle(), g.device()).stationary(0).press(1, second, screen.handle());
-    QTest::touchEvent(screen.handle(), g.device()).move(0, from + QPoint(0, -50), screen.handle()).stationary(1);
+    touch.stationary(0).press(1, second, w).commit();
+    touch.move(0, from + QPoint(0, -50), w).stationary(1).commit();
     QCOMPARE(screen.bar()->value(), 250);
-    QTest::touchEvent(screen.handle(), g.device()).stationary(0).release(1, second, screen.handle());
+    touch.stationary(0).release(1, second, w).commit();
     QVERIFY(ts->is_dragging());
-    QTest::touchEvent(screen.handle(), g.device()).release(0, from + QPoint(0, -50), screen.handle());
+    touch.release(0, from + QPoint(0, -50), w).commit();
+    QCoreApplication::processEvents();
     QVERIFY(!ts->is_dragging());
     QCOMPARE(screen.bar()->value(), 250);
 }
