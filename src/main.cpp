@@ -4,17 +4,40 @@
 #include "ui/kit_platform.h"
 
 #include <QApplication>
+#include <QCoroTask>
+
+#include <memory>
+
+namespace {
+
+struct App {
+    std::unique_ptr<AppServices> services;
+    std::unique_ptr<MainWindow> window;
+};
+
+// The services start in order (the stored sign-in is read from the credential store, which
+// may take a moment) before the first window appears.
+QCoro::Task<> start(App *app)
+{
+    app->services = co_await AppServices::create(AppServices::Options{});
+    KitPlatform::set(&app->services->system(), &app->services->clock());
+    app->window = std::make_unique<MainWindow>(*app->services);
+    app->window->show();
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    QApplication qt_app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zorvel"));
     QApplication::setOrganizationName(QStringLiteral("zorvel"));
     QApplication::setApplicationDisplayName(Config::APP_NAME);
 
-    AppServices services(AppServices::Options{});
-    KitPlatform::set(&services.system(), &services.clock());
-    MainWindow window(services);
-    window.show();
-    return QApplication::exec();
+    App app;
+    start(&app);
+    const int code = QApplication::exec();
+    app.window.reset();
+    app.services.reset();
+    return code;
 }

@@ -61,3 +61,8 @@ void NativeSystemServices::vibrate(int ms)
     Q_UNUSED(ms);
 }
 #endif
+
+QString SystemServices::device_id() const
+{
+    return QString::fromLatin1(QSysInfo::machineUniqueId());
+}

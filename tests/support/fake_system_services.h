@@ -25,9 +25,18 @@ public:
     // Every vibration asked for, in milliseconds, in order.
     QList<int> vibrations;
 
+    QString device_id() const override { return device_id_; }
+    QStringList granted_permissions() const override { return granted_; }
+    void request_runtime_permissions() override { ++permission_requests; }
+    void set_granted(const QStringList &granted) { granted_ = granted; }
+
+    int permission_requests = 0;
+
 private:
     bool android_ = false;
     bool can_vibrate_ = false;
     std::optional<bool> dark_mode_;
     std::optional<SafeArea> safe_area_;
+    QString device_id_ = QStringLiteral("device-test-1");
+    QStringList granted_;
 };
