@@ -1,6 +1,7 @@
 #include "platform/system_services.h"
 
 #if defined(Q_OS_ANDROID)
+#include <QCoreApplication>
 #include <QJniObject>
 
 #include <algorithm>
