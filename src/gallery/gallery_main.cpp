@@ -70,7 +70,9 @@ QWidget *build_page(const QString &mode)
 
     add(page, UIKit::title(QStringLiteral("Галерея набора — %1").arg(mode == UIKit::MODE_DARK ? "тёмная" : "светлая")));
     add(page, UIKit::section(QStringLiteral("Тексты"), QStringLiteral("label, title, muted, section")));
-    add(page, UIKit::label(QStringLiteral("Обычный текст: Съешь же ещё этих мягких французских булок")));
+    QLabel *body = UIKit::label(QStringLiteral("Обычный текст: съешь же ещё этих мягких французских булок, да выпей чаю"));
+    body->setWordWrap(true);
+    add(page, body);
     add(page, UIKit::muted(QStringLiteral("Подпись серым, 14 px")));
     QLabel *plain = UIKit::label(UIKit::text_of(QJsonValue(QStringLiteral("<b>не жирный</b> — текст сервера"))));
     add(page, plain);

@@ -63,4 +63,5 @@ public:
     bool can_vibrate() const override;
     void vibrate(int ms) override;
     std::optional<SafeArea> safe_area() const override;
+    std::optional<bool> dark_mode() const override;
 };

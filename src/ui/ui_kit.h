@@ -16,9 +16,15 @@
 //     the tokens in force; apply_theme(root) puts it on a screen root as the dynamic property
 //     "uikit_theme" together with its palette and font, and kit widgets below that root paint
 //     from the nearest theme up their parent chain.
-//   - A kit widget may carry its own ControlLook (a primary button, an icon button, a field
-//     marked invalid); its own slots lie over the theme's, so a state it does not set follows
-//     the theme. own_look() reads it back, set_own_look() restores it.
+//   - A kit widget (kit_widgets.h: KitButton, KitLineEdit, KitPanel, ...) may carry its own
+//     ControlLook (a primary button, an icon button, a field marked invalid); its own slots lie
+//     over the theme's, so a state it does not set follows the theme. own_look() reads it back,
+//     set_own_look() restores it. Panels (cards, chips, bubbles) carry one StyleRef instead:
+//     card_style() reads it back, set_card_style() restores it.
+//   - Labels are plain QLabels (Qt::PlainText) with their colour in the palette and their size
+//     in the font: callers set wrapping and alignment on them.
+//   - Transforms the kit animates (press scale, spin, entrance opacity, invalid tint) live in
+//     one KitTransform per widget (kit_motion.h), whose values tests read.
 // Every size and font passes through the UI scale factor of the settings store (px()).
 
 #include "ui/kit_theme.h"
