@@ -1,41 +1,18 @@
 #include "platform/token_vault.h"
 
-#include <QCoroSignal>
-#include <QPointer>
+#include "platform/next_signal.h"
 
 #include <qt6keychain/keychain.h>
 
 namespace {
 
 // Some back ends emit finished() twice; the awaiting coroutine must resume exactly once.
-class JobRelay : public QObject {
-    Q_OBJECT
-public:
-    explicit JobRelay(QKeychain::Job *job) : QObject(job)
-    {
-        connect(job, &QKeychain::Job::finished, this, &JobRelay::on_finished, Qt::SingleShotConnection);
-    }
-    bool fired = false;
-
-signals:
-    void done();
-
-private:
-    void on_finished()
-    {
-        fired = true;
-        emit done();
-    }
-};
-
-// Starts the job and waits for its first finished(). The job is not auto-deleted, so it can
-// still be asked for its error and data afterwards.
+// The job is not auto-deleted, so it can still be asked for its error and data afterwards.
 QCoro::Task<QKeychain::Error> run(QKeychain::Job *job)
 {
-    auto *relay = new JobRelay(job);
+    auto finished = next_signal(job, &QKeychain::Job::finished);
     job->start();
-    if (!relay->fired)
-        co_await qCoro(relay, &JobRelay::done);
+    co_await std::move(finished);
     co_return job->error();
 }
 
@@ -93,4 +70,3 @@ QCoro::Task<TokenVault::Result> KeychainTokenVault::remove(QString key)
     co_return result_of(error, true);
 }
 
-#include "token_vault.moc"

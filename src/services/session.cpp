@@ -2,11 +2,11 @@
 
 #include "platform/clock.h"
 #include "platform/ini_store.h"
+#include "platform/next_signal.h"
 #include "services/api_client.h"
 #include "services/config.h"
 #include "services/session_links.h"
 
-#include <QCoroSignal>
 #include <QFile>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -142,7 +142,7 @@ QCoro::Task<bool> finishes_within(Clock &clock, QCoro::Task<> task, qint64 ms)
     timer->start(ms);
     settle_after(std::move(task), QPointer<Deadline>(d));
     if (!d->done)
-        co_await qCoro(d, &Deadline::settled);
+        co_await next_signal(d, &Deadline::settled);
     co_return d->by_task;
 }
 
@@ -336,7 +336,7 @@ QCoro::Task<> Session::_pump_vault()
 QCoro::Task<> Session::vault_idle()
 {
     if (vault_pumping_)
-        co_await qCoro(this, &Session::_vault_settled);
+        co_await next_signal(this, &Session::_vault_settled);
 }
 
 void Session::_note_vault_failure(int code)

@@ -184,6 +184,11 @@ void TestApiClient::replies_over_the_wire_data()
         << "Неверный код подтверждения" << int(QJsonValue::Object);
     QTest::newRow("404 empty") << FakeReply::raw(404, "") << false << 404 << "NOT_FOUND" << "Не найдено"
                                << int(QJsonValue::Null);
+    QTest::newRow("400 with an error object")
+        << FakeReply::error(400, "OTP_INVALID", "Неверный код") << false << 400 << "OTP_INVALID" << "Неверный код"
+        << int(QJsonValue::Object);
+    QTest::newRow("400 empty") << FakeReply::raw(400, "") << false << 400 << "VALIDATION_ERROR"
+                               << "Проверьте введённые данные" << int(QJsonValue::Null);
     QTest::newRow("503 not JSON") << FakeReply::raw(503, "down") << false << 503 << "SERVER_ERROR"
                                   << "Сервер недоступен" << int(QJsonValue::Null);
 }
@@ -245,7 +250,11 @@ void TestApiClient::transport_failures()
     QCOMPARE(outcome.error.code, code);
     QCOMPARE(outcome.error.message, message);
     QVERIFY(outcome.data.isNull());
-    QCOMPARE(alive.count(), 0); // no reply, no proof of life
+    // No reply, no proof of life. The probe that follows an address change may report the
+    // closed port as offline meanwhile; only "online" would be wrong.
+    for (const QList<QVariant> &signal : alive)
+        QCOMPARE(signal.at(0).toBool(), false);
+    QVERIFY(!api.health_online());
 }
 
 void TestApiClient::time_out_on_the_clock()

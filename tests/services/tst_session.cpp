@@ -27,25 +27,6 @@ Q_DECLARE_METATYPE(FakeReply)
 
 namespace {
 
-template <typename T>
-using Pending = std::shared_ptr<std::optional<T>>;
-
-template <typename T>
-QCoro::Task<> capture(QCoro::Task<T> task, Pending<T> out)
-{
-    *out = co_await std::move(task);
-}
-
-// Starts a call and hands back a slot that fills when it completes, so the test can act while
-// it runs.
-template <typename T>
-Pending<T> start(QCoro::Task<T> task)
-{
-    auto out = std::make_shared<std::optional<T>>();
-    capture(std::move(task), out);
-    return out;
-}
-
 QString b64(const QByteArray &bytes)
 {
     return QString::fromLatin1(bytes.toBase64());
@@ -114,6 +95,7 @@ private slots:
     void restart_restores_the_sign_in();
     void stored_files_data();
     void stored_files();
+    void failed_save_keeps_the_sign_in();
     void unreachable_vault_keeps_tokens_in_memory();
     void slow_vault_at_start_data();
     void slow_vault_at_start();
@@ -834,6 +816,20 @@ void TestSession::stored_files()
     QCOMPARE(session().is_logged_in(), signed_in);
 }
 
+void TestSession::failed_save_keeps_the_sign_in()
+{
+    // A folder where the file should be: every save of it fails.
+    QVERIFY(QDir(dir_->folder().root()).mkdir(Session::SESSION_PATH));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Не удалось сохранить сессию \\(код \\d+\\)$"));
+
+    QVERIFY(QCoro::waitFor(session().login_with_password("student", "student")).ok);
+    QVERIFY(session().is_logged_in());
+    QCOMPARE(api().token(), session().token());
+    QCoro::waitFor(session().vault_idle());
+    QCOMPARE(vault_->values.value(Session::VAULT_ACCESS), session().token());
+    QVERIFY(QCoro::waitFor(api().get_json("/auth/me")).ok);
+}
+
 void TestSession::unreachable_vault_keeps_tokens_in_memory()
 {
     vault_->available = false;
@@ -886,22 +882,23 @@ void TestSession::slow_vault_at_start()
     options.clock = clock_.get();
     options.system = system_.get();
     options.vault = vault_.get();
-    auto created = start(AppServices::create(options));
-    QVERIFY(!created->has_value());
+    auto created = AppServices::create(options);
+    QVERIFY(!created.isReady());
     if (answer_after_ms >= 0) {
         clock_->advance(answer_after_ms);
-        QVERIFY(!created->has_value());
+        QVERIFY(!created.isReady());
         vault_->release();
     } else {
         QTest::ignoreMessage(QtWarningMsg, kVaultWarning);
         clock_->advance(Session::VAULT_LOAD_TIMEOUT_MS);
+        QVERIFY(created.isReady());
     }
-    QVERIFY(created->has_value());
-    services_ = std::move(**created);
+    services_ = QCoro::waitFor(std::move(created));
     QCOMPARE(session().is_logged_in(), signed_in);
     QCOMPARE(api().token(), signed_in ? QString("acc-1") : QString());
     // A late answer changes nothing.
     vault_->release();
+    QCoro::waitFor(vault_->drained());
     QCOMPARE(session().is_logged_in(), signed_in);
 }
 
@@ -939,7 +936,9 @@ void TestSession::no_token_text_in_files_or_log()
     QStringList log;
     g_log = &log;
     g_previous = qInstallMessageHandler(capture_log);
-    QLoggingCategory::setFilterRules("*.debug=true");
+    // Everything the app may log, at every level. The fake server's own tracing is left out:
+    // it prints the requests it receives, headers and all, and is not part of the app.
+    QLoggingCategory::setFilterRules("*.debug=true\nqt.httpserver*=false");
 
     QStringList secrets;
     QVERIFY(QCoro::waitFor(session().login_with_password("super", "super", "246810")).ok);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/next_signal.h"
 #include "platform/token_vault.h"
 
-#include <QCoroSignal>
 #include <QHash>
 #include <QPointer>
 #include <QStringList>
@@ -17,6 +17,7 @@ public:
     QCoro::Task<Result> read(QString key) override
     {
         QPointer<MemoryTokenVault> self(this);
+        const Busy busy(this);
         co_await _gate();
         if (!self)
             co_return Result{};
@@ -32,6 +33,7 @@ public:
     QCoro::Task<Result> write(QString key, QString value) override
     {
         QPointer<MemoryTokenVault> self(this);
+        const Busy busy(this);
         co_await _gate();
         if (!self)
             co_return Result{};
@@ -45,6 +47,7 @@ public:
     QCoro::Task<Result> remove(QString key) override
     {
         QPointer<MemoryTokenVault> self(this);
+        const Busy busy(this);
         co_await _gate();
         if (!self)
             co_return Result{};
@@ -56,6 +59,12 @@ public:
     }
 
     void hold() { held_ = true; }
+    // Resolves once no call is waiting or running.
+    QCoro::Task<> drained()
+    {
+        if (busy_ > 0)
+            co_await next_signal(this, &MemoryTokenVault::idle);
+    }
     void release()
     {
         held_ = false;
@@ -68,13 +77,29 @@ public:
 
 signals:
     void released();
+    void idle();
 
 private:
+    // Counts a call as busy from its start until it has taken effect.
+    class Busy {
+    public:
+        explicit Busy(MemoryTokenVault *vault) : vault_(vault) { ++vault_->busy_; }
+        ~Busy()
+        {
+            if (vault_ && --vault_->busy_ == 0)
+                emit vault_->idle();
+        }
+
+    private:
+        QPointer<MemoryTokenVault> vault_;
+    };
+
     QCoro::Task<> _gate()
     {
         if (held_)
-            co_await qCoro(this, &MemoryTokenVault::released);
+            co_await next_signal(this, &MemoryTokenVault::released);
     }
 
     bool held_ = false;
+    int busy_ = 0;
 };
