@@ -104,37 +104,25 @@ void Boot::_build()
     logo_ = new BootLogo(title.left(1), UIKit::ACCENT, column_);
     column->addWidget(logo_, 0, Qt::AlignHCenter);
 
-    auto *title_label = new QLabel(title, column_);
+    QLabel *title_label = UIKit::title(title);
     title_label->setObjectName(QStringLiteral("BootTitle"));
-    title_label->setTextFormat(Qt::PlainText);
-    title_label->setFont(UIKit::bold_font(UIKit::TITLE_FONT_SIZE));
     title_label->setAlignment(Qt::AlignCenter);
-    QPalette title_palette = title_label->palette();
-    title_palette.setColor(QPalette::WindowText, UIKit::TEXT);
-    title_label->setPalette(title_palette);
     column->addWidget(title_label);
 
-    auto *subtitle = new QLabel(QStringLiteral("Мобильный клиент автошколы"), column_);
+    QLabel *subtitle = UIKit::muted(QStringLiteral("Мобильный клиент автошколы"), UIKit::BODY_FONT_SIZE);
     subtitle->setObjectName(QStringLiteral("BootSubtitle"));
-    subtitle->setTextFormat(Qt::PlainText);
-    subtitle->setFont(UIKit::font(UIKit::BODY_FONT_SIZE));
     subtitle->setAlignment(Qt::AlignCenter);
-    QPalette muted = subtitle->palette();
-    muted.setColor(QPalette::WindowText, UIKit::MUTED);
-    subtitle->setPalette(muted);
+    subtitle->setWordWrap(true);
     column->addWidget(subtitle);
 
     column->addSpacing(UIKit::px(16));
     dot_ = new BootDot(UIKit::ACCENT, column_);
     column->addWidget(dot_, 0, Qt::AlignHCenter);
 
-    auto *status = new QLabel(QStringLiteral("Загрузка…"), column_);
+    QLabel *status = UIKit::muted(QStringLiteral("Загрузка…"), UIKit::CAPTION_FONT_SIZE);
     status->setObjectName(QStringLiteral("BootStatus"));
-    status->setTextFormat(Qt::PlainText);
-    status->setFont(UIKit::font(UIKit::CAPTION_FONT_SIZE));
     status->setAlignment(Qt::AlignCenter);
     status->setWordWrap(true);
-    status->setPalette(muted);
     column->addWidget(status);
     status_ = status;
 

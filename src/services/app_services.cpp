@@ -6,6 +6,7 @@
 #include "platform/system_services.h"
 #include "platform/token_vault.h"
 #include "services/api_client.h"
+#include "services/chat_client.h"
 #include "services/config.h"
 #include "services/firebase_bridge.h"
 #include "services/notifier.h"
@@ -80,14 +81,21 @@ void AppServices::_start_after_session(TokenHolder *tokens)
     api_->watch_lifecycle(*lifecycle_);
     session_->set_api(api_.get());
 
+    TokenHolder *holder = tokens ? tokens : session_.get();
+    chat_ = std::make_unique<ChatClient>(*config_, *clock_, *api_, holder);
+    Session *session = session_.get();
+    chat_->set_logged_in_check([session] { return session->is_logged_in(); });
+    connect(session, &Session::logged_out, chat_.get(), &ChatClient::on_logged_out);
+    session_->set_chat_link(chat_.get());
+
     firebase_ = std::make_unique<FirebaseBridge>(*plugins_, *system_);
     notifier_ = std::make_unique<Notifier>(*api_, *firebase_, *system_, *clock_);
     notification_rules_ = std::make_unique<SettingsNotificationRules>(*settings_);
     notifier_->set_rules(notification_rules_.get());
-    Session *session = session_.get();
     notifier_->set_sign_in({[session] { return session->is_logged_in(); },
                             [session] { return session->user().value(QStringLiteral("id")).toVariant().toString(); }});
     notifier_->listen_to_session(session);
+    notifier_->listen_to_chat(chat_.get());
     connect(lifecycle_.get(), &AppLifecycle::resumed, notifier_.get(), &Notifier::on_foreground);
     session_->set_push_link(notifier_.get());
 }
@@ -97,11 +105,13 @@ AppServices::~AppServices()
     // Reverse of the start order.
     if (session_) {
         session_->set_push_link(nullptr);
+        session_->set_chat_link(nullptr);
         session_->set_api(nullptr);
     }
     notifier_.reset();
     notification_rules_.reset();
     firebase_.reset();
+    chat_.reset();
     api_.reset();
     session_.reset();
     settings_.reset();

@@ -41,6 +41,7 @@ private slots:
     void missing_or_broken_screen_keeps_the_splash_data();
     void missing_or_broken_screen_keeps_the_splash();
     void pin_rule();
+    void picture();
 
 private:
     // Starts the services over the fake server's address, optionally signed in with a PIN.
@@ -233,6 +234,20 @@ void TestBoot::pin_rule()
     QVERIFY(!Boot::requires_pin_unlock(true, false));
     QVERIFY(!Boot::requires_pin_unlock(false, true));
     QVERIFY(!Boot::requires_pin_unlock(false, false));
+}
+
+// With ZORVEL_PICTURES set, leaves a picture of the splash there for a reader to look at.
+void TestBoot::picture()
+{
+    const QString folder = qEnvironmentVariable("ZORVEL_PICTURES");
+    if (folder.isEmpty())
+        QSKIP("ZORVEL_PICTURES is not set");
+    start_app(FakeSchoolServer::closed_base_url(), true, true);
+    show_boot();
+    window_->resize(412, 860);
+    QTRY_COMPARE(boot_->status(), QStringLiteral("Введите PIN-код"));
+    QTest::qWait(700); // the column and the logo have come in
+    QVERIFY(window_->grab().save(folder + QStringLiteral("/splash.png")));
 }
 
 QTEST_MAIN(TestBoot)

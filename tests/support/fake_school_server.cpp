@@ -130,7 +130,7 @@ FakeSchoolServer::~FakeSchoolServer()
 bool FakeSchoolServer::start(quint16 port)
 {
     port_ = listen(QHostAddress::LocalHost, port);
-    return port_ != 0;
+    return port_ != 0 && chat_.start();
 }
 
 QString FakeSchoolServer::base_url() const
@@ -185,6 +185,16 @@ QList<RecordedRequest> FakeSchoolServer::requests_to(const QString &path) const
     return matching;
 }
 
+void FakeSchoolServer::route_matching(const QByteArray &method, const QRegularExpression &pattern, Handler handler)
+{
+    pattern_routes_.append({method.toUpper(), pattern, std::move(handler)});
+}
+
+QString FakeSchoolServer::ws_url() const
+{
+    return chat_.ws_url();
+}
+
 bool FakeSchoolServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     RecordedRequest recorded;
@@ -201,6 +211,16 @@ bool FakeSchoolServer::handleRequest(const QHttpServerRequest &request, QTcpSock
     Handler handler = routes_.value(route_key(recorded.method, recorded.path()));
     if (!handler)
         handler = routes_.value(route_key("*", recorded.path()));
+    if (!handler) {
+        const QString encoded_path = QString::fromLatin1(url.path(QUrl::FullyEncoded).toLatin1());
+        for (const PatternRoute &pattern_route : std::as_const(pattern_routes_)) {
+            if ((pattern_route.method == "*" || pattern_route.method == recorded.method)
+                && pattern_route.pattern.match(encoded_path).hasMatch()) {
+                handler = pattern_route.handler;
+                break;
+            }
+        }
+    }
     if (!handler)
         handler = fallback_;
     const FakeReply reply = handler(recorded);
