@@ -1,5 +1,6 @@
 #include "services/app_services.h"
 
+#include "ads/ads_service.h"
 #include "platform/app_lifecycle.h"
 #include "platform/clock.h"
 #include "platform/plugin_registry.h"
@@ -98,6 +99,12 @@ void AppServices::_start_after_session(TokenHolder *tokens)
     notifier_->listen_to_chat(chat_.get());
     connect(lifecycle_.get(), &AppLifecycle::resumed, notifier_.get(), &Notifier::on_foreground);
     session_->set_push_link(notifier_.get());
+
+    ads_ = std::make_unique<AdsService>(*plugins_, *clock_, data_, [session] {
+        return session->is_logged_in() && session->role() == AdsService::STUDENT_ROLE;
+    });
+    ads_->make_shared();
+    ads_->start();
 }
 
 AppServices::~AppServices()
@@ -108,6 +115,7 @@ AppServices::~AppServices()
         session_->set_chat_link(nullptr);
         session_->set_api(nullptr);
     }
+    ads_.reset();
     notifier_.reset();
     notification_rules_.reset();
     firebase_.reset();

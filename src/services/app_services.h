@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class AdsService;
 class ApiClient;
 class AppLifecycle;
 class ChatClient;
@@ -60,6 +61,7 @@ public:
     FirebaseBridge &firebase() const { return *firebase_; }
     Notifier &notifier() const { return *notifier_; }
     ChatClient &chat() const { return *chat_; }
+    AdsService &ads() const { return *ads_; }
 
 private:
     explicit AppServices(Options options);
@@ -84,4 +86,5 @@ private:
     std::unique_ptr<NotificationRules> notification_rules_;
     std::unique_ptr<Notifier> notifier_;
     std::unique_ptr<ChatClient> chat_;
+    std::unique_ptr<AdsService> ads_;
 };
