@@ -189,14 +189,16 @@ void AdsService::make_shared()
 
 void AdsService::start()
 {
+    // Without the plugin the five-minute count stays at 0, so no timer is needed.
+    if (!is_available())
+        return;
     if (!session_timer_) {
         session_timer_ = clock_.create_timer(this);
         connect(session_timer_, &ClockTimer::timeout, this, &AdsService::_on_session_tick);
         last_tick_ms_ = clock_.monotonic_ms();
         session_timer_->start(SESSION_TICK_MS);
     }
-    if (is_available())
-        QMetaObject::invokeMethod(this, &AdsService::init_sdk, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &AdsService::init_sdk, Qt::QueuedConnection);
 }
 
 AdsService *AdsService::target()
