@@ -2,6 +2,7 @@
 #include "app/boot.h"
 #include "app/main_window.h"
 #include "app/navigator.h"
+#include "ads/ads_service.h"
 #include "services/app_services.h"
 #include "services/config.h"
 #include "services/notifier.h"
@@ -35,6 +36,8 @@ QCoro::Task<> start(App *app)
     Haptics::set_switch_store([settings] { return settings->vibration_enabled(); },
                               [settings](bool on) { return settings->save_vibration(on); });
     app->window = std::make_unique<MainWindow>(*app->services);
+    QWidget *window = app->window.get();
+    services.ads().set_view_width_source([window] { return double(window->width()); });
     app->toasts = std::make_unique<WindowToastLink>(app->window.get());
     services.notifier().set_toasts(app->toasts.get());
     app->navigator = std::make_unique<Navigator>(*app->services, *app->window, app_screens());
