@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCoroTask>
+#include <QPointer>
 
 #include <memory>
 
@@ -36,8 +37,8 @@ QCoro::Task<> start(App *app)
     Haptics::set_switch_store([settings] { return settings->vibration_enabled(); },
                               [settings](bool on) { return settings->save_vibration(on); });
     app->window = std::make_unique<MainWindow>(*app->services);
-    QWidget *window = app->window.get();
-    services.ads().set_view_width_source([window] { return double(window->width()); });
+    QPointer<QWidget> window = app->window.get();
+    services.ads().set_view_width_source([window] { return window ? double(window->width()) : 0.0; });
     app->toasts = std::make_unique<WindowToastLink>(app->window.get());
     services.notifier().set_toasts(app->toasts.get());
     app->navigator = std::make_unique<Navigator>(*app->services, *app->window, app_screens());

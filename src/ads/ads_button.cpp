@@ -2,7 +2,10 @@
 
 #include "ads/ads_service.h"
 #include "ui/toast.h"
+#include "ui/ui_kit.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QShowEvent>
 
 AdsButton::AdsButton(QWidget *parent) : KitButton(DEFAULT_TEXT, LookKind::PushButton, parent)
@@ -19,7 +22,7 @@ AdsButton::~AdsButton()
 void AdsButton::set_label(const QString &text)
 {
     base_label_ = text.trimmed().isEmpty() ? DEFAULT_TEXT : text;
-    setText(base_label_);
+    _set_text(base_label_);
 }
 
 void AdsButton::showEvent(QShowEvent *event)
@@ -45,13 +48,13 @@ void AdsButton::_on_enter()
     if (first) {
         // A label set before the button is shown becomes its base label.
         if (text().trimmed().isEmpty())
-            setText(base_label_);
+            _set_text(base_label_);
         else
             base_label_ = text();
     } else if (busy_) {
         // The request it followed went on without it; it comes back idle with its own label,
         // not with the "loading" text of a request it no longer hears about.
-        setText(base_label_);
+        _set_text(base_label_);
     }
     busy_ = false;
     waiting_init_ = false;
@@ -101,7 +104,7 @@ void AdsButton::_on_press()
 
     if (!service || !service->is_inited()) {
         label_before_init_ = text();
-        setText(PREPARING_TEXT);
+        _set_text(PREPARING_TEXT);
         if (!service || service->init_failed()) {
             _init_failed();
             return;
@@ -132,7 +135,7 @@ void AdsButton::_init_failed()
 {
     busy_ = false;
     setEnabled(true);
-    setText(label_before_init_);
+    _set_text(label_before_init_);
     QString reason = bound_ ? bound_->describe().value(QStringLiteral("last_error")).toString() : AdsService::NO_PLUGIN_TEXT;
     if (reason.trimmed().isEmpty())
         reason = NO_CONNECTION_TEXT;
@@ -141,7 +144,7 @@ void AdsButton::_init_failed()
 
 void AdsButton::_request_advert()
 {
-    setText(LOADING_TEXT);
+    _set_text(LOADING_TEXT);
     if (bound_)
         bound_->show_rewarded();
 }
@@ -150,10 +153,45 @@ void AdsButton::_back_to_idle(const QString &label)
 {
     busy_ = false;
     setEnabled(true);
-    setText(label);
+    _set_text(label);
 }
 
 void AdsButton::_show_error(const QString &reason)
 {
     Toast::error(this, UNAVAILABLE_PREFIX + reason);
+}
+
+void AdsButton::resizeEvent(QResizeEvent *event)
+{
+    KitButton::resizeEvent(event);
+    _fit_text();
+}
+
+void AdsButton::_set_text(const QString &text)
+{
+    setText(text);
+    _fit_text();
+}
+
+void AdsButton::_fit_text()
+{
+    if (width() <= 0)
+        return;
+    const ControlLook l = look();
+    const QMargins margins =
+        l.normal ? StylePaint::scaled(l.normal->content_margin, UIKit::scale_factor()) : QMargins();
+    const int available = width() - margins.left() - margins.right();
+    QFont fitted = parentWidget() ? parentWidget()->font() : QApplication::font();
+    const int smallest = UIKit::px(UIKit::CAPTION_FONT_SIZE - 2);
+    for (int step = 0; step < 6 && QFontMetrics(fitted).horizontalAdvance(text()) > available; ++step) {
+        if (fitted.pixelSize() > 0) {
+            if (fitted.pixelSize() <= smallest)
+                break;
+            fitted.setPixelSize(fitted.pixelSize() - 1);
+        } else {
+            fitted.setPointSizeF(fitted.pointSizeF() * 0.94);
+        }
+    }
+    if (fitted != font())
+        setFont(fitted);
 }

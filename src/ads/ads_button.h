@@ -33,6 +33,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void _on_enter();
@@ -45,6 +46,10 @@ private:
     void _request_advert();
     void _back_to_idle(const QString &label);
     void _show_error(const QString &reason);
+    void _set_text(const QString &text);
+    // Steps the screen's font down a little when the label would not fit, so the long default
+    // label reads whole on a phone instead of ending in an ellipsis.
+    void _fit_text();
 
     QString base_label_ = DEFAULT_TEXT;
     QString label_before_init_;

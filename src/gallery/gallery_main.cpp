@@ -2,9 +2,17 @@
 // picture per theme (gallery-dark.png, gallery-light.png) at a phone's width, so the kit can
 // be checked by looking. Usage: zorvel-gallery [output folder]; runs offscreen.
 #include "gallery_overlays.h"
+#include "ads/ads_button.h"
+#include "gallery/gallery_server.h"
+#include "platform/clock.h"
+#include "platform/data_folder.h"
+#include "platform/system_services.h"
+#include "services/api_client.h"
+#include "services/config.h"
 #include "ui/kit_dialog.h"
 #include "ui/kit_widgets.h"
 #include "ui/pull_to_refresh.h"
+#include "ui/server_indicator.h"
 #include "ui/ui_kit.h"
 
 #include <QApplication>
@@ -13,7 +21,9 @@
 #include <QFontMetrics>
 #include <QJsonObject>
 #include <QLabel>
+#include <QCoroTask>
 #include <QScrollArea>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -21,6 +31,85 @@ namespace {
 
 constexpr int PHONE_WIDTH = 412;
 
+// Health monitors in each state the server indicator shows, over a settings folder of their
+// own: one never checked, one checking, one that reached the loopback server, one refused.
+struct HealthStates {
+    QTemporaryDir dir;
+    DataFolder data{dir.path()};
+    NativeSystemServices system;
+    SystemClock clock;
+    GalleryHealthServer server{42};
+    Config online_config{data, system};
+    std::unique_ptr<ApiClient> unknown, checking, online, offline;
+    std::unique_ptr<Config> offline_config;
+    std::unique_ptr<QTemporaryDir> offline_dir;
+
+    bool start()
+    {
+        if (!server.start())
+            return false;
+        online_config.save_overrides(server.base_url(), QString());
+        unknown = std::make_unique<ApiClient>(online_config, clock, nullptr);
+        checking = std::make_unique<ApiClient>(online_config, clock, nullptr);
+        online = std::make_unique<ApiClient>(online_config, clock, nullptr);
+        offline_dir = std::make_unique<QTemporaryDir>();
+        offline_config = std::make_unique<Config>(DataFolder(offline_dir->path()), system);
+        // Nothing listens on port 1 of the loopback address.
+        offline_config->save_overrides(QStringLiteral("http://127.0.0.1:1"), QString());
+        offline = std::make_unique<ApiClient>(*offline_config, clock, nullptr);
+        const ApiClient::HealthCheck up = QCoro::waitFor(online->check_health());
+        QCoro::waitFor(offline->check_health());
+        return up.ok;
+    }
+};
+
+HealthStates *g_health = nullptr;
+
+QWidget *indicator_rows()
+{
+    QWidget *column = UIKit::vbox(8);
+    if (!g_health)
+        return column;
+    auto *unknown = new ServerIndicator(*g_health->unknown, g_health->online_config);
+    auto *checking = new ServerIndicator(*g_health->checking, g_health->online_config);
+    emit g_health->checking->health_check_started();
+    auto *online = new ServerIndicator(*g_health->online, g_health->online_config);
+    auto *offline = new ServerIndicator(*g_health->offline, *g_health->offline_config);
+    auto *full = new ServerIndicator(*g_health->online, g_health->online_config);
+    full->setup(false);
+    QWidget *first = UIKit::hbox(8);
+    UIKit::box_layout(first)->addWidget(unknown);
+    UIKit::box_layout(first)->addWidget(checking);
+    UIKit::box_layout(first)->addStretch(1);
+    QWidget *second = UIKit::hbox(8);
+    UIKit::box_layout(second)->addWidget(online);
+    UIKit::box_layout(second)->addWidget(offline);
+    UIKit::box_layout(second)->addStretch(1);
+    QWidget *third = UIKit::hbox(8);
+    UIKit::box_layout(third)->addWidget(full);
+    UIKit::box_layout(third)->addStretch(1);
+    UIKit::box_layout(column)->addWidget(first);
+    UIKit::box_layout(column)->addWidget(second);
+    UIKit::box_layout(column)->addWidget(third);
+    return column;
+}
+
+QWidget *ads_buttons()
+{
+    QWidget *column = UIKit::vbox(8);
+    auto *idle = new AdsButton;
+    auto *preparing = new AdsButton;
+    preparing->setText(AdsButton::PREPARING_TEXT);
+    preparing->setEnabled(false);
+    auto *loading = new AdsButton;
+    loading->setText(AdsButton::LOADING_TEXT);
+    loading->setEnabled(false);
+    auto *thanks = new AdsButton;
+    thanks->setText(AdsButton::THANKS_TEXT);
+    for (AdsButton *b : {idle, preparing, loading, thanks})
+        UIKit::box_layout(column)->addWidget(b);
+    return column;
+}
 void add(QWidget *column, QWidget *w)
 {
     UIKit::box_layout(column)->addWidget(w);
@@ -183,6 +272,12 @@ QWidget *build_page(const QString &mode)
     pull->update_pull(90);
     add(page, scroll);
 
+    add(page, UIKit::section(QStringLiteral("Индикатор сервера"), QStringLiteral("не проверен, проверка, онлайн, нет связи, полная подпись")));
+    add(page, indicator_rows());
+
+    add(page, UIKit::section(QStringLiteral("Поддержать авторов"), QStringLiteral("обычная, подготовка, загрузка, спасибо")));
+    add(page, ads_buttons());
+
     add(page, UIKit::section(QStringLiteral("Диалог")));
     auto *host = new QWidget;
     host->setFixedHeight(UIKit::px(260));
@@ -213,6 +308,35 @@ bool write_page(const QString &mode, const QString &folder)
     return true;
 }
 
+// The server indicator's details dialog over a phone-sized screen of its own.
+bool write_details(const QString &mode, const QString &folder)
+{
+    if (!g_health)
+        return true;
+    UIKit::set_theme_mode(mode);
+    auto screen = std::make_unique<QWidget>();
+    UIKit::apply_theme(screen.get());
+    screen->setAutoFillBackground(true);
+    QPalette pal = screen->palette();
+    pal.setColor(QPalette::Window, UIKit::BG);
+    screen->setPalette(pal);
+    screen->setFixedSize(UIKit::px(PHONE_WIDTH), UIKit::px(760));
+    auto *layout = new QVBoxLayout(screen.get());
+    auto *indicator = new ServerIndicator(*g_health->online, g_health->online_config);
+    layout->addWidget(indicator, 0, Qt::AlignHCenter | Qt::AlignTop);
+    screen->setAttribute(Qt::WA_DontShowOnScreen);
+    screen->show();
+    indicator->open_details();
+    QCoreApplication::processEvents();
+    const QString path = QDir(folder).filePath(QStringLiteral("gallery-server-details-%1.png").arg(mode));
+    if (!screen->grab().save(path)) {
+        std::fprintf(stderr, "zorvel-gallery: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -225,9 +349,17 @@ int main(int argc, char *argv[])
     }
     if (!QFontMetrics(UIKit::font(16)).inFont(QChar(0x0416)))
         std::fprintf(stderr, "zorvel-gallery: the default font has no Cyrillic letters\n");
+    HealthStates health;
+    if (health.start())
+        g_health = &health;
+    else
+        std::fprintf(stderr, "zorvel-gallery: the loopback health server did not answer\n");
     bool ok = true;
-    for (const QString &mode : {UIKit::MODE_DARK, UIKit::MODE_LIGHT})
+    for (const QString &mode : {UIKit::MODE_DARK, UIKit::MODE_LIGHT}) {
         ok = write_page(mode, folder) && ok;
+        ok = write_details(mode, folder) && ok;
+    }
+    g_health = nullptr;
     for (const QString &mode : {UIKit::MODE_DARK, UIKit::MODE_LIGHT})
         ok = write_overlays_page(mode, folder) && ok;
     return ok ? 0 : 1;

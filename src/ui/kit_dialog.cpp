@@ -60,6 +60,11 @@ KitButton *KitDialog::add_button(const QString &text, bool primary, const QStrin
     return b;
 }
 
+void KitDialog::stack_buttons()
+{
+    UIKit::box_layout(buttons_)->setDirection(QBoxLayout::TopToBottom);
+}
+
 void KitDialog::open()
 {
     if (host_)

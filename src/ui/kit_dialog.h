@@ -20,6 +20,8 @@ public:
 
     // Adds a button to the row; it closes the dialog after `chosen` unless keep_open is set.
     KitButton *add_button(const QString &text, bool primary = false, const QString &name = {}, bool keep_open = false);
+    // Lays the buttons one below the other, for rows too long for a phone's width.
+    void stack_buttons();
     KitPanel *panel() const { return panel_; }
     // A column between the text and the buttons for the caller's own widgets.
     QWidget *body() const { return body_; }

@@ -126,7 +126,8 @@ ServerIndicator::ServerIndicator(ApiClient &api, const Config &config, QWidget *
     info_->setFocusPolicy(Qt::NoFocus);
     info_->setToolTip(QStringLiteral("Подробнее о сервере"));
     info_->setFont(UIKit::font(INFO_FONT));
-    info_->setMinimumSize(UIKit::px(INFO_MIN), UIKit::px(INFO_MIN));
+    // Just the glyph: the theme's button padding would leave a wide gap beside it.
+    info_->setFixedSize(UIKit::px(INFO_MIN), UIKit::px(INFO_MIN));
     ControlLook look;
     look.normal = look.hover = look.pressed = look.disabled = look.focus = UIKit::_empty_box();
     look.text = look.text_focus = look.text_disabled = UIKit::MUTED;
@@ -351,6 +352,7 @@ KitDialog *ServerIndicator::_build_details()
     column->addWidget(field);
     UIKit::box_layout(dialog->body())->addWidget(content);
 
+    dialog->stack_buttons();
     dialog->add_button(QStringLiteral("Закрыть"), true, QStringLiteral("DetailsClose"));
     KitButton *check = dialog->add_button(QStringLiteral("Проверить"), false, QStringLiteral("DetailsCheck"), true);
     KitButton *copy = dialog->add_button(QStringLiteral("Скопировать адрес"), false, QStringLiteral("DetailsCopy"), true);
