@@ -28,7 +28,7 @@ public:
     void set_label(const QString &text);
     QString default_text() const { return base_label_; }
     bool is_busy() const { return busy_; }
-    AdsService *bound_service() const { return bound_; }
+    AdsService *bound_service() const { return bound_.data(); }
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -67,7 +67,7 @@ public:
     StatusDot *dot() const { return dot_; }
     QLabel *caption() const { return caption_; }
     KitButton *info_button() const { return info_; }
-    KitDialog *details() const { return dialog_; }
+    KitDialog *details() const { return dialog_.data(); }
     QColor state_color() const;
     static QColor color_of(State state);
 

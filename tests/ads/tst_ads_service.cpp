@@ -3,6 +3,7 @@
 #include "platform/ini_store.h"
 #include "platform/plugin_registry.h"
 #include "temp_data_folder.h"
+#include "test_app.h"
 #include "test_clock.h"
 
 #include <QDir>
@@ -74,6 +75,7 @@ private slots:
     void banner_load_result_says_failure();
     void banner_that_cannot_show_stays_hidden();
     void banner_hide_without_a_node();
+    void the_app_services_own_the_shared_instance();
 
 private:
     void make_service();
@@ -957,6 +959,25 @@ void TestAdsService::banner_hide_without_a_node()
     QVERIFY(!ads_->is_banner_visible());
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.first().first().toBool(), false);
+}
+
+void TestAdsService::the_app_services_own_the_shared_instance()
+{
+    TestApp app;
+    FakeAdsNative native;
+    native.offered.insert(AdsService::ADS_ONLY_INIT_METHOD);
+    FakeAdsNode node;
+    app.plugins.register_plugin(AdsService::NATIVE_NAMES.first(), &native);
+    app.plugins.register_plugin(AdsService::NODE_NAME, &node);
+    AppServices &services = app.start();
+    QCOMPARE(AdsService::get_instance(), &services.ads());
+    // The plugin is initialised at start whatever the role; a guest sees no banner.
+    QCoreApplication::processEvents();
+    QVERIFY(services.ads().is_init_pending());
+    services.ads().describe();
+    QVERIFY(!services.ads().is_banner_available());
+    app.services.reset();
+    QVERIFY(!AdsService::get_instance());
 }
 
 QTEST_GUILESS_MAIN(TestAdsService)
