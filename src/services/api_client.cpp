@@ -1,5 +1,6 @@
 #include "services/api_client.h"
 
+#include "platform/app_lifecycle.h"
 #include "platform/clock.h"
 #include "services/config.h"
 #include "services/token_holder.h"
@@ -11,7 +12,11 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <algorithm>
+#include <cmath>
+
 const QString ApiClient::REFRESH_PATH = QStringLiteral("/auth/refresh");
+const QString ApiClient::HEALTH_PATH = QStringLiteral("/health");
 
 namespace {
 
@@ -40,6 +45,22 @@ ApiError transport_error(QNetworkReply::NetworkError error)
     }
 }
 
+// A member of the health body as text: servers send the version or time as numbers too.
+QString health_text(const QJsonObject &body, const char *name)
+{
+    const QJsonValue value = body.value(QLatin1String(name));
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble()) {
+        const double number = value.toDouble();
+        return number == std::trunc(number) && std::abs(number) < 9.0e15 ? QString::number(qint64(number))
+                                                                          : QString::number(number, 'g', 17);
+    }
+    if (value.isBool())
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return {};
+}
+
 } // namespace
 
 ApiClient::ApiClient(Config &config, Clock &clock, TokenHolder *tokens, QObject *parent)
@@ -51,6 +72,7 @@ ApiClient::ApiClient(Config &config, Clock &clock, TokenHolder *tokens, QObject 
 {
     if (tokens_)
         token_ = tokens_->access_token();
+    connect(&config_, &Config::address_changed, this, &ApiClient::_on_address_changed);
 }
 
 ApiClient::~ApiClient() = default;
@@ -193,11 +215,12 @@ QCoro::Task<ApiOutcome> ApiClient::request_async(QString method, QString path, Q
         // Rebuilt for every attempt: a repetition uses the address and token in force now.
         const ApiRequest request = ApiRequests::build(method, config_.api_base_url(), path, query, body, token_,
                                                       request_timeout_ms_);
+        const quint64 address = address_generation_;
         const Attempt attempt = co_await _send_once(request);
         if (!self)
             co_return attempt.outcome;
         outcome = attempt.outcome;
-        if (attempt.reached)
+        if (attempt.reached && address == address_generation_)
             _note_server_alive();
 
         if (outcome.error.code == QLatin1String("TOKEN_EXPIRED")) {
@@ -288,13 +311,137 @@ void ApiClient::_note_server_alive()
     emit health_changed(true, -1, last_health_body_);
 }
 
+QCoro::Task<ApiClient::HealthCheck> ApiClient::check_health()
+{
+    if (health_in_flight_)
+        co_return _health_snapshot();
+
+    QPointer<ApiClient> self(this);
+    health_in_flight_ = true;
+    const quint64 generation = ++health_generation_;
+    emit health_check_started();
+    if (!self)
+        co_return HealthCheck{};
+    const qint64 started_ms = clock_.monotonic_ms();
+
+    // No bearer header: the health of the server is nobody's secret, and the token is.
+    const ApiRequest request =
+        ApiRequests::build(QStringLiteral("GET"), config_.api_base_url(), HEALTH_PATH, {},
+                           QJsonValue(QJsonValue::Null), QString(), int(HEALTH_TIMEOUT * 1000));
+    const Attempt attempt = co_await _send_once(request);
+
+    HealthCheck check;
+    check.online = attempt.reached && attempt.outcome.ok;
+    check.ok = check.online;
+    check.info = attempt.outcome.data.isObject() ? attempt.outcome.data.toObject() : QJsonObject();
+    check.error = attempt.outcome.error;
+    if (!self)
+        co_return check;
+    if (generation != health_generation_)
+        co_return _health_snapshot(); // the answer of an address no longer in force
+
+    health_in_flight_ = false;
+    check.latency_ms = check.online ? int(qMax<qint64>(0, clock_.monotonic_ms() - started_ms)) : -1;
+    last_health_body_ = check.info;
+    health_online_ = check.online;
+    health_latency_ms_ = check.latency_ms;
+    health_checked_ = true;
+    emit health_changed(check.online, check.latency_ms, check.info);
+    co_return check;
+}
+
+ApiClient::HealthCheck ApiClient::_health_snapshot() const
+{
+    HealthCheck snapshot;
+    snapshot.ok = health_online_;
+    snapshot.online = health_online_;
+    snapshot.latency_ms = health_latency_ms_;
+    snapshot.info = last_health_body_;
+    return snapshot;
+}
+
+void ApiClient::_schedule_probe()
+{
+    // Several requests within one turn of the event loop make one probe.
+    if (probe_scheduled_)
+        return;
+    probe_scheduled_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            probe_scheduled_ = false;
+            check_health();
+        },
+        Qt::QueuedConnection);
+}
+
+void ApiClient::_on_address_changed()
+{
+    ++address_generation_;
+    ++health_generation_;
+    health_in_flight_ = false;
+    health_online_ = false;
+    health_latency_ms_ = -1;
+    health_checked_ = false;
+    last_health_body_ = QJsonObject();
+    emit health_check_started();
+    _schedule_probe();
+}
+
 void ApiClient::start_health_monitor(double interval_sec)
 {
-    Q_UNUSED(interval_sec);
-    health_monitoring_ = true;
+    if (std::isnan(interval_sec))
+        interval_sec = HEALTH_DEFAULT_INTERVAL;
+    health_interval_sec_ = std::clamp(interval_sec, HEALTH_MIN_INTERVAL, HEALTH_MAX_INTERVAL);
+    const qint64 period_ms = qRound64(health_interval_sec_ * 1000);
+    if (!health_timer_) {
+        health_timer_ = clock_.create_timer(this);
+        health_timer_->setObjectName(QStringLiteral("HealthTimer"));
+        connect(health_timer_, &ClockTimer::timeout, this, [this] { check_health(); });
+    }
+    if (health_timer_->is_active())
+        health_timer_->set_interval_ms(period_ms);
+    else
+        health_timer_->start(period_ms);
+    _schedule_probe();
 }
 
 void ApiClient::stop_health_monitor()
 {
-    health_monitoring_ = false;
+    if (health_timer_)
+        health_timer_->stop();
+}
+
+bool ApiClient::is_health_monitoring() const
+{
+    return health_timer_ && health_timer_->is_active();
+}
+
+void ApiClient::watch_lifecycle(AppLifecycle &lifecycle)
+{
+    connect(&lifecycle, &AppLifecycle::resumed, this, &ApiClient::_schedule_probe, Qt::UniqueConnection);
+}
+
+QJsonObject ApiClient::last_health() const
+{
+    return QJsonObject{
+        {"status", health_text(last_health_body_, "status")},
+        {"mode", health_text(last_health_body_, "mode")},
+        {"version", health_text(last_health_body_, "version")},
+        {"time", health_text(last_health_body_, "time")},
+        {"online", health_online_},
+        {"latency_ms", health_latency_ms_},
+    };
+}
+
+QJsonObject ApiClient::describe() const
+{
+    return QJsonObject{
+        {"health_interval_sec", health_interval_sec_},
+        {"health_default_interval_sec", HEALTH_DEFAULT_INTERVAL},
+        {"health_timeout_sec", HEALTH_TIMEOUT},
+        {"health_monitoring", is_health_monitoring()},
+        {"health_online", health_online_},
+        {"health_latency_ms", health_latency_ms_},
+    };
 }

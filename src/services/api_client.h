@@ -10,7 +10,9 @@
 
 #include <functional>
 
+class AppLifecycle;
 class Clock;
+class ClockTimer;
 class Config;
 class TokenHolder;
 
@@ -26,6 +28,21 @@ public:
     static constexpr int RETRY_PAUSE_MS = 1000;
     static constexpr int MAX_RATE_RETRIES = 2;
     static const QString REFRESH_PATH;
+
+    static const QString HEALTH_PATH;
+    static constexpr double HEALTH_TIMEOUT = 4.0;
+    static constexpr double HEALTH_DEFAULT_INTERVAL = 30.0;
+    static constexpr double HEALTH_MIN_INTERVAL = 3.0;
+    static constexpr double HEALTH_MAX_INTERVAL = 300.0;
+
+    // What one health probe found.
+    struct HealthCheck {
+        bool ok = false;     // the reachability
+        bool online = false; // the same
+        int latency_ms = -1;
+        QJsonObject info;    // the health body as the server sent it, {} when it was not a record
+        ApiError error;      // empty when the server was reached
+    };
 
     ApiClient(Config &config, Clock &clock, TokenHolder *tokens, QObject *parent = nullptr);
     ~ApiClient() override;
@@ -53,10 +70,22 @@ public:
     int request_timeout_ms() const { return request_timeout_ms_; }
     void set_request_timeout_ms(int ms) { request_timeout_ms_ = ms; }
 
-    // The periodic health probe; screens and the sign-in start and stop it.
-    void start_health_monitor(double interval_sec = 30.0);
+    // Probes GET /health with its own short time-out. While a probe is on its way, another
+    // call answers at once with the state as it stands.
+    QCoro::Task<HealthCheck> check_health();
+    // The periodic health probe; screens and the sign-in start and stop it. The interval is
+    // kept within 3 to 300 seconds, and every call probes once more at once.
+    void start_health_monitor(double interval_sec = HEALTH_DEFAULT_INTERVAL);
     void stop_health_monitor();
-    bool is_health_monitoring() const { return health_monitoring_; }
+    bool is_health_monitoring() const;
+    double health_interval_sec() const { return health_interval_sec_; }
+    // Re-probes whenever the app returns from the background.
+    void watch_lifecycle(AppLifecycle &lifecycle);
+
+    // status, mode, version, time (texts of the last health body), online, latency_ms.
+    QJsonObject last_health() const;
+    // The monitor's settings and state, for the diagnostics card.
+    QJsonObject describe() const;
 
     // Reachability as far as it is known (the health monitor keeps it up to date).
     bool health_online() const { return health_online_; }
@@ -72,6 +101,8 @@ public:
 
 signals:
     void request_finished(int req_id, bool ok, const QJsonValue &data, const QJsonObject &error);
+    // A probe has begun, or the address changed and what was known about the old one is gone.
+    void health_check_started();
     void health_changed(bool online, int latency_ms, const QJsonObject &info);
     // A token renewal has ended; requests waiting for it take its result.
     void token_renewal_ended();
@@ -80,6 +111,9 @@ private:
     enum class Renewal { Renewed, Failed, Superseded };
     QCoro::Task<Renewal> _renew();
     void _note_server_alive();
+    void _on_address_changed();
+    void _schedule_probe();
+    HealthCheck _health_snapshot() const;
     static ApiOutcome _outcome_from_hook(const QJsonObject &reply);
 
     Config &config_;
@@ -99,5 +133,14 @@ private:
     int health_latency_ms_ = -1;
     bool health_checked_ = false;
     QJsonObject last_health_body_;
-    bool health_monitoring_ = false;
+    // Counts the address changes: a reply that comes from an address no longer in force proves
+    // nothing about the current one.
+    quint64 address_generation_ = 0;
+    // Identifies the newest probe; an address change moves it on so that a probe still on its
+    // way to the old address is discarded when it returns.
+    quint64 health_generation_ = 0;
+    bool health_in_flight_ = false;
+    bool probe_scheduled_ = false;
+    double health_interval_sec_ = HEALTH_DEFAULT_INTERVAL;
+    ClockTimer *health_timer_ = nullptr; // "HealthTimer", made on the monitor's first start
 };

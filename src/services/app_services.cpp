@@ -1,9 +1,11 @@
 #include "services/app_services.h"
 
+#include "platform/app_lifecycle.h"
 #include "platform/clock.h"
 #include "platform/system_services.h"
 #include "services/api_client.h"
 #include "services/config.h"
+#include "settings/settings_store.h"
 
 AppServices::AppServices(Options options, QObject *parent)
     : QObject(parent), data_(std::move(options.data))
@@ -15,13 +17,20 @@ AppServices::AppServices(Options options, QObject *parent)
     clock_ = options.clock ? options.clock : own_clock_.get();
     system_ = options.system ? options.system : own_system_.get();
 
+    lifecycle_ = std::make_unique<AppLifecycle>();
+    lifecycle_->watch_application();
     config_ = std::make_unique<Config>(data_, *system_);
+    // The same settings.cfg as Config's: each rewrites the whole file and keeps the other's keys.
+    settings_ = std::make_unique<SettingsStore>(config_->settings_path(), *clock_);
     api_ = std::make_unique<ApiClient>(*config_, *clock_, options.tokens);
+    api_->watch_lifecycle(*lifecycle_);
 }
 
 AppServices::~AppServices()
 {
     // Reverse of the start order.
     api_.reset();
+    settings_.reset();
     config_.reset();
+    lifecycle_.reset();
 }

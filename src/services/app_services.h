@@ -7,8 +7,10 @@
 #include <memory>
 
 class ApiClient;
+class AppLifecycle;
 class Clock;
 class Config;
+class SettingsStore;
 class SystemServices;
 class TokenHolder;
 
@@ -31,7 +33,9 @@ public:
     const DataFolder &data() const { return data_; }
     Clock &clock() const { return *clock_; }
     SystemServices &system() const { return *system_; }
+    AppLifecycle &lifecycle() const { return *lifecycle_; }
     Config &config() const { return *config_; }
+    SettingsStore &settings() const { return *settings_; }
     ApiClient &api() const { return *api_; }
 
 private:
@@ -40,6 +44,8 @@ private:
     std::unique_ptr<SystemServices> own_system_;
     Clock *clock_;
     SystemServices *system_;
+    std::unique_ptr<AppLifecycle> lifecycle_;
     std::unique_ptr<Config> config_;
+    std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<ApiClient> api_;
 };
