@@ -21,3 +21,8 @@ QString NativeSystemServices::os_name() const
 {
     return QSysInfo::prettyProductName();
 }
+
+QString SystemServices::device_id() const
+{
+    return QString::fromLatin1(QSysInfo::machineUniqueId());
+}

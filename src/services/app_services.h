@@ -11,6 +11,9 @@ class AppLifecycle;
 class Clock;
 class Config;
 class SettingsStore;
+class FirebaseBridge;
+class Notifier;
+class PluginRegistry;
 class SystemServices;
 class TokenHolder;
 
@@ -25,6 +28,8 @@ public:
         Clock *clock = nullptr;
         SystemServices *system = nullptr;
         TokenHolder *tokens = nullptr;
+        // Platform plugins to use instead of those this build registers.
+        PluginRegistry *plugins = nullptr;
     };
 
     explicit AppServices(Options options, QObject *parent = nullptr);
@@ -37,6 +42,9 @@ public:
     Config &config() const { return *config_; }
     SettingsStore &settings() const { return *settings_; }
     ApiClient &api() const { return *api_; }
+    PluginRegistry &plugins() const { return *plugins_; }
+    FirebaseBridge &firebase() const { return *firebase_; }
+    Notifier &notifier() const { return *notifier_; }
 
 private:
     DataFolder data_;
@@ -48,4 +56,8 @@ private:
     std::unique_ptr<Config> config_;
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<ApiClient> api_;
+    std::unique_ptr<PluginRegistry> own_plugins_;
+    PluginRegistry *plugins_;
+    std::unique_ptr<FirebaseBridge> firebase_;
+    std::unique_ptr<Notifier> notifier_;
 };

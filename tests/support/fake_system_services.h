@@ -13,6 +13,15 @@ public:
 
     void set_android(bool android) { android_ = android; }
 
+    QString device_id() const override { return device_id_; }
+    QStringList granted_permissions() const override { return granted_; }
+    void request_runtime_permissions() override { ++permission_requests; }
+    void set_granted(const QStringList &granted) { granted_ = granted; }
+
+    int permission_requests = 0;
+
 private:
     bool android_ = false;
+    QString device_id_ = QStringLiteral("device-test-1");
+    QStringList granted_;
 };
