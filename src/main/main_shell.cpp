@@ -320,7 +320,7 @@ QStringList MainShell::_resolve_tab_keys() const
     who.permitted = session.tab_keys();
     who.role = session.is_logged_in() ? session.role() : QString();
     who.can_chat = session.is_logged_in() && session.can_chat();
-    return TabKeys::resolve(who, Config::TABS);
+    return TabKeys::resolve(who, context_.tab_order.value_or(Config::TABS));
 }
 
 void MainShell::_build_tabs()

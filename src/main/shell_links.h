@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class ApiClient;
 class AppLifecycle;
@@ -71,6 +72,8 @@ struct ShellContext {
     std::function<void()> reapply_immersive;
     // The visible width of the screen in layout units (after the UI scale); <= 0 when unknown.
     std::function<double()> visible_width;
+    // The section table's key order; Config::TABS unless given.
+    std::optional<QStringList> tab_order;
     // Applies a theme mode to the UI kit.
     std::function<void(const QString &mode)> apply_theme_mode;
 };
