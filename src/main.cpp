@@ -1,18 +1,57 @@
 #include "app/main_window.h"
+#include "app/navigator.h"
+#include "app/placeholder_screen.h"
+#include "auth/login.h"
 #include "services/app_services.h"
 #include "services/config.h"
 
 #include <QApplication>
+#include <QCoroTask>
+
+#include <memory>
+
+namespace {
+
+struct App {
+    std::unique_ptr<AppServices> services;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<Navigator> navigator;
+};
+
+ScreenRegistry app_screens()
+{
+    ScreenRegistry registry;
+    LoginScreen::register_screen(registry);
+    // Until the shell lands, a signed-in user (or a guest) arrives here.
+    registry.add(Screens::MAIN, [](ScreenContext &) -> QWidget * { return new PlaceholderScreen(QStringLiteral("Главный экран")); });
+    return registry;
+}
+
+// The services start in order (the stored sign-in is read from the credential store, which
+// may take a moment) before the first window appears.
+QCoro::Task<> start(App *app)
+{
+    app->services = co_await AppServices::create(AppServices::Options{});
+    app->window = std::make_unique<MainWindow>(*app->services);
+    app->navigator = std::make_unique<Navigator>(*app->services, *app->window, app_screens());
+    app->navigator->change_screen(Screens::LOGIN);
+    app->window->show();
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    QApplication qt_app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zorvel"));
     QApplication::setOrganizationName(QStringLiteral("zorvel"));
     QApplication::setApplicationDisplayName(Config::APP_NAME);
 
-    AppServices services(AppServices::Options{});
-    MainWindow window(services);
-    window.show();
-    return QApplication::exec();
+    App app;
+    start(&app);
+    const int code = QApplication::exec();
+    app.navigator.reset();
+    app.window.reset();
+    app.services.reset();
+    return code;
 }

@@ -2,11 +2,12 @@
 
 #include "services/app_services.h"
 #include "services/config.h"
+#include "ui/layer_host.h"
 
 #include <QResizeEvent>
 
 MainWindow::MainWindow(AppServices &services, QWidget *parent)
-    : QWidget(parent), services_(services)
+    : QWidget(parent), services_(services), layers_(new LayerHost(this))
 {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(Config::APP_NAME);

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class AppServices;
+class LayerHost;
 
 // The one top-level window. The current full-screen screen fills it; the drawing layers
 // (toasts, overlays) are stacked above it.
@@ -16,6 +17,8 @@ public:
     // Puts screen in the window under every layer; the navigator owns the switch.
     void set_screen(QWidget *screen);
     QWidget *screen() const { return screen_; }
+    // The drawing layers above the screen (toasts, overlays), in their order.
+    LayerHost &layers() const { return *layers_; }
 
 signals:
     void resized(const QSize &size);
@@ -26,4 +29,5 @@ protected:
 private:
     AppServices &services_;
     QPointer<QWidget> screen_;
+    LayerHost *layers_;
 };

@@ -219,7 +219,10 @@ QFileDevice::FileError write_atomically(const QString &path,
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         return out.error() == QFileDevice::NoError ? QFileDevice::OpenError : out.error();
-    if (!serialize(&out)) {
+    // Qt's commit() goes on to replace the old file even when flushing the last buffered bytes
+    // failed (a full disk, a size limit), leaving a truncated file in its place: the flush is
+    // therefore checked here, while the old file can still be kept.
+    if (!serialize(&out) || !out.flush() || out.error() != QFileDevice::NoError) {
         const QFileDevice::FileError error =
             out.error() == QFileDevice::NoError ? QFileDevice::WriteError : out.error();
         out.cancelWriting();

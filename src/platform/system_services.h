@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QObject>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // What the app asks of the operating system. The desktop build answers from Qt; Android adds
 // its own answers; tests use a recording fake.
@@ -16,7 +20,19 @@ public:
     // Readable name and version of the operating system.
     virtual QString os_name() const = 0;
     virtual bool is_android() const { return platform_name() == QLatin1String("Android"); }
+    // A phone or tablet platform: the only kind whose vibrator the app drives.
+    virtual bool is_mobile() const
+    {
+        return is_android() || platform_name() == QLatin1String("iOS");
+    }
 
+    // Whether the operating system is in dark mode; empty when the platform cannot tell.
+    virtual std::optional<bool> dark_mode() const { return std::nullopt; }
+
+    // A handheld vibration operation exists at all.
+    virtual bool can_vibrate() const { return false; }
+    // Vibrates for the given time (at least 1 ms); does nothing where nothing can vibrate.
+    virtual void vibrate(int ms) { Q_UNUSED(ms); }
     // The platform's identifier of this device, sent with the push registration; empty when
     // the platform gives none.
     virtual QString device_id() const;
@@ -26,6 +42,15 @@ public:
     // Asks for every runtime permission the app declares. The answer is not reported: the
     // next look at granted_permissions tells.
     virtual void request_runtime_permissions() {}
+
+    // The display's safe area: the window's size and the rectangle inside it that no notch,
+    // rounded corner or system bar covers, both in window pixels.
+    struct SafeArea {
+        QSize window;
+        QRect safe;
+    };
+    // Empty where the platform reports no safe area (desktops).
+    virtual std::optional<SafeArea> safe_area() const { return std::nullopt; }
 };
 
 class NativeSystemServices final : public SystemServices {
@@ -35,4 +60,6 @@ public:
 
     QString platform_name() const override;
     QString os_name() const override;
+    bool can_vibrate() const override;
+    void vibrate(int ms) override;
 };

@@ -75,7 +75,17 @@ ApiClient::ApiClient(Config &config, Clock &clock, TokenHolder *tokens, QObject 
     connect(&config_, &Config::address_changed, this, &ApiClient::_on_address_changed);
 }
 
-ApiClient::~ApiClient() = default;
+ApiClient::~ApiClient()
+{
+    // Replies still on their way would be deleted with the network manager without ever
+    // finishing, and the calls awaiting them would hang for good; ending them here lets every
+    // such call return, and the flag keeps them from touching a client that is going away.
+    closing_ = true;
+    stop_health_monitor();
+    const auto replies = network_.findChildren<QNetworkReply *>();
+    for (QNetworkReply *reply : replies)
+        reply->abort();
+}
 
 void ApiClient::set_token(const QString &token)
 {
@@ -149,6 +159,10 @@ QCoro::Task<ApiClient::Attempt> ApiClient::_send_once(ApiRequest request)
 
     co_await reply;
     timer->stop();
+    if (closing_) {
+        reply->deleteLater();
+        co_return Attempt{false, ApiOutcome::failure(0, ApiErrors::network_down().code, ApiErrors::network_down().message)};
+    }
 
     const QVariant status_attr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = status_attr.isValid() ? status_attr.toInt() : 0;
@@ -200,7 +214,7 @@ QCoro::Task<ApiOutcome> ApiClient::request_async(QString method, QString path, Q
         const TestHook hook = test_hook_; // the hook may be replaced while this call waits
         const QJsonObject reply = co_await hook(method, path, query, body);
         const ApiOutcome outcome = _outcome_from_hook(reply);
-        if (!self)
+        if (!self || self->closing_)
             co_return outcome;
         if (outcome.ok)
             _note_server_alive();
@@ -217,7 +231,7 @@ QCoro::Task<ApiOutcome> ApiClient::request_async(QString method, QString path, Q
                                                       request_timeout_ms_);
         const quint64 address = address_generation_;
         const Attempt attempt = co_await _send_once(request);
-        if (!self)
+        if (!self || self->closing_)
             co_return attempt.outcome;
         outcome = attempt.outcome;
         if (attempt.reached && address == address_generation_)
@@ -228,7 +242,7 @@ QCoro::Task<ApiOutcome> ApiClient::request_async(QString method, QString path, Q
             if (!renewal_used) {
                 renewal_used = true;
                 renewal = co_await _renew();
-                if (!self)
+                if (!self || self->closing_)
                     co_return outcome;
                 if (renewal == Renewal::Renewed)
                     continue;
@@ -243,7 +257,7 @@ QCoro::Task<ApiOutcome> ApiClient::request_async(QString method, QString path, Q
         if (outcome.error.code == QLatin1String("RATE_LIMITED") && rate_retries < MAX_RATE_RETRIES) {
             ++rate_retries;
             co_await clock_.sleep(RETRY_PAUSE_MS);
-            if (!self)
+            if (!self || self->closing_)
                 co_return outcome;
             continue;
         }
@@ -264,7 +278,7 @@ QCoro::Task<ApiClient::Renewal> ApiClient::_renew()
     if (refresh_running_) {
         // Wait for the running renewal itself; it is bounded by its own request time-out.
         co_await qCoro(this, &ApiClient::token_renewal_ended);
-        if (!self)
+        if (!self || self->closing_)
             co_return Renewal::Failed;
         const QString current = tokens_ ? tokens_->access_token() : token_;
         if (current.isEmpty())
@@ -282,7 +296,7 @@ QCoro::Task<ApiClient::Renewal> ApiClient::_renew()
         ApiRequests::build(QStringLiteral("POST"), config_.api_base_url(), REFRESH_PATH, {},
                            QJsonObject{{"refreshToken", refresh}}, token_, request_timeout_ms_);
     const Attempt attempt = co_await _send_once(request);
-    if (!self)
+    if (!self || self->closing_)
         co_return Renewal::Failed;
     refresh_running_ = false;
 
@@ -320,7 +334,7 @@ QCoro::Task<ApiClient::HealthCheck> ApiClient::check_health()
     health_in_flight_ = true;
     const quint64 generation = ++health_generation_;
     emit health_check_started();
-    if (!self)
+    if (!self || self->closing_)
         co_return HealthCheck{};
     const qint64 started_ms = clock_.monotonic_ms();
 
@@ -335,7 +349,7 @@ QCoro::Task<ApiClient::HealthCheck> ApiClient::check_health()
     check.ok = check.online;
     check.info = attempt.outcome.data.isObject() ? attempt.outcome.data.toObject() : QJsonObject();
     check.error = attempt.outcome.error;
-    if (!self)
+    if (!self || self->closing_)
         co_return check;
     if (generation != health_generation_)
         co_return _health_snapshot(); // the answer of an address no longer in force

@@ -128,6 +128,7 @@ private:
     bool refresh_running_ = false;
     int request_timeout_ms_;
     TestHook test_hook_;
+    bool closing_ = false; // set while the client is being destroyed
 
     bool health_online_ = false;
     int health_latency_ms_ = -1;

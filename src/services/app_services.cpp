@@ -4,45 +4,106 @@
 #include "platform/clock.h"
 #include "platform/plugin_registry.h"
 #include "platform/system_services.h"
+#include "platform/token_vault.h"
 #include "services/api_client.h"
 #include "services/config.h"
-#include "settings/settings_store.h"
 #include "services/firebase_bridge.h"
 #include "services/notifier.h"
+#include "services/notifier_links.h"
+#include "services/session.h"
+#include "settings/settings_store.h"
 
-AppServices::AppServices(Options options, QObject *parent)
-    : QObject(parent), data_(std::move(options.data))
+namespace {
+
+// The notification categories and quiet hours as the settings file holds them.
+class SettingsNotificationRules final : public NotificationRules {
+public:
+    explicit SettingsNotificationRules(const SettingsStore &settings) : settings_(settings) {}
+
+    bool any_notifications_enabled() const override { return settings_.any_notifications_enabled(); }
+    bool notification_allowed(const QString &kind, const QString &kind_type) const override
+    {
+        return settings_.notification_allowed(kind, kind_type);
+    }
+    bool toast_allowed(const QString &kind, const QString &kind_type) const override
+    {
+        return settings_.toast_allowed(kind, kind_type);
+    }
+    bool quiet_hours_active() const override { return settings_.quiet_hours_active(); }
+
+private:
+    const SettingsStore &settings_;
+};
+
+} // namespace
+
+const QString AppServices::VAULT_SERVICE = QStringLiteral("zorvel");
+
+AppServices::AppServices(Options options)
+    : QObject(nullptr), data_(std::move(options.data))
 {
     if (!options.clock)
         own_clock_ = std::make_unique<SystemClock>();
     if (!options.system)
         own_system_ = std::make_unique<NativeSystemServices>();
+    if (!options.vault)
+        own_vault_ = std::make_unique<KeychainTokenVault>(VAULT_SERVICE);
+    if (!options.plugins) {
+        own_plugins_ = std::make_unique<PluginRegistry>();
+        register_platform_plugins(*own_plugins_);
+    }
     clock_ = options.clock ? options.clock : own_clock_.get();
     system_ = options.system ? options.system : own_system_.get();
+    vault_ = options.vault ? options.vault : own_vault_.get();
+    plugins_ = options.plugins ? options.plugins : own_plugins_.get();
 
     lifecycle_ = std::make_unique<AppLifecycle>();
     lifecycle_->watch_application();
     config_ = std::make_unique<Config>(data_, *system_);
     // The same settings.cfg as Config's: each rewrites the whole file and keeps the other's keys.
     settings_ = std::make_unique<SettingsStore>(config_->settings_path(), *clock_);
-    api_ = std::make_unique<ApiClient>(*config_, *clock_, options.tokens);
-    api_->watch_lifecycle(*lifecycle_);
+    session_ = std::make_unique<Session>(data_, *vault_, *clock_);
+}
 
-    if (!options.plugins) {
-        own_plugins_ = std::make_unique<PluginRegistry>();
-        register_platform_plugins(*own_plugins_);
-    }
-    plugins_ = options.plugins ? options.plugins : own_plugins_.get();
+QCoro::Task<std::unique_ptr<AppServices>> AppServices::create(Options options)
+{
+    TokenHolder *tokens = options.tokens;
+    std::unique_ptr<AppServices> services(new AppServices(std::move(options)));
+    co_await services->session_->load();
+    services->_start_after_session(tokens);
+    co_return services;
+}
+
+void AppServices::_start_after_session(TokenHolder *tokens)
+{
+    api_ = std::make_unique<ApiClient>(*config_, *clock_, tokens ? tokens : session_.get());
+    api_->watch_lifecycle(*lifecycle_);
+    session_->set_api(api_.get());
+
     firebase_ = std::make_unique<FirebaseBridge>(*plugins_, *system_);
     notifier_ = std::make_unique<Notifier>(*api_, *firebase_, *system_, *clock_);
+    notification_rules_ = std::make_unique<SettingsNotificationRules>(*settings_);
+    notifier_->set_rules(notification_rules_.get());
+    Session *session = session_.get();
+    notifier_->set_sign_in({[session] { return session->is_logged_in(); },
+                            [session] { return session->user().value(QStringLiteral("id")).toVariant().toString(); }});
+    notifier_->listen_to_session(session);
+    connect(lifecycle_.get(), &AppLifecycle::resumed, notifier_.get(), &Notifier::on_foreground);
+    session_->set_push_link(notifier_.get());
 }
 
 AppServices::~AppServices()
 {
     // Reverse of the start order.
+    if (session_) {
+        session_->set_push_link(nullptr);
+        session_->set_api(nullptr);
+    }
     notifier_.reset();
+    notification_rules_.reset();
     firebase_.reset();
     api_.reset();
+    session_.reset();
     settings_.reset();
     config_.reset();
     lifecycle_.reset();

@@ -2,6 +2,7 @@
 
 #include "platform/data_folder.h"
 
+#include <QCoroTask>
 #include <QObject>
 
 #include <memory>
@@ -10,15 +11,18 @@ class ApiClient;
 class AppLifecycle;
 class Clock;
 class Config;
+class Session;
 class SettingsStore;
 class FirebaseBridge;
+class NotificationRules;
 class Notifier;
 class PluginRegistry;
 class SystemServices;
 class TokenHolder;
+class TokenVault;
 
 // Owns the app-wide services and creates them in their start order. The composition root
-// makes one; tests make a fresh one per test over a temporary data folder.
+// makes one with create(); tests make a fresh one per test over a temporary data folder.
 class AppServices : public QObject {
     Q_OBJECT
 public:
@@ -27,19 +31,28 @@ public:
         // Platform pieces to use instead of the real ones; AppServices does not own them.
         Clock *clock = nullptr;
         SystemServices *system = nullptr;
+        // Replaces Session as the API client's token holder (tests of the client alone).
         TokenHolder *tokens = nullptr;
+        TokenVault *vault = nullptr;
         // Platform plugins to use instead of those this build registers.
         PluginRegistry *plugins = nullptr;
     };
 
-    explicit AppServices(Options options, QObject *parent = nullptr);
+    // Service name of the sign-in tokens in the system's credential store.
+    static const QString VAULT_SERVICE;
+
+    // Starts every service in order; Session has read its stored sign-in before the API
+    // client starts and copies the access token.
+    static QCoro::Task<std::unique_ptr<AppServices>> create(Options options);
     ~AppServices() override;
 
     const DataFolder &data() const { return data_; }
     Clock &clock() const { return *clock_; }
     SystemServices &system() const { return *system_; }
-    AppLifecycle &lifecycle() const { return *lifecycle_; }
+    TokenVault &vault() const { return *vault_; }
     Config &config() const { return *config_; }
+    Session &session() const { return *session_; }
+    AppLifecycle &lifecycle() const { return *lifecycle_; }
     SettingsStore &settings() const { return *settings_; }
     ApiClient &api() const { return *api_; }
     PluginRegistry &plugins() const { return *plugins_; }
@@ -47,17 +60,25 @@ public:
     Notifier &notifier() const { return *notifier_; }
 
 private:
+    explicit AppServices(Options options);
+    // The services that need the restored sign-in.
+    void _start_after_session(TokenHolder *tokens);
+
     DataFolder data_;
     std::unique_ptr<Clock> own_clock_;
     std::unique_ptr<SystemServices> own_system_;
+    std::unique_ptr<TokenVault> own_vault_;
     Clock *clock_;
     SystemServices *system_;
-    std::unique_ptr<AppLifecycle> lifecycle_;
+    TokenVault *vault_;
     std::unique_ptr<Config> config_;
+    std::unique_ptr<Session> session_;
+    std::unique_ptr<AppLifecycle> lifecycle_;
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<ApiClient> api_;
     std::unique_ptr<PluginRegistry> own_plugins_;
     PluginRegistry *plugins_;
     std::unique_ptr<FirebaseBridge> firebase_;
+    std::unique_ptr<NotificationRules> notification_rules_;
     std::unique_ptr<Notifier> notifier_;
 };

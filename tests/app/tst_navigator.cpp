@@ -1,9 +1,7 @@
 #include "app/main_window.h"
 #include "app/navigator.h"
-#include "fake_system_services.h"
 #include "services/app_services.h"
-#include "temp_data_folder.h"
-#include "test_clock.h"
+#include "test_app.h"
 
 #include <QPointer>
 #include <QTest>
@@ -19,40 +17,28 @@ private slots:
     void screen_follows_the_window_size();
 
 private:
-    std::unique_ptr<TempDataFolder> dir_;
-    std::unique_ptr<TestClock> clock_;
-    std::unique_ptr<FakeSystemServices> system_;
-    std::unique_ptr<AppServices> services_;
+    std::unique_ptr<TestApp> app_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<Navigator> navigator_;
 };
 
 void TestNavigator::init()
 {
-    dir_ = std::make_unique<TempDataFolder>();
-    clock_ = std::make_unique<TestClock>();
-    system_ = std::make_unique<FakeSystemServices>();
-    AppServices::Options options;
-    options.data = dir_->folder();
-    options.clock = clock_.get();
-    options.system = system_.get();
-    services_ = std::make_unique<AppServices>(options);
-    window_ = std::make_unique<MainWindow>(*services_);
+    app_ = std::make_unique<TestApp>();
+    app_->start();
+    window_ = std::make_unique<MainWindow>(*app_->services);
     ScreenRegistry registry;
     registry.add(QStringLiteral("a"), [](ScreenContext &) { return new QWidget; });
     registry.add(QStringLiteral("b"), [](ScreenContext &) { return new QWidget; });
     registry.add(QStringLiteral("broken"), [](ScreenContext &) { return nullptr; });
-    navigator_ = std::make_unique<Navigator>(*services_, *window_, std::move(registry));
+    navigator_ = std::make_unique<Navigator>(*app_->services, *window_, std::move(registry));
 }
 
 void TestNavigator::cleanup()
 {
     navigator_.reset();
     window_.reset();
-    services_.reset();
-    system_.reset();
-    clock_.reset();
-    dir_.reset();
+    app_.reset();
 }
 
 void TestNavigator::switch_frees_the_previous_screen()

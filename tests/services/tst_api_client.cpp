@@ -245,7 +245,11 @@ void TestApiClient::transport_failures()
     QCOMPARE(outcome.error.code, code);
     QCOMPARE(outcome.error.message, message);
     QVERIFY(outcome.data.isNull());
-    QCOMPARE(alive.count(), 0); // no reply, no proof of life
+    // No reply, no proof of life. The probe that follows an address change may report the
+    // closed port as offline meanwhile; only "online" would be wrong.
+    for (const QList<QVariant> &signal : alive)
+        QCOMPARE(signal.at(0).toBool(), false);
+    QVERIFY(!api.health_online());
 }
 
 void TestApiClient::time_out_on_the_clock()

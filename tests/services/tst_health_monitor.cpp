@@ -1,5 +1,6 @@
 #include "fake_school_server.h"
 #include "fake_system_services.h"
+#include "memory_token_vault.h"
 #include "memory_token_holder.h"
 #include "platform/app_lifecycle.h"
 #include "services/api_client.h"
@@ -436,7 +437,10 @@ void TestHealthMonitor::resume_reprobes_whether_or_not_the_monitor_runs()
     options.data = dir_->folder();
     options.clock = clock_.get();
     options.system = system_.get();
-    AppServices services(options);
+    MemoryTokenVault vault;
+    options.vault = &vault;
+    const std::unique_ptr<AppServices> owned = QCoro::waitFor(AppServices::create(options));
+    AppServices &services = *owned;
     AppLifecycle &lifecycle = services.lifecycle();
     QCOMPARE(services.config().api_base_url(), server_->base_url());
     QCOMPARE(services.settings().path(), dir_->path("settings.cfg"));

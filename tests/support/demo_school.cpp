@@ -41,6 +41,9 @@ QString new_token(const char *kind)
 }
 
 const QString kDemoOtpCode = QStringLiteral("123456");
+const QString kDemoExpiredOtpCode = QStringLiteral("000000");
+const QString kDemoTotp = QStringLiteral("246810");
+const QString kTwoFactorLogin = QStringLiteral("super");
 const QString kDemoQrToken = QStringLiteral("demo-qr-student");
 
 } // namespace
@@ -82,17 +85,28 @@ DemoSchool::DemoSchool(FakeSchoolServer &server, QObject *parent) : QObject(pare
         });
     });
 
+    // Refusals travel as error objects; the second factor rides in the same request.
     server.route("POST", "/auth/login", [this](const RecordedRequest &r) {
         const QJsonObject body = r.json();
         const QString login = body.value("login").toString();
         const auto it = accounts_.constFind(login);
         if (it == accounts_.constEnd() || it->password != body.value("password").toString())
             return FakeReply::error(401, "INVALID_CREDENTIALS", "Неверный логин или пароль");
+        if (login == kTwoFactorLogin) {
+            const QJsonValue otp = body.value("otp");
+            if (otp.isUndefined())
+                return FakeReply::error(401, "TOTP_REQUIRED", "Введите код из приложения-аутентификатора");
+            if (otp.toString() != kDemoTotp)
+                return FakeReply::error(401, "TOTP_INVALID", "Неверный код подтверждения");
+        }
         return FakeReply::json(200, issue_tokens(login));
     });
 
     server.route("POST", "/auth/otp/login", [this](const RecordedRequest &r) {
-        if (r.json().value("code").toString() != kDemoOtpCode)
+        const QString code = r.json().value("code").toString();
+        if (code == kDemoExpiredOtpCode)
+            return FakeReply::error(401, "OTP_EXPIRED", "Срок действия кода истёк");
+        if (code != kDemoOtpCode)
             return FakeReply::error(401, "OTP_INVALID", "Неверный код");
         return FakeReply::json(200, issue_tokens("student"));
     });
@@ -108,7 +122,9 @@ DemoSchool::DemoSchool(FakeSchoolServer &server, QObject *parent) : QObject(pare
         const QString login = refresh_tokens_.take(refresh);
         if (login.isEmpty())
             return FakeReply::error(401, "UNAUTHORIZED", "Сессия недействительна");
-        return FakeReply::json(200, issue_tokens(login));
+        const QJsonObject issued = issue_tokens(login);
+        return FakeReply::json(200, QJsonObject{{"accessToken", issued.value("accessToken")},
+                                                {"refreshToken", issued.value("refreshToken")}});
     });
 
     server.route("GET", "/auth/me", [this](const RecordedRequest &r) {

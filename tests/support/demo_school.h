@@ -8,7 +8,8 @@
 class FakeSchoolServer;
 
 // Demo data behind the fake server for trying the app by hand: one user per role, sign-in by
-// password, one-time code and QR payload, token renewal and the health endpoint.
+// password (the super-administrator also with a second factor), one-time code and QR payload,
+// token renewal, the user reload, sign-out and the health endpoint.
 class DemoSchool : public QObject {
     Q_OBJECT
 public:

@@ -2,7 +2,9 @@
 
 #include "platform/system_services.h"
 
-// Answers what the test sets.
+#include <QList>
+
+// Answers what the test sets and records what the app asked of the platform.
 class FakeSystemServices final : public SystemServices {
     Q_OBJECT
 public:
@@ -10,8 +12,18 @@ public:
 
     QString platform_name() const override { return android_ ? QStringLiteral("Android") : QStringLiteral("Linux"); }
     QString os_name() const override { return android_ ? QStringLiteral("Android 14") : QStringLiteral("Debian GNU/Linux 12"); }
+    std::optional<bool> dark_mode() const override { return dark_mode_; }
+    bool can_vibrate() const override { return can_vibrate_; }
+    void vibrate(int ms) override { vibrations.append(ms); }
+    std::optional<SafeArea> safe_area() const override { return safe_area_; }
 
     void set_android(bool android) { android_ = android; }
+    void set_dark_mode(std::optional<bool> dark) { dark_mode_ = dark; }
+    void set_can_vibrate(bool can) { can_vibrate_ = can; }
+    void set_safe_area(std::optional<SafeArea> area) { safe_area_ = area; }
+
+    // Every vibration asked for, in milliseconds, in order.
+    QList<int> vibrations;
 
     QString device_id() const override { return device_id_; }
     QStringList granted_permissions() const override { return granted_; }
@@ -22,6 +34,9 @@ public:
 
 private:
     bool android_ = false;
+    bool can_vibrate_ = false;
+    std::optional<bool> dark_mode_;
     QString device_id_ = QStringLiteral("device-test-1");
     QStringList granted_;
+    std::optional<SafeArea> safe_area_;
 };

@@ -1,0 +1,195 @@
+#include "ui/busy_overlay.h"
+
+#include "ui/anim_motion.h"
+#include "ui/kit_motion.h"
+#include "ui/overlay_panel.h"
+#include "ui/ui_kit.h"
+
+#include <QChildEvent>
+#include <QLabel>
+#include <QMetaObject>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+class BusyDim final : public QWidget {
+public:
+    explicit BusyDim(QWidget *parent) : QWidget(parent), alpha_(UIKit::DIM_ALPHA)
+    {
+        setObjectName(QStringLiteral("__busy_dim"));
+        setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QColor dim(Qt::black);
+        dim.setAlphaF(float(alpha_));
+        painter.fillRect(rect(), dim);
+    }
+
+private:
+    double alpha_;
+};
+
+} // namespace
+
+BusyOverlay::BusyOverlay(const QString &text, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QString::fromLatin1(NAME));
+    setAttribute(Qt::WA_AcceptTouchEvents, true);
+    setAttribute(Qt::WA_NoSystemBackground, true);
+
+    auto *dim = new BusyDim(this);
+    auto *centre = new QWidget(this);
+    centre->setObjectName(QStringLiteral("__busy_centre"));
+    centre->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    auto *centring = new QVBoxLayout(centre);
+    centring->setContentsMargins(0, 0, 0, 0);
+
+    auto *panel = new OverlayPanel(UIKit::_box(UIKit::SURFACE, 18));
+    panel->setObjectName(QStringLiteral("__busy_panel"));
+    panel->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(panel->contentsMargins());
+    panel->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(UIKit::px(10));
+    auto *spinner = new OverlaySpinner(30, UIKit::ACCENT);
+    spinner->setObjectName(QStringLiteral("__busy_spinner"));
+    column->addWidget(spinner, 0, Qt::AlignHCenter);
+    label_ = new QLabel(text);
+    label_->setObjectName(QString::fromLatin1(TEXT_NAME));
+    label_->setTextFormat(Qt::PlainText);
+    label_->setAlignment(Qt::AlignCenter);
+    label_->setFont(UIKit::font(14));
+    QPalette palette = label_->palette();
+    palette.setColor(QPalette::WindowText, UIKit::MUTED);
+    label_->setPalette(palette);
+    column->addWidget(label_, 0, Qt::AlignHCenter);
+    centring->addWidget(panel, 0, Qt::AlignCenter);
+
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    // The dim lies under the centring box; both fill the overlay.
+    dim->lower();
+    stack->addWidget(centre);
+    follow_parent();
+}
+
+QString BusyOverlay::text() const
+{
+    return label_->text();
+}
+
+void BusyOverlay::set_text(const QString &text)
+{
+    label_->setText(text);
+}
+
+BusyOverlay *BusyOverlay::of(const QWidget *host)
+{
+    if (!host)
+        return nullptr;
+    return host->findChild<BusyOverlay *>(QString::fromLatin1(NAME), Qt::FindDirectChildrenOnly);
+}
+
+void BusyOverlay::set_busy(QWidget *host, bool on, const QString &text)
+{
+    if (!host)
+        return;
+    BusyOverlay *overlay = of(host);
+    if (on) {
+        if (overlay) {
+            // An overlay on its way out is kept: the host stays covered while the new request runs.
+            overlay->leaving_ = false;
+            overlay->set_text(text);
+            return;
+        }
+        overlay = new BusyOverlay(text, host);
+        overlay->show();
+        overlay->raise();
+        return;
+    }
+    if (!overlay || overlay->leaving_)
+        return;
+    overlay->leaving_ = true;
+    QPointer<BusyOverlay> guard(overlay);
+    QMetaObject::invokeMethod(
+        overlay,
+        [guard] {
+            if (guard && guard->leaving_)
+                delete guard.data();
+        },
+        Qt::QueuedConnection);
+}
+
+void BusyOverlay::follow_parent()
+{
+    QWidget *parent = parentWidget();
+    if (followed_ == parent)
+        return;
+    if (followed_)
+        followed_->removeEventFilter(this);
+    followed_ = parent;
+    if (parent) {
+        parent->installEventFilter(this);
+        setGeometry(parent->rect());
+    }
+}
+
+bool BusyOverlay::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == followed_) {
+        if (event->type() == QEvent::Resize) {
+            setGeometry(followed_->rect());
+        } else if (event->type() == QEvent::ChildAdded) {
+            // Widgets the host gains later must not cover the overlay.
+            QPointer<BusyOverlay> guard(this);
+            QMetaObject::invokeMethod(this, [guard] { if (guard) guard->raise(); }, Qt::QueuedConnection);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool BusyOverlay::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ParentChange:
+        follow_parent();
+        break;
+    case QEvent::Resize:
+        if (auto *dim = findChild<QWidget *>(QStringLiteral("__busy_dim"), Qt::FindDirectChildrenOnly))
+            dim->setGeometry(rect());
+        break;
+    // Nothing under the overlay can be pressed.
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        event->accept();
+        return true;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void BusyOverlay::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (faded_)
+        return;
+    faded_ = true;
+    KitTransform::of(this)->set_opacity(0.0);
+    auto *motion = new AnimMotion(this, {}, QEasingCurve::OutQuad);
+    motion->step({AnimMotion::Track{[] { return 0.0; }, 1.0, FADE_IN,
+                                    [this](double v) { KitTransform::of(this)->set_opacity(v); }}});
+    motion->start();
+}

@@ -1,0 +1,205 @@
+#include "ui/layer_host.h"
+
+#include <QChildEvent>
+#include <QEvent>
+#include <QMetaObject>
+#include <QRegion>
+
+#include <algorithm>
+
+namespace {
+constexpr const char *HOST_PROPERTY = "__layer_host";
+}
+
+Layer::Layer(int order, QWidget *parent) : QWidget(parent), order_(order)
+{
+    setObjectName(QStringLiteral("__layer_%1").arg(order));
+    // A layer with nothing that catches the pointer must be invisible to it.
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    setAttribute(Qt::WA_NoSystemBackground, true);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void Layer::set_input(Input input)
+{
+    input_ = input;
+    update_input_region();
+}
+
+void Layer::set_offset_y(double offset)
+{
+    offset_y_ = offset;
+    move(0, qRound(offset));
+}
+
+void Layer::release()
+{
+    if (released_)
+        return;
+    released_ = true;
+    hide();
+    if (LayerHost *host = LayerHost::of(this))
+        emit host->layers_changed();
+    deleteLater();
+}
+
+void Layer::add_panel(QWidget *panel)
+{
+    if (!panel || !isAncestorOf(panel))
+        return;
+    panels_.append(panel);
+    panel->installEventFilter(this);
+    schedule_update();
+    update_input_region();
+}
+
+QRegion Layer::input_region() const
+{
+    if (input_ == Input::Block)
+        return QRegion(rect());
+    QRegion region;
+    for (const QPointer<QWidget> &panel : panels_) {
+        if (!panel || !panel->isVisibleTo(this) || panel->testAttribute(Qt::WA_TransparentForMouseEvents))
+            continue;
+        region += QRect(panel->mapTo(this, QPoint(0, 0)), panel->size());
+    }
+    return region & rect();
+}
+
+void Layer::update_input_region()
+{
+    update_pending_ = false;
+    panels_.removeAll(nullptr);
+    if (input_ == Input::Block) {
+        clearMask();
+        setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        return;
+    }
+    const QRegion region = input_region();
+    // An empty mask means "no mask" to Qt, which would make the whole layer catch the pointer.
+    if (region.isEmpty()) {
+        clearMask();
+        setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        return;
+    }
+    setMask(region);
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+}
+
+void Layer::schedule_update()
+{
+    if (update_pending_)
+        return;
+    update_pending_ = true;
+    // Layouts settle after the event that moved a panel; measure once they have.
+    QMetaObject::invokeMethod(this, [this] { if (update_pending_) update_input_region(); },
+                              Qt::QueuedConnection);
+}
+
+bool Layer::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ParentChange:
+        update_input_region();
+        schedule_update();
+        break;
+    case QEvent::Destroy:
+        schedule_update();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Layer::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    update_input_region();
+    schedule_update();
+}
+
+LayerHost::LayerHost(QWidget *window) : QObject(window), window_(window)
+{
+    setObjectName(QStringLiteral("__layer_host"));
+    if (!window)
+        return;
+    window->setProperty(HOST_PROPERTY, QVariant::fromValue<QObject *>(this));
+    window->installEventFilter(this);
+}
+
+LayerHost *LayerHost::of(const QWidget *widget)
+{
+    if (!widget)
+        return nullptr;
+    const QWidget *top = widget->window();
+    return qobject_cast<LayerHost *>(top->property(HOST_PROPERTY).value<QObject *>());
+}
+
+void LayerHost::add_layer(Layer *layer)
+{
+    if (!layer || !window_)
+        return;
+    layer->attach_seq_ = next_seq_++;
+    layer->setParent(window_);
+    layer->setGeometry(QRect(QPoint(0, qRound(layer->offset_y())), window_->size()));
+    connect(layer, &QObject::destroyed, this, &LayerHost::layers_changed);
+    layer->show();
+    restack();
+    emit layers_changed();
+}
+
+QList<Layer *> LayerHost::layers() const
+{
+    QList<Layer *> result;
+    if (!window_)
+        return result;
+    for (QObject *child : window_->children()) {
+        Layer *layer = qobject_cast<Layer *>(child);
+        // A layer being freed has already left the stack.
+        if (layer && layer->attach_seq_ != 0 && !layer->released())
+            result.append(layer);
+    }
+    std::stable_sort(result.begin(), result.end(), [](const Layer *a, const Layer *b) {
+        if (a->order() != b->order())
+            return a->order() < b->order();
+        return a->attach_seq() < b->attach_seq();
+    });
+    return result;
+}
+
+QList<Layer *> LayerHost::layers_in_group(const QString &group) const
+{
+    QList<Layer *> result;
+    for (Layer *layer : layers()) {
+        if (layer->group() == group)
+            result.append(layer);
+    }
+    return result;
+}
+
+void LayerHost::restack()
+{
+    for (Layer *layer : layers())
+        layer->raise();
+}
+
+bool LayerHost::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == window_) {
+        if (event->type() == QEvent::Resize) {
+            for (Layer *layer : layers())
+                layer->resize(window_->size());
+        } else if (event->type() == QEvent::ChildAdded) {
+            // A screen put in the window after the layers must still lie below them.
+            auto *child = static_cast<QChildEvent *>(event)->child();
+            if (child && child->isWidgetType() && !qobject_cast<Layer *>(child))
+                QMetaObject::invokeMethod(this, &LayerHost::restack, Qt::QueuedConnection);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+// A drawing layer above the screens: a widget that fills the window. By default it lets the
+// pointer through everywhere except on its panels, so a full-screen layer never swallows taps
+// meant for the screen below; a blocking layer takes every press in its area.
+class Layer : public QWidget {
+    Q_OBJECT
+public:
+    enum class Input { Panels, Block };
+
+    explicit Layer(int order, QWidget *parent = nullptr);
+
+    int order() const { return order_; }
+    // A name several layers share ("toast_ui"), so that they can be counted.
+    QString group() const { return group_; }
+    void set_group(const QString &group) { group_ = group; }
+
+    Input input() const { return input_; }
+    void set_input(Input input);
+    // A descendant that catches the pointer; the layer follows its place and size.
+    void add_panel(QWidget *panel);
+    // Where the layer takes the pointer, in its own coordinates; empty when it takes nothing.
+    QRegion input_region() const;
+    // Rebuilds the input region now; the layer also does it by itself when a panel moves.
+    void update_input_region();
+
+    // Attach order among layers of equal order: later ones draw on top.
+    quint64 attach_seq() const { return attach_seq_; }
+
+    // Vertical shift of the whole layer from its resting place, in logical px.
+    Q_PROPERTY(double offset_y READ offset_y WRITE set_offset_y)
+    double offset_y() const { return offset_y_; }
+    void set_offset_y(double offset);
+
+    // Takes the layer out of the stack (and its group) at once and frees it at the end of the
+    // frame.
+    void release();
+    bool released() const { return released_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    friend class LayerHost;
+    void schedule_update();
+
+    int order_;
+    QString group_;
+    Input input_ = Input::Panels;
+    QList<QPointer<QWidget>> panels_;
+    bool update_pending_ = false;
+    bool released_ = false;
+    double offset_y_ = 0.0;
+    quint64 attach_seq_ = 0;
+};
+
+// Stacks the drawing layers of one window in their order, front to back:
+// maintenance overlay 200, lesson plan 195, maintenance banner 190, toasts 128, onboarding 100,
+// help screen 90, sign-in maintenance notice 60. The screens lie below all of them.
+class LayerHost : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int MAINTENANCE_OVERLAY = 200;
+    static constexpr int MAINTENANCE_PLAN = 195;
+    static constexpr int MAINTENANCE_BANNER = 190;
+    static constexpr int TOASTS = 128;
+    static constexpr int ONBOARDING = 100;
+    static constexpr int HELP = 90;
+    static constexpr int LOGIN_NOTICE = 60;
+
+    // Installs the host on a top-level window; the window owns it.
+    explicit LayerHost(QWidget *window);
+
+    // The host of the window that widget lives in; null when that window has none, which is
+    // also what "not in the tree" means for the kit.
+    static LayerHost *of(const QWidget *widget);
+    static bool in_tree(const QWidget *widget) { return of(widget) != nullptr; }
+
+    QWidget *window() const { return window_; }
+    // Takes the layer onto the window, fills the window with it and restacks every layer.
+    void add_layer(Layer *layer);
+    // Back to front.
+    QList<Layer *> layers() const;
+    QList<Layer *> layers_in_group(const QString &group) const;
+    // Puts the layers back in order above the window's other children (the screen).
+    void restack();
+
+signals:
+    void layers_changed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<QWidget> window_;
+    quint64 next_seq_ = 1;
+};

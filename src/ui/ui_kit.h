@@ -1,0 +1,129 @@
+#pragma once
+
+// UIKit: the theme and widget kit that every screen builds its tree from.
+//
+// How styles are represented. Nothing in the kit carries a per-widget style sheet (measured:
+// style sheets cost about twice the time and five times the memory of painted widgets). A look
+// is data:
+//   - StyleBox (style_box.h) is one flat style: fill, border colour and width, four corner
+//     radii, inner margin, shadow (colour, size, offset) and anti-aliasing, in logical px.
+//     StyleRef is a shared, immutable StyleBox; the recipes below (_box, _soft_box, ...) each
+//     make a new one, the cached launcher tile styles are the same object for every caller.
+//   - ControlLook (kit_theme.h) is the look of one kind of control: a StyleRef per state
+//     (normal, hover, pressed, disabled, focus, read-only) and a text colour per state.
+//   - KitTheme is the record of every kind's look plus the default font and a QPalette for the
+//     parts Qt paints itself (text, selection, placeholder, tooltips). theme() builds one from
+//     the tokens in force; apply_theme(root) puts it on a screen root as the dynamic property
+//     "uikit_theme" together with its palette and font, and kit widgets below that root paint
+//     from the nearest theme up their parent chain.
+//   - A kit widget may carry its own ControlLook (a primary button, an icon button, a field
+//     marked invalid); its own slots lie over the theme's, so a state it does not set follows
+//     the theme. own_look() reads it back, set_own_look() restores it.
+// Every size and font passes through the UI scale factor of the settings store (px()).
+
+#include "ui/kit_theme.h"
+#include "ui/style_box.h"
+
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+
+class QBoxLayout;
+class QScrollArea;
+class QWidget;
+class PullToRefresh;
+class TouchScroll;
+
+class UIKit {
+public:
+    UIKit() = delete;
+
+    // Theme modes.
+    static inline const QString MODE_DARK = QStringLiteral("dark");
+    static inline const QString MODE_LIGHT = QStringLiteral("light");
+    static inline const QString MODE_SYSTEM = QStringLiteral("system");
+
+    // Colour tokens: always the palette in force, read when a widget is built.
+    static inline QColor BG, SURFACE, SURFACE_ALT, BORDER, ACCENT, ACCENT_PRESSED, ACCENT_SOFT,
+        ACCENT_INFO, ACCENT_INFO_SOFT, ACCENT_TEXT, TEXT, MUTED, SUCCESS, DANGER, WARNING, GLOW,
+        SKELETON, SKELETON_BORDER, GRABBER, GRABBER_HOVER;
+    static inline double SHADOW_ALPHA = 0.35;
+    static inline double DIM_ALPHA = 0.55;
+
+    // Fixed sizes in logical px, the same in both palettes.
+    static constexpr int RADIUS = 16;
+    static constexpr int PADDING = 16;
+    static constexpr int TILE_PADDING = 8;
+    static constexpr int CONTROL_HEIGHT = 50;
+    static constexpr int ICON_SIZE = 48;
+    static constexpr int BODY_FONT_SIZE = 16;
+    static constexpr int TITLE_FONT_SIZE = 22;
+    static constexpr int CAPTION_FONT_SIZE = 14;
+
+    // The palette keys, in table order, with the token each one fills.
+    static const QStringList &palette_keys();
+    // "dark" and "light" to their palette records (QColor values, opacities as numbers).
+    static const QHash<QString, QVariantMap> &PALETTES();
+
+    // The UI scale: a logical size in device-independent pixels.
+    static int px(double logical);
+    static double scale_factor();
+    // The platform's default font at a logical pixel size, optionally in the bold face.
+    static QFont font(int logical_size, bool bold = false);
+    static QFont bold_font(int logical_size) { return font(logical_size, true); }
+
+    // Theme.
+    static ThemeRef theme();
+    static QString theme_mode();
+    static QString set_theme_mode(const QString &mode);
+    static QString resolve_theme_mode(const QString &mode);
+    static void apply_palette(const QVariantMap &palette);
+    static QColor info() { return ACCENT_INFO; }
+    static QColor info_soft() { return ACCENT_INFO_SOFT; }
+    // Sets a theme (the current one by default) on a screen root or a dialog.
+    static void apply_theme(QWidget *root, ThemeRef theme = {});
+    // The theme a widget paints from: its own or the nearest ancestor's; null when none.
+    static ThemeRef theme_of(const QWidget *widget);
+    static int refresh_theme_nodes(QWidget *root);
+
+    // Contrast audit.
+    static QList<QPair<QString, double>> contrast_report();
+    static double min_contrast();
+    static double contrast_ratio(const QColor &foreground, const QColor &background);
+    static double relative_luminance(const QColor &color);
+
+    // Style recipes.
+    static StyleRef _box(const QColor &color, int margin = 16, int radius = 16);
+    static StyleRef _soft_box(int margin = 16, int radius = 16);
+    static StyleRef _danger_box(int margin = 16, int radius = 16);
+    static StyleRef _flat_box(const QColor &color, int radius = 16, int margin = 0);
+    static StyleRef _focus_box();
+    static StyleRef _field_focus_box();
+    static StyleRef _tab_box(const QColor &color);
+    static StyleRef _card_box();
+    // A style that draws nothing: "no style" for a state that must not fall back to the theme.
+    static StyleRef _empty_box();
+
+    // Boxes: a plain widget with a vertical or horizontal box layout, no margins.
+    static QWidget *vbox(int sep = 8);
+    static QWidget *hbox(int sep = 8);
+    static QBoxLayout *box_layout(QWidget *box);
+
+    // Scroll containers.
+    static QScrollArea *scroll();
+    static TouchScroll *attach_touch_scroll(QScrollArea *scroll);
+    static PullToRefresh *attach_pull_to_refresh(QScrollArea *scroll, QWidget *content,
+                                                 std::function<void()> on_refresh);
+    static PullToRefresh *pull_refresh_of(QScrollArea *scroll);
+    // Removes and frees every child of a list's content except the kit's own (names that start
+    // with two underscores, such as the pull strip), so the next pull still shows its strip.
+    static void clear_content(QWidget *content);
+
+    // Dynamic property names of the kit's marks.
+    static constexpr const char *THEME_PROPERTY = "uikit_theme";
+};

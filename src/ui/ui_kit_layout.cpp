@@ -1,0 +1,115 @@
+// Boxes and scroll containers of the kit.
+#include "ui/kit_scroll_bar.h"
+#include "ui/pull_to_refresh.h"
+#include "ui/touch_scroll.h"
+#include "ui/ui_kit.h"
+
+#include <QBoxLayout>
+#include <QLayoutItem>
+#include <QScrollArea>
+
+namespace {
+
+QWidget *make_box(QBoxLayout::Direction direction, int sep)
+{
+    auto *box = new QWidget;
+    auto *layout = new QBoxLayout(direction, box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(UIKit::px(sep));
+    return box;
+}
+
+bool kit_own(const QObject *object)
+{
+    return object->objectName().startsWith(QLatin1String("__"));
+}
+
+} // namespace
+
+QWidget *UIKit::vbox(int sep)
+{
+    return make_box(QBoxLayout::TopToBottom, sep);
+}
+
+QWidget *UIKit::hbox(int sep)
+{
+    return make_box(QBoxLayout::LeftToRight, sep);
+}
+
+QBoxLayout *UIKit::box_layout(QWidget *box)
+{
+    return box ? qobject_cast<QBoxLayout *>(box->layout()) : nullptr;
+}
+
+QScrollArea *UIKit::scroll()
+{
+    auto *area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setVerticalScrollBar(new KitScrollBar(Qt::Vertical));
+    area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // A scroll container has no style of its own: the screen's background shows through, also
+    // behind the content, which QScrollArea would otherwise fill with the window colour.
+    QPalette pal = area->palette();
+    pal.setColor(QPalette::Window, Qt::transparent);
+    area->setPalette(pal);
+    area->viewport()->setAutoFillBackground(false);
+    // Qt's two-finger pan would scroll the area a second way: only TouchScroll's first finger may.
+    area->viewport()->ungrabGesture(Qt::PanGesture);
+    attach_touch_scroll(area);
+    return area;
+}
+
+TouchScroll *UIKit::attach_touch_scroll(QScrollArea *scroll)
+{
+    if (!scroll)
+        return nullptr;
+    if (QObject *existing = scroll->findChild<QObject *>(TouchScroll::NODE_NAME, Qt::FindDirectChildrenOnly)) {
+        auto *node = qobject_cast<TouchScroll *>(existing);
+        if (node)
+            node->setup(scroll);
+        return node;
+    }
+    auto *node = new TouchScroll(scroll);
+    node->setup(scroll);
+    return node;
+}
+
+PullToRefresh *UIKit::attach_pull_to_refresh(QScrollArea *scroll, QWidget *content, std::function<void()> on_refresh)
+{
+    if (!scroll || !content)
+        return nullptr;
+    PullToRefresh *node = pull_refresh_of(scroll);
+    if (!node)
+        node = new PullToRefresh(scroll);
+    node->setup(scroll, content, std::move(on_refresh), ACCENT, MUTED);
+    return node;
+}
+
+PullToRefresh *UIKit::pull_refresh_of(QScrollArea *scroll)
+{
+    if (!scroll)
+        return nullptr;
+    return scroll->findChild<PullToRefresh *>(PullToRefresh::NODE_NAME, Qt::FindDirectChildrenOnly);
+}
+
+void UIKit::clear_content(QWidget *content)
+{
+    if (!content)
+        return;
+    if (QLayout *layout = content->layout()) {
+        for (int i = layout->count() - 1; i >= 0; --i) {
+            QLayoutItem *item = layout->itemAt(i);
+            if (item->widget() && kit_own(item->widget()))
+                continue;
+            delete layout->takeAt(i); // a spacer or stretch, or the item of a widget freed below
+        }
+    }
+    const auto children = content->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *child : children) {
+        if (!kit_own(child))
+            delete child;
+    }
+}

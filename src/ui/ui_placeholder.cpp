@@ -1,1 +1,0 @@
-// The UI kit grows here; the library exists so that the layers link in their final order.

@@ -1,0 +1,258 @@
+#include "fake_system_services.h"
+#include "settings/ui_scale.h"
+#include "test_clock.h"
+#include "ui/kit_platform.h"
+#include "ui/ui_kit.h"
+
+#include <QTest>
+#include <QWidget>
+
+class TestUiKitTheme : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void starts_dark();
+    void resolve_mode_data();
+    void resolve_mode();
+    void same_mode_keeps_the_theme();
+    void round_trip_restores_every_token();
+    void accents_differ_and_switch();
+    void light_theme_colours();
+    void apply_palette_partial_and_wrong_kinds();
+    void contrast_formula();
+    void palettes_keep_contrast_data();
+    void palettes_keep_contrast();
+    void refresh_theme_nodes_counts_holders();
+    void recipes();
+    void sizes_follow_the_ui_scale();
+
+private:
+    FakeSystemServices system_;
+    TestClock clock_;
+};
+
+void TestUiKitTheme::init()
+{
+    system_.set_dark_mode(std::nullopt);
+    KitPlatform::set(&system_, &clock_);
+}
+
+void TestUiKitTheme::cleanup()
+{
+    UIKit::set_theme_mode(UIKit::MODE_DARK);
+    UiScale::set_factor(1.0);
+    KitPlatform::set(nullptr, nullptr);
+}
+
+// Runs first: the kit's state at start.
+void TestUiKitTheme::starts_dark()
+{
+    QCOMPARE(UIKit::theme_mode(), QStringLiteral("dark"));
+    QCOMPARE(UIKit::TEXT, QColor(0xF4, 0xF4, 0xF5));
+    QCOMPARE(UIKit::ACCENT_SOFT, QColor(0xFF, 0x6B, 0x00, 0x20));
+    QCOMPARE(UIKit::SHADOW_ALPHA, 0.35);
+}
+
+void TestUiKitTheme::resolve_mode_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("os_dark"); // -1: the platform cannot tell
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("padded upper light") << " LIGHT " << -1 << "light";
+    QTest::newRow("dark") << "dark" << 0 << "dark";
+    QTest::newRow("system, no answer") << "system" << -1 << "dark";
+    QTest::newRow("system, os light") << "system" << 0 << "light";
+    QTest::newRow("system, os dark") << "system" << 1 << "dark";
+    QTest::newRow("misspelt follows the os") << "lihgt" << 0 << "light";
+    QTest::newRow("empty") << "" << -1 << "dark";
+}
+
+void TestUiKitTheme::resolve_mode()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, os_dark);
+    QFETCH(QString, expected);
+    if (os_dark >= 0)
+        system_.set_dark_mode(os_dark == 1);
+    QCOMPARE(UIKit::resolve_theme_mode(mode), expected);
+    QCOMPARE(UIKit::set_theme_mode(mode), expected);
+    QCOMPARE(UIKit::theme_mode(), expected);
+    QCOMPARE(UIKit::TEXT, UIKit::PALETTES().value(expected).value("text").value<QColor>());
+}
+
+void TestUiKitTheme::same_mode_keeps_the_theme()
+{
+    UIKit::set_theme_mode(UIKit::MODE_DARK);
+    const ThemeRef first = UIKit::theme();
+    QCOMPARE(UIKit::set_theme_mode(QStringLiteral("dark")), QStringLiteral("dark"));
+    QCOMPARE(UIKit::theme(), first);
+}
+
+void TestUiKitTheme::round_trip_restores_every_token()
+{
+    UIKit::set_theme_mode(UIKit::MODE_DARK);
+    const ThemeRef dark = UIKit::theme();
+    const QColor dark_button_text = dark->push_button.text;
+    UIKit::set_theme_mode(UIKit::MODE_LIGHT);
+    const ThemeRef light = UIKit::theme();
+    QVERIFY(light != dark);
+    QCOMPARE(dark->push_button.text, dark_button_text); // the old theme keeps its colours
+    UIKit::set_theme_mode(UIKit::MODE_DARK);
+    QVERIFY(UIKit::theme() != light);
+    const QVariantMap palette = UIKit::PALETTES().value(UIKit::MODE_DARK);
+    QCOMPARE(palette.size(), 22);
+    QCOMPARE(UIKit::palette_keys().size(), 22);
+    QCOMPARE(UIKit::BG, QColor(0x0A, 0x0A, 0x0C));
+    QCOMPARE(UIKit::SURFACE, QColor(0x14, 0x14, 0x17));
+    QCOMPARE(UIKit::GRABBER_HOVER, QColor(0x3E, 0x3E, 0x48));
+    QCOMPARE(UIKit::ACCENT_INFO_SOFT, QColor(0x2D, 0xD4, 0xBF, 0x24));
+    QCOMPARE(UIKit::DIM_ALPHA, 0.55);
+}
+
+void TestUiKitTheme::accents_differ_and_switch()
+{
+    for (const QString &mode : {UIKit::MODE_DARK, UIKit::MODE_LIGHT}) {
+        UIKit::set_theme_mode(mode);
+        QVERIFY(UIKit::ACCENT != UIKit::ACCENT_INFO);
+        QCOMPARE(UIKit::info(), UIKit::ACCENT_INFO);
+        QCOMPARE(UIKit::info_soft(), UIKit::ACCENT_INFO_SOFT);
+    }
+    UIKit::set_theme_mode(UIKit::MODE_LIGHT);
+    QCOMPARE(UIKit::ACCENT, QColor(0xC2, 0x41, 0x0C));
+    QCOMPARE(UIKit::ACCENT_INFO, QColor(0x0D, 0x6A, 0x63));
+    QCOMPARE(UIKit::SHADOW_ALPHA, 0.16);
+    UIKit::set_theme_mode(UIKit::MODE_DARK);
+    QCOMPARE(UIKit::ACCENT, QColor(0xFF, 0x6B, 0x00));
+    QCOMPARE(UIKit::ACCENT_INFO, QColor(0x2D, 0xD4, 0xBF));
+}
+
+void TestUiKitTheme::light_theme_colours()
+{
+    UIKit::set_theme_mode(UIKit::MODE_LIGHT);
+    const ThemeRef theme = UIKit::theme();
+    QCOMPARE(theme->link_button.text, QColor(0x0D, 0x6A, 0x63));
+    QCOMPARE(theme->progress.fill->fill, QColor(0x0D, 0x6A, 0x63));
+    QCOMPARE(theme->push_button.text_hover, QColor(0xC2, 0x41, 0x0C));
+    QCOMPARE(theme->push_button.normal->fill, UIKit::SURFACE_ALT);
+    QCOMPARE(theme->line_edit.focus->border_color, UIKit::ACCENT);
+    QCOMPARE(theme->line_edit.focus->border_width, 2);
+    QVERIFY(qAbs(theme->panel->shadow_color.alphaF() - 0.16) < 0.001);
+    QCOMPARE(theme->font_size, UIKit::BODY_FONT_SIZE);
+}
+
+void TestUiKitTheme::apply_palette_partial_and_wrong_kinds()
+{
+    UIKit::set_theme_mode(UIKit::MODE_DARK);
+    const ThemeRef before = UIKit::theme();
+    const QColor text = UIKit::TEXT;
+    UIKit::apply_palette({{QStringLiteral("accent"), QColor(Qt::red)},
+                          {QStringLiteral("text"), QStringLiteral("not a colour")},
+                          {QStringLiteral("shadow_alpha"), QStringLiteral("0.9")}});
+    QCOMPARE(UIKit::ACCENT, QColor(Qt::red));
+    QCOMPARE(UIKit::TEXT, text);
+    QCOMPARE(UIKit::SHADOW_ALPHA, 0.35);
+    QCOMPARE(UIKit::theme_mode(), QStringLiteral("dark"));
+    QVERIFY(UIKit::theme() != before);
+    UIKit::apply_palette(UIKit::PALETTES().value(UIKit::MODE_DARK));
+}
+
+void TestUiKitTheme::contrast_formula()
+{
+    QCOMPARE(UIKit::contrast_ratio(Qt::black, Qt::white), 21.0);
+    QCOMPARE(UIKit::contrast_ratio(QColor(0x33, 0x66, 0x99), QColor(0x33, 0x66, 0x99)), 1.0);
+    const QColor a(0xFF, 0x6B, 0x00), b(0x1C, 0x1C, 0x21);
+    QCOMPARE(UIKit::contrast_ratio(a, b), UIKit::contrast_ratio(b, a));
+    QCOMPARE(UIKit::relative_luminance(Qt::white), 1.0);
+}
+
+void TestUiKitTheme::palettes_keep_contrast_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<double>("lowest");
+    QTest::newRow("dark") << "dark" << 5.94;
+    QTest::newRow("light") << "light" << 4.56;
+}
+
+void TestUiKitTheme::palettes_keep_contrast()
+{
+    QFETCH(QString, mode);
+    QFETCH(double, lowest);
+    UIKit::set_theme_mode(mode);
+    const auto report = UIKit::contrast_report();
+    QCOMPARE(report.size(), 19);
+    QCOMPARE(report.first().first, QStringLiteral("TEXT/BG"));
+    QCOMPARE(report.last().first, QStringLiteral("WARNING/SURFACE"));
+    for (const auto &[pair, ratio] : report)
+        QVERIFY2(ratio >= 4.5, qPrintable(pair + QStringLiteral(" %1").arg(ratio)));
+    QVERIFY(UIKit::min_contrast() >= 4.5);
+    QVERIFY(qAbs(UIKit::min_contrast() - lowest) < 0.01);
+    double lowest_pair = 100.0;
+    QString lowest_name;
+    for (const auto &[pair, ratio] : report) {
+        if (ratio < lowest_pair) {
+            lowest_pair = ratio;
+            lowest_name = pair;
+        }
+    }
+    QCOMPARE(lowest_name, QStringLiteral("ACCENT/SURFACE_ALT"));
+    // Info chip text on its translucent fill, laid over each background.
+    for (const QColor &ground : {UIKit::BG, UIKit::SURFACE, UIKit::SURFACE_ALT}) {
+        const QColor fill = KitColor::mix(ground, KitColor::at_opacity(UIKit::ACCENT_INFO_SOFT, 1.0),
+                                          UIKit::ACCENT_INFO_SOFT.alphaF());
+        QVERIFY(UIKit::contrast_ratio(UIKit::ACCENT_INFO, fill) > 4.5);
+    }
+}
+
+void TestUiKitTheme::refresh_theme_nodes_counts_holders()
+{
+    QWidget root;
+    auto *dialog = new QWidget(&root);
+    new QWidget(dialog);
+    UIKit::apply_theme(&root);
+    UIKit::apply_theme(dialog);
+    UIKit::set_theme_mode(UIKit::MODE_LIGHT);
+    QCOMPARE(UIKit::refresh_theme_nodes(&root), 2);
+    QCOMPARE(UIKit::theme_of(dialog), UIKit::theme());
+    QCOMPARE(UIKit::refresh_theme_nodes(nullptr), 0);
+}
+
+void TestUiKitTheme::recipes()
+{
+    const StyleRef box = UIKit::_box(UIKit::SURFACE_ALT, 10, 12);
+    QCOMPARE(box->fill, UIKit::SURFACE_ALT);
+    QCOMPARE(box->border_color, UIKit::BORDER);
+    QCOMPARE(box->border_width, 1);
+    QCOMPARE(box->radius_top_left, 12);
+    QCOMPARE(box->content_margin, QMargins(10, 10, 10, 10));
+    const StyleRef tab = UIKit::_tab_box(UIKit::ACCENT);
+    QCOMPARE(tab->radius_top_right, 10);
+    QCOMPARE(tab->radius_bottom_left, 0);
+    QCOMPARE(tab->content_margin, QMargins(12, 8, 12, 8));
+    const StyleRef flat = UIKit::_flat_box(UIKit::BORDER, 1);
+    QCOMPARE(flat->border_width, 0);
+    QCOMPARE(flat->radius_bottom_right, 1);
+    const StyleRef danger = UIKit::_danger_box(10, 12);
+    QCOMPARE(danger->border_width, 2);
+    QCOMPARE(danger->fill, KitColor::at_opacity(UIKit::DANGER, 0.08));
+    const StyleRef card = UIKit::_card_box();
+    QCOMPARE(card->shadow_size, 10);
+    QCOMPARE(card->shadow_offset, QPoint(0, 4));
+    QVERIFY(UIKit::_box(UIKit::BG) != UIKit::_box(UIKit::BG)); // each call makes a new style
+    QVERIFY(qAbs(KitColor::lightened(QColor(0, 0, 0, 128), 0.5).redF() - 0.5) < 0.001);
+    QVERIFY(qAbs(KitColor::darkened(QColor(255, 255, 255), 0.2).greenF() - 0.8) < 0.001);
+    QCOMPARE(KitColor::mix(Qt::black, Qt::white, 2.0), QColor(Qt::white));
+}
+
+void TestUiKitTheme::sizes_follow_the_ui_scale()
+{
+    UiScale::set_factor(1.5);
+    QCOMPARE(UIKit::px(UIKit::CONTROL_HEIGHT), 75);
+    QCOMPARE(UIKit::font(16).pixelSize(), 24);
+    QCOMPARE(UIKit::theme()->font.pixelSize(), 24);
+    UiScale::set_factor(1.0);
+    QCOMPARE(UIKit::theme()->font.pixelSize(), 16);
+}
+
+QTEST_MAIN(TestUiKitTheme)
+#include "tst_ui_kit_theme.moc"
