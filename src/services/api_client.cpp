@@ -139,6 +139,9 @@ QCoro::Task<ApiClient::Attempt> ApiClient::_send_once(ApiRequest request)
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         co_return Attempt{false, ApiOutcome::failure(0, ApiErrors::send_failed().code, ApiErrors::send_failed().message)};
 
+    if (closing_) // a caller woken by the shutdown must not start what nobody will end
+        co_return Attempt{false, ApiOutcome::failure(0, ApiErrors::network_down().code, ApiErrors::network_down().message)};
+
     QNetworkRequest net_request(url);
     for (const auto &[name, value] : request.headers)
         net_request.setRawHeader(name, value);

@@ -1,6 +1,8 @@
 #include "platform/ini_store.h"
+#include "file_size_limit.h"
 #include "temp_data_folder.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
@@ -43,6 +45,7 @@ private slots:
     void missing_file_is_not_a_file();
     void failed_write_keeps_the_old_file();
     void unwritable_path_reports_the_error_code();
+    void disk_refusing_the_last_bytes_keeps_the_old_file();
     void fields_of_another_type_read_as_default();
 };
 
@@ -150,6 +153,29 @@ void TestIniStore::failed_write_keeps_the_old_file()
         QCOMPARE(error, QFileDevice::WriteError);
         QCOMPARE(dir.read("x.cfg"), old_bytes);
     }
+}
+
+void TestIniStore::disk_refusing_the_last_bytes_keeps_the_old_file()
+{
+    // The bytes are buffered, so the refusal only comes when they are flushed at the end;
+    // the file on disk would otherwise be replaced by its first few bytes.
+    TempDataFolder dir;
+    const QByteArray old_bytes("[server]\napi_base_url=\"http://old\"\n");
+    dir.write("x.cfg", old_bytes);
+    IniFile file = IniFile::parse(old_bytes);
+    file.set_value("ui", "theme", QStringLiteral("light"));
+
+    QFileDevice::FileError error = QFileDevice::NoError;
+    {
+        FileSizeLimit limit(rlim_t(old_bytes.size()));
+        error = IniStore::save(dir.path("x.cfg"), file);
+    }
+    QVERIFY(error != QFileDevice::NoError);
+    QCOMPARE(dir.read("x.cfg"), old_bytes);
+    QCOMPARE(QDir(dir.folder().root()).entryList(QDir::Files), QStringList({"x.cfg"}));
+
+    QCOMPARE(IniStore::save(dir.path("x.cfg"), file), QFileDevice::NoError);
+    QCOMPARE(*IniStore::load(dir.path("x.cfg")), file);
 }
 
 void TestIniStore::unwritable_path_reports_the_error_code()

@@ -32,6 +32,11 @@ QCoro::Task<> capture(QCoro::Task<Check> task, PendingCheck out)
     *out = co_await std::move(task);
 }
 
+QCoro::Task<> capture_outcome(QCoro::Task<ApiOutcome> task, std::shared_ptr<std::optional<ApiOutcome>> out)
+{
+    *out = co_await std::move(task);
+}
+
 // Starts a probe and hands back a slot that fills when it completes, so the test can act
 // (move the clock, change the address) while it is on its way.
 PendingCheck start(QCoro::Task<Check> task)
@@ -74,6 +79,7 @@ private slots:
     void new_period_applies_from_the_next_cycle();
     void stopped_monitor_keeps_the_last_state();
     void resume_reprobes_whether_or_not_the_monitor_runs();
+    void client_going_away_ends_the_calls_that_wait_on_it();
 
 private:
     // Waits until the server has seen that many probes and every probe has come back.
@@ -473,4 +479,24 @@ void TestHealthMonitor::resume_reprobes_whether_or_not_the_monitor_runs()
 }
 
 QTEST_GUILESS_MAIN(TestHealthMonitor)
+void TestHealthMonitor::client_going_away_ends_the_calls_that_wait_on_it()
+{
+    server_->route("GET", "/health", never_answers());
+    server_->route("GET", "/slow", never_answers());
+    api_->start_health_monitor();
+    PendingCheck probe = start(api_->check_health());
+    auto request = std::make_shared<std::optional<ApiOutcome>>();
+    capture_outcome(api_->get_json("/slow"), request);
+    QTRY_COMPARE(server_->requests().size(), 2);
+    QVERIFY(!*probe && !*request);
+
+    // Neither may wait for good on a reply that the client's end deletes unfinished.
+    api_.reset();
+    QVERIFY(*probe);
+    QVERIFY(*request);
+    QCOMPARE((*probe)->online, false);
+    QCOMPARE((*request)->ok, false);
+    QCOMPARE(clock_->pending_timers(), 0);
+}
+
 #include "tst_health_monitor.moc"

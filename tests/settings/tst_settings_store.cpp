@@ -1,6 +1,7 @@
 #include "platform/ini_store.h"
 #include "services/config.h"
 #include "fake_system_services.h"
+#include "file_size_limit.h"
 #include "settings/settings_store.h"
 #include "settings/ui_scale.h"
 #include "temp_data_folder.h"
@@ -12,9 +13,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <limits>
 #include <memory>
 
@@ -27,29 +25,6 @@ QString older_pin_form(const QString &pin)
 {
     return QString::fromLatin1(QCryptographicHash::hash(pin.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
-
-// Makes every file write past `bytes` fail with "file too large", for root as for anyone
-// (a read-only folder does not stop root). Undone when it goes out of scope.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, old_handler_);
-    }
-
-private:
-    rlimit old_{};
-    void (*old_handler_)(int) = nullptr;
-};
 
 const char kWarning[] = "^Не удалось сохранить локальные настройки \\(код \\d+\\)$";
 
