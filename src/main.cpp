@@ -4,6 +4,7 @@
 #include "auth/login.h"
 #include "services/app_services.h"
 #include "services/config.h"
+#include "platform/system_services.h"
 
 #include <QApplication>
 #include <QCoroTask>

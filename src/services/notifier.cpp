@@ -87,6 +87,13 @@ int count_of(const QJsonValue &value)
     return int(std::min<double>(std::floor(number), std::numeric_limits<int>::max()));
 }
 
+// g++ 12 moves from a member named in co_return, which would empty the inbox it returns;
+// an explicit copy keeps it.
+QJsonArray copy_of(const QJsonArray &list)
+{
+    return list;
+}
+
 QString yes_no(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
@@ -104,6 +111,7 @@ Notifier::Notifier(ApiClient &api, FirebaseBridge &bridge, SystemServices &syste
     connect(&bridge_, &FirebaseBridge::permission_result, this, &Notifier::on_permission);
     connect(&bridge_, &FirebaseBridge::fcm_error, this, &Notifier::on_plugin_error);
     connect(&bridge_, &FirebaseBridge::push_message_received, this, &Notifier::on_push_message);
+    connect(&system_, &SystemServices::returned_to_foreground, this, &Notifier::on_foreground);
     connect(&api_, &ApiClient::health_changed, this, [this](bool online, int, const QJsonObject &) { on_health(online); });
 }
 
@@ -386,7 +394,7 @@ void Notifier::on_logged_out()
 QCoro::Task<QJsonArray> Notifier::fetch_inbox()
 {
     if (!signed_in())
-        co_return inbox_;
+        co_return copy_of(inbox_);
     const quint64 generation = generation_;
     QPointer<Notifier> self(this);
     const ApiQuery query{{QStringLiteral("limit"), INBOX_LIMIT}};
@@ -395,17 +403,17 @@ QCoro::Task<QJsonArray> Notifier::fetch_inbox()
         co_return QJsonArray();
     // A reply for the user who signed out meanwhile is not theirs to show.
     if (generation != generation_ || !outcome.ok || !outcome.data.isObject())
-        co_return inbox_;
+        co_return copy_of(inbox_);
     const QJsonObject reply = outcome.data.toObject();
     const QJsonValue list = reply.value(QStringLiteral("notifications"));
     if (!list.isArray())
-        co_return inbox_;
+        co_return copy_of(inbox_);
 
     inbox_ = list.toArray();
     const int reply_unread = reply.contains(QStringLiteral("unread")) ? count_of(reply.value(QStringLiteral("unread"))) : -1;
     recount(reply_unread, baseline_done_);
     baseline_done_ = true;
-    co_return inbox_;
+    co_return copy_of(inbox_);
 }
 
 bool Notifier::item_allowed(const QJsonObject &item, bool any_on) const

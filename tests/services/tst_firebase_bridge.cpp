@@ -15,7 +15,7 @@ namespace {
 const QString SECRET = QStringLiteral("tok-SECRET-98765-zz");
 
 // True when no run of four characters of the token appears in the text.
-bool holds_no_piece_of(const QString &text, const QString &token)
+bool holds_no_fragment_of(const QString &text, const QString &token)
 {
     for (qsizetype i = 0; i + 4 <= token.size(); ++i) {
         if (text.contains(token.mid(i, 4)))
@@ -334,8 +334,8 @@ void TestFirebaseBridge::diagnostics_never_show_the_token()
     const QJsonObject facts = bridge->describe_plugins();
     const QString dumped = QString::fromUtf8(QJsonDocument(facts).toJson());
     const QString text = bridge->describe_text();
-    QVERIFY(holds_no_piece_of(dumped, SECRET));
-    QVERIFY(holds_no_piece_of(text, SECRET));
+    QVERIFY(holds_no_fragment_of(dumped, SECRET));
+    QVERIFY(holds_no_fragment_of(text, SECRET));
 
     const QJsonObject fcm = facts.value("fcm").toObject();
     QCOMPARE(fcm.value("token_length").toInt(), int(SECRET.size()));

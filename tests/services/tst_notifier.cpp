@@ -29,11 +29,14 @@ const QString USER = QStringLiteral("u1"); // the fake server takes the bearer t
 const QString TOKEN = QStringLiteral("dev-TOKEN-4417-qx");
 
 QStringList captured_log;
+QtMessageHandler previous_handler = nullptr;
 
-void capture_message(QtMsgType, const QMessageLogContext &context, const QString &message)
+void capture_message(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (context.category && QByteArray(context.category) == "zorvel.push")
         captured_log.append(message);
+    if (previous_handler)
+        previous_handler(type, context, message);
 }
 
 QJsonObject item(const QString &id, const QString &kind = QString(), bool read = false)
@@ -54,7 +57,7 @@ FakeReply inbox_reply(const QJsonArray &items, const QJsonValue &unread = QJsonV
     return FakeReply::json(200, body);
 }
 
-bool holds_no_piece_of(const QString &text, const QString &token)
+bool holds_no_fragment_of(const QString &text, const QString &token)
 {
     for (qsizetype i = 0; i + 4 <= token.size(); ++i) {
         if (text.contains(token.mid(i, 4)))
@@ -68,6 +71,8 @@ bool holds_no_piece_of(const QString &text, const QString &token)
 class TestNotifier : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { previous_handler = qInstallMessageHandler(capture_message); }
+    void cleanupTestCase() { qInstallMessageHandler(previous_handler); }
     void init();
     void cleanup();
 
@@ -100,6 +105,7 @@ private slots:
 
     void unregister_device_data();
     void unregister_device();
+    void sign_out_resets_everything_data();
     void sign_out_resets_everything();
     void reply_after_sign_out_changes_nothing();
 
@@ -156,6 +162,7 @@ void TestNotifier::init()
 
 void TestNotifier::cleanup()
 {
+    settle(); // requests still under way come back before the server goes
     notifier_.reset();
     bridge_.reset();
     registry_.reset();
@@ -185,8 +192,12 @@ void TestNotifier::build(bool with_plugin)
     notifier_->set_sign_in({[this] { return signed_in_; }, [this] { return signed_in_ ? USER : QString(); }});
     notifier_->set_toasts(&toasts_);
     notifier_->set_rules(&rules_);
-    // The server counts as online from here on, so the first reply starts nothing by itself.
+    // The server counts as online from here on. The result comes while nobody is signed in, so
+    // it starts no registration by itself.
+    const bool signed_in = signed_in_;
+    signed_in_ = false;
     emit api_->health_changed(true, 5, {});
+    signed_in_ = signed_in;
 }
 
 // Lets requests started without waiting reach the server and come back.
@@ -227,20 +238,26 @@ void TestNotifier::poll_toasts_data()
 {
     QTest::addColumn<bool>("registered");
     QTest::addColumn<bool>("quiet");
+    QTest::addColumn<QString>("off");
     QTest::addColumn<int>("toasts");
 
-    QTest::newRow("push not registered") << false << false << 2;
-    QTest::newRow("push registered") << true << false << 0;
-    QTest::newRow("quiet hours") << false << true << 0;
+    QTest::newRow("push not registered") << false << false << "" << 2;
+    QTest::newRow("push registered") << true << false << "" << 0;
+    QTest::newRow("quiet hours") << false << true << "" << 0;
+    QTest::newRow("news switched off") << false << false << "news" << 0;
+    QTest::newRow("another category off") << false << false << "chat" << 2;
 }
 
 void TestNotifier::poll_toasts()
 {
     QFETCH(bool, registered);
     QFETCH(bool, quiet);
+    QFETCH(QString, off);
     QFETCH(int, toasts);
     build(registered);
     rules_.quiet = quiet;
+    if (!off.isEmpty())
+        rules_.off.insert(off);
     QCoro::waitFor(notifier_->init_device());
     QTRY_COMPARE(notifier_->is_push_enabled(), registered);
 
@@ -505,7 +522,7 @@ void TestNotifier::early_token_without_plugin_or_sign_in()
 
     build(false);
     notifier_->refresh_token_early();
-    QVERIFY(captured_log.isEmpty() || true);
+    QVERIFY(captured_log.contains("[FCM] плагин FCM недоступен (push через опрос уведомлений)"));
     QCOMPARE(notifier_->describe().value("fcm_available").toBool(), false);
 }
 
@@ -656,57 +673,351 @@ void TestNotifier::unregister_device()
     QFETCH(bool, signed_in);
     QFETCH(int, requests);
     build(true);
-    if (!with_token)
-        plugin_->token_reply = QVariant();
-    QCoro::waitFor(notifier_->init_device());
-    if (with_token)
+    if (with_token) {
+        QCoro::waitFor(notifier_->init_device());
         QTRY_VERIFY(notifier_->is_push_enabled());
-    else
-        emit api_->health_changed(true, 1, {}); // keep the flag where it is
+    } else {
+        plugin_->token_reply = QVariant();
+        QCoro::waitFor(notifier_->init_device());
+    }
+    QSignalSpy state(notifier_.get(), &Notifier::push_state_changed);
+
     signed_in_ = signed_in;
+    // A failing unregistration clears the local state all the same.
+    server_->route("DELETE", Notifier::REGISTER_PATH, FakeReply::error(500, "SERVER_ERROR", "Сбой"));
     QCoro::waitFor(notifier_->unregister_device());
-    int deletes = 0;
-    for (const auto &request : server_->requests_to(Notifier::REGISTER_PATH))
-        deletes += request.method == "DELETE" ? 1 : 0;
-    QCOMPARE(deletes, requests);
+    QList<RecordedRequest> deletes;
+    for (const auto &request : server_->requests_to(Notifier::REGISTER_PATH)) {
+        if (request.method == "DELETE")
+            deletes << request;
+    }
+    QCOMPARE(deletes.size(), requests);
+    if (requests > 0)
+        QCOMPARE(deletes.first().json(), QJsonObject({{"fcmToken", TOKEN}}));
+    QVERIFY(!notifier_->is_push_enabled());
+    QCOMPARE(state.count(), with_token ? 1 : 0);
+    if (with_token)
+        QCOMPARE(notifier_->describe().value("registered_user_id").toString(), QString());
+}
+
+void TestNotifier::sign_out_resets_everything_data()
+{
+    QTest::addColumn<bool>("registered");
+    QTest::newRow("push registered") << true;
+    QTest::newRow("push not registered") << false;
 }
 
 void TestNotifier::sign_out_resets_everything()
 {
+    QFETCH(bool, registered);
+    build(registered);
+    for (const char *id : {"a", "b", "c", "d"})
+        backend_->add(USER, item(id));
+    QCoro::waitFor(notifier_->init_device());
+    QTRY_COMPARE(notifier_->is_push_enabled(), registered);
+    QCOMPARE(notifier_->unread_count(), 4);
+    const QJsonObject before = notifier_->describe();
+
+    QSignalSpy unread(notifier_.get(), &Notifier::unread_changed);
+    QSignalSpy state(notifier_.get(), &Notifier::push_state_changed);
+    notifier_->on_logged_out();
+    signed_in_ = false;
+    QCOMPARE(unread.count(), 1);
+    QCOMPARE(unread.at(0).at(0).toInt(), 0);
+    QCOMPARE(state.count(), registered ? 1 : 0);
+    QVERIFY(!notifier_->is_started());
+    QVERIFY(notifier_->inbox().isEmpty());
+    const QJsonObject after = notifier_->describe();
+    QCOMPARE(after.value("fcm_token_length").toInt(), 0);
+    QCOMPARE(after.value("devices").toInt(), 0);
+    QCOMPARE(after.value("registered_user_id").toString(), QString());
+    QCOMPARE(after.value("register_retry_in_sec").toInt(), 0);
+    // The statistics survive.
+    for (const char *key : {"register_ok_count", "register_fail_count", "last_register_ok_at", "last_register_error"})
+        QCOMPARE(after.value(key), before.value(key));
+
+    // A second sign-out changes nothing more.
+    notifier_->on_logged_out();
+    QCOMPARE(unread.count(), 1);
+
+    // Signed in again: the first fetch is a new baseline that announces everything once more
+    // and toasts nothing.
+    signed_in_ = true;
+    QSignalSpy news(notifier_.get(), &Notifier::push_received);
+    QCoro::waitFor(notifier_->init_device());
+    QCOMPARE(news.count(), 4);
+    QVERIFY(toasts_.shown.isEmpty());
 }
 
 void TestNotifier::reply_after_sign_out_changes_nothing()
 {
+    backend_->add(USER, item("a"));
+    server_->route("POST", Notifier::REGISTER_PATH, FakeReply::json(200, QJsonObject{{"tokens", 3}}).after_ms(150));
+    emit plugin_->tokenReceived(TOKEN); // a registration goes out
+    QTRY_COMPARE(server_->requests_to(Notifier::REGISTER_PATH).size(), 1);
+    bool fetched = false;
+    auto fetch = [this, &fetched]() -> QCoro::Task<> {
+        co_await notifier_->fetch_inbox();
+        fetched = true;
+    };
+    server_->route("GET", Notifier::INBOX_PATH, inbox_reply({item("a")}, 1).after_ms(150));
+    auto pending = fetch();
+
+    notifier_->on_logged_out();
+    signed_in_ = false;
+    QTRY_VERIFY(fetched);
+    settle();
+    QVERIFY(!notifier_->is_push_enabled());
+    QVERIFY(notifier_->inbox().isEmpty());
+    QCOMPARE(notifier_->unread_count(), 0);
+    QCOMPARE(notifier_->describe().value("registered_user_id").toString(), QString());
+    QCOMPARE(notifier_->describe().value("devices").toInt(), 0);
+
+    // The service leaving the app while a reply is awaited drops the reply.
+    signed_in_ = true;
+    emit plugin_->tokenReceived("dev-token-LATE-3");
+    QTRY_COMPARE(server_->requests_to(Notifier::REGISTER_PATH).size(), 2);
+    notifier_.reset();
+    QTest::qWait(300);
 }
 
 // --- News ------------------------------------------------------------------------------------
 
+namespace {
+
+// Declares the chat client's signal, as ChatClient does.
+class FakeChatClient : public QObject {
+    Q_OBJECT
+signals:
+    void message_received(const QString &chat_id, const QJsonObject &message);
+};
+
+class FakeSession : public QObject {
+    Q_OBJECT
+signals:
+    void logged_out();
+};
+
+QJsonObject chat(const QJsonValue &id, const QJsonValue &sender, const QString &name, const QString &text)
+{
+    QJsonObject message{{"senderName", name}, {"text", text}};
+    if (!id.isUndefined())
+        message.insert("id", id);
+    if (!sender.isUndefined())
+        message.insert("senderId", sender);
+    return message;
+}
+
+} // namespace
+
 void TestNotifier::chat_messages()
 {
+    FakeChatClient chat_client;
+    FakeSession session;
+    QVERIFY(notifier_->listen_to_chat(&chat_client));
+    QVERIFY(notifier_->listen_to_session(&session));
+    QObject unrelated;
+    QVERIFY(!notifier_->listen_to_chat(&unrelated));
+    QVERIFY(!notifier_->listen_to_session(nullptr));
+    QSignalSpy news(notifier_.get(), &Notifier::push_received);
+
+    // Before the device start nothing is shown.
+    emit chat_client.message_received("c1", chat("m0", "u2", "Инструктор", "Рано"));
+    QCOMPARE(news.count(), 0);
+
+    QCoro::waitFor(notifier_->init_device());
+    news.clear();
+    emit chat_client.message_received("c1", chat("m1", "u1", "Я", "Своё")); // own message
+    emit chat_client.message_received("c1", chat("m1b", 1, "Я", "Своё числом")); // another user's numeric id
+    emit chat_client.message_received("c1", chat("m2", "u2", "Инструктор", "Привет"));
+    emit chat_client.message_received("c1", chat("m2", "u2", "Инструктор", "Привет")); // the same id again
+    emit chat_client.message_received("c2", chat(QJsonValue::Undefined, "u2", "Инструктор", "Без id"));
+    emit chat_client.message_received("c2", chat(QJsonValue::Undefined, "u2", "Инструктор", "Без id"));
+    QCOMPARE(news.count(), 4);
+    QCOMPARE(toasts_.shown,
+             QStringList({"Новое сообщение\nЯ: Своё числом", "Новое сообщение\nИнструктор: Привет",
+                          "Новое сообщение\nИнструктор: Без id", "Новое сообщение\nИнструктор: Без id"}));
+    QCOMPARE(news.at(1).at(0).toString(), QString("Новое сообщение"));
+    QCOMPARE(news.at(1).at(2).toJsonObject(), QJsonObject({{"source", "ws"}, {"chatId", "c1"}}));
+
+    // Chat switched off or quiet hours: no toast, the news is still announced.
+    rules_.off.insert("chat");
+    emit chat_client.message_received("c1", chat("m3", "u2", "Инструктор", "Тихо"));
+    rules_.off.clear();
+    rules_.quiet = true;
+    emit chat_client.message_received("c1", chat("m4", "u2", "Инструктор", "Ночью"));
+    QCOMPARE(news.count(), 6);
+    QCOMPARE(toasts_.shown.size(), 4);
+
+    // More than 300 ids remembered: all are forgotten, so an old one shows again.
+    rules_.quiet = false;
+    for (int i = 0; i < Notifier::MAX_SEEN; ++i)
+        emit chat_client.message_received("c1", chat(QString("bulk-%1").arg(i), "u2", "И", "т"));
+    const int shown = toasts_.shown.size();
+    emit chat_client.message_received("c1", chat("m2", "u2", "Инструктор", "Привет"));
+    QCOMPARE(toasts_.shown.size(), shown + 1);
+
+    // After the session's sign-out nothing is shown.
+    emit session.logged_out();
+    QVERIFY(!notifier_->is_started());
+    emit chat_client.message_received("c1", chat("m9", "u2", "Инструктор", "Поздно"));
+    QCOMPARE(toasts_.shown.size(), shown + 1);
 }
 
 void TestNotifier::chat_message_bodies_data()
 {
+    QTest::addColumn<QJsonObject>("message");
+    QTest::addColumn<QString>("body");
+
+    QTest::newRow("name and text") << chat("1", "u2", "Анна", "Жду") << "Анна: Жду";
+    QTest::newRow("name only") << chat("2", "u2", "Анна", "") << "Анна";
+    QTest::newRow("text only") << chat("3", "u2", "", "Жду") << "Жду";
+    QTest::newRow("neither") << chat("4", "u2", "", "") << "";
+    QTest::newRow("odd types") << QJsonObject{{"id", QJsonObject{}}, {"senderId", QJsonArray{}}, {"senderName", 5},
+                                              {"text", QJsonValue::Null}}
+                               << "5";
 }
 
 void TestNotifier::chat_message_bodies()
 {
+    QFETCH(QJsonObject, message);
+    QFETCH(QString, body);
+    QCoro::waitFor(notifier_->init_device());
+    QSignalSpy news(notifier_.get(), &Notifier::push_received);
+    notifier_->on_chat_message("c1", message);
+    QCOMPARE(news.count(), 1);
+    QCOMPARE(news.at(0).at(1).toString(), body);
+    QCOMPARE(toasts_.shown.size(), 1);
+    QCOMPARE(toasts_.shown.first(), body.isEmpty() ? QString("Новое сообщение") : "Новое сообщение\n" + body);
 }
 
 void TestNotifier::plugin_push_messages()
 {
+    QSignalSpy news(notifier_.get(), &Notifier::push_received);
+    emit plugin_->messageReceived("Занятие перенесено", "На 10:00");
+    emit plugin_->messageReceived("", "");
+    QCOMPARE(news.count(), 2);
+    QCOMPARE(news.at(0).at(2).toJsonObject(), QJsonObject({{"source", "fcm"}}));
+    QCOMPARE(news.at(1).at(0).toString(), QString("Уведомление"));
+    QCOMPARE(toasts_.shown, QStringList({"Занятие перенесено\nНа 10:00", "Уведомление"}));
+
+    // Quiet hours or every category off: announced, not shown.
+    rules_.quiet = true;
+    emit plugin_->messageReceived("Ночью", "");
+    rules_.quiet = false;
+    for (const QString &category : ScriptedRules::CATEGORIES)
+        rules_.off.insert(category);
+    emit plugin_->messageReceived("Всё выключено", "");
+    QCOMPARE(news.count(), 4);
+    QCOMPARE(toasts_.shown.size(), 2);
+
+    // Without a toast link nothing is shown and nothing breaks.
+    rules_.off.clear();
+    notifier_->set_toasts(nullptr);
+    notifier_->show_local("Без тостов", "");
+    QCOMPARE(toasts_.shown.size(), 2);
 }
 
 void TestNotifier::describe_keys_and_values()
 {
+    const QJsonObject idle = notifier_->describe();
+    QCOMPARE(QStringList(idle.keys()).size(), Notifier::DESCRIBE_KEYS.size());
+    for (const QString &key : Notifier::DESCRIBE_KEYS)
+        QVERIFY2(idle.contains(key), qPrintable(key));
+    QCOMPARE(idle.value("push_enabled").toBool(), false);
+    QCOMPARE(idle.value("fcm_available").toBool(), true);
+    QCOMPARE(idle.value("notifications_permission").toBool(), true);
+    QCOMPARE(idle.value("poll_interval_sec").toDouble(), 60.0);
+    QCOMPARE(idle.value("register_refresh_interval_sec").toDouble(), 900.0);
+    QCOMPARE(idle.value("ws_local_notifications").toBool(), true);
+    QCOMPARE(idle.value("last_register_ok_at").toInt(-5), 0);
+    QCOMPARE(idle.value("last_register_ok_ago_sec").toInt(), -1);
+    QCOMPARE(idle.value("last_register_attempt_ago_sec").toInt(), -1);
+
+    backend_->add(USER, item("a"));
+    QCoro::waitFor(notifier_->init_device());
+    QTRY_VERIFY(notifier_->is_push_enabled());
+    clock_->advance(42'000);
+    const QJsonObject started = notifier_->describe();
+    QCOMPARE(started.value("push_enabled").toBool(), true);
+    QCOMPARE(started.value("fcm_token_cached").toBool(), true);
+    QCOMPARE(started.value("fcm_token_length").toInt(), int(TOKEN.size()));
+    QCOMPARE(started.value("devices").toInt(), 1);
+    QCOMPARE(started.value("unread").toInt(), 1);
+    QCOMPARE(started.value("inbox_size").toInt(), 1);
+    QCOMPARE(started.value("registered_user_id").toString(), USER);
+    QVERIFY(started.value("last_register_ok_at").toInteger() > 0);
+    QCOMPARE(started.value("last_register_ok_ago_sec").toInt(), 42);
+    QCOMPARE(started.value("last_register_attempt_ago_sec").toInt(), 42);
+    QCOMPARE(started.value("register_ok_count").toInt(), 1);
+    QCOMPARE(started.value("register_fail_count").toInt(), 0);
+    const QByteArray text = QJsonDocument(started).toJson();
+    QVERIFY(!text.contains(TOKEN.toUtf8()));
+    QVERIFY(holds_no_fragment_of(QString::fromUtf8(text), TOKEN));
+
+    // On Android without the permission to post notifications.
+    system_->set_android(true);
+    build(true);
+    QCOMPARE(notifier_->describe().value("notifications_permission").toBool(), false);
+    build(false);
+    QCOMPARE(notifier_->describe().value("fcm_available").toBool(), false);
 }
 
 void TestNotifier::log_lines_carry_the_prefix_and_never_the_token()
 {
+    notifier_->refresh_token_early();
+    QCoro::waitFor(notifier_->init_device());
+    QTRY_VERIFY(notifier_->is_push_enabled());
+    server_->route("POST", Notifier::REGISTER_PATH, FakeReply::error(500, "", ""));
+    emit plugin_->tokenReceived(TOKEN + "-2");
+    QTRY_COMPARE(notifier_->describe().value("register_fail_count").toInt(), 1);
+    emit plugin_->error("SERVICE_NOT_AVAILABLE");
+
+    QVERIFY(captured_log.size() >= 5);
+    for (const QString &line : std::as_const(captured_log)) {
+        QVERIFY2(line.startsWith("[FCM] "), qPrintable(line));
+        QVERIFY2(holds_no_fragment_of(line, TOKEN), qPrintable(line));
+    }
+    const QString log = captured_log.join('\n');
+    QVERIFY(log.contains("[FCM] токен устройства обновлён при запуске"));
+    QVERIFY(log.contains(QString("token_len=%1").arg(TOKEN.size())));
+    QVERIFY(log.contains("[FCM] токен зарегистрирован: user=u1 tokens=1"));
+    QVERIFY(log.contains("— повтор через 30 с"));
+    QVERIFY(notifier_->describe().value("last_register_error").toString().startsWith("HTTP_ERROR: ")
+            || notifier_->describe().value("last_register_error").toString().startsWith("SERVER_ERROR: "));
+
+    // No token yet at the early refresh.
+    build(true);
+    plugin_->token_reply = QVariant();
+    captured_log.clear();
+    notifier_->refresh_token_early();
+    QVERIFY(captured_log.contains("[FCM] токен ещё не получен — ждём сигнал token_received"));
 }
 
 void TestNotifier::app_services_start_bridge_and_notifier()
 {
+    PluginRegistry registry;
+    FakeCamelPushPlugin plugin;
+    plugin.token_reply = TOKEN;
+    registry.register_plugin(FirebaseBridge::MESSAGING_NAMES.first(), &plugin);
+    AppServices::Options options;
+    options.data = dir_->folder();
+    options.clock = clock_.get();
+    options.system = system_.get();
+    options.plugins = &registry;
+    {
+        AppServices services(options);
+        QVERIFY(services.firebase().is_available());
+        QCOMPARE(&services.plugins(), &registry);
+        QCOMPARE(services.notifier().is_push_enabled(), false);
+        // The platform's foreground notice reaches the notifier; while idle it starts nothing.
+        emit system_->returned_to_foreground();
+        QCOMPARE(services.notifier().describe().value("last_register_attempt_ago_sec").toInt(), -1);
+    }
+    // The desktop build registers no push plugin.
+    PluginRegistry desktop;
+    register_platform_plugins(desktop);
+    QVERIFY(desktop.names().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestNotifier)

@@ -1,5 +1,6 @@
 #include "demo_school.h"
 
+#include "fake_notifications.h"
 #include "fake_school_server.h"
 
 #include <QDateTime>
@@ -141,7 +142,21 @@ DemoSchool::DemoSchool(FakeSchoolServer &server, QObject *parent) : QObject(pare
             access_tokens_.remove(QString::fromUtf8(authorization.mid(7)));
         return FakeReply::json(200, QJsonObject{{"ok", true}});
     });
+
+    // Notification inboxes are kept per login.
+    notifications_ = std::make_unique<FakeNotifications>(
+        server, [this](const QByteArray &authorization) { return login_of_bearer(authorization); });
+    for (const QString &login : accounts_.keys()) {
+        notifications_->add(login, QJsonObject{{"title", "Добро пожаловать"},
+                                               {"body", "Расписание занятий уже доступно"},
+                                               {"kind", "announcement"}});
+    }
+    notifications_->add("student", QJsonObject{{"title", "Занятие подтверждено"},
+                                               {"body", "Вождение в среду, 10:00"},
+                                               {"kind", "slot_booked"}});
 }
+
+DemoSchool::~DemoSchool() = default;
 
 QJsonObject DemoSchool::issue_tokens(const QString &login)
 {

@@ -5,15 +5,19 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
+class FakeNotifications;
 class FakeSchoolServer;
 
 // Demo data behind the fake server for trying the app by hand: one user per role, sign-in by
 // password (the super-administrator also with a second factor), one-time code and QR payload,
-// token renewal, the user reload, sign-out and the health endpoint.
+// token renewal, the user reload, sign-out, the health endpoint and a notification inbox per user.
 class DemoSchool : public QObject {
     Q_OBJECT
 public:
     explicit DemoSchool(FakeSchoolServer &server, QObject *parent = nullptr);
+    ~DemoSchool() override;
 
 private:
     struct Account {
@@ -27,4 +31,5 @@ private:
     QHash<QString, Account> accounts_;
     QHash<QString, QString> access_tokens_;  // token -> login
     QHash<QString, QString> refresh_tokens_; // token -> login
+    std::unique_ptr<FakeNotifications> notifications_;
 };
