@@ -6,6 +6,7 @@
 #include "platform/system_services.h"
 #include "platform/token_vault.h"
 #include "services/api_client.h"
+#include "services/chat_client.h"
 #include "services/config.h"
 #include "services/firebase_bridge.h"
 #include "services/notifier.h"
@@ -79,6 +80,9 @@ void AppServices::_start_after_session(TokenHolder *tokens)
     api_ = std::make_unique<ApiClient>(*config_, *clock_, tokens ? tokens : session_.get());
     api_->watch_lifecycle(*lifecycle_);
     session_->set_api(api_.get());
+    chat_ = std::make_unique<ChatClient>(*config_, *clock_, *api_, tokens ? tokens : session_.get());
+    session_->set_chat_link(chat_.get());
+    connect(session_.get(), &Session::logged_out, chat_.get(), &ChatClient::on_logged_out);
 
     firebase_ = std::make_unique<FirebaseBridge>(*plugins_, *system_);
     notifier_ = std::make_unique<Notifier>(*api_, *firebase_, *system_, *clock_);
@@ -96,12 +100,14 @@ AppServices::~AppServices()
 {
     // Reverse of the start order.
     if (session_) {
+        session_->set_chat_link(nullptr);
         session_->set_push_link(nullptr);
         session_->set_api(nullptr);
     }
     notifier_.reset();
     notification_rules_.reset();
     firebase_.reset();
+    chat_.reset();
     api_.reset();
     session_.reset();
     settings_.reset();

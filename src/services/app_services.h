@@ -9,6 +9,7 @@
 
 class ApiClient;
 class AppLifecycle;
+class ChatClient;
 class Clock;
 class Config;
 class Session;
@@ -58,6 +59,7 @@ public:
     PluginRegistry &plugins() const { return *plugins_; }
     FirebaseBridge &firebase() const { return *firebase_; }
     Notifier &notifier() const { return *notifier_; }
+    ChatClient &chat() const { return *chat_; }
 
 private:
     explicit AppServices(Options options);
@@ -81,4 +83,5 @@ private:
     std::unique_ptr<FirebaseBridge> firebase_;
     std::unique_ptr<NotificationRules> notification_rules_;
     std::unique_ptr<Notifier> notifier_;
+    std::unique_ptr<ChatClient> chat_;
 };

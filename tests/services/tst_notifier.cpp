@@ -3,6 +3,7 @@
 #include "fake_school_server.h"
 #include "fake_system_services.h"
 #include "memory_token_holder.h"
+#include "memory_token_vault.h"
 #include "platform/plugin_registry.h"
 #include "recording_toasts.h"
 #include "services/api_client.h"
@@ -1005,8 +1006,11 @@ void TestNotifier::app_services_start_bridge_and_notifier()
     options.clock = clock_.get();
     options.system = system_.get();
     options.plugins = &registry;
+    MemoryTokenVault vault;
+    options.vault = &vault;
     {
-        AppServices services(options);
+        std::unique_ptr<AppServices> started = QCoro::waitFor(AppServices::create(options));
+        AppServices &services = *started;
         QVERIFY(services.firebase().is_available());
         QCOMPARE(&services.plugins(), &registry);
         QCOMPARE(services.notifier().is_push_enabled(), false);

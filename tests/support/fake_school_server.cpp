@@ -117,6 +117,10 @@ FakeSchoolServer::FakeSchoolServer(QObject *parent) : QAbstractHttpServer(parent
         while (QTcpSocket *socket = silent_.nextPendingConnection())
             silent_sockets_.append(socket); // kept open, never read, never answered
     });
+    connect(this, &QAbstractHttpServer::newWebSocketConnection, this, [this] {
+        while (hasPendingWebSocketConnections())
+            chat_.adopt(nextPendingWebSocketConnection());
+    });
 }
 
 FakeSchoolServer::~FakeSchoolServer()
@@ -185,6 +189,16 @@ QList<RecordedRequest> FakeSchoolServer::requests_to(const QString &path) const
     return matching;
 }
 
+void FakeSchoolServer::route_matching(const QByteArray &method, const QRegularExpression &pattern, Handler handler)
+{
+    pattern_routes_.append({method.toUpper(), pattern, std::move(handler)});
+}
+
+QString FakeSchoolServer::ws_url() const
+{
+    return QStringLiteral("ws://127.0.0.1:%1/chat/ws").arg(port_);
+}
+
 bool FakeSchoolServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     RecordedRequest recorded;
@@ -201,6 +215,16 @@ bool FakeSchoolServer::handleRequest(const QHttpServerRequest &request, QTcpSock
     Handler handler = routes_.value(route_key(recorded.method, recorded.path()));
     if (!handler)
         handler = routes_.value(route_key("*", recorded.path()));
+    if (!handler) {
+        const QString encoded_path = QString::fromLatin1(url.path(QUrl::FullyEncoded).toLatin1());
+        for (const PatternRoute &pattern_route : std::as_const(pattern_routes_)) {
+            if ((pattern_route.method == "*" || pattern_route.method == recorded.method)
+                && pattern_route.pattern.match(encoded_path).hasMatch()) {
+                handler = pattern_route.handler;
+                break;
+            }
+        }
+    }
     if (!handler)
         handler = fallback_;
     const FakeReply reply = handler(recorded);

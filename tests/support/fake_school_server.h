@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fake_chat_server.h"
+
 #include <QAbstractHttpServer>
 #include <QByteArray>
 #include <QHash>
@@ -7,6 +9,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QString>
 #include <QTcpServer>
 
@@ -67,6 +70,12 @@ public:
     // Successive requests get successive replies; the last one repeats.
     void route_sequence(const QByteArray &method, const QString &path, QList<FakeReply> replies);
     void set_fallback(Handler handler) { fallback_ = std::move(handler); }
+    // Routes whose still-encoded path (no query) matches a pattern; tried after the exact ones.
+    void route_matching(const QByteArray &method, const QRegularExpression &pattern, Handler handler);
+
+    // The chat WebSocket at "/chat/ws" on the same port.
+    FakeChatServer &chat() { return chat_; }
+    QString ws_url() const;
 
     const QList<RecordedRequest> &requests() const { return requests_; }
     QList<RecordedRequest> requests_to(const QString &path) const;
@@ -84,6 +93,13 @@ private:
 
     quint16 port_ = 0;
     QHash<QString, Handler> routes_;
+    struct PatternRoute {
+        QByteArray method;
+        QRegularExpression pattern;
+        Handler handler;
+    };
+    QList<PatternRoute> pattern_routes_;
+    FakeChatServer chat_;
     Handler fallback_;
     QList<RecordedRequest> requests_;
     QTcpServer silent_;

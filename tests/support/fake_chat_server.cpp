@@ -1,0 +1,165 @@
+#include "fake_chat_server.h"
+
+#include <QDateTime>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QTimer>
+
+FakeChatServer::FakeChatServer(QObject *parent)
+    : QObject(parent), server_(QStringLiteral("fake-chat"), QWebSocketServer::NonSecureMode)
+{
+    connect(&server_, &QWebSocketServer::newConnection, this, [this] {
+        while (server_.hasPendingConnections())
+            adopt(std::unique_ptr<QWebSocket>(server_.nextPendingConnection()));
+    });
+}
+
+FakeChatServer::~FakeChatServer()
+{
+    for (const QPointer<QWebSocket> &client : std::as_const(clients_)) {
+        if (client) {
+            client->disconnect(this);
+            client->abort();
+            delete client.data();
+        }
+    }
+}
+
+bool FakeChatServer::start(quint16 port)
+{
+    return server_.listen(QHostAddress::LocalHost, port);
+}
+
+QString FakeChatServer::ws_url() const
+{
+    return QStringLiteral("ws://127.0.0.1:%1/chat/ws").arg(server_.serverPort());
+}
+
+void FakeChatServer::adopt(std::unique_ptr<QWebSocket> owned)
+{
+    QWebSocket *socket = owned.release();
+    socket->setParent(this);
+    urls_.append(socket->requestUrl());
+    if (refuse_) {
+        socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("refused"));
+        socket->deleteLater();
+        return;
+    }
+    clients_.append(socket);
+    connect(socket, &QWebSocket::textMessageReceived, this,
+            [this, socket](const QString &text) { _on_text(socket, text); });
+    connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+        clients_.removeAll(socket);
+        socket->deleteLater();
+    });
+    emit client_connected();
+}
+
+void FakeChatServer::_on_text(QWebSocket *socket, const QString &text)
+{
+    const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
+    frames_.append(frame);
+    emit frame_received(frame);
+    if (!auto_reply_)
+        return;
+    const QString op = frame.value(QStringLiteral("op")).toString();
+    if (op == QLatin1String("ping")) {
+        _send(socket, QStringLiteral("{\"op\":\"pong\"}"));
+    } else if (op == QLatin1String("send")) {
+        const QJsonObject message{
+            {QStringLiteral("id"), QStringLiteral("m-%1").arg(next_id_++)},
+            {QStringLiteral("chatId"), frame.value(QStringLiteral("chatId"))},
+            {QStringLiteral("senderId"), user_id_},
+            {QStringLiteral("text"), frame.value(QStringLiteral("text"))},
+            {QStringLiteral("createdAt"),
+             QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z')}};
+        const QJsonObject ack{{QStringLiteral("op"), QStringLiteral("ack")},
+                              {QStringLiteral("clientId"), frame.value(QStringLiteral("clientId"))},
+                              {QStringLiteral("message"), message}};
+        _send(socket, QString::fromUtf8(QJsonDocument(ack).toJson(QJsonDocument::Compact)));
+        if (echo_to_sender_) {
+            const QJsonObject echo{{QStringLiteral("op"), QStringLiteral("message")},
+                                   {QStringLiteral("chatId"), frame.value(QStringLiteral("chatId"))},
+                                   {QStringLiteral("message"), message}};
+            _send(socket, QString::fromUtf8(QJsonDocument(echo).toJson(QJsonDocument::Compact)));
+        }
+    }
+}
+
+void FakeChatServer::_send(QWebSocket *socket, const QString &text)
+{
+    if (delay_ms_ <= 0) {
+        socket->sendTextMessage(text);
+        return;
+    }
+    QPointer<QWebSocket> guard(socket);
+    QTimer::singleShot(delay_ms_, this, [guard, text] {
+        if (guard)
+            guard->sendTextMessage(text);
+    });
+}
+
+void FakeChatServer::push(const QJsonObject &frame)
+{
+    push_raw(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+}
+
+void FakeChatServer::push_raw(const QString &text)
+{
+    for (const QPointer<QWebSocket> &client : std::as_const(clients_)) {
+        if (client)
+            _send(client, text);
+    }
+}
+
+void FakeChatServer::push_binary(const QByteArray &bytes)
+{
+    for (const QPointer<QWebSocket> &client : std::as_const(clients_)) {
+        if (client)
+            client->sendBinaryMessage(bytes);
+    }
+}
+
+void FakeChatServer::drop_all(QWebSocketProtocol::CloseCode code)
+{
+    const auto clients = clients_;
+    for (const QPointer<QWebSocket> &client : clients) {
+        if (client)
+            client->close(code, QStringLiteral("closed by the test"));
+    }
+}
+
+void FakeChatServer::abort_all()
+{
+    const auto clients = clients_;
+    for (const QPointer<QWebSocket> &client : clients) {
+        if (client)
+            client->abort();
+    }
+}
+
+int FakeChatServer::client_count() const
+{
+    int count = 0;
+    for (const QPointer<QWebSocket> &client : clients_)
+        count += client ? 1 : 0;
+    return count;
+}
+
+QList<QJsonObject> FakeChatServer::frames_of(const QString &op) const
+{
+    QList<QJsonObject> out;
+    for (const QJsonObject &frame : frames_) {
+        if (frame.value(QStringLiteral("op")).toString() == op)
+            out.append(frame);
+    }
+    return out;
+}
+
+QStringList FakeChatServer::ops() const
+{
+    QStringList out;
+    for (const QJsonObject &frame : frames_)
+        out.append(frame.value(QStringLiteral("op")).toString());
+    return out;
+}

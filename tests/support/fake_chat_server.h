@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <memory>
+
+// The school server's chat WebSocket for tests, on 127.0.0.1. It takes connections on a port of
+// its own or handed over by the fake school server at its "/chat/ws" address, records every frame
+// it receives and every address it was reached at, and can refuse, drop, delay and echo.
+class FakeChatServer : public QObject {
+    Q_OBJECT
+public:
+    explicit FakeChatServer(QObject *parent = nullptr);
+    ~FakeChatServer() override;
+
+    bool start(quint16 port = 0);
+    QString ws_url() const;
+    void adopt(std::unique_ptr<QWebSocket> socket);
+
+    // New connections are closed at once with a policy-violation code.
+    void set_refuse(bool refuse) { refuse_ = refuse; }
+    // "send" gets an "ack" (and, with echo_to_sender, the same message back as "message");
+    // "ping" gets "pong".
+    void set_auto_reply(bool on) { auto_reply_ = on; }
+    void set_echo_to_sender(bool on) { echo_to_sender_ = on; }
+    // Frames the server sends go out this much later (real time).
+    void set_delay_ms(int ms) { delay_ms_ = ms; }
+    void set_user_id(const QString &id) { user_id_ = id; }
+
+    void push(const QJsonObject &frame);
+    void push_raw(const QString &text);
+    void push_binary(const QByteArray &bytes);
+    // Closes every connection with the given close code.
+    void drop_all(QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodeGoingAway);
+    // Cuts every connection without a closing handshake.
+    void abort_all();
+
+    int client_count() const;
+    const QList<QJsonObject> &frames() const { return frames_; }
+    QList<QJsonObject> frames_of(const QString &op) const;
+    QStringList ops() const;
+    void clear_frames() { frames_.clear(); }
+    const QList<QUrl> &connection_urls() const { return urls_; }
+
+signals:
+    void client_connected();
+    void frame_received(const QJsonObject &frame);
+
+private:
+    void _on_text(QWebSocket *socket, const QString &text);
+    void _send(QWebSocket *socket, const QString &text);
+
+    QWebSocketServer server_;
+    QList<QPointer<QWebSocket>> clients_;
+    QList<QJsonObject> frames_;
+    QList<QUrl> urls_;
+    bool refuse_ = false;
+    bool auto_reply_ = true;
+    bool echo_to_sender_ = false;
+    int delay_ms_ = 0;
+    int next_id_ = 1;
+    QString user_id_ = QStringLiteral("u-self");
+};
