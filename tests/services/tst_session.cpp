@@ -95,6 +95,7 @@ private slots:
     void restart_restores_the_sign_in();
     void stored_files_data();
     void stored_files();
+    void failed_save_keeps_the_sign_in();
     void unreachable_vault_keeps_tokens_in_memory();
     void slow_vault_at_start_data();
     void slow_vault_at_start();
@@ -813,6 +814,20 @@ void TestSession::stored_files()
     }
     start_services();
     QCOMPARE(session().is_logged_in(), signed_in);
+}
+
+void TestSession::failed_save_keeps_the_sign_in()
+{
+    // A folder where the file should be: every save of it fails.
+    QVERIFY(QDir(dir_->folder().root()).mkdir(Session::SESSION_PATH));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Не удалось сохранить сессию \\(код \\d+\\)$"));
+
+    QVERIFY(QCoro::waitFor(session().login_with_password("student", "student")).ok);
+    QVERIFY(session().is_logged_in());
+    QCOMPARE(api().token(), session().token());
+    QCoro::waitFor(session().vault_idle());
+    QCOMPARE(vault_->values.value(Session::VAULT_ACCESS), session().token());
+    QVERIFY(QCoro::waitFor(api().get_json("/auth/me")).ok);
 }
 
 void TestSession::unreachable_vault_keeps_tokens_in_memory()
