@@ -5,6 +5,7 @@
 #include "services/app_services.h"
 #include "services/config.h"
 #include "platform/system_services.h"
+#include "ui/kit_platform.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -33,6 +34,7 @@ ScreenRegistry app_screens()
 QCoro::Task<> start(App *app)
 {
     app->services = co_await AppServices::create(AppServices::Options{});
+    KitPlatform::set(&app->services->system(), &app->services->clock());
     app->window = std::make_unique<MainWindow>(*app->services);
     app->navigator = std::make_unique<Navigator>(*app->services, *app->window, app_screens());
     app->navigator->change_screen(Screens::LOGIN);

@@ -67,4 +67,5 @@ public:
     QString os_name() const override;
     bool can_vibrate() const override;
     void vibrate(int ms) override;
+    std::optional<bool> dark_mode() const override;
 };

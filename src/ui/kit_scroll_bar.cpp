@@ -1,5 +1,6 @@
 #include "ui/kit_scroll_bar.h"
 
+#include "ui/kit_widgets.h"
 #include "ui/ui_kit.h"
 
 #include <QMouseEvent>
@@ -42,9 +43,7 @@ QRect KitScrollBar::grabber_rect() const
 
 void KitScrollBar::paintEvent(QPaintEvent *)
 {
-    const ThemeRef theme = UIKit::theme_of(this);
-    if (!theme)
-        return;
+    const ThemeRef theme = KitLook::theme_for(this);
     QPainter p(this);
     const double f = UIKit::scale_factor();
     if (theme->scroll_bar.track)

@@ -16,9 +16,15 @@
 //     the tokens in force; apply_theme(root) puts it on a screen root as the dynamic property
 //     "uikit_theme" together with its palette and font, and kit widgets below that root paint
 //     from the nearest theme up their parent chain.
-//   - A kit widget may carry its own ControlLook (a primary button, an icon button, a field
-//     marked invalid); its own slots lie over the theme's, so a state it does not set follows
-//     the theme. own_look() reads it back, set_own_look() restores it.
+//   - A kit widget (kit_widgets.h: KitButton, KitLineEdit, KitPanel, ...) may carry its own
+//     ControlLook (a primary button, an icon button, a field marked invalid); its own slots lie
+//     over the theme's, so a state it does not set follows the theme. own_look() reads it back,
+//     set_own_look() restores it. Panels (cards, chips, bubbles) carry one StyleRef instead:
+//     card_style() reads it back, set_card_style() restores it.
+//   - Labels are plain QLabels (Qt::PlainText) with their colour in the palette and their size
+//     in the font: callers set wrapping and alignment on them.
+//   - Transforms the kit animates (press scale, spin, entrance opacity, invalid tint) live in
+//     one KitTransform per widget (kit_motion.h), whose values tests read.
 // Every size and font passes through the UI scale factor of the settings store (px()).
 
 #include "ui/kit_theme.h"
@@ -27,15 +33,29 @@
 #include <QColor>
 #include <QFont>
 #include <QHash>
+#include <QJsonValue>
+#include <QPixmap>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
 
 #include <functional>
 
+class QAbstractButton;
 class QBoxLayout;
+class QLabel;
 class QScrollArea;
 class QWidget;
+class KitButton;
+class KitCheckBox;
+class KitLineEdit;
+class KitOptionButton;
+class KitPanel;
+class KitProgress;
+class KitShimmer;
+class KitSpinner;
+class KitSwitch;
+class KitTextArea;
 class PullToRefresh;
 class TouchScroll;
 
@@ -124,6 +144,67 @@ public:
     // with two underscores, such as the pull strip), so the next pull still shows its strip.
     static void clear_content(QWidget *content);
 
+    // Text. Every label shows plain text.
+    static QLabel *label(const QString &text);
+    static QLabel *title(const QString &text);
+    static QLabel *muted(const QString &text, int font_size = CAPTION_FONT_SIZE);
+    static QWidget *section(const QString &title_text, const QString &subtitle = {});
+    // A server value as text: the fallback for null (and a missing value) and for "<null>".
+    static QString text_of(const QJsonValue &value, const QString &fallback = {});
+
+    // Buttons, each with press feedback.
+    static KitButton *button(const QString &text, bool primary = false);
+    static KitButton *icon_button(const QString &glyph, const QString &tooltip = {});
+    static KitButton *refresh_button(const QString &tooltip = QStringLiteral("Обновить"));
+    static KitButton *link_button(const QString &text);
+
+    // Fields and choices.
+    static KitLineEdit *line_edit(const QString &placeholder = {}, bool secret = false);
+    static KitTextArea *text_area(const QString &placeholder = {});
+    static KitCheckBox *check_box(const QString &text, bool checked = false);
+    static KitSwitch *switch_button(const QString &text, bool on = false);
+    static KitOptionButton *option_button(const QStringList &items = {});
+    static void invalid(QWidget *control, bool on = true);
+    static void clear_invalid(const QList<QObject *> &controls);
+    static bool is_invalid(const QWidget *control);
+
+    // Layout helpers.
+    static QWidget *spacer();
+    static QWidget *divider();
+    static KitPanel *card();
+    // The card's own style, as card() gave it: read back to restore after an override.
+    static StyleRef card_style(const KitPanel *card);
+    static void set_card_style(KitPanel *card, StyleRef style);
+
+    // Chips, bubbles and tiles.
+    static KitPanel *chip(const QString &text, const QColor &color);
+    static KitPanel *info_chip(const QString &text);
+    static KitPanel *bubble(bool own = false);
+    static StyleRef tile_style(bool active = false);
+    static StyleRef tile_style_danger(bool active = false);
+
+    // Empty and loading states.
+    static QWidget *empty_state(const QString &glyph, const QString &text, const QString &hint = {},
+                                const QColor &color = {});
+    static KitShimmer *skeleton(int height = 64);
+    static QWidget *skeleton_list(int rows = 3, int height = 64, int sep = 8);
+    static KitSpinner *spinner(int diameter = 28, const QColor &color = {});
+    static KitProgress *progress(double value = 0.0);
+
+    // Images from the app package (":/..." or "res://..."); null when neither path loads.
+    static QPixmap icon_texture(const QString &path, const QString &fallback_path = {});
+
+    // Motion.
+    static void animate_in(QWidget *node, double delay = 0.0);
+    static void animate_press(QAbstractButton *button);
+    static void spin(QWidget *node, double turns = 1.0);
+    static constexpr double PRESS_SCALE = 0.965;
+    static constexpr double PRESS_SECONDS = 0.15;
+    static constexpr double ENTER_SECONDS = 0.22;
+    static constexpr double SPIN_SECONDS = 0.45;
+
     // Dynamic property names of the kit's marks.
     static constexpr const char *THEME_PROPERTY = "uikit_theme";
+    static constexpr const char *PRESS_MARK = "uikit_press";
+    static constexpr const char *INVALID_MARK = "uikit_invalid";
 };

@@ -46,7 +46,8 @@ struct KitScreen {
         UIKit::box_layout(content)->addStretch(1);
         area->setWidget(content);
         window->show();
-        QTest::qWaitForWindowExposed(window.get());
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qWarning("the test window was never exposed");
         settle();
     }
 

@@ -1,0 +1,231 @@
+// zorvel-gallery: lays out every widget of the UI kit in each of its states and writes one
+// picture per theme (gallery-dark.png, gallery-light.png) at a phone's width, so the kit can
+// be checked by looking. Usage: zorvel-gallery [output folder]; runs offscreen.
+#include "ui/kit_dialog.h"
+#include "ui/kit_widgets.h"
+#include "ui/pull_to_refresh.h"
+#include "ui/ui_kit.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QDir>
+#include <QFontMetrics>
+#include <QJsonObject>
+#include <QLabel>
+#include <QScrollArea>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int PHONE_WIDTH = 412;
+
+void add(QWidget *column, QWidget *w)
+{
+    UIKit::box_layout(column)->addWidget(w);
+}
+
+QWidget *row(std::initializer_list<QWidget *> widgets, int sep = 8)
+{
+    QWidget *r = UIKit::hbox(sep);
+    for (QWidget *w : widgets)
+        UIKit::box_layout(r)->addWidget(w);
+    UIKit::box_layout(r)->addStretch(1);
+    return r;
+}
+
+QWidget *caption(const QString &text)
+{
+    return UIKit::muted(text, 12);
+}
+
+QWidget *tile(const QString &text, StyleRef style)
+{
+    auto *panel = new KitPanel(std::move(style));
+    panel->setFixedSize(UIKit::px(84), UIKit::px(72));
+    QLabel *l = UIKit::label(text);
+    l->setAlignment(Qt::AlignCenter);
+    l->setFont(UIKit::font(13));
+    panel->column()->addWidget(l);
+    return panel;
+}
+
+QWidget *build_page(const QString &mode)
+{
+    auto *root = new QWidget;
+    UIKit::apply_theme(root);
+    root->setAutoFillBackground(true);
+    QPalette pal = root->palette();
+    pal.setColor(QPalette::Window, UIKit::BG);
+    root->setPalette(pal);
+    root->setFixedWidth(UIKit::px(PHONE_WIDTH));
+
+    auto *outer = new QVBoxLayout(root);
+    const int pad = UIKit::px(UIKit::PADDING);
+    outer->setContentsMargins(pad, pad, pad, pad);
+    outer->setSpacing(UIKit::px(14));
+    QWidget *page = UIKit::vbox(14);
+    outer->addWidget(page);
+
+    add(page, UIKit::title(QStringLiteral("Галерея набора — %1").arg(mode == UIKit::MODE_DARK ? "тёмная" : "светлая")));
+    add(page, UIKit::section(QStringLiteral("Тексты"), QStringLiteral("label, title, muted, section")));
+    QLabel *body = UIKit::label(QStringLiteral("Обычный текст: съешь же ещё этих мягких французских булок, да выпей чаю"));
+    body->setWordWrap(true);
+    add(page, body);
+    add(page, UIKit::muted(QStringLiteral("Подпись серым, 14 px")));
+    QLabel *plain = UIKit::label(UIKit::text_of(QJsonValue(QStringLiteral("<b>не жирный</b> — текст сервера"))));
+    add(page, plain);
+    add(page, UIKit::muted(QStringLiteral("text_of: null → «%1», 0 → «%2», «<null>» → «%3»")
+                               .arg(UIKit::text_of(QJsonValue(), QStringLiteral("нет")),
+                                    UIKit::text_of(QJsonValue(0)),
+                                    UIKit::text_of(QJsonValue(QStringLiteral("<null>")), QStringLiteral("—")))));
+
+    add(page, UIKit::section(QStringLiteral("Кнопки")));
+    KitButton *pressed = UIKit::button(QStringLiteral("Нажата"));
+    pressed->setDown(true);
+    KitButton *primary_pressed = UIKit::button(QStringLiteral("Нажата"), true);
+    primary_pressed->setDown(true);
+    KitButton *disabled = UIKit::button(QStringLiteral("Недоступна"));
+    disabled->setEnabled(false);
+    KitButton *primary_disabled = UIKit::button(QStringLiteral("Недоступна"), true);
+    primary_disabled->setEnabled(false);
+    add(page, row({UIKit::button(QStringLiteral("Обычная")), pressed, disabled}));
+    add(page, row({UIKit::button(QStringLiteral("Войти"), true), primary_pressed, primary_disabled}));
+    KitButton *icon_disabled = UIKit::icon_button(QStringLiteral("✎"), QStringLiteral("Изменить"));
+    icon_disabled->setEnabled(false);
+    add(page, row({UIKit::icon_button(QStringLiteral("☰"), QStringLiteral("Меню")), UIKit::refresh_button(), icon_disabled,
+                   UIKit::link_button(QStringLiteral("Ссылка на сайт"))}));
+
+    add(page, UIKit::section(QStringLiteral("Поля ввода"), QStringLiteral("обычное, заполненное, пароль, только чтение, ошибка")));
+    add(page, UIKit::line_edit(QStringLiteral("Логин")));
+    KitLineEdit *filled = UIKit::line_edit();
+    filled->setText(QStringLiteral("Иванов Пётр"));
+    add(page, filled);
+    KitLineEdit *secret = UIKit::line_edit(QStringLiteral("Пароль"), true);
+    secret->setText(QStringLiteral("секрет"));
+    add(page, secret);
+    KitLineEdit *read_only = UIKit::line_edit();
+    read_only->setText(QStringLiteral("Только для чтения"));
+    read_only->setReadOnly(true);
+    add(page, read_only);
+    KitLineEdit *wrong = UIKit::line_edit(QStringLiteral("Неверный код"));
+    UIKit::invalid(wrong);
+    add(page, wrong);
+    KitTextArea *area = UIKit::text_area(QStringLiteral("Комментарий к занятию"));
+    area->setFixedHeight(UIKit::px(90));
+    add(page, area);
+
+    add(page, UIKit::section(QStringLiteral("Выбор")));
+    KitCheckBox *check_wrong = UIKit::check_box(QStringLiteral("Согласен с условиями"));
+    UIKit::invalid(check_wrong);
+    KitCheckBox *check_disabled = UIKit::check_box(QStringLiteral("Недоступно"), true);
+    check_disabled->setEnabled(false);
+    add(page, row({UIKit::check_box(QStringLiteral("Выключен")), UIKit::check_box(QStringLiteral("Включён"), true)}, 16));
+    add(page, row({check_wrong, check_disabled}, 16));
+    add(page, UIKit::switch_button(QStringLiteral("Вибрация")));
+    add(page, UIKit::switch_button(QStringLiteral("Уведомления"), true));
+    KitSwitch *switch_disabled = UIKit::switch_button(QStringLiteral("Тихие часы (недоступно)"), true);
+    switch_disabled->setEnabled(false);
+    add(page, switch_disabled);
+    KitOptionButton *option = UIKit::option_button({QStringLiteral("Тёмная тема"), QStringLiteral("Светлая тема")});
+    KitOptionButton *option_wrong = UIKit::option_button({QStringLiteral("Выберите инструктора")});
+    UIKit::invalid(option_wrong);
+    add(page, option);
+    add(page, option_wrong);
+
+    add(page, UIKit::section(QStringLiteral("Прогресс и загрузка")));
+    add(page, UIKit::progress(0.0));
+    add(page, UIKit::progress(0.42));
+    add(page, UIKit::progress(1.7));
+    add(page, row({UIKit::spinner(), UIKit::spinner(40, UIKit::ACCENT_INFO), caption(QStringLiteral("спиннеры"))}));
+    add(page, UIKit::skeleton_list(2, 48));
+
+    add(page, UIKit::section(QStringLiteral("Метки, пузыри, плитки")));
+    add(page, row({UIKit::chip(QStringLiteral("Оплачено"), UIKit::SUCCESS), UIKit::chip(QStringLiteral("Отменено"), UIKit::DANGER),
+                   UIKit::chip(QStringLiteral("Ожидает"), UIKit::WARNING), UIKit::info_chip(QStringLiteral("Теория"))}, 6));
+    KitPanel *theirs = UIKit::bubble(false);
+    theirs->column()->addWidget(UIKit::label(QStringLiteral("Здравствуйте! Занятие в 10:00?")));
+    KitPanel *mine = UIKit::bubble(true);
+    mine->column()->addWidget(UIKit::label(QStringLiteral("Да, буду вовремя.")));
+    add(page, row({theirs}));
+    QWidget *mine_row = UIKit::hbox();
+    UIKit::box_layout(mine_row)->addStretch(1);
+    UIKit::box_layout(mine_row)->addWidget(mine);
+    add(page, mine_row);
+    add(page, row({tile(QStringLiteral("Главная"), UIKit::tile_style()), tile(QStringLiteral("Чат"), UIKit::tile_style(true)),
+                   tile(QStringLiteral("Выход"), UIKit::tile_style_danger()),
+                   tile(QStringLiteral("Выход"), UIKit::tile_style_danger(true))}));
+
+    add(page, UIKit::section(QStringLiteral("Карточка и разделитель")));
+    KitPanel *card = UIKit::card();
+    card->column()->addWidget(UIKit::title(QStringLiteral("Вождение")));
+    card->column()->addWidget(UIKit::muted(QStringLiteral("Пн, 12 января · 10:00–11:30")));
+    card->column()->addWidget(UIKit::divider());
+    card->column()->addWidget(UIKit::label(QStringLiteral("Инструктор: Смирнова Анна")));
+    add(page, card);
+
+    add(page, UIKit::section(QStringLiteral("Пустое состояние")));
+    add(page, UIKit::empty_state(QStringLiteral("✉"), QStringLiteral("Сообщений пока нет"),
+                                 QStringLiteral("Напишите инструктору — он ответит здесь")));
+    add(page, UIKit::empty_state(QStringLiteral("!"), QStringLiteral("Нет связи с сервером"), {}, UIKit::DANGER));
+
+    add(page, UIKit::section(QStringLiteral("Потяните, чтобы обновить")));
+    QScrollArea *scroll = UIKit::scroll();
+    scroll->setFixedHeight(UIKit::px(150));
+    QWidget *content = UIKit::vbox(6);
+    for (int i = 1; i <= 4; ++i)
+        UIKit::box_layout(content)->addWidget(UIKit::label(QStringLiteral("Строка списка %1").arg(i)));
+    UIKit::box_layout(content)->addStretch(1);
+    scroll->setWidget(content);
+    PullToRefresh *pull = UIKit::attach_pull_to_refresh(scroll, content, [] {});
+    pull->begin();
+    pull->update_pull(90);
+    add(page, scroll);
+
+    add(page, UIKit::section(QStringLiteral("Диалог")));
+    auto *host = new QWidget;
+    host->setFixedHeight(UIKit::px(260));
+    auto *dialog = new KitDialog(host, QStringLiteral("Отменить запись?"),
+                                 QStringLiteral("Инструктор получит уведомление об отмене."));
+    dialog->add_button(QStringLiteral("Назад"));
+    dialog->add_button(QStringLiteral("Отменить"), true);
+    dialog->open();
+    add(page, host);
+    return root;
+}
+
+bool write_page(const QString &mode, const QString &folder)
+{
+    UIKit::set_theme_mode(mode);
+    std::unique_ptr<QWidget> page(build_page(mode));
+    page->setAttribute(Qt::WA_DontShowOnScreen);
+    page->show();
+    page->layout()->activate();
+    page->resize(page->width(), page->layout()->totalHeightForWidth(page->width()));
+    QCoreApplication::processEvents();
+    const QString path = QDir(folder).filePath(QStringLiteral("gallery-%1.png").arg(mode));
+    if (!page->grab().save(path)) {
+        std::fprintf(stderr, "zorvel-gallery: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
+    if (!QDir().mkpath(folder)) {
+        std::fprintf(stderr, "zorvel-gallery: cannot create %s\n", qPrintable(folder));
+        return 1;
+    }
+    if (!QFontMetrics(UIKit::font(16)).inFont(QChar(0x0416)))
+        std::fprintf(stderr, "zorvel-gallery: the default font has no Cyrillic letters\n");
+    bool ok = true;
+    for (const QString &mode : {UIKit::MODE_DARK, UIKit::MODE_LIGHT})
+        ok = write_page(mode, folder) && ok;
+    return ok ? 0 : 1;
+}

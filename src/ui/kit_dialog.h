@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class KitButton;
+class KitPanel;
+class QLabel;
+
+// A dialog built in code: a dim over its host and a centred panel with a title, a text, the
+// caller's own content and a row of buttons. It never blocks: a button press reports its index
+// through `chosen` and closes the dialog, which then emits `closed` and frees itself. Tests
+// press its buttons by object name.
+class KitDialog : public QWidget {
+    Q_OBJECT
+public:
+    KitDialog(QWidget *host, const QString &title, const QString &text = {});
+
+    // Adds a button to the row; it closes the dialog after `chosen` unless keep_open is set.
+    KitButton *add_button(const QString &text, bool primary = false, const QString &name = {}, bool keep_open = false);
+    KitPanel *panel() const { return panel_; }
+    // A column between the text and the buttons for the caller's own widgets.
+    QWidget *body() const { return body_; }
+    QLabel *title_label() const { return title_; }
+    QLabel *text_label() const { return text_; }
+    void open();
+    void close_dialog();
+
+signals:
+    void chosen(int index);
+    void closed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    QPointer<QWidget> host_;
+    KitPanel *panel_ = nullptr;
+    QWidget *body_ = nullptr;
+    QWidget *buttons_ = nullptr;
+    QLabel *title_ = nullptr;
+    QLabel *text_ = nullptr;
+    int count_ = 0;
+    bool closing_ = false;
+};

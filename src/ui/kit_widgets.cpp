@@ -1,0 +1,655 @@
+#include "ui/kit_widgets.h"
+
+#include "ui/ui_kit.h"
+
+#include <QEvent>
+#include <QFocusEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleOptionButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+double factor()
+{
+    return UIKit::scale_factor();
+}
+
+void paint_style(QPainter &p, const QRectF &rect, const StyleRef &style)
+{
+    if (style)
+        StylePaint::paint(p, rect, *style, factor());
+}
+
+QMargins margins_of(const StyleRef &style)
+{
+    return style ? StylePaint::scaled(style->content_margin, factor()) : QMargins();
+}
+
+// The state's style, the normal one where the state has none.
+StyleRef state_style(const ControlLook &look, bool enabled, bool pressed, bool hovered)
+{
+    StyleRef s;
+    if (!enabled)
+        s = look.disabled;
+    else if (pressed)
+        s = look.pressed;
+    else if (hovered)
+        s = look.hover;
+    return s ? s : look.normal;
+}
+
+void set_text_palette(QWidget *w, const ControlLook &look)
+{
+    QPalette pal = w->palette();
+    auto set = [&pal](QPalette::ColorRole role, const QColor &c, const QColor &disabled) {
+        if (!c.isValid())
+            return;
+        for (auto group : {QPalette::Active, QPalette::Inactive})
+            pal.setColor(group, role, c);
+        pal.setColor(QPalette::Disabled, role, disabled.isValid() ? disabled : c);
+    };
+    set(QPalette::Text, look.text, look.text_disabled);
+    set(QPalette::WindowText, look.text, look.text_disabled);
+    set(QPalette::PlaceholderText, look.placeholder, look.placeholder);
+    if (look.selection.isValid()) {
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            pal.setColor(group, QPalette::Highlight, look.selection);
+            pal.setColor(group, QPalette::HighlightedText, look.text);
+        }
+    }
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        pal.setColor(group, QPalette::Base, Qt::transparent);
+    w->setPalette(pal);
+}
+
+} // namespace
+
+ThemeRef KitLook::theme_for(const QWidget *widget)
+{
+    ThemeRef theme = UIKit::theme_of(widget);
+    return theme ? theme : UIKit::theme();
+}
+
+const ControlLook &KitLook::of_kind(const KitTheme &theme, LookKind kind)
+{
+    switch (kind) {
+    case LookKind::PushButton:
+        return theme.push_button;
+    case LookKind::LineEdit:
+        return theme.line_edit;
+    case LookKind::TextArea:
+        return theme.text_area;
+    case LookKind::CheckBox:
+        return theme.check_box;
+    case LookKind::Switch:
+        return theme.switch_button;
+    case LookKind::OptionButton:
+        return theme.option_button;
+    case LookKind::LinkButton:
+        return theme.link_button;
+    }
+    return theme.push_button;
+}
+
+QColor KitLook::text_for(const ControlLook &look, bool enabled, bool pressed, bool hovered, bool focused)
+{
+    QColor c;
+    if (!enabled)
+        c = look.text_disabled;
+    else if (pressed)
+        c = look.text_pressed;
+    else if (hovered)
+        c = look.text_hover;
+    else if (focused)
+        c = look.text_focus;
+    return c.isValid() ? c : look.text;
+}
+
+void KitLookHolder::set_own_look(const ControlLook &look)
+{
+    own_ = look;
+    look_changed();
+    if (QWidget *w = as_widget())
+        w->update();
+}
+
+ControlLook KitLookHolder::look() const
+{
+    const ThemeRef theme = KitLook::theme_for(as_widget());
+    return own_.over(KitLook::of_kind(*theme, kind_));
+}
+
+// --- KitPanel ---------------------------------------------------------------------------------
+
+KitPanel::KitPanel(StyleRef style, QWidget *parent) : QWidget(parent), style_(std::move(style))
+{
+    column_ = new QVBoxLayout(this);
+    column_->setSpacing(UIKit::px(8));
+    update_margins();
+}
+
+void KitPanel::set_style(StyleRef style)
+{
+    style_ = std::move(style);
+    update_margins();
+    update();
+}
+
+StyleRef KitPanel::style_in_force() const
+{
+    return style_ ? style_ : KitLook::theme_for(this)->panel;
+}
+
+void KitPanel::update_margins()
+{
+    const StyleRef s = style_in_force();
+    QMargins m = margins_of(s);
+    if (s)
+        m += StylePaint::scaled(s->shadow_extent(), factor());
+    column_->setContentsMargins(m);
+}
+
+QRect KitPanel::box_rect() const
+{
+    const StyleRef s = style_in_force();
+    if (!s)
+        return rect();
+    return rect().marginsRemoved(StylePaint::scaled(s->shadow_extent(), factor()));
+}
+
+void KitPanel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    paint_box(p);
+}
+
+void KitPanel::paint_box(QPainter &p)
+{
+    paint_style(p, box_rect(), style_in_force());
+}
+
+// --- KitShimmer -------------------------------------------------------------------------------
+
+KitShimmer::KitShimmer(int height, QWidget *parent) : KitPanel({}, parent), loop_(this)
+{
+    auto style = std::make_shared<StyleBox>();
+    style->fill = UIKit::SKELETON;
+    style->border_color = UIKit::SKELETON_BORDER;
+    style->border_width = 1;
+    style->set_radius(14);
+    set_style(style);
+    setMinimumHeight(UIKit::px(height));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(&loop_, &FrameLoop::frame, this, [this](double seconds) {
+        phase_ += 1.9 * seconds;
+        opacity_ = 0.62 + 0.26 * (0.5 + 0.5 * std::sin(phase_));
+        update();
+    });
+}
+
+void KitShimmer::showEvent(QShowEvent *event)
+{
+    KitPanel::showEvent(event);
+    loop_.start();
+}
+
+void KitShimmer::hideEvent(QHideEvent *event)
+{
+    loop_.stop();
+    KitPanel::hideEvent(event);
+}
+
+void KitShimmer::paint_box(QPainter &p)
+{
+    p.setOpacity(opacity_);
+    KitPanel::paint_box(p);
+}
+
+// --- KitSpinner -------------------------------------------------------------------------------
+
+KitSpinner::KitSpinner(int diameter, const QColor &color, QWidget *parent)
+    : QWidget(parent), loop_(this), color_(color)
+{
+    setFixedSize(UIKit::px(diameter), UIKit::px(diameter));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(&loop_, &FrameLoop::frame, this, [this](double seconds) {
+        angle_ = std::fmod(angle_ + RADIANS_PER_SECOND * seconds, 2 * std::numbers::pi);
+        update();
+    });
+}
+
+void KitSpinner::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    loop_.start();
+}
+
+void KitSpinner::hideEvent(QHideEvent *event)
+{
+    loop_.stop();
+    QWidget::hideEvent(event);
+}
+
+void KitSpinner::paintEvent(QPaintEvent *)
+{
+    const double line = 3 * factor();
+    const double radius = std::min(width(), height()) / 2.0 - line;
+    if (radius <= 1.0)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF ring(width() / 2.0 - radius, height() / 2.0 - radius, 2 * radius, 2 * radius);
+    QPen pen(KitColor::at_opacity(color_, 0.16 * color_.alphaF()), line, Qt::SolidLine, Qt::RoundCap);
+    p.setPen(pen);
+    p.drawEllipse(ring);
+    pen.setColor(color_);
+    p.setPen(pen);
+    // Qt counts angles counter-clockwise in 1/16 degree; the arc runs clockwise from the angle.
+    const int start = int(std::lround(-angle_ * 180.0 / std::numbers::pi * 16.0));
+    p.drawArc(ring, start, -252 * 16);
+}
+
+// --- KitProgress ------------------------------------------------------------------------------
+
+KitProgress::KitProgress(double value, QWidget *parent) : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    set_value(value);
+}
+
+void KitProgress::set_value(double value)
+{
+    value_ = std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0;
+    update();
+}
+
+QSize KitProgress::sizeHint() const
+{
+    return QSize(UIKit::px(100), UIKit::px(8));
+}
+
+QSize KitProgress::minimumSizeHint() const
+{
+    return QSize(0, UIKit::px(8));
+}
+
+void KitProgress::paintEvent(QPaintEvent *)
+{
+    const ThemeRef theme = KitLook::theme_for(this);
+    QPainter p(this);
+    paint_style(p, rect(), theme->progress.track);
+    if (value_ > 0.0) {
+        QRectF fill = rect();
+        fill.setWidth(fill.width() * value_);
+        paint_style(p, fill, theme->progress.fill);
+    }
+}
+
+// --- KitDivider -------------------------------------------------------------------------------
+
+KitDivider::KitDivider(QWidget *parent) : QWidget(parent), color_(UIKit::BORDER)
+{
+    setFixedHeight(std::max(1, UIKit::px(1)));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void KitDivider::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), color_);
+}
+
+// --- KitButton --------------------------------------------------------------------------------
+
+KitButton::KitButton(const QString &text, LookKind kind, QWidget *parent)
+    : QPushButton(text, parent), KitLookHolder(kind)
+{
+    setAttribute(Qt::WA_Hover);
+    setFlat(true);
+}
+
+void KitButton::look_changed()
+{
+    updateGeometry();
+}
+
+QSize KitButton::sizeHint() const
+{
+    const ControlLook l = look();
+    const QMargins m = margins_of(l.normal);
+    const QFontMetrics metrics(font());
+    QSize text_size = metrics.size(Qt::TextShowMnemonic, text().isEmpty() ? QStringLiteral(" ") : text());
+    if (!icon().isNull())
+        text_size.rwidth() += iconSize().width() + UIKit::px(8);
+    return QSize(text_size.width() + m.left() + m.right(), text_size.height() + m.top() + m.bottom())
+        .expandedTo(minimumSize());
+}
+
+QSize KitButton::minimumSizeHint() const
+{
+    const ControlLook l = look();
+    const QMargins m = margins_of(l.normal);
+    const QFontMetrics metrics(font());
+    return QSize(std::min(sizeHint().width(), metrics.averageCharWidth() * 3 + m.left() + m.right()),
+                 sizeHint().height())
+        .expandedTo(minimumSize());
+}
+
+void KitButton::focusInEvent(QFocusEvent *event)
+{
+    // The focus ring is for keyboard travel; a tap that focuses the button shows no ring.
+    focus_visible_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
+                     || event->reason() == Qt::ShortcutFocusReason;
+    QPushButton::focusInEvent(event);
+}
+
+void KitButton::focusOutEvent(QFocusEvent *event)
+{
+    focus_visible_ = false;
+    QPushButton::focusOutEvent(event);
+}
+
+void KitButton::paintEvent(QPaintEvent *)
+{
+    const ControlLook l = look();
+    const bool enabled = isEnabled();
+    const bool pressed = isDown() || isChecked();
+    const bool hovered = underMouse();
+    const bool focused = hasFocus() && focus_visible_;
+    QPainter p(this);
+    const StyleRef base = state_style(l, enabled, pressed, hovered);
+    paint_style(p, rect(), base);
+    if (focused && l.focus)
+        paint_style(p, rect(), l.focus);
+
+    const QRect inner = rect().marginsRemoved(margins_of(l.normal));
+    p.setPen(KitLook::text_for(l, enabled, pressed, hovered, focused));
+    p.setFont(font());
+    QRect text_rect = inner;
+    if (!icon().isNull()) {
+        const QSize is = iconSize();
+        const int total = is.width() + (text().isEmpty() ? 0 : UIKit::px(8) + fontMetrics().horizontalAdvance(text()));
+        const int x = inner.left() + std::max(0, (inner.width() - total) / 2);
+        icon().paint(&p, QRect(QPoint(x, inner.top() + (inner.height() - is.height()) / 2), is));
+        text_rect.setLeft(x + is.width() + UIKit::px(8));
+        p.drawText(text_rect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextShowMnemonic, text());
+        return;
+    }
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, text_rect.width()));
+    p.drawText(text_rect, Qt::AlignCenter | Qt::TextShowMnemonic, shown);
+}
+
+// --- KitLineEdit ------------------------------------------------------------------------------
+
+KitLineEdit::KitLineEdit(const QString &placeholder, QWidget *parent)
+    : QLineEdit(parent), KitLookHolder(LookKind::LineEdit)
+{
+    setFrame(false);
+    setPlaceholderText(placeholder);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    look_changed();
+}
+
+void KitLineEdit::look_changed()
+{
+    const ControlLook l = look();
+    setTextMargins(margins_of(l.normal));
+    set_text_palette(this, l);
+    updateGeometry();
+}
+
+void KitLineEdit::changeEvent(QEvent *event)
+{
+    // A theme set on the root after the field was built changes the palette it inherits.
+    if (event->type() == QEvent::ParentChange)
+        look_changed();
+    QLineEdit::changeEvent(event);
+}
+
+QSize KitLineEdit::sizeHint() const
+{
+    const QSize base = QLineEdit::sizeHint();
+    return QSize(base.width(), std::max(base.height(), UIKit::px(UIKit::CONTROL_HEIGHT)));
+}
+
+QSize KitLineEdit::minimumSizeHint() const
+{
+    const QSize base = QLineEdit::minimumSizeHint();
+    return QSize(base.width(), std::max(base.height(), UIKit::px(UIKit::CONTROL_HEIGHT)));
+}
+
+void KitLineEdit::paintEvent(QPaintEvent *event)
+{
+    const ControlLook l = look();
+    {
+        QPainter p(this);
+        StyleRef s = isReadOnly() && l.read_only ? l.read_only : l.normal;
+        paint_style(p, rect(), s);
+        if (hasFocus() && !isReadOnly() && l.focus)
+            paint_style(p, rect(), l.focus);
+    }
+    QLineEdit::paintEvent(event);
+}
+
+// --- KitTextArea ------------------------------------------------------------------------------
+
+KitTextArea::KitTextArea(const QString &placeholder, QWidget *parent)
+    : QPlainTextEdit(parent), KitLookHolder(LookKind::TextArea)
+{
+    setFrameShape(QFrame::NoFrame);
+    setPlaceholderText(placeholder);
+    viewport()->setAutoFillBackground(false);
+    setMinimumHeight(UIKit::px(UIKit::CONTROL_HEIGHT * 2));
+    look_changed();
+}
+
+void KitTextArea::look_changed()
+{
+    const ControlLook l = look();
+    setViewportMargins(margins_of(l.normal));
+    set_text_palette(this, l);
+}
+
+bool KitTextArea::event(QEvent *event)
+{
+    if (event->type() == QEvent::Paint) {
+        const ControlLook l = look();
+        QPainter p(this);
+        paint_style(p, rect(), l.normal);
+        if (hasFocus() && l.focus)
+            paint_style(p, rect(), l.focus);
+        return true;
+    }
+    if (event->type() == QEvent::ParentChange)
+        look_changed();
+    return QPlainTextEdit::event(event);
+}
+
+void KitTextArea::focusInEvent(QFocusEvent *event)
+{
+    update();
+    QPlainTextEdit::focusInEvent(event);
+}
+
+void KitTextArea::focusOutEvent(QFocusEvent *event)
+{
+    update();
+    QPlainTextEdit::focusOutEvent(event);
+}
+
+// --- KitCheckBox ------------------------------------------------------------------------------
+
+namespace {
+constexpr int INDICATOR = 22;
+constexpr int INDICATOR_GAP = 10;
+
+void paint_indicator(QPainter &p, const QRect &r, bool checked, bool enabled)
+{
+    const double f = factor();
+    StyleBox box;
+    box.set_radius(6);
+    box.border_width = checked ? 0 : 1;
+    box.border_color = UIKit::BORDER;
+    box.fill = checked ? UIKit::ACCENT : UIKit::SURFACE_ALT;
+    if (!enabled)
+        box.fill = checked ? KitColor::mix(UIKit::SURFACE_ALT, UIKit::ACCENT, 0.3) : UIKit::SURFACE;
+    StylePaint::paint(p, r, box, f);
+    if (!checked)
+        return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(UIKit::ACCENT_TEXT, 2.2 * f, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPainterPath tick;
+    tick.moveTo(r.left() + r.width() * 0.26, r.top() + r.height() * 0.52);
+    tick.lineTo(r.left() + r.width() * 0.43, r.top() + r.height() * 0.70);
+    tick.lineTo(r.left() + r.width() * 0.75, r.top() + r.height() * 0.32);
+    p.drawPath(tick);
+    p.restore();
+}
+} // namespace
+
+KitCheckBox::KitCheckBox(const QString &text, QWidget *parent) : QCheckBox(text, parent), KitLookHolder(LookKind::CheckBox)
+{
+    setAttribute(Qt::WA_Hover);
+}
+
+QSize KitCheckBox::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const int w = UIKit::px(INDICATOR + INDICATOR_GAP) + metrics.horizontalAdvance(text());
+    return QSize(w, std::max(UIKit::px(36), metrics.height()));
+}
+
+QSize KitCheckBox::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+bool KitCheckBox::hitButton(const QPoint &pos) const
+{
+    return rect().contains(pos);
+}
+
+void KitCheckBox::paintEvent(QPaintEvent *)
+{
+    const ControlLook l = look();
+    QPainter p(this);
+    const int s = UIKit::px(INDICATOR);
+    const QRect box(0, (height() - s) / 2, s, s);
+    paint_indicator(p, box, isChecked(), isEnabled());
+    p.setPen(KitLook::text_for(l, isEnabled(), isDown(), underMouse(), false));
+    p.setFont(font());
+    p.drawText(rect().adjusted(s + UIKit::px(INDICATOR_GAP), 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+// --- KitSwitch --------------------------------------------------------------------------------
+
+namespace {
+constexpr int TRACK_W = 44;
+constexpr int TRACK_H = 24;
+} // namespace
+
+KitSwitch::KitSwitch(const QString &text, QWidget *parent) : QAbstractButton(parent), KitLookHolder(LookKind::Switch)
+{
+    setText(text);
+    setCheckable(true);
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize KitSwitch::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return QSize(metrics.horizontalAdvance(text()) + UIKit::px(TRACK_W + 12), std::max(UIKit::px(36), metrics.height()));
+}
+
+QSize KitSwitch::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+bool KitSwitch::hitButton(const QPoint &pos) const
+{
+    return rect().contains(pos);
+}
+
+void KitSwitch::paintEvent(QPaintEvent *)
+{
+    const ControlLook l = look();
+    const double f = factor();
+    QPainter p(this);
+    const int tw = UIKit::px(TRACK_W), th = UIKit::px(TRACK_H);
+    const QRect track(width() - tw, (height() - th) / 2, tw, th);
+    StyleBox box;
+    box.set_radius(TRACK_H / 2);
+    box.fill = isChecked() ? UIKit::ACCENT : UIKit::SURFACE_ALT;
+    box.border_color = isChecked() ? UIKit::ACCENT : UIKit::BORDER;
+    box.border_width = 1;
+    if (!isEnabled())
+        box.fill = isChecked() ? KitColor::mix(UIKit::SURFACE_ALT, UIKit::ACCENT, 0.3) : UIKit::SURFACE;
+    StylePaint::paint(p, track, box, f);
+    const int knob = th - UIKit::px(6);
+    const int kx = isChecked() ? track.right() - UIKit::px(3) - knob + 1 : track.left() + UIKit::px(3);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(isChecked() ? UIKit::ACCENT_TEXT : UIKit::MUTED);
+    p.drawEllipse(QRect(kx, track.top() + UIKit::px(3), knob, knob));
+    p.setPen(KitLook::text_for(l, isEnabled(), false, false, false));
+    p.setFont(font());
+    p.drawText(rect().adjusted(0, 0, -tw - UIKit::px(12), 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+// --- KitOptionButton --------------------------------------------------------------------------
+
+KitOptionButton::KitOptionButton(const QStringList &items, QWidget *parent)
+    : QComboBox(parent), KitLookHolder(LookKind::OptionButton)
+{
+    setAttribute(Qt::WA_Hover);
+    setFrame(false);
+    addItems(items);
+}
+
+QSize KitOptionButton::sizeHint() const
+{
+    const ControlLook l = look();
+    const QMargins m = margins_of(l.normal);
+    const QFontMetrics metrics(font());
+    int widest = metrics.horizontalAdvance(QStringLiteral("—"));
+    for (int i = 0; i < count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(itemText(i)));
+    const int arrow = metrics.horizontalAdvance(QStringLiteral("▾")) + UIKit::px(10);
+    return QSize(widest + arrow + m.left() + m.right(),
+                 std::max(UIKit::px(UIKit::CONTROL_HEIGHT), metrics.height() + m.top() + m.bottom()));
+}
+
+QSize KitOptionButton::minimumSizeHint() const
+{
+    return QSize(UIKit::px(60), sizeHint().height());
+}
+
+void KitOptionButton::paintEvent(QPaintEvent *)
+{
+    const ControlLook l = look();
+    const bool hovered = underMouse();
+    QPainter p(this);
+    paint_style(p, rect(), state_style(l, isEnabled(), false, hovered));
+    if (hasFocus() && l.focus)
+        paint_style(p, rect(), l.focus);
+    const QRect inner = rect().marginsRemoved(margins_of(l.normal));
+    p.setFont(font());
+    p.setPen(KitLook::text_for(l, isEnabled(), false, hovered, false));
+    const QString arrow = QStringLiteral("▾");
+    const int arrow_w = fontMetrics().horizontalAdvance(arrow);
+    p.drawText(inner, Qt::AlignVCenter | Qt::AlignRight, arrow);
+    const QRect text_rect = inner.adjusted(0, 0, -arrow_w - UIKit::px(10), 0);
+    p.drawText(text_rect, Qt::AlignVCenter | Qt::AlignLeft,
+               fontMetrics().elidedText(currentText(), Qt::ElideRight, std::max(0, text_rect.width())));
+}

@@ -1,0 +1,244 @@
+#pragma once
+
+// The kit's painted widgets. Each paints itself from style records (StyleBox, ControlLook):
+// its own look where a factory gave it one, laid over the look of its kind in the nearest
+// theme up the parent chain (or the current theme when it has none yet). No style sheets.
+
+#include "ui/kit_motion.h"
+#include "ui/kit_theme.h"
+#include "ui/style_box.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QWidget>
+
+class QVBoxLayout;
+
+// The kinds of control a theme holds a look for; a kit widget names its own kind.
+enum class LookKind { PushButton, LineEdit, TextArea, CheckBox, Switch, OptionButton, LinkButton };
+
+namespace KitLook {
+ThemeRef theme_for(const QWidget *widget);
+const ControlLook &of_kind(const KitTheme &theme, LookKind kind);
+// The text colour of a state, the normal one where the state has none.
+QColor text_for(const ControlLook &look, bool enabled, bool pressed, bool hovered, bool focused);
+} // namespace KitLook
+
+// A widget that carries a ControlLook of its own over its kind's look in the theme.
+class KitLookHolder {
+public:
+    explicit KitLookHolder(LookKind kind) : kind_(kind) {}
+    virtual ~KitLookHolder() = default;
+    LookKind kind() const { return kind_; }
+    const ControlLook &own_look() const { return own_; }
+    void set_own_look(const ControlLook &look);
+    // The look in force: own slots over the theme's.
+    ControlLook look() const;
+
+protected:
+    virtual QWidget *as_widget() = 0;
+    virtual const QWidget *as_widget() const = 0;
+    virtual void look_changed() {}
+
+private:
+    LookKind kind_;
+    ControlLook own_;
+};
+
+// One styled panel around its content (a card, chip, bubble, badge or dialog panel). The panel
+// lays its children in a column inside the style's inner margin; the shadow, when there is
+// one, is painted in extra room around the box so that nothing clips it.
+class KitPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit KitPanel(StyleRef style = {}, QWidget *parent = nullptr);
+    // Null: the theme's panel look.
+    StyleRef style() const { return style_; }
+    void set_style(StyleRef style);
+    StyleRef style_in_force() const;
+    QVBoxLayout *column() const { return column_; }
+    // The rectangle the box itself is painted in (without the shadow's room).
+    QRect box_rect() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    virtual void paint_box(QPainter &painter);
+
+private:
+    void update_margins();
+
+    StyleRef style_;
+    QVBoxLayout *column_ = nullptr;
+};
+
+// A placeholder row whose opacity pulses while it is visible.
+class KitShimmer : public KitPanel {
+    Q_OBJECT
+public:
+    explicit KitShimmer(int height, QWidget *parent = nullptr);
+    double opacity() const { return opacity_; }
+    double phase() const { return phase_; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void paint_box(QPainter &painter) override;
+
+private:
+    FrameLoop loop_;
+    double phase_ = 0.0;
+    double opacity_ = 0.6;
+};
+
+// A rotating arc over a faint ring; turns only while visible.
+class KitSpinner : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double RADIANS_PER_SECOND = 5.6;
+    KitSpinner(int diameter, const QColor &color, QWidget *parent = nullptr);
+    double angle() const { return angle_; } // radians, within one turn
+    QColor color() const { return color_; }
+    bool is_turning() const { return loop_.is_running(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    FrameLoop loop_;
+    QColor color_;
+    double angle_ = 0.0;
+};
+
+// A thin bar for a value from 0 to 1.
+class KitProgress : public QWidget {
+    Q_OBJECT
+public:
+    explicit KitProgress(double value = 0.0, QWidget *parent = nullptr);
+    double value() const { return value_; }
+    // Limited to 0..1; a value that is not a number counts as 0.
+    void set_value(double value);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    double value_ = 0.0;
+};
+
+// A full-width 1 px line in the border colour that lets touches through.
+class KitDivider : public QWidget {
+    Q_OBJECT
+public:
+    explicit KitDivider(QWidget *parent = nullptr);
+    QColor color() const { return color_; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor color_;
+};
+
+// Push buttons of the kit: ordinary, primary, icon and link buttons share this painter.
+class KitButton : public QPushButton, public KitLookHolder {
+    Q_OBJECT
+public:
+    explicit KitButton(const QString &text, LookKind kind = LookKind::PushButton, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool focus_visible() const { return focus_visible_; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    QWidget *as_widget() override { return this; }
+    const QWidget *as_widget() const override { return this; }
+    void look_changed() override;
+
+private:
+    bool focus_visible_ = false;
+};
+
+class KitLineEdit : public QLineEdit, public KitLookHolder {
+    Q_OBJECT
+public:
+    explicit KitLineEdit(const QString &placeholder = {}, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    QWidget *as_widget() override { return this; }
+    const QWidget *as_widget() const override { return this; }
+    void look_changed() override;
+};
+
+class KitTextArea : public QPlainTextEdit, public KitLookHolder {
+    Q_OBJECT
+public:
+    explicit KitTextArea(const QString &placeholder = {}, QWidget *parent = nullptr);
+
+protected:
+    bool event(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    QWidget *as_widget() override { return this; }
+    const QWidget *as_widget() const override { return this; }
+    void look_changed() override;
+};
+
+class KitCheckBox : public QCheckBox, public KitLookHolder {
+    Q_OBJECT
+public:
+    explicit KitCheckBox(const QString &text, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool hitButton(const QPoint &pos) const override;
+    QWidget *as_widget() override { return this; }
+    const QWidget *as_widget() const override { return this; }
+    void look_changed() override { update(); }
+};
+
+// An on/off switch: the text, and a track with a knob at the end of the row.
+class KitSwitch : public QAbstractButton, public KitLookHolder {
+    Q_OBJECT
+public:
+    explicit KitSwitch(const QString &text, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool hitButton(const QPoint &pos) const override;
+    QWidget *as_widget() override { return this; }
+    const QWidget *as_widget() const override { return this; }
+    void look_changed() override { update(); }
+};
+
+// A drop-down choice button.
+class KitOptionButton : public QComboBox, public KitLookHolder {
+    Q_OBJECT
+public:
+    explicit KitOptionButton(const QStringList &items = {}, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    QWidget *as_widget() override { return this; }
+    const QWidget *as_widget() const override { return this; }
+    void look_changed() override { update(); }
+};

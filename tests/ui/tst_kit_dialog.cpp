@@ -1,0 +1,67 @@
+#include "ui/kit_dialog.h"
+#include "ui/kit_widgets.h"
+#include "ui/ui_kit.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+class TestKitDialog : public QObject {
+    Q_OBJECT
+private slots:
+    void button_reports_and_closes();
+    void keep_open_button_stays();
+    void follows_the_host_size();
+};
+
+void TestKitDialog::button_reports_and_closes()
+{
+    QWidget host;
+    host.resize(400, 600);
+    host.show();
+    QPointer<KitDialog> dialog = new KitDialog(&host, QStringLiteral("Удалить?"), QStringLiteral("<i>Сообщение</i>"));
+    dialog->add_button(QStringLiteral("Отмена"));
+    dialog->add_button(QStringLiteral("Удалить"), true, QStringLiteral("DeleteButton"));
+    QSignalSpy chosen(dialog.data(), &KitDialog::chosen);
+    QSignalSpy closed(dialog.data(), &KitDialog::closed);
+    dialog->open();
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->text_label()->textFormat(), Qt::PlainText);
+    auto *button = dialog->findChild<KitButton *>(QStringLiteral("DeleteButton"));
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(chosen.count(), 1);
+    QCOMPARE(chosen.at(0).at(0).toInt(), 1);
+    QCOMPARE(closed.count(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!dialog);
+}
+
+void TestKitDialog::keep_open_button_stays()
+{
+    QWidget host;
+    auto *dialog = new KitDialog(&host, QStringLiteral("Код"));
+    KitButton *again = dialog->add_button(QStringLiteral("Ещё раз"), false, {}, true);
+    QCOMPARE(again->objectName(), QStringLiteral("DialogButton0"));
+    QSignalSpy closed(dialog, &KitDialog::closed);
+    dialog->open();
+    again->click();
+    QCOMPARE(closed.count(), 0);
+    dialog->close_dialog();
+    dialog->close_dialog();
+    QCOMPARE(closed.count(), 1);
+}
+
+void TestKitDialog::follows_the_host_size()
+{
+    QWidget host;
+    host.resize(300, 500);
+    host.show();
+    auto *dialog = new KitDialog(&host, QStringLiteral("Заголовок"));
+    dialog->open();
+    host.resize(360, 640);
+    QCOMPARE(dialog->geometry(), QRect(0, 0, 360, 640));
+}
+
+QTEST_MAIN(TestKitDialog)
+#include "tst_kit_dialog.moc"

@@ -1,0 +1,456 @@
+#include "kit_fixture.h"
+#include "ui/haptics.h"
+#include "ui/kit_widgets.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+
+#include <limits>
+
+// A shown, themed window to hold the widgets under test.
+struct Stage {
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    QVBoxLayout *layout = new QVBoxLayout(window.get());
+
+    Stage()
+    {
+        window->resize(400, 600);
+        UIKit::apply_theme(window.get());
+    }
+    template <typename W> W *put(W *w)
+    {
+        layout->addWidget(w);
+        return w;
+    }
+    void show()
+    {
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qWarning("the test window was never exposed");
+    }
+    QWindow *handle() const { return window->windowHandle(); }
+    QPoint at(QWidget *w) const { return w->mapTo(window.get(), w->rect().center()); }
+};
+
+class TestUiKitFactories : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void text_of_data();
+    void text_of();
+    void labels_show_plain_text();
+    void press_returns_to_rest_after_overlapping_presses();
+    void press_gives_one_tap_per_press();
+    void disabled_button_neither_animates_nor_vibrates();
+    void drag_off_a_button_brings_it_back();
+    void refresh_button_spins_one_turn();
+    void primary_and_info_colours();
+    void card_style_round_trips();
+    void progress_clamps_data();
+    void progress_clamps();
+    void skeleton_lists_data();
+    void skeleton_lists();
+    void tile_styles_are_cached_per_palette();
+    void icon_texture_fallbacks();
+    void invalid_marks_and_clears();
+    void animate_in_grows_in_a_box_and_rises_when_free();
+    void animate_in_waits_for_the_screen();
+    void section_and_empty_state_parts();
+
+private:
+    FakeSystemServices system_;
+    TestClock clock_;
+};
+
+void TestUiKitFactories::init()
+{
+    system_.vibrations.clear();
+    system_.set_android(true);
+    system_.set_can_vibrate(true);
+    KitPlatform::set(&system_, &clock_);
+    Haptics::set_switch_store({}, {});
+    Haptics::reset_count();
+}
+
+void TestUiKitFactories::cleanup()
+{
+    UIKit::set_theme_mode(UIKit::MODE_DARK);
+    KitPlatform::set(nullptr, nullptr);
+}
+
+void TestUiKitFactories::text_of_data()
+{
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<QString>("fallback");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("null") << QJsonValue() << "нет" << "нет";
+    QTest::newRow("missing key") << QJsonObject().value("name") << "—" << "—";
+    QTest::newRow("<null> text") << QJsonValue("<null>") << "нет" << "нет";
+    QTest::newRow("empty text stays empty") << QJsonValue("") << "нет" << "";
+    QTest::newRow("text") << QJsonValue("Анна") << "нет" << "Анна";
+    QTest::newRow("zero") << QJsonValue(0) << "нет" << "0";
+    QTest::newRow("whole double") << QJsonValue(12.0) << "" << "12";
+    QTest::newRow("negative") << QJsonValue(-7) << "" << "-7";
+    QTest::newRow("fraction") << QJsonValue(1.5) << "" << "1.5";
+    QTest::newRow("tenth") << QJsonValue(0.1) << "" << "0.1";
+    QTest::newRow("large id") << QJsonValue(qint64(9007199254740991)) << "" << "9007199254740991";
+    QTest::newRow("true") << QJsonValue(true) << "" << "true";
+    QTest::newRow("false") << QJsonValue(false) << "x" << "false";
+    QTest::newRow("array") << QJsonValue(QJsonArray{1, "a"}) << "" << "[1,\"a\"]";
+    QTest::newRow("object") << QJsonValue(QJsonObject{{"k", "v"}}) << "" << "{\"k\":\"v\"}";
+}
+
+void TestUiKitFactories::text_of()
+{
+    QFETCH(QJsonValue, value);
+    QFETCH(QString, fallback);
+    QFETCH(QString, expected);
+    QCOMPARE(UIKit::text_of(value, fallback), expected);
+}
+
+void TestUiKitFactories::labels_show_plain_text()
+{
+    const QString markup = QStringLiteral("<b>Жирный</b>");
+    for (QLabel *l : {UIKit::label(markup), UIKit::title(markup), UIKit::muted(markup)}) {
+        std::unique_ptr<QLabel> owner(l);
+        QCOMPARE(l->textFormat(), Qt::PlainText);
+        QCOMPARE(l->text(), markup);
+    }
+    std::unique_ptr<QLabel> t(UIKit::title(QStringLiteral("Заголовок")));
+    QCOMPARE(t->font().pixelSize(), UIKit::TITLE_FONT_SIZE);
+    QVERIFY(t->font().bold());
+    std::unique_ptr<QLabel> m(UIKit::muted(QStringLiteral("серый")));
+    QCOMPARE(m->palette().color(QPalette::WindowText), UIKit::MUTED);
+    QCOMPARE(m->font().pixelSize(), UIKit::CAPTION_FONT_SIZE);
+}
+
+void TestUiKitFactories::press_returns_to_rest_after_overlapping_presses()
+{
+    Stage stage;
+    KitButton *b = stage.put(UIKit::button(QStringLiteral("Записаться"), true));
+    stage.show();
+    const QPoint p = stage.at(b);
+    QTest::mousePress(stage.handle(), Qt::LeftButton, {}, p);
+    clock_.advance(50);
+    KitTransform *t = KitTransform::find(b);
+    QVERIFY(t);
+    QVERIFY(t->scale_x() < 1.0 && t->scale_x() > UIKit::PRESS_SCALE);
+    QTest::mouseRelease(stage.handle(), Qt::LeftButton, {}, p);
+    clock_.advance(30);
+    QTest::mousePress(stage.handle(), Qt::LeftButton, {}, p);
+    clock_.advance(40);
+    QTest::mouseRelease(stage.handle(), Qt::LeftButton, {}, p);
+    QTest::mousePress(stage.handle(), Qt::LeftButton, {}, p);
+    clock_.advance(10);
+    QTest::mouseRelease(stage.handle(), Qt::LeftButton, {}, p);
+    clock_.advance(1000);
+    QCOMPARE(t->scale_x(), 1.0);
+    QCOMPARE(t->scale_y(), 1.0);
+    QVERIFY(t->at_rest());
+
+    // Held down, it settles at the pressed scale.
+    QTest::mousePress(stage.handle(), Qt::LeftButton, {}, p);
+    clock_.advance(1000);
+    QCOMPARE(t->scale_x(), UIKit::PRESS_SCALE);
+    QTest::mouseRelease(stage.handle(), Qt::LeftButton, {}, p);
+    clock_.advance(1000);
+    QCOMPARE(t->scale_x(), 1.0);
+}
+
+void TestUiKitFactories::press_gives_one_tap_per_press()
+{
+    Stage stage;
+    KitButton *b = stage.put(UIKit::button(QStringLiteral("Готово")));
+    UIKit::animate_press(b); // already wired by the factory: stays one tap per press
+    stage.show();
+    QVERIFY(b->property(UIKit::PRESS_MARK).toBool());
+    QTest::mouseClick(stage.handle(), Qt::LeftButton, {}, stage.at(b));
+    QTest::mouseClick(stage.handle(), Qt::LeftButton, {}, stage.at(b));
+    QCOMPARE(Haptics::tap_count(), 2);
+    QCOMPARE(system_.vibrations, (QList<int>{Haptics::TAP_MS, Haptics::TAP_MS}));
+}
+
+void TestUiKitFactories::disabled_button_neither_animates_nor_vibrates()
+{
+    Stage stage;
+    KitButton *b = stage.put(UIKit::button(QStringLiteral("Недоступна"), true));
+    b->setEnabled(false);
+    QSignalSpy clicked(b, &QAbstractButton::clicked);
+    stage.show();
+    QTest::mousePress(stage.handle(), Qt::LeftButton, {}, stage.at(b));
+    clock_.advance(200);
+    KitTransform *t = KitTransform::find(b);
+    QVERIFY(!t || t->at_rest());
+    QTest::mouseRelease(stage.handle(), Qt::LeftButton, {}, stage.at(b));
+    QCOMPARE(Haptics::tap_count(), 0);
+    QVERIFY(system_.vibrations.isEmpty());
+    QCOMPARE(clicked.count(), 0);
+}
+
+void TestUiKitFactories::drag_off_a_button_brings_it_back()
+{
+    KitScreen screen;
+    screen.bar()->setValue(100);
+    KitButton *b = UIKit::button(QStringLiteral("В списке"));
+    UIKit::box_layout(screen.content)->insertWidget(5, b);
+    screen.settle();
+    const QPoint from = screen.at(b);
+    Gesture g(screen.handle(), Pointer::Touch);
+    g.press(from);
+    clock_.advance(200);
+    QCOMPARE(KitTransform::find(b)->scale_x(), UIKit::PRESS_SCALE);
+    g.move(from + QPoint(0, -20)); // the drag takes the press away
+    g.release();
+    clock_.advance(1000);
+    QCOMPARE(KitTransform::find(b)->scale_x(), 1.0);
+}
+
+void TestUiKitFactories::refresh_button_spins_one_turn()
+{
+    Stage stage;
+    KitButton *b = stage.put(UIKit::refresh_button());
+    QCOMPARE(b->toolTip(), QStringLiteral("Обновить"));
+    QCOMPARE(b->text(), QStringLiteral("⟳"));
+    stage.show();
+    QTest::mousePress(stage.handle(), Qt::LeftButton, {}, stage.at(b));
+    clock_.advance(200);
+    KitTransform *t = KitTransform::find(b);
+    QVERIFY(t->rotation() > 0.0 && t->rotation() < 360.0);
+    QTest::mouseRelease(stage.handle(), Qt::LeftButton, {}, stage.at(b));
+    clock_.advance(1000);
+    QCOMPARE(t->rotation(), 0.0);
+    // Not on screen: no spin.
+    std::unique_ptr<KitButton> loose(UIKit::refresh_button());
+    UIKit::spin(loose.get());
+    QVERIFY(!KitTransform::find(loose.get()) || KitTransform::find(loose.get())->rotation() == 0.0);
+}
+
+void TestUiKitFactories::primary_and_info_colours()
+{
+    for (const QString &mode : {UIKit::MODE_DARK, UIKit::MODE_LIGHT}) {
+        UIKit::set_theme_mode(mode);
+        std::unique_ptr<KitButton> primary(UIKit::button(QStringLiteral("Войти"), true));
+        QCOMPARE(primary->look().normal->fill, UIKit::ACCENT);
+        QVERIFY(primary->look().normal->fill != UIKit::ACCENT_INFO);
+        QCOMPARE(primary->look().text, UIKit::ACCENT_TEXT);
+        QCOMPARE(primary->look().text_disabled, UIKit::MUTED);
+        QCOMPARE(primary->minimumHeight(), UIKit::CONTROL_HEIGHT);
+        std::unique_ptr<KitButton> plain(UIKit::button(QStringLiteral("Назад")));
+        QCOMPARE(plain->look().normal->fill, UIKit::SURFACE_ALT);
+        QCOMPARE(plain->look().text_hover, UIKit::ACCENT);
+        std::unique_ptr<KitPanel> chip(UIKit::info_chip(QStringLiteral("Теория")));
+        QCOMPARE(chip->style()->fill, UIKit::ACCENT_INFO_SOFT);
+        QCOMPARE(chip->findChild<QLabel *>()->palette().color(QPalette::WindowText), UIKit::ACCENT_INFO);
+        std::unique_ptr<KitProgress> bar(UIKit::progress(0.5));
+        QCOMPARE(KitLook::theme_for(bar.get())->progress.fill->fill, UIKit::ACCENT_INFO);
+        std::unique_ptr<KitButton> icon(UIKit::icon_button(QStringLiteral("☰"), QStringLiteral("Меню")));
+        QCOMPARE(icon->minimumSize(), QSize(UIKit::ICON_SIZE, UIKit::ICON_SIZE));
+        QCOMPARE(icon->font().pixelSize(), 18);
+        QCOMPARE(icon->toolTip(), QStringLiteral("Меню"));
+    }
+}
+
+void TestUiKitFactories::card_style_round_trips()
+{
+    std::unique_ptr<KitPanel> card(UIKit::card());
+    const StyleRef original = UIKit::card_style(card.get());
+    QVERIFY(original);
+    QCOMPARE(original->fill, UIKit::SURFACE);
+    QCOMPARE(original->border_color, UIKit::BORDER);
+    QCOMPARE(original->radius_top_left, UIKit::RADIUS);
+    QCOMPARE(original->content_margin, QMargins(16, 16, 16, 16));
+    QCOMPARE(original->shadow_size, 10);
+    const QMargins margins = card->column()->contentsMargins();
+    UIKit::set_card_style(card.get(), UIKit::_danger_box());
+    QCOMPARE(UIKit::card_style(card.get())->border_color, UIKit::DANGER);
+    UIKit::set_card_style(card.get(), original);
+    QCOMPARE(UIKit::card_style(card.get()), original);
+    QCOMPARE(card->column()->contentsMargins(), margins);
+    QCOMPARE(UIKit::card_style(nullptr), StyleRef());
+}
+
+void TestUiKitFactories::progress_clamps_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<double>("shown");
+    QTest::newRow("above") << 1.7 << 1.0;
+    QTest::newRow("below") << -0.2 << 0.0;
+    QTest::newRow("inside") << 0.42 << 0.42;
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << 0.0;
+    QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << 0.0;
+}
+
+void TestUiKitFactories::progress_clamps()
+{
+    QFETCH(double, value);
+    QFETCH(double, shown);
+    std::unique_ptr<KitProgress> bar(UIKit::progress(value));
+    QCOMPARE(bar->value(), shown);
+    bar->set_value(0.25);
+    QCOMPARE(bar->value(), 0.25);
+    bar->set_value(value); // set later, the same limits
+    QCOMPARE(bar->value(), shown);
+    QCOMPARE(bar->minimumSizeHint().height(), 8);
+}
+
+void TestUiKitFactories::skeleton_lists_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("expected_rows");
+    QTest::newRow("none asked") << 0 << 64 << 1;
+    QTest::newRow("negative") << -3 << 64 << 1;
+    QTest::newRow("three tall") << 3 << 118 << 3;
+}
+
+void TestUiKitFactories::skeleton_lists()
+{
+    QFETCH(int, rows);
+    QFETCH(int, height);
+    QFETCH(int, expected_rows);
+    std::unique_ptr<QWidget> list(UIKit::skeleton_list(rows, height));
+    const auto shimmers = list->findChildren<KitShimmer *>();
+    QCOMPARE(shimmers.size(), expected_rows);
+    for (KitShimmer *s : shimmers) {
+        QCOMPARE(s->minimumHeight(), height);
+        QVERIFY(s->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QCOMPARE(s->style()->fill, UIKit::SKELETON);
+    }
+    // Pulses only while shown, between 0.62 and 0.88.
+    Stage stage;
+    KitShimmer *shimmer = stage.put(UIKit::skeleton());
+    QCOMPARE(shimmer->opacity(), 0.6);
+    stage.show();
+    clock_.advance(500);
+    QVERIFY(shimmer->opacity() >= 0.62 && shimmer->opacity() <= 0.88);
+    stage.window->hide();
+    const double phase = shimmer->phase();
+    clock_.advance(500);
+    QCOMPARE(shimmer->phase(), phase);
+}
+
+void TestUiKitFactories::tile_styles_are_cached_per_palette()
+{
+    const StyleRef active = UIKit::tile_style(true);
+    QCOMPARE(UIKit::tile_style(true), active);
+    QVERIFY(UIKit::tile_style(false) != active);
+    QCOMPARE(active->border_width, 2);
+    QCOMPARE(active->fill, UIKit::ACCENT_SOFT);
+    QCOMPARE(UIKit::tile_style_danger(false)->border_color, KitColor::at_opacity(UIKit::DANGER, 0.55));
+    UIKit::set_theme_mode(UIKit::MODE_LIGHT);
+    const StyleRef light = UIKit::tile_style(true);
+    QVERIFY(light != active);
+    QCOMPARE(light->border_color, UIKit::ACCENT);
+    QCOMPARE(active->border_color, QColor(0xFF, 0x6B, 0x00)); // a tile holding the old one keeps it
+}
+
+void TestUiKitFactories::icon_texture_fallbacks()
+{
+    QVERIFY(UIKit::icon_texture(QString()).isNull());
+    QVERIFY(UIKit::icon_texture(QStringLiteral(":/test/missing.png")).isNull());
+    const QPixmap fallback = UIKit::icon_texture(QStringLiteral(":/test/missing.png"), QStringLiteral(":/test/fallback_icon.png"));
+    QCOMPARE(fallback.size(), QSize(4, 4));
+    QCOMPARE(UIKit::icon_texture(QStringLiteral("res://test/fallback_icon.png")).size(), QSize(4, 4));
+    // Files outside the app package are never read as icons.
+    QVERIFY(UIKit::icon_texture(QStringLiteral(QT_TESTCASE_SOURCEDIR "/data/fallback_icon.png")).isNull());
+}
+
+void TestUiKitFactories::invalid_marks_and_clears()
+{
+    Stage stage;
+    KitLineEdit *field = stage.put(UIKit::line_edit(QStringLiteral("Логин")));
+    KitCheckBox *check = stage.put(UIKit::check_box(QStringLiteral("Согласен")));
+    KitOptionButton *option = stage.put(UIKit::option_button({QStringLiteral("Один")}));
+    QWidget *other = stage.put(UIKit::label(QStringLiteral("Прочее")));
+    UIKit::invalid(field);
+    UIKit::invalid(check);
+    UIKit::invalid(option);
+    UIKit::invalid(other);
+    QCOMPARE(field->look().normal->border_color, UIKit::DANGER);
+    QCOMPARE(field->look().normal->border_width, 2);
+    QCOMPARE(field->look().focus->border_color, UIKit::ACCENT); // focus keeps the accent border
+    QCOMPARE(check->look().text, UIKit::DANGER);
+    QCOMPARE(option->look().normal->content_margin, QMargins(16, 16, 16, 16));
+    QCOMPARE(KitTransform::find(other)->tint(), KitColor::rgba(1.0, 0.82, 0.82));
+    QVERIFY(UIKit::is_invalid(field));
+
+    QObject not_a_control;
+    UIKit::clear_invalid({field, check, &not_a_control, option, other, nullptr});
+    QCOMPARE(*field->look().normal, *UIKit::_box(UIKit::SURFACE_ALT, 10, 12));
+    QCOMPARE(field->look().focus->border_color, UIKit::ACCENT);
+    QCOMPARE(check->look().text, UIKit::TEXT);
+    QCOMPARE(*option->look().normal, *UIKit::_box(UIKit::SURFACE_ALT));
+    QVERIFY(KitTransform::find(other)->at_rest());
+    QVERIFY(!UIKit::is_invalid(field));
+    UIKit::invalid(nullptr);
+}
+
+void TestUiKitFactories::animate_in_grows_in_a_box_and_rises_when_free()
+{
+    Stage stage;
+    QLabel *boxed = stage.put(UIKit::label(QStringLiteral("В колонке")));
+    auto *free_node = new QLabel(QStringLiteral("Свободный"), stage.window.get());
+    free_node->move(20, 300);
+    stage.show();
+    UIKit::animate_in(boxed, 0.1);
+    UIKit::animate_in(free_node);
+    KitTransform *t = KitTransform::find(boxed);
+    QCOMPARE(t->opacity(), 0.0);
+    QCOMPARE(t->scale_y(), 0.97);
+    QCOMPARE(t->scale_x(), 1.0);
+    QCOMPARE(free_node->y(), 314);
+    clock_.advance(50); // still inside the delay
+    QCOMPARE(t->opacity(), 0.0);
+    clock_.advance(1000);
+    QCOMPARE(t->opacity(), 1.0);
+    QCOMPARE(t->scale_y(), 1.0);
+    QCOMPARE(free_node->y(), 300);
+    QCOMPARE(KitTransform::find(free_node)->opacity(), 1.0);
+}
+
+void TestUiKitFactories::animate_in_waits_for_the_screen()
+{
+    Stage stage;
+    QLabel *later = UIKit::label(QStringLiteral("Позже"));
+    UIKit::animate_in(later);
+    QVERIFY(!KitTransform::find(later));
+    stage.put(later);
+    stage.show();
+    QCOMPARE(KitTransform::find(later)->opacity(), 0.0);
+    clock_.advance(500);
+    QCOMPARE(KitTransform::find(later)->opacity(), 1.0);
+    later->hide();
+    later->show(); // once only
+    QCOMPARE(KitTransform::find(later)->opacity(), 1.0);
+}
+
+void TestUiKitFactories::section_and_empty_state_parts()
+{
+    std::unique_ptr<QWidget> section(UIKit::section(QStringLiteral("Расписание"), QStringLiteral("на неделю")));
+    const auto labels = section->findChildren<QLabel *>();
+    QCOMPARE(labels.size(), 2);
+    QCOMPARE(labels.at(0)->font().pixelSize(), 20);
+    QVERIFY(labels.at(0)->wordWrap());
+    std::unique_ptr<QWidget> bare(UIKit::section(QStringLiteral("Без подписи")));
+    QCOMPARE(bare->findChildren<QLabel *>().size(), 1);
+
+    std::unique_ptr<QWidget> empty(UIKit::empty_state(QStringLiteral("✉"), QStringLiteral("Пусто"), {}, UIKit::DANGER));
+    auto *badge = empty->findChild<KitPanel *>(QStringLiteral("EmptyBadge"));
+    QVERIFY(badge);
+    QCOMPARE(badge->size(), QSize(56, 56));
+    QCOMPARE(badge->style()->fill, KitColor::at_opacity(UIKit::DANGER, 0.12));
+    QCOMPARE(empty->findChildren<QLabel *>().size(), 2); // no hint line without a hint
+
+    std::unique_ptr<KitSpinner> spinner(UIKit::spinner());
+    QCOMPARE(spinner->size(), QSize(28, 28));
+    QCOMPARE(spinner->color(), UIKit::ACCENT);
+    QVERIFY(spinner->testAttribute(Qt::WA_TransparentForMouseEvents));
+    std::unique_ptr<QWidget> divider(UIKit::divider());
+    QCOMPARE(divider->height(), 1);
+    QVERIFY(divider->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+QTEST_MAIN(TestUiKitFactories)
+#include "tst_ui_kit_factories.moc"
