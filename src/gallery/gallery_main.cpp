@@ -1,6 +1,7 @@
 // zorvel-gallery: lays out every widget of the UI kit in each of its states and writes one
 // picture per theme (gallery-dark.png, gallery-light.png) at a phone's width, so the kit can
 // be checked by looking. Usage: zorvel-gallery [output folder]; runs offscreen.
+#include "gallery_overlays.h"
 #include "ui/kit_dialog.h"
 #include "ui/kit_widgets.h"
 #include "ui/pull_to_refresh.h"
@@ -227,5 +228,7 @@ int main(int argc, char *argv[])
     bool ok = true;
     for (const QString &mode : {UIKit::MODE_DARK, UIKit::MODE_LIGHT})
         ok = write_page(mode, folder) && ok;
+    for (const QString &mode : {UIKit::MODE_DARK, UIKit::MODE_LIGHT})
+        ok = write_overlays_page(mode, folder) && ok;
     return ok ? 0 : 1;
 }

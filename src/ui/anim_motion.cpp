@@ -70,9 +70,9 @@ void AnimMotion::tick(double seconds)
     if (cancelled_)
         return;
     elapsed_ += seconds;
-    if (elapsed_ < delay_)
+    if (elapsed_ < delay_ + passed_)
         return;
-    double left = elapsed_ - delay_;
+    double left = elapsed_ - delay_ - passed_;
     // Walk through every step the elapsed time has passed, so a long frame still ends each one
     // on its exact final value.
     while (true) {
@@ -98,7 +98,7 @@ void AnimMotion::tick(double seconds)
         if (left < length)
             return;
         left -= length;
-        delay_ += length;
+        passed_ += length;
         if (current_ + 1 >= steps_.size())
             break;
         ++current_;

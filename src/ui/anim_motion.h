@@ -37,6 +37,7 @@ public:
     void cancel();
 
     QByteArray channel() const { return channel_; }
+    double delay() const { return delay_; }
     // The value the widget rests at when this motion's channel is idle; overlapping motions of
     // one channel hand it on, so none takes a value in mid-flight as its resting value.
     QVariant rest() const { return rest_; }
@@ -59,6 +60,7 @@ private:
     QEasingCurve curve_;
     double delay_;
     double elapsed_ = 0.0;
+    double passed_ = 0.0; // length of the steps already done
     QList<QList<Track>> steps_;
     QList<double> starts_;
     int current_ = -1;

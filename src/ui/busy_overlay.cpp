@@ -2,7 +2,7 @@
 
 #include "ui/anim_motion.h"
 #include "ui/kit_motion.h"
-#include "ui/overlay_panel.h"
+#include "ui/kit_widgets.h"
 #include "ui/ui_kit.h"
 
 #include <QChildEvent>
@@ -49,25 +49,17 @@ BusyOverlay::BusyOverlay(const QString &text, QWidget *parent) : QWidget(parent)
     auto *centring = new QVBoxLayout(centre);
     centring->setContentsMargins(0, 0, 0, 0);
 
-    auto *panel = new OverlayPanel(UIKit::_box(UIKit::SURFACE, 18));
+    auto *panel = new KitPanel(UIKit::_box(UIKit::SURFACE, 18));
     panel->setObjectName(QStringLiteral("__busy_panel"));
     panel->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(panel->contentsMargins());
-    panel->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(UIKit::px(10));
-    auto *spinner = new OverlaySpinner(30, UIKit::ACCENT);
+    panel->column()->setSpacing(UIKit::px(10));
+    KitSpinner *spinner = UIKit::spinner(30, UIKit::ACCENT);
     spinner->setObjectName(QStringLiteral("__busy_spinner"));
-    column->addWidget(spinner, 0, Qt::AlignHCenter);
-    label_ = new QLabel(text);
+    panel->column()->addWidget(spinner, 0, Qt::AlignHCenter);
+    label_ = UIKit::muted(text, 14);
     label_->setObjectName(QString::fromLatin1(TEXT_NAME));
-    label_->setTextFormat(Qt::PlainText);
     label_->setAlignment(Qt::AlignCenter);
-    label_->setFont(UIKit::font(14));
-    QPalette palette = label_->palette();
-    palette.setColor(QPalette::WindowText, UIKit::MUTED);
-    label_->setPalette(palette);
-    column->addWidget(label_, 0, Qt::AlignHCenter);
+    panel->column()->addWidget(label_, 0, Qt::AlignHCenter);
     centring->addWidget(panel, 0, Qt::AlignCenter);
 
     auto *stack = new QVBoxLayout(this);

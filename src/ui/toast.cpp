@@ -6,11 +6,10 @@
 #include "ui/kit_motion.h"
 #include "ui/kit_platform.h"
 #include "ui/layer_host.h"
-#include "ui/overlay_panel.h"
+#include "ui/kit_widgets.h"
 #include "ui/ui_kit.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -60,8 +59,7 @@ StyleRef badge_style(const QColor &accent)
 
 QLabel *toast_label(const QString &text, int size, const QColor &color)
 {
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
+    QLabel *label = UIKit::label(text);
     label->setFont(UIKit::font(size));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
@@ -74,9 +72,9 @@ void dismiss(Layer *layer);
 
 // The visible toast: it takes every press on it, and a press of the primary button or a touch
 // dismisses the toast.
-class ToastPanel final : public OverlayPanel {
+class ToastPanel final : public KitPanel {
 public:
-    ToastPanel(StyleRef style, Layer *layer) : OverlayPanel(std::move(style)), layer_(layer)
+    ToastPanel(StyleRef style, Layer *layer) : KitPanel(std::move(style)), layer_(layer)
     {
         setObjectName(QStringLiteral("ToastPanel"));
         setAttribute(Qt::WA_AcceptTouchEvents, true);
@@ -105,7 +103,7 @@ protected:
             event->accept();
             return true;
         default:
-            return OverlayPanel::event(event);
+            return KitPanel::event(event);
         }
     }
 
@@ -222,30 +220,26 @@ void Toast::show_on_tree(LayerHost *tree, const QString &text, bool is_error, co
     margin_box->addStretch(1);
 
     auto *panel = new ToastPanel(style, layer);
-    auto *row = new QHBoxLayout(panel);
-    row->setContentsMargins(panel->contentsMargins());
-    panel->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(UIKit::px(10));
+    QWidget *row = UIKit::hbox(10);
+    row->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    panel->column()->addWidget(row);
 
-    auto *badge = new OverlayPanel(badge_style(accent));
+    auto *badge = new KitPanel(badge_style(accent));
     badge->setObjectName(QStringLiteral("ToastBadge"));
     badge->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     badge->setFixedSize(UIKit::px(26), UIKit::px(26));
-    auto *badge_layout = new QVBoxLayout(badge);
-    badge_layout->setContentsMargins(badge->contentsMargins());
-    badge->setContentsMargins(0, 0, 0, 0);
     QLabel *glyph = toast_label(glyph_of(resolved), 13, accent);
     glyph->setObjectName(QStringLiteral("ToastGlyph"));
     glyph->setAlignment(Qt::AlignCenter);
-    badge_layout->addWidget(glyph);
-    row->addWidget(badge, 0, Qt::AlignVCenter);
+    badge->column()->addWidget(glyph);
+    UIKit::box_layout(row)->addWidget(badge, 0, Qt::AlignVCenter);
 
     QLabel *message = toast_label(text, 14, UIKit::TEXT);
     message->setObjectName(QStringLiteral("ToastText"));
     message->setWordWrap(true);
     message->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     message->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    row->addWidget(message, 1, Qt::AlignVCenter);
+    UIKit::box_layout(row)->addWidget(message, 1, Qt::AlignVCenter);
     margin_box->addWidget(panel);
 
     layer->setProperty(HOLDER_PROPERTY, QVariant::fromValue<QObject *>(holder));

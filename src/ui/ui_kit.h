@@ -36,6 +36,8 @@
 #include <QJsonValue>
 #include <QPixmap>
 #include <QList>
+#include <QMargins>
+#include <QVariant>
 #include <QString>
 #include <QVariantMap>
 
@@ -207,4 +209,16 @@ public:
     static constexpr const char *THEME_PROPERTY = "uikit_theme";
     static constexpr const char *PRESS_MARK = "uikit_press";
     static constexpr const char *INVALID_MARK = "uikit_invalid";
+
+    // Safe area, busy overlay and glow background (safe_area.h, busy_overlay.h,
+    // glow_background.h hold the rest).
+    static constexpr int MIN_SCREEN_MARGIN = 14;
+    static constexpr const char *BUSY_OVERLAY_NAME = "__busy_overlay";
+    static QMarginsF safe_area_insets();
+    static void set_safe_area_override(const QVariant &value);
+    static QMargins apply_safe_area(QWidget *root, int extra_top = 0);
+    static void watch_safe_area(QWidget *root, int extra_top = 0);
+    static void set_busy(QWidget *host, bool on, const QString &text = QStringLiteral("Загрузка…"));
+    static QWidget *busy(const QString &text = QStringLiteral("Загрузка…"));
+    static QWidget *gradient_bg();
 };

@@ -1,0 +1,168 @@
+#include "layer_fixture.h"
+#include "ui/busy_overlay.h"
+#include "ui/glow_background.h"
+#include "ui/kit_motion.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QSignalSpy>
+
+class TestBusyOverlay : public QObject {
+    Q_OBJECT
+private slots:
+    void one_overlay_takes_the_latest_text();
+    void overlay_blocks_taps_until_removed();
+    void off_then_on_in_one_frame_keeps_covering();
+    void fades_in_and_fills_the_host();
+    void stays_above_children_added_later();
+    void missing_host_does_nothing();
+    void glow_fills_and_lets_taps_through();
+    void glow_texture_follows_the_palette();
+};
+
+namespace {
+int overlays(const QWidget *host)
+{
+    return int(host->findChildren<BusyOverlay *>(QString(), Qt::FindDirectChildrenOnly).size());
+}
+QString busy_text(const QWidget *host)
+{
+    auto *label = BusyOverlay::of(host)->findChild<QLabel *>(QString::fromLatin1(BusyOverlay::TEXT_NAME));
+    return label ? label->text() : QString();
+}
+} // namespace
+
+void TestBusyOverlay::one_overlay_takes_the_latest_text()
+{
+    LayerWindow w;
+    BusyOverlay::set_busy(w.screen, true);
+    QCOMPARE(busy_text(w.screen), QStringLiteral("Загрузка…"));
+    BusyOverlay::set_busy(w.screen, true, QStringLiteral("Отправляем…"));
+    BusyOverlay::set_busy(w.screen, true, QStringLiteral("Отправляем…"));
+    BusyOverlay::set_busy(w.screen, true, QStringLiteral("Проверяем связь…"));
+    QCOMPARE(overlays(w.screen), 1);
+    QCOMPARE(busy_text(w.screen), QStringLiteral("Проверяем связь…"));
+    QCOMPARE(BusyOverlay::of(w.screen)->objectName(), QStringLiteral("__busy_overlay"));
+
+    BusyOverlay::set_busy(w.screen, false);
+    w.settle();
+    QCOMPARE(overlays(w.screen), 0);
+    BusyOverlay::set_busy(w.screen, false);
+    w.settle();
+    QCOMPARE(overlays(w.screen), 0);
+}
+
+void TestBusyOverlay::overlay_blocks_taps_until_removed()
+{
+    LayerWindow w;
+    QSignalSpy clicked(w.low_button, &QPushButton::clicked);
+    BusyOverlay::set_busy(w.screen, true);
+    w.settle();
+    w.tap(w.centre_of(w.low_button));
+    w.tap(w.window->rect().center()); // on the panel in the middle
+    QCOMPARE(clicked.count(), 0);
+
+    BusyOverlay::set_busy(w.screen, false);
+    w.settle();
+    w.tap(w.centre_of(w.low_button));
+    QCOMPARE(clicked.count(), 1);
+}
+
+void TestBusyOverlay::off_then_on_in_one_frame_keeps_covering()
+{
+    LayerWindow w;
+    BusyOverlay::set_busy(w.screen, true, QStringLiteral("Отправляем…"));
+    QPointer<BusyOverlay> first = BusyOverlay::of(w.screen);
+    // The first request ends and the next one starts before the frame ends.
+    BusyOverlay::set_busy(w.screen, false);
+    BusyOverlay::set_busy(w.screen, true, QStringLiteral("Проверяем связь…"));
+    w.settle();
+    QVERIFY(first);
+    QCOMPARE(overlays(w.screen), 1);
+    QVERIFY(first->isVisible());
+    QCOMPARE(busy_text(w.screen), QStringLiteral("Проверяем связь…"));
+
+    QSignalSpy clicked(w.low_button, &QPushButton::clicked);
+    w.tap(w.centre_of(w.low_button));
+    QCOMPARE(clicked.count(), 0);
+
+    BusyOverlay::set_busy(w.screen, false);
+    w.settle();
+    QVERIFY(!first);
+}
+
+void TestBusyOverlay::fades_in_and_fills_the_host()
+{
+    LayerWindow w;
+    BusyOverlay::set_busy(w.screen, true);
+    BusyOverlay *overlay = BusyOverlay::of(w.screen);
+    QCOMPARE(overlay->geometry(), w.screen->rect());
+    QCOMPARE(KitTransform::of(overlay)->opacity(), 0.0);
+    w.run_ms(90);
+    const double half = KitTransform::of(overlay)->opacity();
+    QVERIFY(half > 0.5 && half < 1.0); // quadratic ease-out is past half at half time
+    w.run_ms(120);
+    QCOMPARE(KitTransform::of(overlay)->opacity(), 1.0);
+
+    w.screen->resize(300, 500);
+    QCOMPARE(overlay->geometry(), QRect(0, 0, 300, 500));
+}
+
+void TestBusyOverlay::stays_above_children_added_later()
+{
+    LayerWindow w;
+    BusyOverlay::set_busy(w.screen, true);
+    auto *late = new QPushButton(QStringLiteral("Позже"), w.screen);
+    late->setGeometry(20, 300, 360, 60);
+    late->show();
+    w.settle();
+    QSignalSpy clicked(late, &QPushButton::clicked);
+    w.tap(w.centre_of(late));
+    QCOMPARE(clicked.count(), 0);
+    QCOMPARE(w.screen->children().last(), BusyOverlay::of(w.screen));
+}
+
+void TestBusyOverlay::missing_host_does_nothing()
+{
+    LayerWindow w;
+    QPointer<QWidget> gone = new QWidget;
+    delete gone.data();
+    BusyOverlay::set_busy(gone, true);
+    BusyOverlay::set_busy(nullptr, false);
+    QVERIFY(!BusyOverlay::of(nullptr));
+}
+
+void TestBusyOverlay::glow_fills_and_lets_taps_through()
+{
+    LayerWindow w;
+    auto *glow = new GlowBackground(w.screen);
+    glow->show();
+    QCOMPARE(glow->geometry(), w.screen->rect());
+    QCOMPARE(w.screen->children().first(), glow);
+    QSignalSpy clicked(w.high_button, &QPushButton::clicked);
+    w.tap(w.centre_of(w.high_button));
+    QCOMPARE(clicked.count(), 1);
+    w.screen->resize(320, 640);
+    QCOMPARE(glow->size(), QSize(320, 640));
+}
+
+void TestBusyOverlay::glow_texture_follows_the_palette()
+{
+    UIKit::set_theme_mode(UIKit::MODE_DARK);
+    const QImage dark = GlowBackground::glow_texture();
+    QCOMPARE(dark.size(), QSize(256, 256));
+    // A soft patch at the top centre, the plain background below it.
+    QCOMPARE(dark.pixelColor(128, 255).rgb(), UIKit::BG.rgb());
+    QVERIFY(dark.pixelColor(128, 0) != UIKit::BG);
+    GlowBackground older;
+
+    UIKit::set_theme_mode(UIKit::MODE_LIGHT);
+    const QImage light = GlowBackground::glow_texture();
+    QCOMPARE(light.pixelColor(128, 255).rgb(), UIKit::BG.rgb());
+    QVERIFY(light != dark);
+    QVERIFY(older.texture() == dark);
+    UIKit::set_theme_mode(UIKit::MODE_DARK);
+}
+
+QTEST_MAIN(TestBusyOverlay)
+#include "tst_busy_overlay.moc"
