@@ -1,12 +1,12 @@
 #include "main/launcher_tile.h"
 
-#include "main/shell_look.h"
+#include "ui/style_box.h"
+#include "ui/ui_kit.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -23,11 +23,11 @@ LauncherTile::LauncherTile(const QString &key, const QString &title, bool danger
     setAttribute(Qt::WA_Hover);
 
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(TILE_PADDING, TILE_PADDING, TILE_PADDING, TILE_PADDING);
+    outer->setContentsMargins(UIKit::TILE_PADDING, UIKit::TILE_PADDING, UIKit::TILE_PADDING, UIKit::TILE_PADDING);
     auto *layer = new QWidget(this);
     layer->setObjectName(QStringLiteral("Layer"));
     layer->setAttribute(Qt::WA_TransparentForMouseEvents);
-    layer->setMinimumHeight(qMax(TILE_MIN_HEIGHT, TILE_HEIGHT - 2 * TILE_PADDING));
+    layer->setMinimumHeight(qMax(TILE_MIN_HEIGHT, TILE_HEIGHT - 2 * UIKit::TILE_PADDING));
     outer->addWidget(layer);
 
     auto *layer_layout = new QVBoxLayout(layer);
@@ -50,18 +50,15 @@ LauncherTile::LauncherTile(const QString &key, const QString &title, bool danger
         icon->setPixmap(pixmap.scaled(TILE_ICON_SIZE, TILE_ICON_SIZE, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     column->addWidget(icon, 0, Qt::AlignHCenter);
 
-    auto *caption = new QLabel(title, body);
+    QLabel *caption = UIKit::label(title);
+    caption->setParent(body);
     caption->setObjectName(QStringLiteral("Title"));
-    caption->setTextFormat(Qt::PlainText);
     caption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     caption->setWordWrap(true);
-    caption->setMinimumHeight(TILE_CAPTION_MIN_HEIGHT);
-    QFont font = caption->font();
-    font.setPixelSize(TILE_CAPTION_FONT_SIZE);
-    caption->setFont(font);
+    caption->setMinimumHeight(UIKit::px(TILE_CAPTION_MIN_HEIGHT));
+    caption->setFont(UIKit::font(TILE_CAPTION_FONT_SIZE));
     QPalette palette = caption->palette();
-    const ShellLook &look = ShellLook::current();
-    palette.setColor(QPalette::WindowText, danger ? look.danger : look.text);
+    palette.setColor(QPalette::WindowText, danger ? UIKit::DANGER : UIKit::TEXT);
     caption->setPalette(palette);
     column->addWidget(caption);
     column->addStretch(1);
@@ -75,13 +72,12 @@ LauncherTile::LauncherTile(const QString &key, const QString &title, bool danger
 
 QPixmap LauncherTile::icon_for(const QString &key)
 {
-    const QString own = TAB_ICON_DIR + QLatin1Char('/') + key + QStringLiteral(".png");
-    QPixmap pixmap;
-    if (QFile::exists(own) && pixmap.load(own))
-        return pixmap;
-    if (QFile::exists(TAB_ICON_FALLBACK) && pixmap.load(TAB_ICON_FALLBACK))
-        return pixmap;
-    return {};
+    return UIKit::icon_texture(TAB_ICON_DIR + QLatin1Char('/') + key + QStringLiteral(".png"), TAB_ICON_FALLBACK);
+}
+
+StyleRef LauncherTile::style_in_force() const
+{
+    return danger_ ? UIKit::tile_style_danger(active_) : UIKit::tile_style(active_);
 }
 
 void LauncherTile::pulse()
@@ -97,7 +93,9 @@ void LauncherTile::pulse()
 
 void LauncherTile::paintEvent(QPaintEvent *)
 {
-    const ShellLook &look = ShellLook::current();
+    const StyleRef style = style_in_force();
+    if (!style)
+        return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     // The card shrinks about its centre while pulsed; the pivot is the tile's centre.
@@ -105,18 +103,7 @@ void LauncherTile::paintEvent(QPaintEvent *)
     painter.translate(centre);
     painter.scale(scale_, scale_);
     painter.translate(-centre);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor fill = danger_ ? look.danger_soft : look.surface;
-    QColor border = danger_ ? look.danger : look.border;
-    if (active_) {
-        fill = danger_ ? look.danger_soft.lighter(115) : look.surface_alt;
-        border = danger_ ? look.danger : look.accent;
-    }
-    QPainterPath path;
-    path.addRoundedRect(box, 16, 16);
-    painter.fillPath(path, fill);
-    painter.setPen(QPen(border, 1.0));
-    painter.drawPath(path);
+    StylePaint::paint(painter, QRectF(rect()), *style, UIKit::scale_factor());
 }
 
 void LauncherTile::mousePressEvent(QMouseEvent *event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/style_box.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -13,7 +15,6 @@ public:
     static constexpr int TILE_MIN_WIDTH = 96;
     static constexpr int TILE_HEIGHT = 120;
     static constexpr int TILE_MIN_HEIGHT = 110;
-    static constexpr int TILE_PADDING = 8;
     static constexpr int TILE_ICON_SIZE = 52;
     static constexpr int TILE_CAPTION_FONT_SIZE = 14;
     static constexpr int TILE_CAPTION_MIN_HEIGHT = 34;
@@ -29,6 +30,8 @@ public:
     // The active form is shown while the pointer is over the tile.
     bool active() const { return active_; }
     double scale() const { return scale_; }
+    // The kit's tile style for the form in force (danger for the exit tile).
+    StyleRef style_in_force() const;
     QVariantAnimation *pulse_animation() const { return pulse_; }
     // Jumps to the press scale and grows back.
     void pulse();

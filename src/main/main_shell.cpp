@@ -3,24 +3,22 @@
 #include "main/content_area.h"
 #include "main/launcher_tile.h"
 #include "main/shell_contract.h"
-#include "main/shell_look.h"
 #include "main/tab_keys.h"
 #include "platform/app_lifecycle.h"
 #include "services/api_client.h"
 #include "services/config.h"
 #include "services/session_links.h"
 #include "settings/settings_store.h"
+#include "ui/kit_widgets.h"
+#include "ui/pull_to_refresh.h"
+#include "ui/ui_kit.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
-#include <QPushButton>
 #include <QScrollArea>
-#include <QScroller>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 const QString MainShell::EXIT_TAB_KEY = QStringLiteral("exit");
@@ -42,32 +40,27 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        QPainter(this).fillRect(rect(), ShellLook::current().bg);
+        QPainter(this).fillRect(rect(), UIKit::BG);
     }
 };
 
 QLabel *text_label(const QString &text, int size, const QColor &color, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+    QLabel *label = UIKit::label(text);
+    label->setParent(parent);
     label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(size);
-    label->setFont(font);
+    label->setFont(UIKit::font(size));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
     return label;
 }
 
-QWidget *card(const QString &name, QWidget *parent)
+KitPanel *card(const QString &name, QWidget *parent)
 {
-    auto *box = new QWidget(parent);
+    KitPanel *box = UIKit::card();
+    box->setParent(parent);
     box->setObjectName(name);
-    box->setAutoFillBackground(true);
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Window, ShellLook::current().surface);
-    box->setPalette(palette);
     return box;
 }
 
@@ -113,14 +106,14 @@ void MainShell::_start()
 {
     // 1-2: the saved theme, and whether a PIN is set for the settings tile's hint.
     if (context_.settings) {
-        const QString mode = context_.settings->load_theme_mode();
-        ShellLook::apply_mode(mode);
-        if (context_.apply_theme_mode)
-            context_.apply_theme_mode(mode);
+        UIKit::set_theme_mode(context_.settings->load_theme_mode());
+        if (context_.refresh_haptics)
+            context_.refresh_haptics();
         pin_set_ = context_.settings->pin_enabled();
     }
     // 3-5: the tree, header and greeting, pages and tiles (the launcher is shown at once).
     _build_tree();
+    UIKit::watch_safe_area(this);
     _refresh_header();
     _build_tabs();
 
@@ -159,74 +152,76 @@ void MainShell::_start()
 
 void MainShell::_build_tree()
 {
-    const ShellLook &look = ShellLook::current();
+    UIKit::apply_theme(this, UIKit::theme());
     background_ = new Backdrop(this);
     background_->setObjectName(QStringLiteral("Background"));
     background_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    background_->setGeometry(rect());
 
     column_ = new QWidget(this);
     column_->setObjectName(QStringLiteral("ShellColumn"));
+    column_->setGeometry(rect());
     auto *column = new QVBoxLayout(column_);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(12);
 
-    header_ = card(QStringLiteral("Header"), column_);
-    header_->setMinimumHeight(8);
-    auto *header_row = new QHBoxLayout(header_);
-    header_row->setContentsMargins(12, 8, 12, 8);
+    KitPanel *header = card(QStringLiteral("Header"), column_);
+    header_ = header;
+    auto *header_row = new QHBoxLayout;
     header_row->setSpacing(8);
-    back_button_ = new QToolButton(header_);
+    back_button_ = UIKit::icon_button(QStringLiteral("←"), QStringLiteral("Назад к разделам"));
+    back_button_->setParent(header_);
     back_button_->setObjectName(QStringLiteral("BackButton"));
-    back_button_->setText(QStringLiteral("←"));
-    back_button_->setToolTip(QStringLiteral("Назад к разделам"));
-    back_button_->setMinimumSize(44, 44);
     back_button_->hide();
-    connect(back_button_, &QToolButton::clicked, this, [this] { _show_launcher(); });
+    connect(back_button_, &QAbstractButton::clicked, this, [this] { _show_launcher(); });
     header_row->addWidget(back_button_, 0, Qt::AlignVCenter);
     header_info_ = new QWidget(header_);
     header_info_->setObjectName(QStringLiteral("HeaderInfo"));
     auto *info = new QVBoxLayout(header_info_);
     info->setContentsMargins(0, 0, 0, 0);
     info->setSpacing(2);
-    header_name_ = text_label(QString(), 16, look.text, header_info_);
+    header_name_ = text_label(QString(), 16, UIKit::TEXT, header_info_);
     header_name_->setObjectName(QStringLiteral("HeaderName"));
-    header_caption_ = text_label(QString(), 13, look.muted, header_info_);
+    header_caption_ = text_label(QString(), 13, UIKit::MUTED, header_info_);
     header_caption_->setObjectName(QStringLiteral("HeaderCaption"));
     info->addWidget(header_name_);
     info->addWidget(header_caption_);
     header_info_->hide();
     header_row->addWidget(header_info_, 1, Qt::AlignVCenter);
+    header->column()->addLayout(header_row);
     column->addWidget(header_);
 
-    offline_banner_ = card(QStringLiteral("OfflineBanner"), column_);
-    auto *banner_row = new QHBoxLayout(offline_banner_);
-    banner_row->setContentsMargins(12, 8, 12, 8);
+    KitPanel *banner = card(QStringLiteral("OfflineBanner"), column_);
+    auto banner_style = std::make_shared<StyleBox>();
+    banner_style->fill = UIKit::SURFACE_ALT;
+    banner_style->border_color = UIKit::DANGER;
+    banner_style->border_width = 1;
+    banner_style->set_radius(12);
+    banner_style->content_margin = QMargins(12, 8, 12, 8);
+    banner->set_style(banner_style);
+    offline_banner_ = banner;
+    auto *banner_row = new QHBoxLayout;
     banner_row->setSpacing(8);
     banner_row->addWidget(
-        text_label(QStringLiteral("Нет связи с сервером — показаны сохранённые данные"), 13, look.danger, offline_banner_), 1);
-    auto *details = new QPushButton(QStringLiteral("Настройки"), offline_banner_);
+        text_label(QStringLiteral("Нет связи с сервером — показаны сохранённые данные"), 13, UIKit::DANGER, banner), 1);
+    KitButton *details = UIKit::link_button(QStringLiteral("Настройки"));
+    details->setParent(banner);
     details->setObjectName(QStringLiteral("OfflineDetailsButton"));
-    details->setFlat(true);
     details->setFocusPolicy(Qt::NoFocus);
     details->setMinimumHeight(48);
-    connect(details, &QPushButton::clicked, this, [this] { _open_section(QStringLiteral("settings")); });
+    connect(details, &QAbstractButton::clicked, this, [this] { _open_section(QStringLiteral("settings")); });
     banner_row->addWidget(details);
+    banner->column()->addLayout(banner_row);
     offline_banner_->hide();
     column->addWidget(offline_banner_);
 
     content_ = new ContentArea(column_);
     column->addWidget(content_, 1);
 
-    launcher_ = new QScrollArea;
+    launcher_ = UIKit::scroll();
     launcher_->setObjectName(QStringLiteral("Launcher"));
-    launcher_->setWidgetResizable(true);
-    launcher_->setFrameShape(QFrame::NoFrame);
-    launcher_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    launcher_->viewport()->setAutoFillBackground(false);
-    QScroller::grabGesture(launcher_->viewport(), QScroller::TouchGesture);
     auto *launcher_column = new QWidget;
     launcher_column->setObjectName(QStringLiteral("LauncherColumn"));
-    launcher_column->setAutoFillBackground(false);
     auto *lc = new QVBoxLayout(launcher_column);
     lc->setContentsMargins(0, 0, 0, 0);
     lc->setSpacing(12);
@@ -237,14 +232,13 @@ void MainShell::_build_tree()
     auto *sr = new QHBoxLayout(search_row);
     sr->setContentsMargins(0, 0, 0, 0);
     sr->setSpacing(8);
-    auto *search_field = new QLineEdit(search_row);
+    KitLineEdit *search_field = UIKit::line_edit(QStringLiteral("Поиск: разделы, ученики, чаты, билеты"));
+    search_field->setParent(search_row);
     search_field->setObjectName(QStringLiteral("SearchField"));
-    search_field->setPlaceholderText(QStringLiteral("Поиск: разделы, ученики, чаты, билеты"));
     search_field->setClearButtonEnabled(true);
-    search_field->setMinimumHeight(44);
     sr->addWidget(search_field, 1);
     lc->addWidget(search_row);
-    auto *results = card(QStringLiteral("SearchResults"), launcher_column);
+    KitPanel *results = card(QStringLiteral("SearchResults"), launcher_column);
     results->hide();
     lc->addWidget(results);
 
@@ -253,9 +247,9 @@ void MainShell::_build_tree()
     auto *gl = new QVBoxLayout(greeting);
     gl->setContentsMargins(0, 0, 0, 0);
     gl->setSpacing(2);
-    greeting_name_ = text_label(QString(), 22, look.text, greeting);
+    greeting_name_ = text_label(QString(), 22, UIKit::TEXT, greeting);
     greeting_name_->setObjectName(QStringLiteral("GreetingName"));
-    greeting_caption_ = text_label(QString(), 13, look.muted, greeting);
+    greeting_caption_ = text_label(QString(), 13, UIKit::MUTED, greeting);
     greeting_caption_->setObjectName(QStringLiteral("GreetingCaption"));
     gl->addWidget(greeting_name_);
     gl->addWidget(greeting_caption_);
@@ -269,10 +263,10 @@ void MainShell::_build_tree()
     tiles_grid_->setVerticalSpacing(10);
     lc->addWidget(tiles_box_);
 
-    auto *notifications = card(QStringLiteral("NotificationsCard"), launcher_column);
+    KitPanel *notifications = card(QStringLiteral("NotificationsCard"), launcher_column);
     notifications->hide();
     lc->addWidget(notifications);
-    auto *update = card(QStringLiteral("UpdateCard"), launcher_column);
+    KitPanel *update = card(QStringLiteral("UpdateCard"), launcher_column);
     update->hide();
     lc->addWidget(update);
     auto *banner_space = new QWidget(launcher_column);
@@ -281,6 +275,8 @@ void MainShell::_build_tree()
     lc->addWidget(banner_space);
     lc->addStretch(1);
     launcher_->setWidget(launcher_column);
+    UIKit::attach_touch_scroll(launcher_);
+    UIKit::attach_pull_to_refresh(launcher_, launcher_column, [this] { _on_pull_refresh(); });
 
     tabs_ = new QStackedWidget;
     tabs_->setObjectName(QStringLiteral("Tabs"));
@@ -291,6 +287,40 @@ void MainShell::_build_tree()
     section_slide_ = new LayerSlide(*content_, *tabs_, this);
     launcher_slide_ = new LayerSlide(*content_, *launcher_, this);
     columns_ = launcher_columns();
+}
+
+void MainShell::_on_pull_refresh()
+{
+    _refresh_header();
+    _show_offline_state();
+    emit unread_refresh_wanted();
+    if (PullToRefresh *pull = UIKit::pull_refresh_of(launcher_))
+        pull->finish();
+}
+
+void MainShell::rebuild_for_theme()
+{
+    // Widgets take the palette when they are built: everything of the shell's own is built
+    // again. The chat window, the tour and other layers above stay as they are.
+    section_slide_->settle();
+    launcher_slide_->settle();
+    delete section_slide_;
+    delete launcher_slide_;
+    tiles_.clear();
+    tile_order_.clear();
+    for (QWidget *old : {background_, column_}) {
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
+    _build_tree();
+    for (QWidget *layer : {chat_window_.data(), onboarding_.data()}) {
+        if (layer)
+            layer->raise();
+    }
+    _refresh_header();
+    _build_tabs();
+    _show_offline_state();
 }
 
 void MainShell::_refresh_header()
@@ -381,7 +411,7 @@ QWidget *MainShell::_placeholder_page(const QString &text) const
     auto *column = new QVBoxLayout(page);
     column->setSpacing(8);
     column->addStretch(1);
-    auto *label = text_label(text, 16, ShellLook::current().muted, page);
+    auto *label = text_label(text, 16, UIKit::MUTED, page);
     label->setObjectName(QStringLiteral("PlaceholderText"));
     label->setAlignment(Qt::AlignCenter);
     column->addWidget(label);
@@ -422,7 +452,7 @@ void MainShell::_rebuild_tiles(const QStringList &keys)
         delete item;
     }
     if (keys.isEmpty()) {
-        auto *empty = text_label(NO_SECTIONS, 14, ShellLook::current().muted, tiles_box_);
+        auto *empty = text_label(NO_SECTIONS, 14, UIKit::MUTED, tiles_box_);
         empty->setObjectName(QStringLiteral("Empty"));
         empty->setAlignment(Qt::AlignCenter);
         tiles_grid_->addWidget(empty, 0, 0);

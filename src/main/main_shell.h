@@ -14,12 +14,12 @@
 class ContentArea;
 class LauncherTile;
 class LayerSlide;
-class LogoutDialog;
+class KitDialog;
 class QGridLayout;
 class QLabel;
 class QScrollArea;
 class QStackedWidget;
-class QToolButton;
+class KitButton;
 
 // The main shell: a launcher of tiles, one per section the user may open, and the section
 // pages, one instance per permitted section kept for the shell's life and shown one at a time.
@@ -53,6 +53,8 @@ public:
     int launcher_columns(double width = -1.0) const;
     QStringList _resolve_tab_keys() const;
     void _build_tabs();
+    // Builds the shell's own widgets again for the palette in force.
+    void rebuild_for_theme();
     int _tab_index_of(const QString &key) const;
 
     // Redirects, chat window, tickets, logout, screen switches.
@@ -117,6 +119,7 @@ private:
     void _start();
     void _build_tree();
     void _refresh_header();
+    void _on_pull_refresh();
     QWidget *_create_page(const QString &key, bool *failed);
     QWidget *_placeholder_page(const QString &text) const;
     void _rebuild_tiles(const QStringList &keys);
@@ -142,7 +145,7 @@ private:
     QWidget *background_ = nullptr;
     QWidget *column_ = nullptr;
     QWidget *header_ = nullptr;
-    QToolButton *back_button_ = nullptr;
+    KitButton *back_button_ = nullptr;
     QWidget *header_info_ = nullptr;
     QLabel *header_name_ = nullptr;
     QLabel *header_caption_ = nullptr;
@@ -168,5 +171,5 @@ private:
 
     QPointer<QWidget> chat_window_;
     QPointer<QWidget> onboarding_;
-    QPointer<LogoutDialog> logout_dialog_;
+    QPointer<KitDialog> logout_dialog_;
 };

@@ -2,11 +2,11 @@
 // the chat window, the tour and help overlays, logout and the switch to the sign-in screen.
 #include "main/main_shell.h"
 
-#include "main/logout_dialog.h"
 #include "main/shell_contract.h"
-#include "main/shell_look.h"
 #include "services/api_client.h"
 #include "settings/settings_store.h"
+#include "ui/kit_dialog.h"
+#include "ui/ui_kit.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -69,14 +69,8 @@ void MainShell::_on_pin_changed(bool enabled)
 
 void MainShell::_on_appearance_changed(const QString &mode)
 {
-    ShellLook::apply_mode(mode);
-    if (context_.apply_theme_mode)
-        context_.apply_theme_mode(mode);
-    // Widgets read the palette when they are built: rebuild what shows it. The section that
-    // was open is opened again quietly; the chat window and the tour stay as they are.
-    update();
-    _refresh_header();
-    _build_tabs();
+    UIKit::set_theme_mode(mode);
+    rebuild_for_theme();
 }
 
 void MainShell::_on_onboarding_requested()
@@ -309,17 +303,19 @@ void MainShell::_confirm_logout()
 {
     if (logout_dialog_)
         return;
-    auto *dialog = new LogoutDialog(context_.session->is_logged_in(), this);
-    logout_dialog_ = dialog;
-    connect(dialog, &LogoutDialog::cancelled, this, [this] {
-        if (logout_dialog_) {
-            logout_dialog_->hide();
-            logout_dialog_->deleteLater();
-        }
+    auto *dialog = new KitDialog(this, QStringLiteral("Выход"),
+                                 context_.session->is_logged_in() ? QStringLiteral("Выйти из аккаунта?")
+                                                                  : QStringLiteral("Выйти на экран входа?"));
+    dialog->setObjectName(QStringLiteral("LogoutDialog"));
+    dialog->add_button(QStringLiteral("Отмена"), false, QStringLiteral("LogoutCancel"));
+    const int confirm = 1;
+    dialog->add_button(QStringLiteral("Выйти"), true, QStringLiteral("LogoutConfirm"));
+    connect(dialog, &KitDialog::chosen, this, [this](int index) {
+        if (index == confirm)
+            _run_logout();
     });
-    connect(dialog, &LogoutDialog::confirmed, this, [this] { _run_logout(); });
-    dialog->show();
-    dialog->raise();
+    logout_dialog_ = dialog;
+    dialog->open();
 }
 
 QCoro::Task<> MainShell::_run_logout()
@@ -330,10 +326,6 @@ QCoro::Task<> MainShell::_run_logout()
     co_await context_.session->logout();
     if (!self)
         co_return;
-    if (logout_dialog_) {
-        logout_dialog_->hide();
-        logout_dialog_->deleteLater();
-    }
     _go(LOGIN_LAYOUT);
 }
 

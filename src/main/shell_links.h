@@ -74,6 +74,6 @@ struct ShellContext {
     std::function<double()> visible_width;
     // The section table's key order; Config::TABS unless given.
     std::optional<QStringList> tab_order;
-    // Applies a theme mode to the UI kit.
-    std::function<void(const QString &mode)> apply_theme_mode;
+    // Lets the haptics read their switch again.
+    std::function<void()> refresh_haptics;
 };

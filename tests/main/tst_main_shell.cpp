@@ -4,7 +4,6 @@
 #include "main/launcher_tile.h"
 #include "main/main_shell.h"
 #include "main/shell_contract.h"
-#include "main/shell_look.h"
 #include "main/tab_keys.h"
 #include "memory_token_holder.h"
 #include "services/api_client.h"
@@ -13,12 +12,14 @@
 #include "shell_fixtures.h"
 #include "temp_data_folder.h"
 #include "test_clock.h"
+#include "ui/kit_dialog.h"
+#include "ui/kit_platform.h"
+#include "ui/ui_kit.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPushButton>
-#include <QToolButton>
+#include <QAbstractButton>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -177,7 +178,8 @@ void TestMainShell::init()
     taps_ = 0;
     inbox_fetches_ = 0;
     visible_width_ = 0.0;
-    ShellLook::apply_mode(QStringLiteral("dark"));
+    KitPlatform::set(system_.get(), clock_.get());
+    UIKit::set_theme_mode(UIKit::MODE_DARK);
 }
 
 void TestMainShell::cleanup()
@@ -286,7 +288,8 @@ void TestMainShell::guest_launcher_has_four_tiles_with_exit_in_danger()
         LauncherTile *tile = shell_->tile_of(key);
         const QColor caption = tile->findChild<QLabel *>(QStringLiteral("Title"))->palette().color(QPalette::WindowText);
         QCOMPARE(tile->danger(), key == QLatin1String("exit"));
-        QCOMPARE(caption == ShellLook::current().danger, key == QLatin1String("exit"));
+        QCOMPARE(caption == UIKit::DANGER, key == QLatin1String("exit"));
+        QCOMPARE(tile->style_in_force(), key == QLatin1String("exit") ? UIKit::tile_style_danger() : UIKit::tile_style());
         // Every key has an icon of its own in the package.
         QVERIFY(!tile->findChild<QLabel *>(QStringLiteral("Icon"))->pixmap().isNull());
     }
@@ -622,7 +625,8 @@ void TestMainShell::shell_signals()
     if (expect == QLatin1String("pin"))
         QVERIFY(shell_->pin_set());
     if (expect == QLatin1String("light")) {
-        QCOMPARE(ShellLook::current_mode(), QStringLiteral("light"));
+        QCOMPARE(UIKit::theme_mode(), QStringLiteral("light"));
+        QCOMPARE(UIKit::BG, UIKit::PALETTES().value(QStringLiteral("light")).value(QStringLiteral("bg")).value<QColor>());
         // Rebuilt, with the settings section open again.
         QCOMPARE(shell_->_current_section_key(), QStringLiteral("settings"));
         QTRY_VERIFY(!page);
@@ -837,22 +841,23 @@ void TestMainShell::logout_confirm_switches_once_while_logged_out_arrives()
     session_->hold_logout = true;
     make_shell();
     QVERIFY(shell_->_open_section(QStringLiteral("exit")));
-    QWidget *dialog = shell_->findChild<QWidget *>(QStringLiteral("LogoutDialog"));
+    auto *dialog = shell_->findChild<KitDialog *>(QStringLiteral("LogoutDialog"));
     QVERIFY(dialog);
-    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("LogoutTitle"))->text(), QStringLiteral("Выход"));
-    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("LogoutText"))->text(), QStringLiteral("Выйти из аккаунта?"));
+    QCOMPARE(dialog->title_label()->text(), QStringLiteral("Выход"));
+    QCOMPARE(dialog->text_label()->text(), QStringLiteral("Выйти из аккаунта?"));
     // A second ask does not stack a second question.
     shell_->_confirm_logout();
     QCOMPARE(shell_->findChildren<QWidget *>(QStringLiteral("LogoutDialog")).size(), 1);
 
-    auto *confirm = dialog->findChild<QPushButton *>(QStringLiteral("LogoutConfirm"));
+    QPointer<QAbstractButton> confirm = dialog->findChild<QAbstractButton *>(QStringLiteral("LogoutConfirm"));
     QCOMPARE(confirm->text(), QStringLiteral("Выйти"));
     QTest::mouseClick(confirm, Qt::LeftButton);
     // logged_out has arrived; the sign-out is still running.
     QCOMPARE(session_->logouts, 1);
     QVERIFY(shell_->leaving());
     QVERIFY(switches_.isEmpty());
-    QTest::mouseClick(confirm, Qt::LeftButton);
+    if (confirm && confirm->isVisible())
+        QTest::mouseClick(confirm, Qt::LeftButton);
     QCOMPARE(session_->logouts, 1);
 
     emit session_->released();
@@ -864,10 +869,10 @@ void TestMainShell::logout_cancel_discards_the_dialog()
 {
     make_shell();
     shell_->_confirm_logout();
-    QPointer<QWidget> dialog = shell_->findChild<QWidget *>(QStringLiteral("LogoutDialog"));
+    QPointer<KitDialog> dialog = shell_->findChild<KitDialog *>(QStringLiteral("LogoutDialog"));
     QVERIFY(dialog);
-    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("LogoutText"))->text(), QStringLiteral("Выйти на экран входа?"));
-    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("LogoutCancel")), Qt::LeftButton);
+    QCOMPARE(dialog->text_label()->text(), QStringLiteral("Выйти на экран входа?"));
+    QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("LogoutCancel")), Qt::LeftButton);
     QTRY_VERIFY(!dialog);
     QCOMPARE(session_->logouts, 0);
     QVERIFY(!shell_->leaving());
@@ -938,7 +943,7 @@ void TestMainShell::back_from_a_section()
     QVERIFY(!shell_->handle_back_request());
 
     QVERIFY(shell_->_open_section(QStringLiteral("home")));
-    QTest::mouseClick(shell_->findChild<QToolButton *>(QStringLiteral("BackButton")), Qt::LeftButton);
+    QTest::mouseClick(shell_->findChild<QAbstractButton *>(QStringLiteral("BackButton")), Qt::LeftButton);
     QVERIFY(!shell_->section_open());
 }
 
@@ -973,22 +978,23 @@ void TestMainShell::offline_banner_follows_the_server()
     banner = shell_->findChild<QWidget *>(QStringLiteral("OfflineBanner"));
     QTRY_VERIFY(api_->health_checked() && !api_->health_online());
     QTRY_VERIFY(!banner->isHidden());
-    QTest::mouseClick(banner->findChild<QPushButton *>(QStringLiteral("OfflineDetailsButton")), Qt::LeftButton);
+    QTest::mouseClick(banner->findChild<QAbstractButton *>(QStringLiteral("OfflineDetailsButton")), Qt::LeftButton);
     QCOMPARE(shell_->_current_section_key(), QStringLiteral("settings"));
 }
 
 void TestMainShell::saved_theme_is_applied_at_start()
 {
     settings_->save_theme_mode(QStringLiteral("light"));
-    QString applied;
+    int haptics_refreshed = 0;
     ShellContext context;
     context.session = session_.get();
     context.toasts = &toasts_;
     context.settings = settings_.get();
-    context.apply_theme_mode = [&applied](const QString &mode) { applied = mode; };
+    context.refresh_haptics = [&haptics_refreshed] { ++haptics_refreshed; };
     shell_ = std::make_unique<MainShell>(std::move(context));
-    QCOMPARE(applied, QStringLiteral("light"));
-    QCOMPARE(ShellLook::current_mode(), QStringLiteral("light"));
+    QCOMPARE(UIKit::theme_mode(), QStringLiteral("light"));
+    QCOMPARE(haptics_refreshed, 1);
+    QVERIFY(UIKit::theme_of(shell_.get()));
 }
 
 QTEST_MAIN(TestMainShell)
