@@ -2,6 +2,7 @@
 #include "app/navigator.h"
 #include "app/placeholder_screen.h"
 #include "auth/login.h"
+#include "main/main_shell_screen.h"
 #include "services/app_services.h"
 #include "services/config.h"
 #include "platform/system_services.h"
@@ -24,8 +25,7 @@ ScreenRegistry app_screens()
 {
     ScreenRegistry registry;
     LoginScreen::register_screen(registry);
-    // Until the shell lands, a signed-in user (or a guest) arrives here.
-    registry.add(Screens::MAIN, [](ScreenContext &) -> QWidget * { return new PlaceholderScreen(QStringLiteral("Главный экран")); });
+    MainShellScreens::register_screens(registry);
     return registry;
 }
 
