@@ -99,6 +99,10 @@ MainShell::MainShell(ShellContext context, QWidget *parent) : QWidget(parent), c
 
 MainShell::~MainShell()
 {
+    // The pages and layers are freed after this body; nothing they send on the way may reach
+    // a shell that is no longer whole.
+    for (QObject *descendant : findChildren<QObject *>())
+        descendant->disconnect(this);
     _stop_health_monitor();
 }
 

@@ -145,6 +145,11 @@ QWidget *MainShell::_ensure_chat_window()
     if (logout_dialog_)
         logout_dialog_->raise();
     window->hide();
+    // Its plain direct children keep clear of the display's unsafe edges.
+    for (QWidget *child : window->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child->metaObject() == &QWidget::staticMetaObject)
+            UIKit::watch_safe_area(child);
+    }
     ShellContract::connect_if_declared(window, "open_login_requested()", this, "_on_open_login_requested()");
     ShellContract::connect_if_declared(window, "closed()", this, "_on_chat_window_closed()");
     chat_window_ = window;

@@ -6,6 +6,7 @@
 #include "main/shell_contract.h"
 #include "main/tab_keys.h"
 #include "memory_token_holder.h"
+#include "platform/app_lifecycle.h"
 #include "services/api_client.h"
 #include "services/config.h"
 #include "settings/settings_store.h"
@@ -106,6 +107,7 @@ private slots:
     void start_up_connects_chat_fetches_inbox_and_watches_health();
     void offline_banner_follows_the_server();
     void saved_theme_is_applied_at_start();
+    void resume_refreshes_the_shell();
 
 private:
     void make_shell();
@@ -995,6 +997,26 @@ void TestMainShell::saved_theme_is_applied_at_start()
     QCOMPARE(UIKit::theme_mode(), QStringLiteral("light"));
     QCOMPARE(haptics_refreshed, 1);
     QVERIFY(UIKit::theme_of(shell_.get()));
+}
+
+void TestMainShell::resume_refreshes_the_shell()
+{
+    AppLifecycle lifecycle;
+    int immersive = 0;
+    ShellContext context;
+    context.session = session_.get();
+    context.toasts = &toasts_;
+    context.lifecycle = &lifecycle;
+    context.reapply_immersive = [&immersive] { ++immersive; };
+    shell_ = std::make_unique<MainShell>(std::move(context));
+    QSignalSpy unread(shell_.get(), &MainShell::unread_refresh_wanted);
+    QSignalSpy maintenance(shell_.get(), &MainShell::maintenance_check_wanted);
+    lifecycle.notify_state(Qt::ApplicationHidden);
+    lifecycle.notify_state(Qt::ApplicationActive);
+    QCOMPARE(immersive, 1);
+    QCOMPARE(unread.size(), 1);
+    QCOMPARE(maintenance.size(), 1);
+    shell_.reset();
 }
 
 QTEST_MAIN(TestMainShell)
