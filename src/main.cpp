@@ -1,11 +1,11 @@
+#include "app/app_screens.h"
+#include "app/boot.h"
 #include "app/main_window.h"
 #include "app/navigator.h"
-#include "app/placeholder_screen.h"
-#include "auth/login.h"
-#include "main/main_shell_screen.h"
 #include "services/app_services.h"
 #include "services/config.h"
-#include "platform/system_services.h"
+#include "settings/settings_store.h"
+#include "ui/haptics.h"
 #include "ui/kit_platform.h"
 
 #include <QApplication>
@@ -21,23 +21,20 @@ struct App {
     std::unique_ptr<Navigator> navigator;
 };
 
-ScreenRegistry app_screens()
-{
-    ScreenRegistry registry;
-    LoginScreen::register_screen(registry);
-    MainShellScreens::register_screens(registry);
-    return registry;
-}
-
 // The services start in order (the stored sign-in is read from the credential store, which
-// may take a moment) before the first window appears.
+// may take a moment) before the window appears with the splash in it.
 QCoro::Task<> start(App *app)
 {
     app->services = co_await AppServices::create(AppServices::Options{});
-    KitPlatform::set(&app->services->system(), &app->services->clock());
+    AppServices &services = *app->services;
+    KitPlatform::set(&services.system(), &services.clock());
+    SettingsStore *settings = &services.settings();
+    Haptics::set_switch_store([settings] { return settings->vibration_enabled(); },
+                              [settings](bool on) { return settings->save_vibration(on); });
     app->window = std::make_unique<MainWindow>(*app->services);
     app->navigator = std::make_unique<Navigator>(*app->services, *app->window, app_screens());
-    app->navigator->change_screen(Screens::LOGIN);
+    ScreenContext context{*app->services, *app->navigator, *app->window};
+    app->navigator->show_screen(new Boot(context));
     app->window->show();
 }
 
@@ -55,6 +52,8 @@ int main(int argc, char *argv[])
     const int code = QApplication::exec();
     app.navigator.reset();
     app.window.reset();
+    Haptics::set_switch_store({}, {});
+    KitPlatform::set(nullptr, nullptr);
     app.services.reset();
     return code;
 }

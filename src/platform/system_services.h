@@ -51,11 +51,6 @@ public:
     };
     // Empty where the platform reports no safe area (desktops).
     virtual std::optional<SafeArea> safe_area() const { return std::nullopt; }
-
-signals:
-    // The app has come back to the foreground after being in the background. The GUI layer
-    // relays it, as only it sees the application state.
-    void returned_to_foreground();
 };
 
 class NativeSystemServices final : public SystemServices {

@@ -24,7 +24,9 @@ namespace {
 bool reply_arrived(QNetworkReply::NetworkError error)
 {
     const int value = int(error);
-    return error == QNetworkReply::NoError || (value >= 201 && value <= 299) || (value >= 401 && value <= 499);
+    // Qt reports a 400 reply as an invalid protocol operation, outside the content-error range.
+    return error == QNetworkReply::NoError || error == QNetworkReply::ProtocolInvalidOperationError
+        || (value >= 201 && value <= 299) || (value >= 401 && value <= 499);
 }
 
 ApiError transport_error(QNetworkReply::NetworkError error)

@@ -84,14 +84,21 @@ void AppServices::_start_after_session(TokenHolder *tokens)
     session_->set_chat_link(chat_.get());
     connect(session_.get(), &Session::logged_out, chat_.get(), &ChatClient::on_logged_out);
 
+    TokenHolder *holder = tokens ? tokens : session_.get();
+    chat_ = std::make_unique<ChatClient>(*config_, *clock_, *api_, holder);
+    Session *session = session_.get();
+    chat_->set_logged_in_check([session] { return session->is_logged_in(); });
+    connect(session, &Session::logged_out, chat_.get(), &ChatClient::on_logged_out);
+    session_->set_chat_link(chat_.get());
+
     firebase_ = std::make_unique<FirebaseBridge>(*plugins_, *system_);
     notifier_ = std::make_unique<Notifier>(*api_, *firebase_, *system_, *clock_);
     notification_rules_ = std::make_unique<SettingsNotificationRules>(*settings_);
     notifier_->set_rules(notification_rules_.get());
-    Session *session = session_.get();
     notifier_->set_sign_in({[session] { return session->is_logged_in(); },
                             [session] { return session->user().value(QStringLiteral("id")).toVariant().toString(); }});
     notifier_->listen_to_session(session);
+    notifier_->listen_to_chat(chat_.get());
     connect(lifecycle_.get(), &AppLifecycle::resumed, notifier_.get(), &Notifier::on_foreground);
     session_->set_push_link(notifier_.get());
 }
@@ -102,6 +109,7 @@ AppServices::~AppServices()
     if (session_) {
         session_->set_chat_link(nullptr);
         session_->set_push_link(nullptr);
+        session_->set_chat_link(nullptr);
         session_->set_api(nullptr);
     }
     notifier_.reset();

@@ -139,7 +139,8 @@ void ChatClient::_open_socket()
         ping_timer_->stop();
         return;
     }
-    const QUrl url(ws_address(config_.ws_url(), token), QUrl::StrictMode);
+    const QString ws_url = ws_url_source_ ? ws_url_source_() : config_.ws_url();
+    const QUrl url(ws_address(ws_url, token), QUrl::StrictMode);
     const QString scheme = url.scheme();
     if (!url.isValid() || url.host().isEmpty()
         || (scheme != QLatin1String("ws") && scheme != QLatin1String("wss"))) {

@@ -111,7 +111,6 @@ Notifier::Notifier(ApiClient &api, FirebaseBridge &bridge, SystemServices &syste
     connect(&bridge_, &FirebaseBridge::permission_result, this, &Notifier::on_permission);
     connect(&bridge_, &FirebaseBridge::fcm_error, this, &Notifier::on_plugin_error);
     connect(&bridge_, &FirebaseBridge::push_message_received, this, &Notifier::on_push_message);
-    connect(&system_, &SystemServices::returned_to_foreground, this, &Notifier::on_foreground);
     connect(&api_, &ApiClient::health_changed, this, [this](bool online, int, const QJsonObject &) { on_health(online); });
 }
 

@@ -184,6 +184,11 @@ void TestApiClient::replies_over_the_wire_data()
         << "Неверный код подтверждения" << int(QJsonValue::Object);
     QTest::newRow("404 empty") << FakeReply::raw(404, "") << false << 404 << "NOT_FOUND" << "Не найдено"
                                << int(QJsonValue::Null);
+    QTest::newRow("400 with an error object")
+        << FakeReply::error(400, "OTP_INVALID", "Неверный код") << false << 400 << "OTP_INVALID" << "Неверный код"
+        << int(QJsonValue::Object);
+    QTest::newRow("400 empty") << FakeReply::raw(400, "") << false << 400 << "VALIDATION_ERROR"
+                               << "Проверьте введённые данные" << int(QJsonValue::Null);
     QTest::newRow("503 not JSON") << FakeReply::raw(503, "down") << false << 503 << "SERVER_ERROR"
                                   << "Сервер недоступен" << int(QJsonValue::Null);
 }

@@ -2,8 +2,9 @@
 #include "fake_push_plugins.h"
 #include "fake_school_server.h"
 #include "fake_system_services.h"
-#include "memory_token_holder.h"
+#include "platform/app_lifecycle.h"
 #include "memory_token_vault.h"
+#include "memory_token_holder.h"
 #include "platform/plugin_registry.h"
 #include "recording_toasts.h"
 #include "services/api_client.h"
@@ -1006,16 +1007,17 @@ void TestNotifier::app_services_start_bridge_and_notifier()
     options.clock = clock_.get();
     options.system = system_.get();
     options.plugins = &registry;
-    MemoryTokenVault vault;
-    options.vault = &vault;
     {
-        std::unique_ptr<AppServices> started = QCoro::waitFor(AppServices::create(options));
-        AppServices &services = *started;
+        MemoryTokenVault vault;
+        options.vault = &vault;
+        const std::unique_ptr<AppServices> owned = QCoro::waitFor(AppServices::create(options));
+        AppServices &services = *owned;
         QVERIFY(services.firebase().is_available());
         QCOMPARE(&services.plugins(), &registry);
         QCOMPARE(services.notifier().is_push_enabled(), false);
-        // The platform's foreground notice reaches the notifier; while idle it starts nothing.
-        emit system_->returned_to_foreground();
+        // The app's return to the foreground reaches the notifier; while idle it starts nothing.
+        services.lifecycle().notify_state(Qt::ApplicationSuspended);
+        services.lifecycle().notify_state(Qt::ApplicationActive);
         QCOMPARE(services.notifier().describe().value("last_register_attempt_ago_sec").toInt(), -1);
     }
     // The desktop build registers no push plugin.

@@ -117,10 +117,6 @@ FakeSchoolServer::FakeSchoolServer(QObject *parent) : QAbstractHttpServer(parent
         while (QTcpSocket *socket = silent_.nextPendingConnection())
             silent_sockets_.append(socket); // kept open, never read, never answered
     });
-    connect(this, &QAbstractHttpServer::newWebSocketConnection, this, [this] {
-        while (hasPendingWebSocketConnections())
-            chat_.adopt(nextPendingWebSocketConnection());
-    });
 }
 
 FakeSchoolServer::~FakeSchoolServer()
@@ -134,7 +130,7 @@ FakeSchoolServer::~FakeSchoolServer()
 bool FakeSchoolServer::start(quint16 port)
 {
     port_ = listen(QHostAddress::LocalHost, port);
-    return port_ != 0;
+    return port_ != 0 && chat_.start();
 }
 
 QString FakeSchoolServer::base_url() const
@@ -196,7 +192,7 @@ void FakeSchoolServer::route_matching(const QByteArray &method, const QRegularEx
 
 QString FakeSchoolServer::ws_url() const
 {
-    return QStringLiteral("ws://127.0.0.1:%1/chat/ws").arg(port_);
+    return chat_.ws_url();
 }
 
 bool FakeSchoolServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)

@@ -73,7 +73,7 @@ public:
     // Routes whose still-encoded path (no query) matches a pattern; tried after the exact ones.
     void route_matching(const QByteArray &method, const QRegularExpression &pattern, Handler handler);
 
-    // The chat WebSocket at "/chat/ws" on the same port.
+    // The chat WebSocket, on a loopback port of its own (started with the HTTP side).
     FakeChatServer &chat() { return chat_; }
     QString ws_url() const;
 

@@ -1,0 +1,23 @@
+#include "app/app_screens.h"
+
+#include "app/placeholder_screen.h"
+#include "auth/login.h"
+#include "main/main_shell_screen.h"
+
+namespace {
+
+ScreenRegistry::Factory placeholder(const QString &title)
+{
+    return [title](ScreenContext &) { return new PlaceholderScreen(title); };
+}
+
+} // namespace
+
+ScreenRegistry app_screens()
+{
+    ScreenRegistry registry;
+    LoginScreen::register_screen(registry);
+    MainShellScreens::register_screens(registry);
+    registry.add(Screens::LOCK, placeholder(QStringLiteral("Введите PIN-код")));
+    return registry;
+}

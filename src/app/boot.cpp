@@ -1,0 +1,297 @@
+#include "app/boot.h"
+
+#include "app/boot_logo.h"
+#include "app/main_window.h"
+#include "app/navigator.h"
+#include "platform/clock.h"
+#include "platform/next_signal.h"
+#include "services/api_client.h"
+#include "services/app_services.h"
+#include "services/config.h"
+#include "services/notifier.h"
+#include "services/session.h"
+#include "settings/settings_store.h"
+#include "ui/ui_kit.h"
+
+#include <QCoroTimer>
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
+#include <QSequentialAnimationGroup>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+namespace {
+
+const QStringList OFFLINE_CODES{QStringLiteral("NETWORK_ERROR"), QStringLiteral("TIMEOUT"),
+                                QStringLiteral("SERVER_ERROR")};
+
+QPropertyAnimation *animation(QObject *target, const char *property, const QVariant &from,
+                              const QVariant &to, double seconds, QEasingCurve::Type curve,
+                              QObject *parent)
+{
+    auto *anim = new QPropertyAnimation(target, property, parent);
+    anim->setStartValue(from);
+    anim->setEndValue(to);
+    anim->setDuration(int(seconds * 1000));
+    anim->setEasingCurve(curve);
+    return anim;
+}
+
+// There and back again, for ever.
+QSequentialAnimationGroup *ping_pong(QObject *target, const char *property, const QVariant &a,
+                                     const QVariant &b, double seconds, QEasingCurve::Type curve,
+                                     QObject *parent)
+{
+    auto *group = new QSequentialAnimationGroup(parent);
+    group->addAnimation(animation(target, property, a, b, seconds, curve, group));
+    group->addAnimation(animation(target, property, b, a, seconds, curve, group));
+    group->setLoopCount(-1);
+    return group;
+}
+
+} // namespace
+
+Boot::Boot(ScreenContext context, QWidget *parent) : QWidget(parent), context_(context)
+{
+    setObjectName(QStringLiteral("Boot"));
+    // The scale is in force before the splash builds its first widget.
+    context_.services.settings().apply_saved_scale(&context_.window);
+    UIKit::apply_theme(this);
+    _build();
+}
+
+Boot::~Boot() = default;
+
+bool Boot::requires_pin_unlock_now() const
+{
+    return requires_pin_unlock(context_.services.settings().pin_enabled(),
+                               context_.services.session().is_logged_in());
+}
+
+QString Boot::status() const
+{
+    return status_ ? status_->text() : QString();
+}
+
+bool Boot::is_pulsing() const
+{
+    return pulse_ && pulse_->state() == QAbstractAnimation::Running;
+}
+
+void Boot::_build()
+{
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, UIKit::BG);
+    setPalette(palette);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addStretch(1);
+
+    column_ = new QWidget(this);
+    column_->setObjectName(QStringLiteral("BootColumn"));
+    column_->setMinimumWidth(UIKit::px(300));
+    auto *column = new QVBoxLayout(column_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(UIKit::px(10));
+
+    const QString title = Config::APP_NAME;
+    logo_ = new BootLogo(title.left(1), UIKit::ACCENT, column_);
+    column->addWidget(logo_, 0, Qt::AlignHCenter);
+
+    QLabel *title_label = UIKit::title(title);
+    title_label->setObjectName(QStringLiteral("BootTitle"));
+    title_label->setAlignment(Qt::AlignCenter);
+    column->addWidget(title_label);
+
+    QLabel *subtitle = UIKit::muted(QStringLiteral("Мобильный клиент автошколы"), UIKit::BODY_FONT_SIZE);
+    subtitle->setObjectName(QStringLiteral("BootSubtitle"));
+    subtitle->setAlignment(Qt::AlignCenter);
+    subtitle->setWordWrap(true);
+    column->addWidget(subtitle);
+
+    column->addSpacing(UIKit::px(16));
+    dot_ = new BootDot(UIKit::ACCENT, column_);
+    column->addWidget(dot_, 0, Qt::AlignHCenter);
+
+    QLabel *status = UIKit::muted(QStringLiteral("Загрузка…"), UIKit::CAPTION_FONT_SIZE);
+    status->setObjectName(QStringLiteral("BootStatus"));
+    status->setAlignment(Qt::AlignCenter);
+    status->setWordWrap(true);
+    column->addWidget(status);
+    status_ = status;
+
+    column_fade_ = new QGraphicsOpacityEffect(column_);
+    column_fade_->setOpacity(0.0);
+    column_->setGraphicsEffect(column_fade_);
+
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(column_);
+    row->addStretch(1);
+    outer->addLayout(row);
+    outer->addStretch(1);
+}
+
+void Boot::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (started_)
+        return;
+    started_ = true;
+    started_ms_ = context_.services.clock().monotonic_ms();
+    _start_animations();
+    _route();
+}
+
+void Boot::_start_animations()
+{
+    animation(column_fade_, "opacity", 0.0, 1.0, 0.35, QEasingCurve::OutQuad, this)
+        ->start(QAbstractAnimation::DeleteWhenStopped);
+
+    auto *logo_in = new QParallelAnimationGroup(this);
+    logo_in->addAnimation(animation(logo_, "scale", 0.6, 1.0, 0.55, QEasingCurve::OutBack, logo_in));
+    logo_in->addAnimation(animation(logo_, "opacity", 0.0, 1.0, 0.4, QEasingCurve::Linear, logo_in));
+    logo_->set_scale(0.6);
+    logo_->set_opacity(0.0);
+    connect(logo_in, &QAbstractAnimation::finished, this, &Boot::_start_shimmer);
+    logo_in->start(QAbstractAnimation::DeleteWhenStopped);
+
+    auto *pulse = ping_pong(dot_, "opacity", 1.0, 0.3, PULSE_SEC, QEasingCurve::Linear, this);
+    pulse->start(QAbstractAnimation::DeleteWhenStopped);
+    pulse_ = pulse;
+}
+
+void Boot::_start_shimmer()
+{
+    const QColor warm = QColor::fromRgbF(1.0, 0.84, 0.55);
+    auto *letter = ping_pong(logo_, "letter_tint", QColor(Qt::white), warm, 0.9,
+                             QEasingCurve::InOutSine, this);
+    logo_->set_glow_brightness(0.75);
+    auto *glow = ping_pong(logo_, "glow_opacity", 1.0, 0.55, 1.1, QEasingCurve::InOutSine, this);
+    letter->start(QAbstractAnimation::DeleteWhenStopped);
+    glow->start(QAbstractAnimation::DeleteWhenStopped);
+    shimmer_ = {letter, glow};
+}
+
+void Boot::_set_status(const QString &text)
+{
+    if (!status_)
+        return;
+    status_->setText(text);
+    emit status_changed(text);
+}
+
+QCoro::Task<> Boot::_wait_min_time()
+{
+    const qint64 elapsed = context_.services.clock().monotonic_ms() - started_ms_;
+    const qint64 rest = qint64(SPLASH_MIN_SEC * 1000) - elapsed;
+    if (rest > 0)
+        co_await context_.services.clock().sleep(rest);
+}
+
+QCoro::Task<> Boot::_route()
+{
+    QPointer<Boot> self(this);
+    AppServices &services = context_.services;
+
+    // One frame, so that the splash is on screen before any work starts.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(16));
+    if (!self)
+        co_return;
+
+    services.notifier().refresh_token_early();
+
+    QString target;
+    if (requires_pin_unlock_now()) {
+        _set_status(QStringLiteral("Введите PIN-код"));
+        target = Screens::LOCK;
+    } else if (!services.session().is_logged_in()) {
+        _set_status(QStringLiteral("Требуется вход"));
+        services.api().start_health_monitor();
+        target = Screens::LOGIN;
+    } else {
+        _set_status(QStringLiteral("Проверка сервера…"));
+        const ApiClient::HealthCheck health = co_await services.api().check_health();
+        if (!self)
+            co_return;
+        services.api().start_health_monitor();
+        services.notifier().init_device();
+        if (!health.online) {
+            _set_status(QStringLiteral("Нет связи — показаны сохранённые данные"));
+            // TOAST: "Сервер недоступен. Показаны сохранённые данные"
+            target = Screens::MAIN;
+        } else {
+            _set_status(QStringLiteral("Проверка сессии…"));
+            const LoginResult reload = co_await services.session().reload();
+            if (!self)
+                co_return;
+            if (reload.ok) {
+                target = Screens::MAIN;
+            } else if (OFFLINE_CODES.contains(reload.error.code)) {
+                _set_status(QStringLiteral("Нет связи — показаны сохранённые данные"));
+                target = Screens::MAIN;
+            } else {
+                services.session().force_logout();
+                _set_status(reload.error.message.isEmpty() ? QStringLiteral("Сессия истекла, войдите снова")
+                                                           : reload.error.message);
+                target = Screens::LOGIN;
+            }
+        }
+    }
+
+    co_await _wait_min_time();
+    if (!self)
+        co_return;
+    const bool switched = co_await _switch_to(target);
+    if (!self)
+        co_return;
+    routing_done_ = true;
+    emit routing_finished(target, switched);
+}
+
+QCoro::Task<bool> Boot::_switch_to(QString path)
+{
+    QPointer<Boot> self(this);
+    Navigator &navigator = context_.navigator;
+    if (!navigator.has_screen(path)) {
+        _set_status(QStringLiteral("Не найдена сцена %1").arg(path));
+        co_return false;
+    }
+
+    auto *fade = animation(column_fade_, "opacity", column_fade_->opacity(), 0.0, FADE_OUT_SEC,
+                           QEasingCurve::Linear, this);
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    co_await next_signal(fade, &QAbstractAnimation::finished);
+    if (!self)
+        co_return false;
+
+    // The splash leaves before the next screen is built, so that a screen which starts the
+    // health monitor when it opens keeps it running.
+    ApiClient &api = context_.services.api();
+    const bool was_monitoring = api.is_health_monitoring();
+    _leave();
+    const int code = navigator.change_screen(path);
+    if (code == Navigator::OK)
+        co_return true;
+
+    if (was_monitoring)
+        api.start_health_monitor(api.health_interval_sec());
+    if (pulse_)
+        pulse_->resume();
+    column_fade_->setOpacity(1.0);
+    _set_status(QStringLiteral("Не удалось открыть экран (код %1)").arg(code));
+    co_return false;
+}
+
+void Boot::_leave()
+{
+    if (pulse_)
+        pulse_->pause();
+    context_.services.api().stop_health_monitor();
+}

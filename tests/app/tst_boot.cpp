@@ -1,0 +1,254 @@
+#include "app/boot.h"
+#include "app/main_window.h"
+#include "app/navigator.h"
+#include "app/placeholder_screen.h"
+#include "fake_school_server.h"
+#include "services/api_client.h"
+#include "services/config.h"
+#include "services/session.h"
+#include "settings/settings_store.h"
+#include "test_app.h"
+
+#include <QJsonObject>
+#include <QLabel>
+#include <QTimer>
+#include <QPointer>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QJsonObject kUser{{"id", 7}, {"name", "Анна"}, {"role", "student"}};
+
+QJsonObject sign_in_reply()
+{
+    return {{"accessToken", "acc-1"}, {"refreshToken", "ref-1"}, {"user", kUser}, {"permissions", QJsonObject{}}};
+}
+
+} // namespace
+
+class TestBoot : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void pin_lock_opens_without_touching_the_server();
+    void nobody_signed_in_goes_to_sign_in();
+    void signed_in_routes_data();
+    void signed_in_routes();
+    void slow_checks_switch_without_a_further_wait();
+    void missing_or_broken_screen_keeps_the_splash_data();
+    void missing_or_broken_screen_keeps_the_splash();
+    void pin_rule();
+    void picture();
+
+private:
+    // Starts the services over the fake server's address, optionally signed in with a PIN.
+    void start_app(const QString &base_url, bool signed_in, bool pin = false);
+    void show_boot();
+    // Lets the test clock run until the route has switched screens or given up.
+    void finish_min_time();
+
+    std::unique_ptr<FakeSchoolServer> server_;
+    std::unique_ptr<TestApp> app_;
+    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<Navigator> navigator_;
+    QPointer<Boot> boot_;
+    QStringList statuses_;
+    ScreenRegistry registry_;
+};
+
+void TestBoot::init()
+{
+    server_ = std::make_unique<FakeSchoolServer>();
+    QVERIFY(server_->start());
+    server_->route("GET", "/health", FakeReply::json(200, QJsonObject{{"status", "ok"}}));
+    server_->route("GET", "/auth/me", FakeReply::json(200, QJsonObject{{"user", kUser}, {"permissions", QJsonObject{}}}));
+    registry_ = ScreenRegistry();
+    for (const QString &path : {Screens::LOGIN, Screens::MAIN, Screens::LOCK})
+        registry_.add(path, [path](ScreenContext &) { return new PlaceholderScreen(path); });
+    statuses_.clear();
+}
+
+void TestBoot::cleanup()
+{
+    navigator_.reset();
+    window_.reset();
+    app_.reset();
+    server_.reset();
+}
+
+void TestBoot::start_app(const QString &base_url, bool signed_in, bool pin)
+{
+    app_ = std::make_unique<TestApp>();
+    Config(app_->dir.folder(), app_->system).save_overrides(base_url, "");
+    AppServices &services = app_->start();
+    if (signed_in) {
+        services.session().save_login(sign_in_reply());
+        QCoro::waitFor(services.session().vault_idle());
+    }
+    if (pin)
+        QVERIFY(services.settings().set_pin(QStringLiteral("2580")));
+    server_->clear_requests();
+}
+
+void TestBoot::show_boot()
+{
+    window_ = std::make_unique<MainWindow>(*app_->services);
+    navigator_ = std::make_unique<Navigator>(*app_->services, *window_, registry_);
+    ScreenContext context{*app_->services, *navigator_, *window_};
+    boot_ = new Boot(context);
+    QLabel *status = boot_->findChild<QLabel *>(QStringLiteral("BootStatus"));
+    QVERIFY(status);
+    statuses_ << status->text();
+    connect(boot_, &Boot::status_changed, this, [this](const QString &text) { statuses_ << text; });
+    navigator_->show_screen(boot_);
+    window_->show();
+}
+
+void TestBoot::finish_min_time()
+{
+    // Other services tick on the same clock, so the splash's own wait cannot be told apart:
+    // step time on until the route has ended.
+    for (int step = 0; step < 300 && boot_ && !boot_->routing_done(); ++step) {
+        app_->clock.advance(100);
+        QTest::qWait(5);
+    }
+}
+
+void TestBoot::pin_lock_opens_without_touching_the_server()
+{
+    start_app(FakeSchoolServer::closed_base_url(), true, true);
+    show_boot();
+    QTRY_COMPARE(boot_->status(), QStringLiteral("Введите PIN-код"));
+    // Nothing switches before the minimum display time.
+    app_->clock.advance(1100);
+    QTest::qWait(50);
+    QCOMPARE(navigator_->current_screen(), boot_.data());
+    finish_min_time();
+    QTRY_COMPARE(navigator_->current_path(), Screens::LOCK);
+    QTRY_VERIFY(!boot_);
+    QVERIFY(!app_->services->api().is_health_monitoring());
+    QVERIFY(app_->services->session().is_logged_in());
+}
+
+void TestBoot::nobody_signed_in_goes_to_sign_in()
+{
+    start_app(server_->base_url(), false);
+    show_boot();
+    QTRY_COMPARE(boot_->status(), QStringLiteral("Требуется вход"));
+    QVERIFY(app_->services->api().is_health_monitoring());
+    finish_min_time();
+    QTRY_COMPARE(navigator_->current_path(), Screens::LOGIN);
+    // The splash stops the monitor as it leaves; the sign-in screen starts its own.
+    QVERIFY(!app_->services->api().is_health_monitoring());
+    QVERIFY(server_->requests_to("/auth/me").isEmpty());
+}
+
+void TestBoot::signed_in_routes_data()
+{
+    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<QList<FakeReply>>("me");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("last_status");
+    QTest::addColumn<bool>("still_signed_in");
+
+    const QList<FakeReply> ok{FakeReply::json(200, QJsonObject{{"user", kUser}, {"permissions", QJsonObject{}}})};
+    QTest::newRow("fresh data") << true << ok << Screens::MAIN << QStringLiteral("Проверка сессии…") << true;
+    QTest::newRow("server unreachable") << false << ok << Screens::MAIN
+                                        << QStringLiteral("Нет связи — показаны сохранённые данные") << true;
+    QTest::newRow("reload 503") << true << QList<FakeReply>{FakeReply::raw(503, "busy")} << Screens::MAIN
+                                << QStringLiteral("Нет связи — показаны сохранённые данные") << true;
+    QTest::newRow("bare 401") << true << QList<FakeReply>{FakeReply::raw(401, "")} << Screens::LOGIN
+                              << QStringLiteral("Требуется вход") << false;
+    QTest::newRow("forbidden with a reason")
+        << true << QList<FakeReply>{FakeReply::error(403, "FORBIDDEN", "Учётная запись заблокирована")}
+        << Screens::LOGIN << QStringLiteral("Учётная запись заблокирована") << false;
+    QTest::newRow("failure without a message")
+        << true << QList<FakeReply>{FakeReply::json(400, QJsonObject{{"error", QJsonObject{{"code", "BAD"}, {"message", ""}}}})}
+        << Screens::LOGIN << QStringLiteral("Сессия истекла, войдите снова") << false;
+}
+
+void TestBoot::signed_in_routes()
+{
+    QFETCH(bool, reachable);
+    QFETCH(QList<FakeReply>, me);
+    QFETCH(QString, target);
+    QFETCH(QString, last_status);
+    QFETCH(bool, still_signed_in);
+
+    server_->route_sequence("GET", "/auth/me", me);
+    start_app(reachable ? server_->base_url() : FakeSchoolServer::closed_base_url(), true);
+    show_boot();
+    finish_min_time();
+    QTRY_COMPARE(navigator_->current_path(), target);
+    QCOMPARE(statuses_.first(), QStringLiteral("Загрузка…"));
+    QVERIFY(statuses_.contains(QStringLiteral("Проверка сервера…")));
+    QCOMPARE(statuses_.constLast(), last_status);
+    QCOMPARE(app_->services->session().is_logged_in(), still_signed_in);
+    QCOMPARE(server_->requests_to("/auth/me").size(), reachable ? 1 : 0);
+}
+
+void TestBoot::slow_checks_switch_without_a_further_wait()
+{
+    // The probe and the reload together take 3 seconds of the app's clock.
+    server_->route("GET", "/auth/me", [this](const RecordedRequest &) {
+        app_->clock.advance(3000);
+        return FakeReply::json(200, QJsonObject{{"user", kUser}, {"permissions", QJsonObject{}}});
+    });
+    start_app(server_->base_url(), true);
+    show_boot();
+    // No clock advance here: the switch must come by itself.
+    QTRY_COMPARE(navigator_->current_path(), Screens::MAIN);
+}
+
+void TestBoot::missing_or_broken_screen_keeps_the_splash_data()
+{
+    QTest::addColumn<bool>("missing");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("missing") << true << QStringLiteral("Не найдена сцена scenes/auth/login");
+    QTest::newRow("broken") << false << QStringLiteral("Не удалось открыть экран (код %1)").arg(Navigator::ERR_CANT_CREATE);
+}
+
+void TestBoot::missing_or_broken_screen_keeps_the_splash()
+{
+    QFETCH(bool, missing);
+    QFETCH(QString, status);
+    registry_.remove(Screens::LOGIN);
+    if (!missing)
+        registry_.add(Screens::LOGIN, [](ScreenContext &) { return nullptr; });
+    start_app(server_->base_url(), false);
+    show_boot();
+    finish_min_time();
+    QTRY_VERIFY(boot_->routing_done());
+    QCOMPARE(boot_->status(), status);
+    QCOMPARE(navigator_->current_screen(), boot_.data());
+    QVERIFY(boot_->isVisible());
+    QVERIFY(boot_->is_pulsing());
+}
+
+void TestBoot::pin_rule()
+{
+    QVERIFY(Boot::requires_pin_unlock(true, true));
+    QVERIFY(!Boot::requires_pin_unlock(true, false));
+    QVERIFY(!Boot::requires_pin_unlock(false, true));
+    QVERIFY(!Boot::requires_pin_unlock(false, false));
+}
+
+// With ZORVEL_PICTURES set, leaves a picture of the splash there for a reader to look at.
+void TestBoot::picture()
+{
+    const QString folder = qEnvironmentVariable("ZORVEL_PICTURES");
+    if (folder.isEmpty())
+        QSKIP("ZORVEL_PICTURES is not set");
+    start_app(FakeSchoolServer::closed_base_url(), true, true);
+    show_boot();
+    window_->resize(412, 860);
+    QTRY_COMPARE(boot_->status(), QStringLiteral("Введите PIN-код"));
+    QTest::qWait(700); // the column and the logo have come in
+    QVERIFY(window_->grab().save(folder + QStringLiteral("/splash.png")));
+}
+
+QTEST_MAIN(TestBoot)
+#include "tst_boot.moc"
