@@ -4,9 +4,11 @@
 #include "app/navigator.h"
 #include "services/app_services.h"
 #include "services/config.h"
+#include "services/notifier.h"
 #include "settings/settings_store.h"
 #include "ui/haptics.h"
 #include "ui/kit_platform.h"
+#include "ui/toast_link.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -19,6 +21,7 @@ struct App {
     std::unique_ptr<AppServices> services;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<Navigator> navigator;
+    std::unique_ptr<WindowToastLink> toasts;
 };
 
 // The services start in order (the stored sign-in is read from the credential store, which
@@ -32,6 +35,8 @@ QCoro::Task<> start(App *app)
     Haptics::set_switch_store([settings] { return settings->vibration_enabled(); },
                               [settings](bool on) { return settings->save_vibration(on); });
     app->window = std::make_unique<MainWindow>(*app->services);
+    app->toasts = std::make_unique<WindowToastLink>(app->window.get());
+    services.notifier().set_toasts(app->toasts.get());
     app->navigator = std::make_unique<Navigator>(*app->services, *app->window, app_screens());
     ScreenContext context{*app->services, *app->navigator, *app->window};
     app->navigator->show_screen(new Boot(context));
@@ -55,5 +60,6 @@ int main(int argc, char *argv[])
     Haptics::set_switch_store({}, {});
     KitPlatform::set(nullptr, nullptr);
     app.services.reset();
+    app.toasts.reset();
     return code;
 }

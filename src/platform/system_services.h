@@ -62,5 +62,6 @@ public:
     QString os_name() const override;
     bool can_vibrate() const override;
     void vibrate(int ms) override;
+    std::optional<SafeArea> safe_area() const override;
     std::optional<bool> dark_mode() const override;
 };

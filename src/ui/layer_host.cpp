@@ -45,7 +45,7 @@ void Layer::release()
 
 void Layer::add_panel(QWidget *panel)
 {
-    if (!panel || !isAncestorOf(panel))
+    if (!panel || panels_.contains(panel))
         return;
     panels_.append(panel);
     panel->installEventFilter(this);
@@ -59,7 +59,9 @@ QRegion Layer::input_region() const
         return QRegion(rect());
     QRegion region;
     for (const QPointer<QWidget> &panel : panels_) {
-        if (!panel || !panel->isVisibleTo(this) || panel->testAttribute(Qt::WA_TransparentForMouseEvents))
+        // A panel counts once it is inside the layer; it may be registered before.
+        if (!panel || !isAncestorOf(panel) || !panel->isVisibleTo(this)
+            || panel->testAttribute(Qt::WA_TransparentForMouseEvents))
             continue;
         region += QRect(panel->mapTo(this, QPoint(0, 0)), panel->size());
     }

@@ -23,7 +23,8 @@ public:
 
     Input input() const { return input_; }
     void set_input(Input input);
-    // A descendant that catches the pointer; the layer follows its place and size.
+    // A widget of the layer that catches the pointer; the layer follows its place, size and
+    // visibility. It may be registered before it is put inside the layer.
     void add_panel(QWidget *panel);
     // Where the layer takes the pointer, in its own coordinates; empty when it takes nothing.
     QRegion input_region() const;

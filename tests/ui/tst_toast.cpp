@@ -19,6 +19,7 @@ private slots:
     void nothing_for_empty_text_or_outside_the_tree();
     void rises_in_and_expires_on_time();
     void fifth_toast_is_dropped_until_one_is_freed();
+    void tap_dismisses_once_data();
     void tap_dismisses_once();
     void taps_outside_the_panel_reach_the_screen();
     void outlives_a_screen_switch();
@@ -161,9 +162,27 @@ void TestToast::fifth_toast_is_dropped_until_one_is_freed()
     QCOMPARE(Haptics::tap_count(), 1);
 }
 
+void TestToast::tap_dismisses_once_data()
+{
+    QTest::addColumn<bool>("touch");
+    QTest::newRow("mouse") << false;
+    QTest::newRow("touch") << true;
+}
+
 void TestToast::tap_dismisses_once()
 {
+    QFETCH(bool, touch);
     LayerWindow w;
+    static QPointingDevice *screen = QTest::createTouchDevice();
+    const auto press = [&](QPoint at) {
+        if (touch) {
+            QTest::touchEvent(w.handle(), screen).press(0, at, w.handle());
+            QTest::touchEvent(w.handle(), screen).release(0, at, w.handle());
+            w.settle();
+        } else {
+            w.tap(at);
+        }
+    };
     Toast::info(w.screen, QStringLiteral("Сервер доступен"));
     QPointer<Layer> layer = toasts(w).first();
     w.run_ms(50); // still rising in
@@ -171,11 +190,11 @@ void TestToast::tap_dismisses_once()
     // Other buttons do nothing.
     QTest::mouseClick(w.handle(), Qt::RightButton, {}, on_panel);
     QCOMPARE(layer->property(Toast::DISMISSING_PROPERTY).toBool(), false);
-    w.tap(on_panel);
+    press(on_panel);
     QCOMPARE(layer->property(Toast::DISMISSING_PROPERTY).toBool(), true);
     w.run_ms(100);
     const double halfway = layer->offset_y();
-    w.tap(on_panel); // during the exit: nothing changes
+    press(on_panel); // during the exit: nothing changes
     QCOMPARE(layer->offset_y(), halfway);
     w.run_ms(200);
     QVERIFY(!layer);
