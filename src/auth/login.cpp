@@ -14,6 +14,7 @@
 #include "ui/ui_kit.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QFrame>
 #include <QJsonObject>
 #include <QLabel>
@@ -32,7 +33,7 @@ QStringList preset_titles()
 {
     QStringList titles;
     for (const QJsonObject &preset : Config::preset_list())
-        titles << preset.value(QStringLiteral("title")).toString();
+        titles << preset.value(QStringLiteral("full_title")).toString();
     return titles;
 }
 
@@ -99,7 +100,7 @@ void LoginScreen::_wire()
         view_->server_card->setVisible(view_->server_card->isHidden());
     });
     connect(v.connect_button, &QPushButton::clicked, this, [this] { _on_connect_pressed(); });
-    connect(v.preset_group, &QButtonGroup::idClicked, this, [this](int id) { _on_preset_pressed(id); });
+    connect(v.preset_choice, &QComboBox::activated, this, [this](int index) { _on_preset_pressed(index); });
 
     connect(v.login_edit, &QLineEdit::returnPressed, this, [this] { view_->password_edit->setFocus(); });
     connect(v.password_edit, &QLineEdit::returnPressed, this, [this] { _submit_password(); });
@@ -159,11 +160,18 @@ QCoro::Task<> LoginScreen::_submit_password()
 
     _set_busy(true, QStringLiteral("Проверяем логин и пароль…"));
     QPointer<LoginScreen> self(this);
+    const quint64 guest_entries = guest_entries_;
     const LoginResult result = co_await session_.login_with_password(login, password);
-    if (!self || left_ || entered_as_guest_)
+    if (!self || !_reply_wanted(guest_entries))
         co_return;
     _set_busy(false);
     _handle_login_result(result, true);
+}
+
+bool LoginScreen::_reply_wanted(quint64 guest_entries) const
+{
+    // Not when the screen has handed over, or the user went in as a guest meanwhile.
+    return !left_ && guest_entries == guest_entries_;
 }
 
 bool LoginScreen::_totp_shown() const
@@ -221,8 +229,9 @@ QCoro::Task<> LoginScreen::_submit_totp()
 
     _set_busy(true, QStringLiteral("Проверяем код…"));
     QPointer<LoginScreen> self(this);
+    const quint64 guest_entries = guest_entries_;
     const LoginResult result = co_await session_.login_with_password(pending_login_, pending_password_, code);
-    if (!self || left_ || entered_as_guest_)
+    if (!self || !_reply_wanted(guest_entries))
         co_return;
     _set_busy(false);
     _handle_login_result(result, true);
@@ -275,8 +284,9 @@ QCoro::Task<> LoginScreen::_submit_otp()
     }
     _set_busy(true, QStringLiteral("Проверяем код…"));
     QPointer<LoginScreen> self(this);
+    const quint64 guest_entries = guest_entries_;
     const LoginResult result = co_await session_.login_with_otp(code);
-    if (!self || left_ || entered_as_guest_)
+    if (!self || !_reply_wanted(guest_entries))
         co_return;
     _set_busy(false);
     _handle_login_result(result, false);
@@ -293,8 +303,9 @@ QCoro::Task<> LoginScreen::_submit_qr()
     }
     _set_busy(true, QStringLiteral("Проверяем QR-код…"));
     QPointer<LoginScreen> self(this);
+    const quint64 guest_entries = guest_entries_;
     const LoginResult result = co_await session_.login_with_qr(payload);
-    if (!self || left_ || entered_as_guest_)
+    if (!self || !_reply_wanted(guest_entries))
         co_return;
     _set_busy(false);
     if (scanner_) {
@@ -368,7 +379,7 @@ void LoginScreen::_handle_login_result(const LoginResult &result, bool allow_tot
 
 void LoginScreen::_enter_as_guest()
 {
-    entered_as_guest_ = true;
+    ++guest_entries_;
     session_.login_as_guest();
     if (busy_)
         _set_busy(false);
@@ -439,10 +450,8 @@ void LoginScreen::_refresh_address_ui()
     view_->address_edit->setText(base);
     view_->current_address->setText(QStringLiteral("Сейчас: %1").arg(base));
     view_->first_run_hint->setVisible(config_.first_run_android());
-    if (QAbstractButton *preset = view_->preset_group->button(config_.current_preset_index())) {
-        const QSignalBlocker blocker(view_->preset_group);
-        preset->setChecked(true);
-    }
+    const QSignalBlocker blocker(view_->preset_choice);
+    view_->preset_choice->setCurrentIndex(config_.current_preset_index());
 }
 
 QCoro::Task<> LoginScreen::_check_server(bool feedback)

@@ -60,6 +60,8 @@ private:
     void _cancel_totp();
     void _reset_totp();
     bool _totp_shown() const;
+    // Whether a reply to a request sent at guest_entries still belongs on this screen.
+    bool _reply_wanted(quint64 guest_entries) const;
     void _handle_login_result(const LoginResult &result, bool allow_totp);
     void _enter_as_guest();
     void _go_main();
@@ -89,8 +91,8 @@ private:
     bool has_pending_ = false;
     QString pending_login_;
     QString pending_password_;
-    // Set once the user went in as a guest: a sign-in reply still on its way is then dropped.
-    bool entered_as_guest_ = false;
+    // Counts guest entries: a sign-in reply to a request sent before one of them is dropped.
+    quint64 guest_entries_ = 0;
     // Set once the screen handed over to the next one; checks still on their way stop there.
     bool left_ = false;
     QPointer<QWidget> scanner_;

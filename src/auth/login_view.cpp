@@ -1,6 +1,7 @@
 #include "auth/login_view.h"
 
 #include "auth/login_rules.h"
+#include "ui/kit_widgets.h"
 #include "ui/style_box.h"
 #include "ui/ui_kit.h"
 
@@ -9,14 +10,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
 
-const char *const kInvalidProperty = "login_invalid";
 const char *const kErrorProperty = "status_error";
 
 const QString kAppCodeHint =
@@ -27,120 +26,51 @@ const QString kRecoveryPlaceholder = QStringLiteral("Например, ABCDE-FGH
 const QString kToRecovery = QStringLiteral("Использовать код восстановления");
 const QString kToAppCode = QStringLiteral("Ввести код из приложения");
 
-// A panel painted from a kit style record.
-class StyledPanel : public QFrame {
-public:
-    StyledPanel(StyleRef style, QWidget *parent = nullptr) : QFrame(parent), style_(std::move(style))
-    {
-        const QMargins m = StylePaint::scaled(style_->content_margin, UIKit::scale_factor());
-        setContentsMargins(m);
-    }
-    const StyleBox &style() const { return *style_; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        StylePaint::paint(painter, QRectF(rect()), *style_, UIKit::scale_factor());
-    }
-
-private:
-    StyleRef style_;
-};
-
 void set_text_color(QWidget *widget, const QColor &color)
 {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::ButtonText, color);
-    palette.setColor(QPalette::Text, color);
     widget->setPalette(palette);
 }
 
-QLabel *label(const QString &text, int size = UIKit::BODY_FONT_SIZE, const QColor &color = UIKit::TEXT)
+QLabel *wrapped(QLabel *label)
 {
-    auto *l = new QLabel(text);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    l->setFont(UIKit::font(size));
-    set_text_color(l, color);
-    return l;
+    label->setWordWrap(true);
+    return label;
 }
 
-QLabel *title(const QString &text)
-{
-    QLabel *l = label(text, UIKit::TITLE_FONT_SIZE);
-    l->setFont(UIKit::bold_font(UIKit::TITLE_FONT_SIZE));
-    return l;
-}
-
-QLabel *muted(const QString &text) { return label(text, UIKit::CAPTION_FONT_SIZE, UIKit::MUTED); }
+QLabel *muted(const QString &text) { return wrapped(UIKit::muted(text)); }
 
 QLabel *heading(const QString &text, const QColor &color = UIKit::TEXT)
 {
-    QLabel *l = label(text, 18, color);
-    l->setFont(UIKit::bold_font(18));
-    return l;
+    QLabel *label = wrapped(UIKit::label(text));
+    label->setFont(UIKit::bold_font(18));
+    set_text_color(label, color);
+    return label;
 }
 
-QPushButton *button(const QString &text, bool primary = false)
-{
-    auto *b = new QPushButton(text);
-    b->setMinimumHeight(UIKit::px(UIKit::CONTROL_HEIGHT));
-    b->setFont(primary ? UIKit::bold_font(UIKit::BODY_FONT_SIZE) : UIKit::font(UIKit::BODY_FONT_SIZE));
-    QPalette palette = b->palette();
-    palette.setColor(QPalette::Button, primary ? UIKit::ACCENT : UIKit::SURFACE_ALT);
-    palette.setColor(QPalette::ButtonText, primary ? UIKit::ACCENT_TEXT : UIKit::TEXT);
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, UIKit::MUTED);
-    b->setPalette(palette);
-    return b;
-}
-
-// Flat, left-aligned, in the info accent.
+// Flat, left-aligned, in the info accent (the kit's link look).
 QPushButton *link_button(const QString &text)
 {
-    auto *b = new QPushButton(text);
-    b->setFlat(true);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setFont(UIKit::font(UIKit::CAPTION_FONT_SIZE));
-    QPalette palette = b->palette();
-    palette.setColor(QPalette::ButtonText, UIKit::ACCENT_INFO);
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, UIKit::MUTED);
-    b->setPalette(palette);
-    b->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    return b;
+    QPushButton *button = UIKit::link_button(text);
+    button->setFont(UIKit::font(UIKit::CAPTION_FONT_SIZE));
+    return button;
 }
 
-QLineEdit *line_edit(const QString &placeholder, bool secret = false)
+QPushButton *toggle(const QString &text)
 {
-    auto *e = new QLineEdit;
-    e->setPlaceholderText(placeholder);
-    e->setMinimumHeight(UIKit::px(UIKit::CONTROL_HEIGHT));
-    e->setFont(UIKit::font(UIKit::BODY_FONT_SIZE));
-    if (secret)
-        e->setEchoMode(QLineEdit::Password);
-    QPalette palette = e->palette();
-    palette.setColor(QPalette::Base, UIKit::SURFACE_ALT);
-    palette.setColor(QPalette::Text, UIKit::TEXT);
-    palette.setColor(QPalette::PlaceholderText, UIKit::MUTED);
-    e->setPalette(palette);
-    return e;
+    QPushButton *button = UIKit::button(text);
+    button->setCheckable(true);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return button;
 }
 
-StyledPanel *card(QVBoxLayout **layout, StyleRef style = {})
+KitPanel *card(QVBoxLayout **layout, StyleRef style = {})
 {
-    auto *panel = new StyledPanel(style ? style : UIKit::_card_box());
-    *layout = new QVBoxLayout(panel);
+    KitPanel *panel = style ? new KitPanel(std::move(style)) : UIKit::card();
+    *layout = panel->column();
     (*layout)->setSpacing(UIKit::px(10));
     return panel;
-}
-
-QWidget *divider()
-{
-    auto *line = new StyledPanel(UIKit::_flat_box(UIKit::BORDER, 0));
-    line->setFixedHeight(1);
-    line->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return line;
 }
 
 template <typename W>
@@ -157,10 +87,9 @@ LoginView::LoginView(QWidget *root, const QString &app_title, const QStringList 
     auto *root_layout = new QVBoxLayout(root);
     root_layout->setContentsMargins(0, 0, 0, 0);
 
-    scroll = named(new QScrollArea(root), "LoginScroll");
+    scroll = named(UIKit::scroll(), "LoginScroll");
+    scroll->setParent(root);
     scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     root_layout->addWidget(scroll);
 
     content = named(new QWidget, "LoginContent");
@@ -170,7 +99,7 @@ LoginView::LoginView(QWidget *root, const QString &app_title, const QStringList 
     column->setContentsMargins(margin, margin, margin, margin);
     column->setSpacing(UIKit::px(12));
 
-    column->addWidget(named(title(app_title), "LoginTitle"));
+    column->addWidget(named(wrapped(UIKit::title(app_title)), "LoginTitle"));
     column->addWidget(named(muted(QStringLiteral("Вход в личный кабинет автошколы")), "LoginSubtitle"));
 
     // Mode row: three toggles of equal width, one pressed at a time.
@@ -181,9 +110,7 @@ LoginView::LoginView(QWidget *root, const QString &app_title, const QStringList 
     const char *mode_names[3] = {"ModePasswordButton", "ModeOtpButton", "ModeQrButton"};
     const QString mode_texts[3] = {QStringLiteral("Пароль"), QStringLiteral("Код"), QStringLiteral("QR")};
     for (int i = 0; i < 3; ++i) {
-        QPushButton *b = named(button(mode_texts[i]), mode_names[i]);
-        b->setCheckable(true);
-        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        QPushButton *b = named(toggle(mode_texts[i]), mode_names[i]);
         mode_group->addButton(b, i);
         mode_row->addWidget(b, 1);
         mode_buttons[i] = b;
@@ -194,9 +121,9 @@ LoginView::LoginView(QWidget *root, const QString &app_title, const QStringList 
     QVBoxLayout *pl = nullptr;
     password_card = named(card(&pl), "PasswordCard");
     pl->addWidget(heading(QStringLiteral("Логин и пароль")));
-    login_edit = named(line_edit(QStringLiteral("Логин")), "LoginEdit");
-    password_edit = named(line_edit(QStringLiteral("Пароль"), true), "PasswordEdit");
-    login_button = named(button(QStringLiteral("Войти"), true), "LoginButton");
+    login_edit = named(UIKit::line_edit(QStringLiteral("Логин")), "LoginEdit");
+    password_edit = named(UIKit::line_edit(QStringLiteral("Пароль"), true), "PasswordEdit");
+    login_button = named(UIKit::button(QStringLiteral("Войти"), true), "LoginButton");
     pl->addWidget(login_edit);
     pl->addWidget(password_edit);
     pl->addWidget(login_button);
@@ -205,11 +132,11 @@ LoginView::LoginView(QWidget *root, const QString &app_title, const QStringList 
     auto *tl = new QVBoxLayout(totp_box);
     tl->setContentsMargins(0, 0, 0, 0);
     tl->setSpacing(UIKit::px(10));
-    tl->addWidget(divider());
+    tl->addWidget(UIKit::divider());
     totp_heading = named(heading(QStringLiteral("Код из приложения-аутентификатора")), "TotpHeading");
     totp_hint = named(muted(kAppCodeHint), "TotpHint");
-    totp_edit = named(line_edit(kAppCodePlaceholder), "TotpCodeEdit");
-    totp_confirm = named(button(QStringLiteral("Подтвердить"), true), "TotpConfirmButton");
+    totp_edit = named(UIKit::line_edit(kAppCodePlaceholder), "TotpCodeEdit");
+    totp_confirm = named(UIKit::button(QStringLiteral("Подтвердить"), true), "TotpConfirmButton");
     totp_recovery_toggle = named(link_button(kToRecovery), "TotpRecoveryToggle");
     totp_cancel = named(link_button(QStringLiteral("Изменить логин или пароль")), "TotpCancelButton");
     tl->addWidget(totp_heading);
@@ -226,10 +153,10 @@ LoginView::LoginView(QWidget *root, const QString &app_title, const QStringList 
     otp_card = named(card(&ol), "OtpCard");
     ol->addWidget(heading(QStringLiteral("Одноразовый код")));
     ol->addWidget(muted(QStringLiteral("6 цифр — код выдаёт преподаватель или администратор")));
-    otp_edit = named(line_edit(QStringLiteral("Например, 123456")), "OtpCodeEdit");
+    otp_edit = named(UIKit::line_edit(QStringLiteral("Например, 123456")), "OtpCodeEdit");
     otp_edit->setMaxLength(LoginRules::OTP_FIELD_LENGTH);
     otp_edit->setInputMethodHints(Qt::ImhDigitsOnly);
-    otp_button = named(button(QStringLiteral("Войти по коду"), true), "OtpLoginButton");
+    otp_button = named(UIKit::button(QStringLiteral("Войти по коду"), true), "OtpLoginButton");
     ol->addWidget(otp_edit);
     ol->addWidget(otp_button);
     column->addWidget(otp_card);
@@ -239,16 +166,16 @@ LoginView::LoginView(QWidget *root, const QString &app_title, const QStringList 
     ql->addWidget(heading(QStringLiteral("Вход по QR-коду")));
     ql->addWidget(muted(QStringLiteral(
         "Отсканируйте QR-код или введите код из него вручную. Код одноразовый и живёт 10 минут.")));
-    qr_edit = named(line_edit(QStringLiteral("Код из QR-кода")), "QrCodeEdit");
-    qr_button = named(button(QStringLiteral("Войти по QR-коду"), true), "QrLoginButton");
-    scan_button = named(button(QStringLiteral("Сканировать камерой")), "QrScanButton");
+    qr_edit = named(UIKit::line_edit(QStringLiteral("Код из QR-кода")), "QrCodeEdit");
+    qr_button = named(UIKit::button(QStringLiteral("Войти по QR-коду"), true), "QrLoginButton");
+    scan_button = named(UIKit::button(QStringLiteral("Сканировать камерой")), "QrScanButton");
     ql->addWidget(qr_edit);
     ql->addWidget(qr_button);
     ql->addWidget(scan_button);
     column->addWidget(qr_card);
 
-    guest_button = named(button(QStringLiteral("Продолжить как гость")), "GuestButton");
-    server_toggle = named(button(QStringLiteral("Настройки подключения")), "ServerToggle");
+    guest_button = named(UIKit::button(QStringLiteral("Продолжить как гость")), "GuestButton");
+    server_toggle = named(UIKit::button(QStringLiteral("Настройки подключения")), "ServerToggle");
     column->addWidget(guest_button);
     column->addWidget(server_toggle);
 
@@ -256,29 +183,18 @@ LoginView::LoginView(QWidget *root, const QString &app_title, const QStringList 
     server_card = named(card(&sl), "ServerCard");
     sl->addWidget(named(heading(QStringLiteral("Свой адрес")), "ServerHeading"));
     sl->addWidget(named(muted(QStringLiteral("Wi-Fi: введите IP компьютера (например 192.168.1.10:8000)")), "ServerHint"));
-    auto *preset_row = new QHBoxLayout;
-    preset_row->setSpacing(UIKit::px(8));
-    preset_group = new QButtonGroup(root);
-    preset_group->setExclusive(true);
-    for (int i = 0; i < preset_titles.size(); ++i) {
-        QPushButton *b = button(preset_titles.at(i));
-        b->setObjectName(QStringLiteral("ServerPreset%1").arg(i));
-        b->setCheckable(true);
-        b->setFont(UIKit::font(UIKit::CAPTION_FONT_SIZE));
-        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        preset_group->addButton(b, i);
-        preset_row->addWidget(b, 1);
-    }
-    sl->addLayout(preset_row);
-    address_edit = named(line_edit(QStringLiteral("http://192.168.1.10:8000")), "ServerAddressEdit");
+    preset_choice = named(UIKit::option_button(preset_titles), "ServerPresetChoice");
+    sl->addWidget(preset_choice);
+    address_edit = named(UIKit::line_edit(QStringLiteral("http://192.168.1.10:8000")), "ServerAddressEdit");
     address_edit->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase);
-    connect_button = named(button(QStringLiteral("Подключиться"), true), "ConnectButton");
+    connect_button = named(UIKit::button(QStringLiteral("Подключиться"), true), "ConnectButton");
     current_address = named(muted(QString()), "CurrentAddress");
-    first_run_hint = named(label(QStringLiteral("Первый запуск: адрес 127.0.0.1 работает, только если порт сервера "
+    first_run_hint = named(wrapped(UIKit::label(QStringLiteral("Первый запуск: адрес 127.0.0.1 работает, только если порт сервера "
                                                 "проброшен с компьютера. В Wi-Fi сети введите IP компьютера и "
-                                                "нажмите «Подключиться»."),
-                                 UIKit::CAPTION_FONT_SIZE, UIKit::ACCENT_INFO),
+                                                "нажмите «Подключиться»."))),
                            "FirstRunHint");
+    first_run_hint->setFont(UIKit::font(UIKit::CAPTION_FONT_SIZE));
+    set_text_color(first_run_hint, UIKit::ACCENT_INFO);
     sl->addWidget(address_edit);
     sl->addWidget(connect_button);
     sl->addWidget(current_address);
@@ -327,16 +243,10 @@ void LoginView::set_status(const QString &text, bool is_error)
 
 void LoginView::set_invalid(QLineEdit *field, bool on)
 {
-    if (!field)
-        return;
-    field->setProperty(kInvalidProperty, on);
-    QPalette palette = field->palette();
-    palette.setColor(QPalette::Base, on ? KitColor::mix(UIKit::SURFACE_ALT, UIKit::DANGER, 0.08) : UIKit::SURFACE_ALT);
-    palette.setColor(QPalette::Text, on ? UIKit::DANGER : UIKit::TEXT);
-    field->setPalette(palette);
+    UIKit::invalid(field, on);
 }
 
 bool LoginView::is_invalid(const QLineEdit *field)
 {
-    return field && field->property(kInvalidProperty).toBool();
+    return UIKit::is_invalid(field);
 }

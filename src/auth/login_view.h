@@ -3,7 +3,7 @@
 #include <QString>
 
 class QButtonGroup;
-class QFrame;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -25,7 +25,7 @@ public:
     QButtonGroup *mode_group = nullptr;
     QPushButton *mode_buttons[3] = {};
 
-    QFrame *password_card = nullptr;
+    QWidget *password_card = nullptr;
     QLineEdit *login_edit = nullptr;
     QLineEdit *password_edit = nullptr;
     QPushButton *login_button = nullptr;
@@ -38,11 +38,11 @@ public:
     QPushButton *totp_recovery_toggle = nullptr;
     QPushButton *totp_cancel = nullptr;
 
-    QFrame *otp_card = nullptr;
+    QWidget *otp_card = nullptr;
     QLineEdit *otp_edit = nullptr;
     QPushButton *otp_button = nullptr;
 
-    QFrame *qr_card = nullptr;
+    QWidget *qr_card = nullptr;
     QLineEdit *qr_edit = nullptr;
     QPushButton *qr_button = nullptr;
     QPushButton *scan_button = nullptr;
@@ -50,14 +50,15 @@ public:
     QPushButton *guest_button = nullptr;
     QPushButton *server_toggle = nullptr;
 
-    QFrame *server_card = nullptr;
-    QButtonGroup *preset_group = nullptr;
+    QWidget *server_card = nullptr;
+    // The server presets (USB, emulator, own address).
+    QComboBox *preset_choice = nullptr;
     QLineEdit *address_edit = nullptr;
     QPushButton *connect_button = nullptr;
     QLabel *current_address = nullptr;
     QLabel *first_run_hint = nullptr;
 
-    QFrame *offline_card = nullptr;
+    QWidget *offline_card = nullptr;
     QLabel *status = nullptr;
 
     // The second-factor box's two faces.

@@ -44,6 +44,8 @@ QString new_token(const char *kind)
 const QString kDemoOtpCode = QStringLiteral("123456");
 const QString kDemoExpiredOtpCode = QStringLiteral("000000");
 const QString kDemoTotp = QStringLiteral("246810");
+// The app sends a recovery code upper-cased without its hyphen.
+const QString kDemoRecoveryCode = QStringLiteral("ZORVELDEMO");
 const QString kTwoFactorLogin = QStringLiteral("super");
 const QString kDemoQrToken = QStringLiteral("demo-qr-student");
 
@@ -97,7 +99,7 @@ DemoSchool::DemoSchool(FakeSchoolServer &server, QObject *parent) : QObject(pare
             const QJsonValue otp = body.value("otp");
             if (otp.isUndefined())
                 return FakeReply::error(401, "TOTP_REQUIRED", "Введите код из приложения-аутентификатора");
-            if (otp.toString() != kDemoTotp)
+            if (otp.toString() != kDemoTotp && otp.toString() != kDemoRecoveryCode)
                 return FakeReply::error(401, "TOTP_INVALID", "Неверный код подтверждения");
         }
         return FakeReply::json(200, issue_tokens(login));
