@@ -85,6 +85,7 @@ private slots:
     void resize_switches_columns_without_rebuilding_tiles();
     void open_and_return_slide_and_pulse();
     void tile_press_pulses_twice_and_opens();
+    void theme_switch_rebuilds_the_shell_and_keeps_its_layers();
     void sections_declare_signal_subsets_data();
     void sections_declare_signal_subsets();
     void shell_signals_data();
@@ -517,6 +518,39 @@ void TestMainShell::tile_press_pulses_twice_and_opens()
     QCOMPARE(shell_->_current_section_key(), QStringLiteral("tickets"));
     tile->pulse_animation()->setCurrentTime(150);
     QCOMPARE(tile->scale(), 1.0);
+
+    // A finger does the same as the left button.
+    shell_->_show_launcher(true);
+    LauncherTile *home = shell_->tile_of(QStringLiteral("home"));
+    const std::unique_ptr<QPointingDevice> device(QTest::createTouchDevice());
+    QPointingDevice *finger = device.get();
+    const QPoint centre = home->rect().center();
+    QTest::touchEvent(home, finger).press(0, centre, home);
+    QCOMPARE(taps_, 3);
+    QVERIFY(!shell_->section_open());
+    QTest::touchEvent(home, finger).release(0, centre, home);
+    QCOMPARE(taps_, 4);
+    QCOMPARE(shell_->_current_section_key(), QStringLiteral("home"));
+}
+
+void TestMainShell::theme_switch_rebuilds_the_shell_and_keeps_its_layers()
+{
+    session_->sign_in(QStringLiteral("student"), {"home", "tickets"}, true);
+    make_shell();
+    shell_->_open_chat_list();
+    QPointer<QWidget> window = shell_->chat_window();
+    QPointer<LauncherTile> old_tile = shell_->tile_of(QStringLiteral("home"));
+    QVERIFY(shell_->_open_section(QStringLiteral("settings")));
+    QMetaObject::invokeMethod(stub(QStringLiteral("settings")), "appearance_changed", Q_ARG(QString, QStringLiteral("light")));
+
+    QCOMPARE(UIKit::theme_mode(), UIKit::MODE_LIGHT);
+    QCOMPARE(shell_->_current_section_key(), QStringLiteral("settings"));
+    QTRY_VERIFY(!old_tile);
+    QCOMPARE(shell_->tile_of(QStringLiteral("home"))->style_in_force(), UIKit::tile_style());
+    QCOMPARE(shell_->findChildren<QWidget *>(QStringLiteral("Header")).size(), 1);
+    QVERIFY(window);
+    QCOMPARE(shell_->chat_window(), window.data());
+    QVERIFY(toasts_.shown.isEmpty());
 }
 
 // --- the section contract ------------------------------------------------------------------
