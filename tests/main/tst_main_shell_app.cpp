@@ -1,5 +1,6 @@
 // The shell in the app: the real session signs in against the demo school on loopback, the
 // navigator opens the shell, and logout goes back to the sign-in screen.
+#include "app/app_screens.h"
 #include "app/main_window.h"
 #include "app/navigator.h"
 #include "app/placeholder_screen.h"
@@ -19,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QLineEdit>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -37,6 +39,8 @@ private slots:
     void signed_in_users_get_their_tiles();
     void logout_reaches_the_server_and_switches_once();
     void forced_sign_out_leaves_the_shell();
+    void sign_in_screen_to_shell_and_back_data();
+    void sign_in_screen_to_shell_and_back();
     void launcher_pictures_data();
     void launcher_pictures();
 
@@ -152,6 +156,43 @@ void TestMainShellApp::forced_sign_out_leaves_the_shell()
     app_->services->session().force_logout();
     QCOMPARE(navigator_->current_path(), Screens::LOGIN);
     QVERIFY(server_->requests_to(QStringLiteral("/auth/logout")).isEmpty());
+}
+
+void TestMainShellApp::sign_in_screen_to_shell_and_back_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<int>("tiles");
+    QTest::newRow("guest") << "" << 4;
+    QTest::newRow("student by password") << "student" << 10;
+}
+
+void TestMainShellApp::sign_in_screen_to_shell_and_back()
+{
+    QFETCH(QString, login);
+    QFETCH(int, tiles);
+    // The app's own screens: the real sign-in screen and the shell.
+    navigator_ = std::make_unique<Navigator>(*app_->services, *window_, app_screens());
+    window_->show();
+    QCOMPARE(navigator_->change_screen(Screens::LOGIN), Navigator::OK);
+    QWidget *sign_in = navigator_->current_screen();
+    if (login.isEmpty()) {
+        QTest::mouseClick(sign_in->findChild<QAbstractButton *>(QStringLiteral("GuestButton")), Qt::LeftButton);
+    } else {
+        sign_in->findChild<QLineEdit *>(QStringLiteral("LoginEdit"))->setText(login);
+        sign_in->findChild<QLineEdit *>(QStringLiteral("PasswordEdit"))->setText(login);
+        QTest::mouseClick(sign_in->findChild<QAbstractButton *>(QStringLiteral("LoginButton")), Qt::LeftButton);
+    }
+    QTRY_COMPARE(navigator_->current_path(), Screens::MAIN);
+    auto *shell = qobject_cast<MainShell *>(navigator_->current_screen());
+    QVERIFY(shell);
+    QCOMPARE(shell->tile_keys().size(), tiles);
+
+    QTest::mouseClick(shell->tile_of(QStringLiteral("exit")), Qt::LeftButton);
+    auto *confirm = shell->findChild<QAbstractButton *>(QStringLiteral("LogoutConfirm"));
+    QVERIFY(confirm);
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    QTRY_COMPARE(navigator_->current_path(), Screens::LOGIN);
+    QVERIFY(navigator_->current_screen()->findChild<QAbstractButton *>(QStringLiteral("GuestButton")));
 }
 
 void TestMainShellApp::launcher_pictures_data()
