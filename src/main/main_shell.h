@@ -91,6 +91,8 @@ public:
 signals:
     // Requests to the neighbours that keep the chat badge and the maintenance layers.
     void unread_refresh_wanted();
+    // Signed out: the unread poll stops and both counts are zero.
+    void unread_cleared();
     void maintenance_check_wanted();
 
 protected:

@@ -336,8 +336,8 @@ QCoro::Task<> MainShell::_run_logout()
 
 void MainShell::_on_logged_out()
 {
-    // The unread poll stops and the counts drop to zero with the chat badge's owner.
-    emit unread_refresh_wanted();
+    // The unread poll stops and the counts drop to zero.
+    emit unread_cleared();
     if (!leaving_) {
         leaving_ = true;
         _go(LOGIN_LAYOUT);

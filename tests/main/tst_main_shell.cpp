@@ -920,9 +920,11 @@ void TestMainShell::forced_logout_switches_to_sign_in()
 {
     session_->sign_in(QStringLiteral("student"), {"home"}, false);
     make_shell();
+    QSignalSpy cleared(shell_.get(), &MainShell::unread_cleared);
     emit session_->logged_out();
     emit session_->logged_out();
     QCOMPARE(switches_, QStringList{LOGIN});
+    QCOMPARE(cleared.size(), 2);
     QVERIFY(shell_->leaving());
     // Once leaving, only the sign-in screen may be asked for.
     shell_->_go(QStringLiteral("scenes/lock/lock_screen"));
