@@ -55,6 +55,9 @@ int main(int argc, char *argv[])
     App app;
     start(&app);
     const int code = QApplication::exec();
+    if (app.services)
+        app.services->notifier().set_toasts(nullptr);
+    app.toasts.reset();
     app.navigator.reset();
     app.window.reset();
     Haptics::set_switch_store({}, {});

@@ -11,6 +11,8 @@
 #include "services/notifier.h"
 #include "services/session.h"
 #include "settings/settings_store.h"
+#include "ui/safe_area.h"
+#include "ui/toast.h"
 #include "ui/ui_kit.h"
 
 #include <QCoroTimer>
@@ -145,6 +147,7 @@ void Boot::showEvent(QShowEvent *event)
         return;
     started_ = true;
     started_ms_ = context_.services.clock().monotonic_ms();
+    SafeArea::watch_safe_area(this);
     _start_animations();
     _route();
 }
@@ -224,7 +227,8 @@ QCoro::Task<> Boot::_route()
         services.notifier().init_device();
         if (!health.online) {
             _set_status(QStringLiteral("Нет связи — показаны сохранённые данные"));
-            // TOAST: "Сервер недоступен. Показаны сохранённые данные"
+            // Shown on the window, so it stays over the shell that opens next.
+            Toast::error(&context_.window, QStringLiteral("Сервер недоступен. Показаны сохранённые данные"));
             target = Screens::MAIN;
         } else {
             _set_status(QStringLiteral("Проверка сессии…"));

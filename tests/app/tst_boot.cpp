@@ -8,6 +8,8 @@
 #include "services/session.h"
 #include "settings/settings_store.h"
 #include "test_app.h"
+#include "ui/layer_host.h"
+#include "ui/toast.h"
 
 #include <QJsonObject>
 #include <QLabel>
@@ -153,21 +155,22 @@ void TestBoot::signed_in_routes_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("last_status");
     QTest::addColumn<bool>("still_signed_in");
+    QTest::addColumn<bool>("toast");
 
     const QList<FakeReply> ok{FakeReply::json(200, QJsonObject{{"user", kUser}, {"permissions", QJsonObject{}}})};
-    QTest::newRow("fresh data") << true << ok << Screens::MAIN << QStringLiteral("Проверка сессии…") << true;
+    QTest::newRow("fresh data") << true << ok << Screens::MAIN << QStringLiteral("Проверка сессии…") << true << false;
     QTest::newRow("server unreachable") << false << ok << Screens::MAIN
-                                        << QStringLiteral("Нет связи — показаны сохранённые данные") << true;
+                                        << QStringLiteral("Нет связи — показаны сохранённые данные") << true << true;
     QTest::newRow("reload 503") << true << QList<FakeReply>{FakeReply::raw(503, "busy")} << Screens::MAIN
-                                << QStringLiteral("Нет связи — показаны сохранённые данные") << true;
+                                << QStringLiteral("Нет связи — показаны сохранённые данные") << true << false;
     QTest::newRow("bare 401") << true << QList<FakeReply>{FakeReply::raw(401, "")} << Screens::LOGIN
-                              << QStringLiteral("Требуется вход") << false;
+                              << QStringLiteral("Требуется вход") << false << false;
     QTest::newRow("forbidden with a reason")
         << true << QList<FakeReply>{FakeReply::error(403, "FORBIDDEN", "Учётная запись заблокирована")}
-        << Screens::LOGIN << QStringLiteral("Учётная запись заблокирована") << false;
+        << Screens::LOGIN << QStringLiteral("Учётная запись заблокирована") << false << false;
     QTest::newRow("failure without a message")
         << true << QList<FakeReply>{FakeReply::json(400, QJsonObject{{"error", QJsonObject{{"code", "BAD"}, {"message", ""}}}})}
-        << Screens::LOGIN << QStringLiteral("Сессия истекла, войдите снова") << false;
+        << Screens::LOGIN << QStringLiteral("Сессия истекла, войдите снова") << false << false;
 }
 
 void TestBoot::signed_in_routes()
@@ -177,6 +180,7 @@ void TestBoot::signed_in_routes()
     QFETCH(QString, target);
     QFETCH(QString, last_status);
     QFETCH(bool, still_signed_in);
+    QFETCH(bool, toast);
 
     server_->route_sequence("GET", "/auth/me", me);
     start_app(reachable ? server_->base_url() : FakeSchoolServer::closed_base_url(), true);
@@ -188,6 +192,15 @@ void TestBoot::signed_in_routes()
     QCOMPARE(statuses_.constLast(), last_status);
     QCOMPARE(app_->services->session().is_logged_in(), still_signed_in);
     QCOMPARE(server_->requests_to("/auth/me").size(), reachable ? 1 : 0);
+    // The offline toast stands over the shell, not the splash.
+    const QList<Layer *> toasts = window_->layers().layers_in_group(Toast::GROUP);
+    QCOMPARE(toasts.size(), toast ? 1 : 0);
+    if (toast) {
+        QStringList texts;
+        for (QLabel *label : toasts.first()->findChildren<QLabel *>())
+            texts << label->text();
+        QVERIFY2(texts.contains(QStringLiteral("Сервер недоступен. Показаны сохранённые данные")), qPrintable(texts.join('|')));
+    }
 }
 
 void TestBoot::slow_checks_switch_without_a_further_wait()
