@@ -9,13 +9,11 @@
 #include "services/app_services.h"
 #include "services/config.h"
 #include "services/session.h"
-#include "ui/safe_area.h"
 #include "ui/toast.h"
 #include "ui/ui_kit.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QFrame>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,7 +53,7 @@ LoginScreen::LoginScreen(ScreenContext &context, QWidget *parent)
 
     view_ = std::make_unique<LoginView>(this, Config::APP_NAME, preset_titles());
     _wire();
-    SafeArea::watch_safe_area(this);
+    UIKit::watch_safe_area(this);
 
     _select_mode(MODE_PASSWORD);
     _set_status(QString(), false);

@@ -6,7 +6,6 @@
 #include "ui/ui_kit.h"
 
 #include <QButtonGroup>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>

@@ -33,15 +33,6 @@ public:
     virtual bool can_vibrate() const { return false; }
     // Vibrates for the given time (at least 1 ms); does nothing where nothing can vibrate.
     virtual void vibrate(int ms) { Q_UNUSED(ms); }
-    // The platform's identifier of this device, sent with the push registration; empty when
-    // the platform gives none.
-    virtual QString device_id() const;
-    // Runtime permissions the app holds ("android.permission.POST_NOTIFICATIONS", …). Only
-    // Android has such permissions; elsewhere everything is held and the list is empty.
-    virtual QStringList granted_permissions() const { return {}; }
-    // Asks for every runtime permission the app declares. The answer is not reported: the
-    // next look at granted_permissions tells.
-    virtual void request_runtime_permissions() {}
 
     // The display's safe area: the window's size and the rectangle inside it that no notch,
     // rounded corner or system bar covers, both in window pixels.
@@ -51,6 +42,15 @@ public:
     };
     // Empty where the platform reports no safe area (desktops).
     virtual std::optional<SafeArea> safe_area() const { return std::nullopt; }
+    // The platform's identifier of this device, sent with the push registration; empty when
+    // the platform gives none.
+    virtual QString device_id() const;
+    // Runtime permissions the app holds ("android.permission.POST_NOTIFICATIONS", …). Only
+    // Android has such permissions; elsewhere everything is held and the list is empty.
+    virtual QStringList granted_permissions() const { return {}; }
+    // Asks for every runtime permission the app declares. The answer is not reported: the
+    // next look at granted_permissions tells.
+    virtual void request_runtime_permissions() {}
 };
 
 class NativeSystemServices final : public SystemServices {

@@ -11,6 +11,7 @@
 #include "services/config.h"
 #include "services/session.h"
 #include "test_app.h"
+#include "ui/safe_area.h"
 #include "ui/ui_kit.h"
 
 #include <QAbstractButton>
@@ -55,6 +56,7 @@ private slots:
     void recovery_cleaning();
 
     void starts_on_the_password_card();
+    void follows_the_safe_area();
     void validation_sends_nothing_data();
     void validation_sends_nothing();
     void password_sign_in_opens_the_shell();
@@ -138,6 +140,7 @@ void TestLogin::init()
 
 void TestLogin::cleanup()
 {
+    SafeArea::set_safe_area_override(QVariant());
     navigator_.reset();
     window_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -315,6 +318,17 @@ void TestLogin::starts_on_the_password_card()
     click("ModePasswordButton");
     QVERIFY(find<QPushButton>("ModePasswordButton")->isChecked());
     QCOMPARE(login()->mode(), LoginScreen::MODE_PASSWORD);
+}
+
+void TestLogin::follows_the_safe_area()
+{
+    // A notch of 40 px at the top and a bar of 20 px at the bottom.
+    SafeArea::set_safe_area_override(QVariantList{0, 40, 0, 20});
+    open(server_->base_url());
+    QCOMPARE(login()->contentsMargins(), QMargins(0, UIKit::px(40), 0, UIKit::px(20)));
+    SafeArea::set_safe_area_override(QVariant());
+    window_->resize(400, 700);
+    QTRY_COMPARE(login()->contentsMargins(), QMargins());
 }
 
 void TestLogin::validation_sends_nothing_data()

@@ -36,7 +36,7 @@ private:
     bool android_ = false;
     bool can_vibrate_ = false;
     std::optional<bool> dark_mode_;
+    std::optional<SafeArea> safe_area_;
     QString device_id_ = QStringLiteral("device-test-1");
     QStringList granted_;
-    std::optional<SafeArea> safe_area_;
 };
