@@ -32,7 +32,12 @@ bool FakeChatServer::start(quint16 port)
 
 QString FakeChatServer::ws_url() const
 {
-    return QStringLiteral("ws://127.0.0.1:%1/chat/ws").arg(server_.serverPort());
+    return QStringLiteral("ws://127.0.0.1:%1").arg(server_.serverPort()) + QLatin1String(PATH);
+}
+
+void FakeChatServer::take_upgrade(QTcpSocket *socket)
+{
+    server_.handleConnection(socket);
 }
 
 void FakeChatServer::adopt(std::unique_ptr<QWebSocket> owned)

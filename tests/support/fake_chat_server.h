@@ -11,6 +11,8 @@
 
 #include <memory>
 
+class QTcpSocket;
+
 // The school server's chat WebSocket for tests, on 127.0.0.1. It takes connections on a port of
 // its own or handed over by the fake school server at its "/chat/ws" address, records every frame
 // it receives and every address it was reached at, and can refuse, drop, delay and echo.
@@ -20,9 +22,16 @@ public:
     explicit FakeChatServer(QObject *parent = nullptr);
     ~FakeChatServer() override;
 
+    // The path at which the school server hands its upgrades over.
+    static constexpr const char *PATH = "/chat/ws";
+
     bool start(quint16 port = 0);
+    // The chat's own port; the school server's address for it is FakeSchoolServer::ws_url().
     QString ws_url() const;
     void adopt(std::unique_ptr<QWebSocket> socket);
+    // A connection whose unread buffer starts with a WebSocket upgrade request: the handshake
+    // is answered here and the socket then joins like any other.
+    void take_upgrade(QTcpSocket *socket);
 
     // New connections are closed at once with a policy-violation code.
     void set_refuse(bool refuse) { refuse_ = refuse; }
