@@ -423,7 +423,7 @@ void DemoChat::_install_routes(FakeSchoolServer &server)
         if (!chat)
             return FakeReply::error(404, QStringLiteral("CHAT_NOT_FOUND"), chat_error_text("CHAT_NOT_FOUND"));
         const QUrlQuery query(request.query_text());
-        const int limit = qBound(1, query.queryItemValue("limit").toInt(), 100);
+        const int limit = query.hasQueryItem("limit") ? qBound(1, query.queryItemValue("limit").toInt(), 100) : 50;
         const QString before = query.queryItemValue("before", QUrl::FullyDecoded);
         qsizetype end = chat->messages.size();
         for (qsizetype i = 0; !before.isEmpty() && i < chat->messages.size(); ++i) {
