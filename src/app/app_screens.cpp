@@ -2,6 +2,7 @@
 
 #include "app/placeholder_screen.h"
 #include "auth/login.h"
+#include "main/main_shell_screen.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ ScreenRegistry app_screens()
 {
     ScreenRegistry registry;
     LoginScreen::register_screen(registry);
-    registry.add(Screens::MAIN, placeholder(QStringLiteral("Главная")));
+    MainShellScreens::register_screens(registry);
     registry.add(Screens::LOCK, placeholder(QStringLiteral("Введите PIN-код")));
     return registry;
 }

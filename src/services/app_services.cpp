@@ -81,7 +81,6 @@ void AppServices::_start_after_session(TokenHolder *tokens)
     api_ = std::make_unique<ApiClient>(*config_, *clock_, tokens ? tokens : session_.get());
     api_->watch_lifecycle(*lifecycle_);
     session_->set_api(api_.get());
-
     TokenHolder *holder = tokens ? tokens : session_.get();
     chat_ = std::make_unique<ChatClient>(*config_, *clock_, *api_, holder);
     Session *session = session_.get();
@@ -111,6 +110,7 @@ AppServices::~AppServices()
 {
     // Reverse of the start order.
     if (session_) {
+        session_->set_chat_link(nullptr);
         session_->set_push_link(nullptr);
         session_->set_chat_link(nullptr);
         session_->set_api(nullptr);

@@ -184,6 +184,23 @@ QString ChatApi::attachment_filename(const QString &picked_name)
     return base.isEmpty() ? QStringLiteral("photo.jpg") : base + QStringLiteral(".jpg");
 }
 
+namespace {
+
+// "." and ".." cannot be carried in a path: URLs decode "%2E" back to a dot, and the dot
+// segment would then climb out of its place and aim the request at another endpoint. No chat
+// or message has such an id, so a call with one is answered here and sends nothing.
+bool is_dot_segment(const QString &id)
+{
+    return id == QLatin1String(".") || id == QLatin1String("..");
+}
+
+QCoro::Task<ApiOutcome> unknown_id()
+{
+    co_return ApiOutcome::failure(0, QStringLiteral("NOT_FOUND"), ApiErrors::for_status(404).message);
+}
+
+} // namespace
+
 QCoro::Task<ApiOutcome> ChatApi::list_chats()
 {
     return api_.get_json(QStringLiteral("/chats"));
@@ -201,6 +218,8 @@ QCoro::Task<ApiOutcome> ChatApi::open_direct(QString peer_id)
 
 QCoro::Task<ApiOutcome> ChatApi::messages(QString chat_id, QString before_id)
 {
+    if (is_dot_segment(chat_id))
+        return unknown_id();
     ApiQuery query{{QStringLiteral("limit"), PAGE_SIZE}};
     if (!before_id.isEmpty())
         query.append({QStringLiteral("before"), before_id});
@@ -210,6 +229,8 @@ QCoro::Task<ApiOutcome> ChatApi::messages(QString chat_id, QString before_id)
 QCoro::Task<ApiOutcome> ChatApi::send_message(QString chat_id, QString text, QString reply_to_id,
                                               QString image_url)
 {
+    if (is_dot_segment(chat_id))
+        return unknown_id();
     QJsonObject body;
     if (!image_url.isEmpty())
         body.insert(QStringLiteral("imageUrl"), image_url);
@@ -222,22 +243,30 @@ QCoro::Task<ApiOutcome> ChatApi::send_message(QString chat_id, QString text, QSt
 
 QCoro::Task<ApiOutcome> ChatApi::delete_message(QString chat_id, QString message_id)
 {
+    if (is_dot_segment(chat_id) || is_dot_segment(message_id))
+        return unknown_id();
     return api_.delete_json(message_path(chat_id, message_id), QJsonObject());
 }
 
 QCoro::Task<ApiOutcome> ChatApi::clear_messages(QString chat_id)
 {
+    if (is_dot_segment(chat_id))
+        return unknown_id();
     return api_.delete_json(chat_path(chat_id, QStringLiteral("/messages")), QJsonObject());
 }
 
 QCoro::Task<ApiOutcome> ChatApi::bulk_delete(QString chat_id, QStringList ids)
 {
+    if (is_dot_segment(chat_id))
+        return unknown_id();
     return api_.post_json(chat_path(chat_id, QStringLiteral("/messages/bulk-delete")),
                           QJsonObject{{QStringLiteral("ids"), QJsonArray::fromStringList(ids)}});
 }
 
 QCoro::Task<ApiOutcome> ChatApi::upload_attachment(QString chat_id, QString picked_name, QByteArray jpeg)
 {
+    if (is_dot_segment(chat_id))
+        return unknown_id();
     QJsonObject body{{QStringLiteral("filename"), attachment_filename(picked_name)},
                      {QStringLiteral("mime"), QStringLiteral("image/jpeg")},
                      {QStringLiteral("contentBase64"), QString::fromLatin1(jpeg.toBase64())}};
@@ -246,11 +275,15 @@ QCoro::Task<ApiOutcome> ChatApi::upload_attachment(QString chat_id, QString pick
 
 QCoro::Task<ApiOutcome> ChatApi::mark_read(QString chat_id, QString message_id)
 {
+    if (is_dot_segment(chat_id))
+        return unknown_id();
     return api_.post_json(chat_path(chat_id, QStringLiteral("/read")),
                           QJsonObject{{QStringLiteral("messageId"), message_id}});
 }
 
 QCoro::Task<ApiOutcome> ChatApi::mark_delivered(QString chat_id, QString message_id)
 {
+    if (is_dot_segment(chat_id) || is_dot_segment(message_id))
+        return unknown_id();
     return api_.post_json(message_path(chat_id, message_id, QStringLiteral("/delivered")), QJsonObject());
 }

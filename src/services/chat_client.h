@@ -44,8 +44,8 @@ public:
     // Who is signed in is Session's to say; until it is wired, a user counts as signed in
     // whenever there is an access token.
     void set_logged_in_check(std::function<bool()> check) { logged_in_check_ = std::move(check); }
-    // Where the socket goes instead of Config's ws_url, read afresh at every attempt; for tests
-    // whose chat server listens on a port of its own. An empty function restores Config's.
+    // Where the socket goes instead of Config's ws_url, read afresh at every attempt; for a bare
+    // chat server on a port of its own (the benchmark). An empty function restores Config's.
     void set_ws_url_source(std::function<QString()> source) { ws_url_source_ = std::move(source); }
 
     void connect_ws() override;

@@ -214,7 +214,9 @@ double SettingsStore::scale_of(const QJsonValue &value)
     const double number = value.toDouble();
     if (!std::isfinite(number))
         return SCALE_DEFAULT;
-    const double rounded = std::floor(number * 100.0 + 0.5) / 100.0;
+    // A half written in decimals (1.005) is stored a hair below it and lands there again once
+    // multiplied by 100; the nudge, far below anything a scale is written with, puts it back.
+    const double rounded = std::floor(number * 100.0 + 0.5 + 1e-9) / 100.0;
     return std::clamp(rounded, SCALE_MIN, SCALE_MAX);
 }
 

@@ -42,6 +42,8 @@ private slots:
     void slow_checks_switch_without_a_further_wait();
     void missing_or_broken_screen_keeps_the_splash_data();
     void missing_or_broken_screen_keeps_the_splash();
+    void splash_freed_while_awaiting_data();
+    void splash_freed_while_awaiting();
     void pin_rule();
     void picture();
 
@@ -239,6 +241,31 @@ void TestBoot::missing_or_broken_screen_keeps_the_splash()
     QCOMPARE(navigator_->current_screen(), boot_.data());
     QVERIFY(boot_->isVisible());
     QVERIFY(boot_->is_pulsing());
+}
+
+void TestBoot::splash_freed_while_awaiting_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("during the probe") << QStringLiteral("/health");
+    QTest::newRow("during the reload") << QStringLiteral("/auth/me");
+}
+
+void TestBoot::splash_freed_while_awaiting()
+{
+    QFETCH(QString, path);
+    FakeReply slow = FakeReply::json(200, QJsonObject{{"user", kUser}, {"permissions", QJsonObject{}}, {"status", "ok"}});
+    slow.after_ms(300);
+    server_->route("GET", path, slow);
+    start_app(server_->base_url(), true);
+    show_boot();
+    QTRY_COMPARE(server_->requests_to(path).size(), 1);
+    delete boot_.data();
+    // The answer arrives for a splash that is gone: nothing is touched, nothing switches.
+    QTest::qWait(500);
+    app_->clock.advance(2000);
+    QTest::qWait(50);
+    QCOMPARE(navigator_->current_path(), QString());
+    QVERIFY(app_->services->session().is_logged_in());
 }
 
 void TestBoot::pin_rule()

@@ -34,6 +34,8 @@ private slots:
     void deleted_and_keys();
     void replies_read_tolerantly();
     void ids_reach_the_server_as_one_segment();
+    void dot_segment_ids_are_never_sent_data();
+    void dot_segment_ids_are_never_sent();
     void message_pages_and_sending();
     void direct_chat_without_id_is_a_failure();
     void deletes_and_uploads();
@@ -160,6 +162,43 @@ void TestChatApi::ids_reach_the_server_as_one_segment()
     QVERIFY(outcome.ok);
     QCOMPARE(server_->requests().last().target, QByteArray("/chats/..%2Fpeers/messages?limit=50"));
     QCOMPARE(ChatReplies::messages_page(outcome.data).messages.size(), 1);
+}
+
+void TestChatApi::dot_segment_ids_are_never_sent_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("chat");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("history of ..") << "messages" << ".." << "";
+    QTest::newRow("history of .") << "messages" << "." << "";
+    QTest::newRow("delivered, message ..") << "delivered" << "c1" << "..";
+    QTest::newRow("delete, chat .") << "delete" << "." << "m1";
+    QTest::newRow("read, chat ..") << "read" << ".." << "m1";
+}
+
+// URLs decode "%2E" back to ".", so such an id would climb out of its path segment and the
+// request would reach another endpoint; it goes nowhere instead.
+void TestChatApi::dot_segment_ids_are_never_sent()
+{
+    QFETCH(QString, call);
+    QFETCH(QString, chat);
+    QFETCH(QString, message);
+    ChatApi api(*api_);
+    const qsizetype before = server_->requests().size();
+    ApiOutcome outcome;
+    if (call == "messages")
+        outcome = QCoro::waitFor(api.messages(chat));
+    else if (call == "delivered")
+        outcome = QCoro::waitFor(api.mark_delivered(chat, message));
+    else if (call == "delete")
+        outcome = QCoro::waitFor(api.delete_message(chat, message));
+    else
+        outcome = QCoro::waitFor(api.mark_read(chat, message));
+    QVERIFY(!outcome.ok);
+    QCOMPARE(outcome.status, 0);
+    QCOMPARE(outcome.error.code, QString("NOT_FOUND"));
+    QVERIFY(!outcome.error.message.isEmpty());
+    QCOMPARE(server_->requests().size(), before);
 }
 
 void TestChatApi::message_pages_and_sending()

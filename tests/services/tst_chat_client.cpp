@@ -96,6 +96,7 @@ private slots:
     void address_rule_data();
     void address_rule();
     void connects_with_the_encoded_token_and_never_logs_it();
+    void talks_over_the_school_servers_own_port();
     void nothing_happens_without_a_signed_in_user();
     void connect_twice_opens_one_socket();
 
@@ -140,7 +141,6 @@ private:
     std::unique_ptr<MemoryTokenHolder> holder_;
     std::unique_ptr<ApiClient> api_;
     std::unique_ptr<ChatClient> chat_;
-    QString ws_url_;
 };
 
 void TestChatClient::init()
@@ -153,13 +153,11 @@ void TestChatClient::init()
     routes_ = std::make_unique<FakeChatRoutes>(*server_);
     config_ = std::make_unique<Config>(dir_->folder(), *system_);
     config_->save_overrides(server_->base_url(), QString());
-    ws_url_ = server_->ws_url();
     holder_ = std::make_unique<MemoryTokenHolder>();
     holder_->sign_in(kToken, QStringLiteral("refresh"));
     api_ = std::make_unique<ApiClient>(*config_, *clock_, holder_.get());
     holder_->attach(api_.get());
     chat_ = std::make_unique<ChatClient>(*config_, *clock_, *api_, holder_.get());
-    chat_->set_ws_url_source([this] { return ws_url_; });
 }
 
 void TestChatClient::cleanup()
@@ -221,6 +219,35 @@ void TestChatClient::connects_with_the_encoded_token_and_never_logs_it()
     for (const QString &line : std::as_const(logged)) {
         QVERIFY2(!line.contains(QStringLiteral("s3cr3t")) && !line.contains(QStringLiteral("token=")), qPrintable(line));
     }
+}
+
+void TestChatClient::talks_over_the_school_servers_own_port()
+{
+    // The address comes from Config alone: the server's host and port, scheme ws, "/chat/ws".
+    QCOMPARE(config_->ws_url(), server_->base_url().replace("http:", "ws:") + "/chat/ws");
+    Recorder recorder(*chat_);
+    server_->chat().set_user_id("u-self");
+    QVERIFY(open_client());
+    QCOMPARE(server_->chat().connection_urls().value(0).port(), int(server_->port()));
+
+    chat_->subscribe("c1");
+    const QString client_id = chat_->send_message("c1", "Добрый день");
+    QTRY_COMPARE(recorder.count("ack_received"), 1);
+    QCOMPARE(server_->chat().ops(), (QStringList{"subscribe", "send"}));
+    const QJsonObject acked = recorder.events.last().second.value(1).toJsonObject();
+    QCOMPARE(recorder.events.last().second.value(0).toString(), client_id);
+    QCOMPARE(acked.value("text").toString(), QStringLiteral("Добрый день"));
+
+    server_->chat().push(QJsonObject{
+        {"op", "message"},
+        {"chatId", "c1"},
+        {"message", QJsonObject{{"id", "m-peer"}, {"senderId", "u-peer"}, {"text", "Здравствуйте"}}}});
+    QTRY_COMPARE(recorder.count("message_received"), 1);
+    const auto &[name, args] = recorder.events.last();
+    QCOMPARE(name, QStringLiteral("message_received"));
+    QCOMPARE(args.value(0).toString(), QStringLiteral("c1"));
+    QCOMPARE(args.value(1).toJsonObject().value("text").toString(), QStringLiteral("Здравствуйте"));
+    QVERIFY(server_->requests_to("/chat/ws").isEmpty());
 }
 
 void TestChatClient::nothing_happens_without_a_signed_in_user()
@@ -540,9 +567,7 @@ void TestChatClient::server_close_codes_lead_to_reconnect()
 
 void TestChatClient::backoff_doubles_up_to_thirty_seconds()
 {
-    const QString reachable = ws_url_;
-    ws_url_ = QUrl(FakeSchoolServer::closed_base_url()).adjusted(QUrl::RemovePath).toString().replace("http:", "ws:")
-        + "/chat/ws";
+    config_->save_overrides(FakeSchoolServer::closed_base_url(), QString());
     QSignalSpy lost(chat_.get(), &ChatClient::disconnected);
     chat_->connect_ws();
     const QList<qint64> waits{1000, 2000, 4000, 8000, 16000, 30000, 30000};
@@ -557,7 +582,7 @@ void TestChatClient::backoff_doubles_up_to_thirty_seconds()
 
     // Back at the server: the next attempt opens and the delay starts over.
     QTRY_VERIFY(!chat_->has_socket());
-    ws_url_ = reachable;
+    config_->save_overrides(server_->base_url(), QString());
     chat_->connect_ws(); // cuts the wait short
     QTRY_VERIFY(chat_->is_connected_ws());
     QCOMPARE(chat_->reconnect_delay_ms(), ChatClient::RECONNECT_MIN_MS);
@@ -626,7 +651,7 @@ void TestChatClient::disconnect_reports_dropped_sends()
 
 void TestChatClient::never_opened_connection_raises_no_disconnected()
 {
-    ws_url_ = server_->silent_base_url().replace("http:", "ws:") + "/chat/ws";
+    config_->save_overrides(server_->silent_base_url(), QString());
     QSignalSpy lost(chat_.get(), &ChatClient::disconnected);
     chat_->connect_ws();
     QVERIFY(chat_->has_socket());

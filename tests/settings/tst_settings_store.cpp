@@ -173,6 +173,9 @@ void TestSettingsStore::scale_normalisation_data()
     QTest::newRow("negative") << QJsonValue(-3) << 0.9 << "Мелкий";
     QTest::newRow("rounded up to a preset") << QJsonValue(1.149) << 1.15 << "Крупный";
     QTest::newRow("half rounds upward") << QJsonValue(1.125) << 1.13 << "Свой";
+    // 1.005 is stored a hair below the half and lands there again once multiplied by 100.
+    QTest::newRow("decimal half") << QJsonValue(1.005) << 1.01 << "Свой";
+    QTest::newRow("just below a half") << QJsonValue(1.1449999) << 1.14 << "Свой";
     QTest::newRow("rounded down") << QJsonValue(1.004) << 1.0 << "Обычный";
     QTest::newRow("preset") << QJsonValue(1.0) << 1.0 << "Обычный";
     QTest::newRow("not a number") << QJsonValue(std::numeric_limits<double>::quiet_NaN()) << 1.0 << "Обычный";
@@ -211,6 +214,7 @@ void TestSettingsStore::stored_scale_data()
     QTest::addColumn<double>("loaded");
     QTest::addColumn<double>("applied");
     QTest::newRow("written by the app") << QByteArray("scale=1.15") << true << 1.15 << 1.15;
+    QTest::newRow("a half, written by hand") << QByteArray("scale=1.005") << true << 1.01 << 1.01;
     QTest::newRow("outside the limits") << QByteArray("scale=7") << true << 1.2 << 1.2;
     QTest::newRow("whole number") << QByteArray("scale=1") << true << 1.0 << 1.0;
     QTest::newRow("text") << QByteArray("scale=\"abc\"") << true << 1.0 << 1.0;

@@ -1,5 +1,6 @@
 #include "demo_school.h"
 
+#include "demo_chat.h"
 #include "fake_notifications.h"
 #include "fake_school_server.h"
 
@@ -156,6 +157,24 @@ DemoSchool::DemoSchool(FakeSchoolServer &server, QObject *parent) : QObject(pare
     notifications_->add("student", QJsonObject{{"title", "Занятие подтверждено"},
                                                {"body", "Вождение в среду, 10:00"},
                                                {"kind", "slot_booked"}});
+
+    // Every demo user may write to every other; a few conversations are under way.
+    QList<QJsonObject> chat_users;
+    for (const QString &login : {"student", "teacher", "theory", "admin", "super"})
+        chat_users.append(accounts_[login].user);
+    chat_ = std::make_unique<DemoChat>(server, chat_users, [this](const QString &token) {
+        const auto it = accounts_.constFind(access_tokens_.value(token));
+        return it == accounts_.constEnd() ? QString() : it->user.value("id").toString();
+    });
+    chat_->add_chat("u-teacher", "u-student",
+                    {{"u-teacher", "Здравствуйте, Иван! Вождение в среду в 10:00, встречаемся у автодрома."},
+                     {"u-student", "Добрый день! Буду вовремя."},
+                     {"u-teacher", "Не забудьте медицинскую справку."}});
+    chat_->add_chat("u-theory", "u-student",
+                    {{"u-theory", "На следующем занятии разбираем проезд перекрёстков, повторите билеты 11–15."}});
+    chat_->add_chat("u-admin", "u-teacher",
+                    {{"u-admin", "Сергей, проверьте, пожалуйста, расписание на следующую неделю."},
+                     {"u-teacher", "Проверил, всё в порядке."}});
 }
 
 DemoSchool::~DemoSchool() = default;

@@ -7,12 +7,14 @@
 
 #include <memory>
 
+class DemoChat;
 class FakeNotifications;
 class FakeSchoolServer;
 
 // Demo data behind the fake server for trying the app by hand: one user per role, sign-in by
 // password (the super-administrator also with a second factor), one-time code and QR payload,
-// token renewal, the user reload, sign-out, the health endpoint and a notification inbox per user.
+// token renewal, the user reload, sign-out, the health endpoint, a notification inbox per user
+// and direct chats between the users.
 class DemoSchool : public QObject {
     Q_OBJECT
 public:
@@ -32,4 +34,5 @@ private:
     QHash<QString, QString> access_tokens_;  // token -> login
     QHash<QString, QString> refresh_tokens_; // token -> login
     std::unique_ptr<FakeNotifications> notifications_;
+    std::unique_ptr<DemoChat> chat_;
 };

@@ -24,6 +24,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     std::printf("fake school server on %s\n", qPrintable(server.base_url()));
+    std::printf("chat WebSocket on %s\n", qPrintable(server.ws_url()));
     std::fflush(stdout);
     return QCoreApplication::exec();
 }

@@ -32,7 +32,12 @@ bool FakeChatServer::start(quint16 port)
 
 QString FakeChatServer::ws_url() const
 {
-    return QStringLiteral("ws://127.0.0.1:%1/chat/ws").arg(server_.serverPort());
+    return QStringLiteral("ws://127.0.0.1:%1").arg(server_.serverPort()) + QLatin1String(PATH);
+}
+
+void FakeChatServer::take_upgrade(QTcpSocket *socket)
+{
+    server_.handleConnection(socket);
 }
 
 void FakeChatServer::adopt(std::unique_ptr<QWebSocket> owned)
@@ -40,7 +45,7 @@ void FakeChatServer::adopt(std::unique_ptr<QWebSocket> owned)
     QWebSocket *socket = owned.release();
     socket->setParent(this);
     urls_.append(socket->requestUrl());
-    if (refuse_) {
+    if (refuse_ || (admit_ && !admit_(socket->requestUrl()))) {
         socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("refused"));
         socket->deleteLater();
         return;
@@ -50,9 +55,11 @@ void FakeChatServer::adopt(std::unique_ptr<QWebSocket> owned)
             [this, socket](const QString &text) { _on_text(socket, text); });
     connect(socket, &QWebSocket::disconnected, this, [this, socket] {
         clients_.removeAll(socket);
+        emit client_left(socket);
         socket->deleteLater();
     });
     emit client_connected();
+    emit client_joined(socket);
 }
 
 void FakeChatServer::_on_text(QWebSocket *socket, const QString &text)
@@ -60,6 +67,10 @@ void FakeChatServer::_on_text(QWebSocket *socket, const QString &text)
     const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
     frames_.append(frame);
     emit frame_received(frame);
+    if (frame_handler_) {
+        frame_handler_(socket, frame);
+        return;
+    }
     if (!auto_reply_)
         return;
     const QString op = frame.value(QStringLiteral("op")).toString();
@@ -97,6 +108,21 @@ void FakeChatServer::_send(QWebSocket *socket, const QString &text)
         if (guard)
             guard->sendTextMessage(text);
     });
+}
+
+void FakeChatServer::send_to(QWebSocket *socket, const QJsonObject &frame)
+{
+    _send(socket, QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+}
+
+QList<QWebSocket *> FakeChatServer::clients() const
+{
+    QList<QWebSocket *> out;
+    for (const QPointer<QWebSocket> &client : clients_) {
+        if (client)
+            out.append(client.data());
+    }
+    return out;
 }
 
 void FakeChatServer::push(const QJsonObject &frame)

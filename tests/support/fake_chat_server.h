@@ -9,7 +9,10 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <functional>
 #include <memory>
+
+class QTcpSocket;
 
 // The school server's chat WebSocket for tests, on 127.0.0.1. It takes connections on a port of
 // its own or handed over by the fake school server at its "/chat/ws" address, records every frame
@@ -20,9 +23,16 @@ public:
     explicit FakeChatServer(QObject *parent = nullptr);
     ~FakeChatServer() override;
 
+    // The path at which the school server hands its upgrades over.
+    static constexpr const char *PATH = "/chat/ws";
+
     bool start(quint16 port = 0);
+    // The chat's own port; the school server's address for it is FakeSchoolServer::ws_url().
     QString ws_url() const;
     void adopt(std::unique_ptr<QWebSocket> socket);
+    // A connection whose unread buffer starts with a WebSocket upgrade request: the handshake
+    // is answered here and the socket then joins like any other.
+    void take_upgrade(QTcpSocket *socket);
 
     // New connections are closed at once with a policy-violation code.
     void set_refuse(bool refuse) { refuse_ = refuse; }
@@ -30,6 +40,19 @@ public:
     // "ping" gets "pong".
     void set_auto_reply(bool on) { auto_reply_ = on; }
     void set_echo_to_sender(bool on) { echo_to_sender_ = on; }
+    // Decides by the address a client came to whether it may stay; a refused one is closed with
+    // a policy-violation code, as with set_refuse.
+    void set_admission(std::function<bool(const QUrl &)> admit) { admit_ = std::move(admit); }
+    // Takes over every frame that arrives, in place of the automatic replies; for a server with
+    // a school's worth of users behind it.
+    void set_frame_handler(std::function<void(QWebSocket *from, const QJsonObject &frame)> handler)
+    {
+        frame_handler_ = std::move(handler);
+    }
+    // Sends one frame to one client (after the delay, as every frame).
+    void send_to(QWebSocket *socket, const QJsonObject &frame);
+    // The clients connected now.
+    QList<QWebSocket *> clients() const;
     // Frames the server sends go out this much later (real time).
     void set_delay_ms(int ms) { delay_ms_ = ms; }
     void set_user_id(const QString &id) { user_id_ = id; }
@@ -51,6 +74,10 @@ public:
 
 signals:
     void client_connected();
+    // The same client, for listeners that tell clients apart; `client_left` comes just before it
+    // is freed.
+    void client_joined(QWebSocket *socket);
+    void client_left(QWebSocket *socket);
     void frame_received(const QJsonObject &frame);
 
 private:
@@ -61,6 +88,8 @@ private:
     QList<QPointer<QWebSocket>> clients_;
     QList<QJsonObject> frames_;
     QList<QUrl> urls_;
+    std::function<bool(const QUrl &)> admit_;
+    std::function<void(QWebSocket *, const QJsonObject &)> frame_handler_;
     bool refuse_ = false;
     bool auto_reply_ = true;
     bool echo_to_sender_ = false;

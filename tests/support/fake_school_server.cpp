@@ -1,5 +1,7 @@
 #include "fake_school_server.h"
 
+#include "upgrade_splitting_server.h"
+
 #include <QHostAddress>
 #include <QHttpServerRequest>
 #include <QJsonArray>
@@ -129,8 +131,17 @@ FakeSchoolServer::~FakeSchoolServer()
 
 bool FakeSchoolServer::start(quint16 port)
 {
-    port_ = listen(QHostAddress::LocalHost, port);
-    return port_ != 0 && chat_.start();
+    // One listener for HTTP and the chat's upgrades, as the school server has.
+    auto *listener = new UpgradeSplittingServer(this);
+    listener->set_upgrade_taker(
+        [this](const QByteArray &head, QTcpSocket *socket) { return take_upgrade(head, socket); });
+    if (!listener->listen(QHostAddress::LocalHost, port)) {
+        delete listener;
+        return false;
+    }
+    bind(listener);
+    port_ = listener->serverPort();
+    return chat_.start();
 }
 
 QString FakeSchoolServer::base_url() const
@@ -192,7 +203,18 @@ void FakeSchoolServer::route_matching(const QByteArray &method, const QRegularEx
 
 QString FakeSchoolServer::ws_url() const
 {
-    return chat_.ws_url();
+    return QStringLiteral("ws://127.0.0.1:%1").arg(port_) + QLatin1String(FakeChatServer::PATH);
+}
+
+bool FakeSchoolServer::take_upgrade(const QByteArray &head, QTcpSocket *socket)
+{
+    // Upgrades elsewhere go on to the HTTP side, which turns them away.
+    const QByteArray target = UpgradeSplittingServer::target_of(head);
+    const qsizetype q = target.indexOf('?');
+    if ((q < 0 ? target : target.left(q)) != FakeChatServer::PATH)
+        return false;
+    chat_.take_upgrade(socket);
+    return true;
 }
 
 bool FakeSchoolServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)

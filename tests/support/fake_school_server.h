@@ -73,7 +73,9 @@ public:
     // Routes whose still-encoded path (no query) matches a pattern; tried after the exact ones.
     void route_matching(const QByteArray &method, const QRegularExpression &pattern, Handler handler);
 
-    // The chat WebSocket, on a loopback port of its own (started with the HTTP side).
+    // The chat WebSocket, started with the HTTP side. It answers upgrades to "/chat/ws" on this
+    // server's own port (as the app derives its address from the server's) and, for tests
+    // that want it apart, on a loopback port of its own (chat().ws_url()).
     FakeChatServer &chat() { return chat_; }
     QString ws_url() const;
 
@@ -89,6 +91,7 @@ protected:
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
 
 private:
+    bool take_upgrade(const QByteArray &head, QTcpSocket *socket);
     void write_reply(QTcpSocket *socket, const FakeReply &reply);
 
     quint16 port_ = 0;

@@ -1,0 +1,138 @@
+#include "main/launcher_tile.h"
+
+#include "ui/style_box.h"
+#include "ui/ui_kit.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+const QString LauncherTile::TAB_ICON_DIR = QStringLiteral(":/art/tabs");
+const QString LauncherTile::TAB_ICON_FALLBACK = QStringLiteral(":/art/tabs/home.png");
+
+LauncherTile::LauncherTile(const QString &key, const QString &title, bool danger, QWidget *parent)
+    : QWidget(parent), key_(key), danger_(danger), pulse_(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("tile_") + key);
+    setMinimumSize(TILE_MIN_WIDTH, TILE_HEIGHT);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(UIKit::TILE_PADDING, UIKit::TILE_PADDING, UIKit::TILE_PADDING, UIKit::TILE_PADDING);
+    auto *layer = new QWidget(this);
+    layer->setObjectName(QStringLiteral("Layer"));
+    layer->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layer->setMinimumHeight(qMax(TILE_MIN_HEIGHT, TILE_HEIGHT - 2 * UIKit::TILE_PADDING));
+    outer->addWidget(layer);
+
+    auto *layer_layout = new QVBoxLayout(layer);
+    layer_layout->setContentsMargins(0, 0, 0, 0);
+    auto *body = new QWidget(layer);
+    body->setObjectName(QStringLiteral("Body"));
+    body->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layer_layout->addWidget(body);
+
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addStretch(1);
+    auto *icon = new QLabel(body);
+    icon->setObjectName(QStringLiteral("Icon"));
+    icon->setFixedSize(TILE_ICON_SIZE, TILE_ICON_SIZE);
+    icon->setAlignment(Qt::AlignCenter);
+    const QPixmap pixmap = icon_for(key);
+    if (!pixmap.isNull())
+        icon->setPixmap(pixmap.scaled(TILE_ICON_SIZE, TILE_ICON_SIZE, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+
+    QLabel *caption = UIKit::label(title);
+    caption->setParent(body);
+    caption->setObjectName(QStringLiteral("Title"));
+    caption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    caption->setWordWrap(true);
+    caption->setMinimumHeight(UIKit::px(TILE_CAPTION_MIN_HEIGHT));
+    caption->setFont(UIKit::font(TILE_CAPTION_FONT_SIZE));
+    QPalette palette = caption->palette();
+    palette.setColor(QPalette::WindowText, danger ? UIKit::DANGER : UIKit::TEXT);
+    caption->setPalette(palette);
+    column->addWidget(caption);
+    column->addStretch(1);
+
+    pulse_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(pulse_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        scale_ = value.toDouble();
+        update();
+    });
+}
+
+QPixmap LauncherTile::icon_for(const QString &key)
+{
+    return UIKit::icon_texture(TAB_ICON_DIR + QLatin1Char('/') + key + QStringLiteral(".png"), TAB_ICON_FALLBACK);
+}
+
+StyleRef LauncherTile::style_in_force() const
+{
+    return danger_ ? UIKit::tile_style_danger(active_) : UIKit::tile_style(active_);
+}
+
+void LauncherTile::pulse()
+{
+    pulse_->stop();
+    scale_ = TILE_PRESS_SCALE;
+    pulse_->setStartValue(TILE_PRESS_SCALE);
+    pulse_->setEndValue(1.0);
+    pulse_->setDuration(qRound(TILE_PRESS_ANIM * 1000.0));
+    pulse_->start();
+    update();
+}
+
+void LauncherTile::paintEvent(QPaintEvent *)
+{
+    const StyleRef style = style_in_force();
+    if (!style)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The card shrinks about its centre while pulsed; the pivot is the tile's centre.
+    const QPointF centre = QRectF(rect()).center();
+    painter.translate(centre);
+    painter.scale(scale_, scale_);
+    painter.translate(-centre);
+    StylePaint::paint(painter, QRectF(rect()), *style, UIKit::scale_factor());
+}
+
+void LauncherTile::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    event->accept();
+    emit pressed(key_);
+}
+
+void LauncherTile::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (event->button() == Qt::LeftButton)
+        emit released(key_);
+}
+
+void LauncherTile::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    active_ = true;
+    update();
+}
+
+void LauncherTile::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    active_ = false;
+    update();
+}

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "main/shell_links.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QJsonObject>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class ContentArea;
+class LauncherTile;
+class LayerSlide;
+class KitDialog;
+class QGridLayout;
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+class KitButton;
+
+// The main shell: a launcher of tiles, one per section the user may open, and the section
+// pages, one instance per permitted section kept for the shell's life and shown one at a time.
+// Sections reach the shell only through the shell signals they declare (connected by name);
+// the shell calls on_section_shown and open_ticket on them by name.
+class MainShell : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int TILE_COLUMNS_PHONE = 3;
+    static constexpr int TILE_COLUMNS_TABLET = 4;
+    static constexpr double LAUNCHER_TABLET_WIDTH = 900.0;
+    static constexpr double SECTION_ANIM = 0.2;
+    static constexpr double SECTION_SLIDE = 24.0;
+    static constexpr double LAUNCHER_ANIM = 0.16;
+    static constexpr double LAUNCHER_SLIDE = 16.0;
+    static const QString EXIT_TAB_KEY;
+    static const QStringList ACTION_TILES;
+    // Layouts the shell creates besides the sections.
+    static const QString CHAT_WINDOW_LAYOUT;
+    static const QString ONBOARDING_LAYOUT;
+    static const QString HELP_LAYOUT;
+    static const QString LOGIN_LAYOUT;
+
+    explicit MainShell(ShellContext context, QWidget *parent = nullptr);
+    ~MainShell() override;
+
+    // Launcher and sections.
+    Q_INVOKABLE bool _open_section(const QString &key, bool quiet = false);
+    Q_INVOKABLE void _show_launcher(bool immediate = false);
+    Q_INVOKABLE QString _current_section_key() const { return current_key_; }
+    int launcher_columns(double width = -1.0) const;
+    QStringList _resolve_tab_keys() const;
+    void _build_tabs();
+    // Builds the shell's own widgets again for the palette in force.
+    void rebuild_for_theme();
+    int _tab_index_of(const QString &key) const;
+
+    // Redirects, chat window, tickets, logout, screen switches.
+    void open_explicit_redirect(const QJsonObject &redirect);
+    void _apply_redirect();
+    void _open_ticket(const QString &ticket_id, const QString &title = QString());
+    void _open_chat_by_id(const QString &chat_id);
+    void _open_chat_with(const QString &peer_id);
+    void _open_chat_list();
+    void _confirm_logout();
+    void _go(const QString &layout);
+
+    // App events: the return from the background and the system back request (true when the
+    // shell consumed it).
+    void on_app_resumed();
+    bool handle_back_request();
+
+    // The action run by an action tile; an empty handler leaves the key without one.
+    void set_action_handler(const QString &key, std::function<void()> handler);
+
+    // What tests and the screenshot runner look at.
+    bool section_open() const { return section_open_; }
+    bool leaving() const { return leaving_; }
+    bool pin_set() const { return pin_set_; }
+    QWidget *page_of(const QString &key) const;
+    LauncherTile *tile_of(const QString &key) const { return tiles_.value(key); }
+    QStringList tile_keys() const;
+    QWidget *chat_window() const { return chat_window_; }
+    QWidget *onboarding() const { return onboarding_; }
+    LayerSlide *section_slide() const { return section_slide_; }
+    LayerSlide *launcher_slide() const { return launcher_slide_; }
+    int grid_columns() const { return columns_; }
+
+signals:
+    // Requests to the neighbours that keep the chat badge and the maintenance layers.
+    void unread_refresh_wanted();
+    // Signed out: the unread poll stops and both counts are zero.
+    void unread_cleared();
+    void maintenance_check_wanted();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private slots:
+    // The twelve shell signals a section may declare.
+    void _on_chat_requested(const QString &peer_id);
+    void _on_chat_open_requested(const QString &chat_id);
+    void _on_slots_requested();
+    void _on_open_login_requested();
+    void _on_open_tickets_requested();
+    void _on_open_tab_requested(const QString &key);
+    void _on_logout_requested();
+    void _on_pin_changed(bool enabled);
+    void _on_appearance_changed(const QString &mode);
+    void _on_onboarding_requested();
+    void _on_help_requested();
+    void _on_maintenance_changed(bool enabled);
+    // The chat window's and the onboarding overlay's own signals.
+    void _on_chat_window_closed();
+    void _on_onboarding_finished();
+
+private:
+    void _start();
+    void _build_tree();
+    void _refresh_header();
+    void _on_pull_refresh();
+    QWidget *_create_page(const QString &key, bool *failed);
+    QWidget *_placeholder_page(const QString &text) const;
+    void _rebuild_tiles(const QStringList &keys);
+    void _place_tiles();
+    void _pulse_tile(const QString &key);
+    void _set_header_for_section(bool open);
+    void _toast(const QString &text, bool error = true);
+    void _show_offline_state();
+
+    QWidget *_ensure_chat_window();
+    void _show_onboarding_when_due();
+    void _show_onboarding();
+    void _show_help();
+    QCoro::Task<> _run_logout();
+    void _on_logged_out();
+    void _on_login_changed();
+    void _on_permissions_changed();
+    void _stop_health_monitor();
+
+    ShellContext context_;
+    QHash<QString, std::function<void()>> action_handlers_;
+
+    QWidget *background_ = nullptr;
+    QWidget *column_ = nullptr;
+    QWidget *header_ = nullptr;
+    KitButton *back_button_ = nullptr;
+    QWidget *header_info_ = nullptr;
+    QLabel *header_name_ = nullptr;
+    QLabel *header_caption_ = nullptr;
+    QWidget *offline_banner_ = nullptr;
+    ContentArea *content_ = nullptr;
+    QScrollArea *launcher_ = nullptr;
+    QLabel *greeting_name_ = nullptr;
+    QLabel *greeting_caption_ = nullptr;
+    QWidget *tiles_box_ = nullptr;
+    QGridLayout *tiles_grid_ = nullptr;
+    QStackedWidget *tabs_ = nullptr;
+    LayerSlide *section_slide_ = nullptr;
+    LayerSlide *launcher_slide_ = nullptr;
+
+    QHash<QString, LauncherTile *> tiles_;
+    QStringList tile_order_;
+    int columns_ = TILE_COLUMNS_PHONE;
+    bool section_open_ = false;
+    QString current_key_;
+    bool pin_set_ = false;
+    bool leaving_ = false;
+    bool health_stopped_ = false;
+
+    QPointer<QWidget> chat_window_;
+    QPointer<QWidget> onboarding_;
+    QPointer<KitDialog> logout_dialog_;
+};

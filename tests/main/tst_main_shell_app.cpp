@@ -1,0 +1,228 @@
+// The shell in the app: the real session signs in against the demo school on loopback, the
+// navigator opens the shell, and logout goes back to the sign-in screen.
+#include "app/app_screens.h"
+#include "app/main_window.h"
+#include "app/navigator.h"
+#include "app/placeholder_screen.h"
+#include "demo_school.h"
+#include "fake_school_server.h"
+#include "main/content_area.h"
+#include "main/launcher_tile.h"
+#include "main/main_shell.h"
+#include "main/main_shell_screen.h"
+#include "services/api_client.h"
+#include "services/config.h"
+#include "services/session.h"
+#include "settings/settings_store.h"
+#include "test_app.h"
+#include "ui/kit_platform.h"
+#include "ui/ui_kit.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QLineEdit>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVariantAnimation>
+
+#include <memory>
+
+using Keys = QStringList;
+
+class TestMainShellApp : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void signed_in_users_get_their_tiles_data();
+    void signed_in_users_get_their_tiles();
+    void logout_reaches_the_server_and_switches_once();
+    void forced_sign_out_leaves_the_shell();
+    void sign_in_screen_to_shell_and_back_data();
+    void sign_in_screen_to_shell_and_back();
+    void launcher_pictures_data();
+    void launcher_pictures();
+
+private:
+    MainShell *open_shell_as(const QString &login);
+
+    std::unique_ptr<FakeSchoolServer> server_;
+    std::unique_ptr<DemoSchool> school_;
+    std::unique_ptr<TestApp> app_;
+    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<Navigator> navigator_;
+};
+
+void TestMainShellApp::init()
+{
+    server_ = std::make_unique<FakeSchoolServer>();
+    QVERIFY(server_->start());
+    school_ = std::make_unique<DemoSchool>(*server_);
+    app_ = std::make_unique<TestApp>();
+    {
+        Config config(app_->dir.folder(), app_->system);
+        config.save_overrides(server_->base_url(), QString());
+    }
+    AppServices &services = app_->start();
+    KitPlatform::set(&services.system(), &services.clock());
+    UIKit::set_theme_mode(UIKit::MODE_DARK);
+    services.settings().set_onboarding_done(true);
+    window_ = std::make_unique<MainWindow>(services);
+    window_->resize(400, 800);
+    ScreenRegistry registry;
+    registry.add(Screens::LOGIN, [](ScreenContext &) -> QWidget * { return new PlaceholderScreen(QStringLiteral("Вход")); });
+    MainShellScreens::register_screens(registry);
+    navigator_ = std::make_unique<Navigator>(services, *window_, std::move(registry));
+}
+
+void TestMainShellApp::cleanup()
+{
+    navigator_.reset();
+    window_.reset();
+    if (app_ && app_->services)
+        QCoro::waitFor(app_->services->session().vault_idle());
+    app_.reset();
+    school_.reset();
+    server_.reset();
+}
+
+MainShell *TestMainShellApp::open_shell_as(const QString &login)
+{
+    Session &session = app_->services->session();
+    if (login.isEmpty()) {
+        session.login_as_guest();
+    } else {
+        const LoginResult result = QCoro::waitFor(session.login_with_password(login, login));
+        if (!result.ok)
+            return nullptr;
+    }
+    if (navigator_->change_screen(Screens::MAIN) != Navigator::OK)
+        return nullptr;
+    return qobject_cast<MainShell *>(navigator_->current_screen());
+}
+
+void TestMainShellApp::signed_in_users_get_their_tiles_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<Keys>("tiles");
+    QTest::newRow("guest") << "" << Keys{"tickets", "settings", "authors", "exit"};
+    QTest::newRow("student") << "student"
+                             << Keys{"home", "instructor", "theory", "slots", "tickets", "chat", "help", "settings", "authors", "exit"};
+    QTest::newRow("instructor") << "teacher"
+                                << Keys{"home", "instructor", "journal", "slots", "students", "chat", "settings", "authors", "exit"};
+    QTest::newRow("administrator") << "admin"
+                                   << Keys{"home", "instructor", "theory", "journal", "slots", "students", "users", "tickets",
+                                           "chat", "help", "settings", "authors", "exit"};
+}
+
+void TestMainShellApp::signed_in_users_get_their_tiles()
+{
+    QFETCH(QString, login);
+    QFETCH(Keys, tiles);
+    MainShell *shell = open_shell_as(login);
+    QVERIFY(shell);
+    QCOMPARE(shell->tile_keys(), tiles);
+    // Sections of later subsystems stand in with their titles.
+    QVERIFY(shell->_open_section(tiles.first()));
+    auto *page = qobject_cast<PlaceholderScreen *>(shell->page_of(tiles.first()));
+    QVERIFY(page);
+    QCOMPARE(page->findChild<QLabel *>(QStringLiteral("PlaceholderTitle"))->text(), Config::tab_title(tiles.first()));
+    QVERIFY(app_->services->api().is_health_monitoring());
+}
+
+void TestMainShellApp::logout_reaches_the_server_and_switches_once()
+{
+    MainShell *shell = open_shell_as(QStringLiteral("student"));
+    QVERIFY(shell);
+    QSignalSpy switches(navigator_.get(), &Navigator::screen_changed);
+    QSignalSpy logged_out(&app_->services->session(), &Session::logged_out);
+    QVERIFY(shell->_open_section(QStringLiteral("exit")));
+    auto *confirm = shell->findChild<QAbstractButton *>(QStringLiteral("LogoutConfirm"));
+    QVERIFY(confirm);
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    QTRY_COMPARE(navigator_->current_path(), Screens::LOGIN);
+    QCOMPARE(logged_out.size(), 1);
+    QCOMPARE(switches.size(), 1);
+    QCOMPARE(server_->requests_to(QStringLiteral("/auth/logout")).size(), 1);
+    QVERIFY(!app_->services->session().is_logged_in());
+    QVERIFY(!app_->services->api().is_health_monitoring());
+}
+
+void TestMainShellApp::forced_sign_out_leaves_the_shell()
+{
+    MainShell *shell = open_shell_as(QStringLiteral("admin"));
+    QVERIFY(shell);
+    app_->services->session().force_logout();
+    QCOMPARE(navigator_->current_path(), Screens::LOGIN);
+    QVERIFY(server_->requests_to(QStringLiteral("/auth/logout")).isEmpty());
+}
+
+void TestMainShellApp::sign_in_screen_to_shell_and_back_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<int>("tiles");
+    QTest::newRow("guest") << "" << 4;
+    QTest::newRow("student by password") << "student" << 10;
+}
+
+void TestMainShellApp::sign_in_screen_to_shell_and_back()
+{
+    QFETCH(QString, login);
+    QFETCH(int, tiles);
+    // The app's own screens: the real sign-in screen and the shell.
+    navigator_ = std::make_unique<Navigator>(*app_->services, *window_, app_screens());
+    window_->show();
+    QCOMPARE(navigator_->change_screen(Screens::LOGIN), Navigator::OK);
+    QWidget *sign_in = navigator_->current_screen();
+    if (login.isEmpty()) {
+        QTest::mouseClick(sign_in->findChild<QAbstractButton *>(QStringLiteral("GuestButton")), Qt::LeftButton);
+    } else {
+        sign_in->findChild<QLineEdit *>(QStringLiteral("LoginEdit"))->setText(login);
+        sign_in->findChild<QLineEdit *>(QStringLiteral("PasswordEdit"))->setText(login);
+        QTest::mouseClick(sign_in->findChild<QAbstractButton *>(QStringLiteral("LoginButton")), Qt::LeftButton);
+    }
+    QTRY_COMPARE(navigator_->current_path(), Screens::MAIN);
+    auto *shell = qobject_cast<MainShell *>(navigator_->current_screen());
+    QVERIFY(shell);
+    QCOMPARE(shell->tile_keys().size(), tiles);
+
+    QTest::mouseClick(shell->tile_of(QStringLiteral("exit")), Qt::LeftButton);
+    auto *confirm = shell->findChild<QAbstractButton *>(QStringLiteral("LogoutConfirm"));
+    QVERIFY(confirm);
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    QTRY_COMPARE(navigator_->current_path(), Screens::LOGIN);
+    QVERIFY(navigator_->current_screen()->findChild<QAbstractButton *>(QStringLiteral("GuestButton")));
+}
+
+void TestMainShellApp::launcher_pictures_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("student dark") << "student" << "dark";
+    QTest::newRow("student light") << "student" << "light";
+    QTest::newRow("admin dark") << "admin" << "dark";
+    QTest::newRow("admin light") << "admin" << "light";
+}
+
+void TestMainShellApp::launcher_pictures()
+{
+    QFETCH(QString, login);
+    QFETCH(QString, mode);
+    app_->services->settings().save_theme_mode(mode);
+    MainShell *shell = open_shell_as(login);
+    QVERIFY(shell);
+    window_->show();
+    QCOMPARE(UIKit::theme_mode(), mode);
+    const QString folder = QDir::current().filePath(QStringLiteral("shots"));
+    QDir().mkpath(folder);
+    QVERIFY(window_->grab().save(QStringLiteral("%1/launcher_%2_%3.png").arg(folder, login, mode)));
+    QVERIFY(shell->_open_section(QStringLiteral("home")));
+    shell->section_slide()->animation()->setCurrentTime(shell->section_slide()->animation()->duration());
+    QVERIFY(window_->grab().save(QStringLiteral("%1/section_%2_%3.png").arg(folder, login, mode)));
+    shell->_confirm_logout();
+    QVERIFY(window_->grab().save(QStringLiteral("%1/logout_%2_%3.png").arg(folder, login, mode)));
+}
+
+QTEST_MAIN(TestMainShellApp)
+#include "tst_main_shell_app.moc"
