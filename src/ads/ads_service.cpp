@@ -40,8 +40,8 @@ namespace {
 QPointer<AdsService> g_shared;
 
 // ads_config.cfg: read only. Text values are trimmed; an empty one counts as missing.
-constexpr char CONFIG_SECTION[] = "ads";
-const IniField<QString> CFG_ANALYTICS_KEY{CONFIG_SECTION, "analytics_key", QString()};
+constexpr char CONFIG_SECTION[] = "yandex";
+const IniField<QString> CFG_ANALYTICS_KEY{CONFIG_SECTION, "metrica_api_key", QString()};
 const IniField<QString> CFG_INTERSTITIAL{CONFIG_SECTION, "fullscreen_id", QString()};
 const IniField<QString> CFG_REWARDED{CONFIG_SECTION, "rewarded_id", QString()};
 const IniField<QString> CFG_BANNER{CONFIG_SECTION, "banner_id", QString()};

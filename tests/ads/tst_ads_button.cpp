@@ -142,7 +142,7 @@ void TestAdsButton::without_the_plugin_the_press_explains_at_once()
 void TestAdsButton::a_failed_initialisation_is_not_waited_for_again()
 {
     make_service(true);
-    dir_->write(AdsService::CONFIG_FILE, "[ads]\nanalytics_key=\"k\"\n");
+    dir_->write(AdsService::CONFIG_FILE, "[yandex]\nmetrica_api_key=\"k\"\n");
     ads_->init_sdk();
     emit node_->init_failed(QString());
     show_button();

@@ -132,7 +132,7 @@ void TestAdsService::add_plugin(bool with_node)
 
 void TestAdsService::init_ok()
 {
-    write_config("[ads]\nanalytics_key=\"key-1\"\n");
+    write_config("[yandex]\nmetrica_api_key=\"key-1\"\n");
     node_->succeed_on_initialize = true;
     QSignalSpy ready(ads_.get(), &AdsService::init_ready);
     ads_->init_sdk();
@@ -183,7 +183,7 @@ void TestAdsService::initialises_with_an_analytics_key()
 {
     add_plugin();
     make_service();
-    write_config("[ads]\nanalytics_key=\"  key-1 \"\nrewarded_id=\"r-unit\"\ndebug=false\n");
+    write_config("[yandex]\nmetrica_api_key=\"  key-1 \"\nrewarded_id=\"r-unit\"\ndebug=false\n");
     node_->succeed_on_initialize = true;
     QSignalSpy ready(ads_.get(), &AdsService::init_ready);
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral(
@@ -272,7 +272,7 @@ void TestAdsService::initialisation_failed_event()
     QFETCH(QString, error);
     add_plugin();
     make_service();
-    write_config("[ads]\nanalytics_key=\"k\"\n");
+    write_config("[yandex]\nmetrica_api_key=\"k\"\n");
     QSignalSpy ready(ads_.get(), &AdsService::init_ready);
     ads_->init_sdk();
     QVERIFY(ads_->is_init_pending());
@@ -314,7 +314,7 @@ void TestAdsService::initialisation_runs_once()
 {
     add_plugin();
     make_service();
-    write_config("[ads]\nanalytics_key=\"k\"\n");
+    write_config("[yandex]\nmetrica_api_key=\"k\"\n");
     QSignalSpy ready(ads_.get(), &AdsService::init_ready);
     ads_->init_sdk();
     emit node_->init_failed(QStringLiteral("нет"));
@@ -819,7 +819,7 @@ void TestAdsService::damaged_config_file_reads_as_defaults()
 {
     add_plugin();
     make_service();
-    write_config("[ads]\nanalytics_key=42\nfullscreen_id=true\nrewarded_id=\"   \"\nbanner_id=[\"x\"]\ndebug=\"no\"\n"
+    write_config("[yandex]\nmetrica_api_key=42\nfullscreen_id=true\nrewarded_id=\"   \"\nbanner_id=[\"x\"]\ndebug=\"no\"\n"
                  "surprise=\"kept\"\n[other]\nx=1\n");
     const QByteArray before = dir_->read(AdsService::CONFIG_FILE);
     const QJsonObject status = ads_->describe();
