@@ -220,12 +220,23 @@ QCoro::Task<> Boot::_route()
         target = Screens::LOGIN;
     } else {
         _set_status(QStringLiteral("Проверка сервера…"));
-        const ApiClient::HealthCheck health = co_await services.api().check_health();
+        ApiClient &api = services.api();
+        const ApiClient::HealthCheck health = co_await api.check_health();
         if (!self)
             co_return;
-        services.api().start_health_monitor();
+        bool online = health.online;
+        // A probe that someone else started is still on its way: the client answered with what
+        // it knew, which is nothing yet. Sending a reachable server's user to the offline shell
+        // on that guess would skip the reload, so wait for that probe's own answer.
+        if (!api.health_checked()) {
+            co_await next_signal(&api, &ApiClient::health_changed);
+            if (!self)
+                co_return;
+            online = api.health_online();
+        }
+        api.start_health_monitor();
         services.notifier().init_device();
-        if (!health.online) {
+        if (!online) {
             _set_status(QStringLiteral("Нет связи — показаны сохранённые данные"));
             // Shown on the window, so it stays over the shell that opens next.
             Toast::error(&context_.window, QStringLiteral("Сервер недоступен. Показаны сохранённые данные"));
