@@ -66,7 +66,11 @@ Boot::Boot(ScreenContext context, QWidget *parent) : QWidget(parent), context_(c
     _build();
 }
 
-Boot::~Boot() = default;
+Boot::~Boot()
+{
+    // Freed without having switched (the app closing, a test): it leaves the screen all the same.
+    _leave();
+}
 
 bool Boot::requires_pin_unlock_now() const
 {
@@ -295,6 +299,8 @@ QCoro::Task<bool> Boot::_switch_to(QString path)
     if (code == Navigator::OK)
         co_return true;
 
+    // Still on screen after all.
+    left_ = false;
     if (was_monitoring)
         api.start_health_monitor(api.health_interval_sec());
     if (pulse_)
@@ -306,6 +312,9 @@ QCoro::Task<bool> Boot::_switch_to(QString path)
 
 void Boot::_leave()
 {
+    if (left_)
+        return;
+    left_ = true;
     if (pulse_)
         pulse_->pause();
     context_.services.api().stop_health_monitor();

@@ -284,7 +284,10 @@ void TestBoot::splash_freed_while_awaiting()
     start_app(server_->base_url(), true);
     show_boot();
     QTRY_COMPARE(server_->requests_to(path).size(), 1);
+    QVERIFY(app_->services->api().is_health_monitoring());
     delete boot_.data();
+    // Gone from the screen, it no longer keeps the monitor running.
+    QVERIFY(!app_->services->api().is_health_monitoring());
     // The answer arrives for a splash that is gone: nothing is touched, nothing switches.
     QTest::qWait(500);
     app_->clock.advance(2000);
