@@ -66,7 +66,11 @@ Boot::Boot(ScreenContext context, QWidget *parent) : QWidget(parent), context_(c
     _build();
 }
 
-Boot::~Boot() = default;
+Boot::~Boot()
+{
+    // Freed without having switched (the app closing, a test): it leaves the screen all the same.
+    _leave();
+}
 
 bool Boot::requires_pin_unlock_now() const
 {
@@ -220,12 +224,23 @@ QCoro::Task<> Boot::_route()
         target = Screens::LOGIN;
     } else {
         _set_status(QStringLiteral("Проверка сервера…"));
-        const ApiClient::HealthCheck health = co_await services.api().check_health();
+        ApiClient &api = services.api();
+        const ApiClient::HealthCheck health = co_await api.check_health();
         if (!self)
             co_return;
-        services.api().start_health_monitor();
+        bool online = health.online;
+        // A probe that someone else started is still on its way: the client answered with what
+        // it knew, which is nothing yet. Sending a reachable server's user to the offline shell
+        // on that guess would skip the reload, so wait for that probe's own answer.
+        if (!api.health_checked()) {
+            co_await next_signal(&api, &ApiClient::health_changed);
+            if (!self)
+                co_return;
+            online = api.health_online();
+        }
+        api.start_health_monitor();
         services.notifier().init_device();
-        if (!health.online) {
+        if (!online) {
             _set_status(QStringLiteral("Нет связи — показаны сохранённые данные"));
             // Shown on the window, so it stays over the shell that opens next.
             Toast::error(&context_.window, QStringLiteral("Сервер недоступен. Показаны сохранённые данные"));
@@ -284,6 +299,8 @@ QCoro::Task<bool> Boot::_switch_to(QString path)
     if (code == Navigator::OK)
         co_return true;
 
+    // Still on screen after all.
+    left_ = false;
     if (was_monitoring)
         api.start_health_monitor(api.health_interval_sec());
     if (pulse_)
@@ -295,6 +312,9 @@ QCoro::Task<bool> Boot::_switch_to(QString path)
 
 void Boot::_leave()
 {
+    if (left_)
+        return;
+    left_ = true;
     if (pulse_)
         pulse_->pause();
     context_.services.api().stop_health_monitor();

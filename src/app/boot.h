@@ -59,6 +59,8 @@ private:
     qint64 started_ms_ = 0;
     bool started_ = false;
     bool routing_done_ = false;
+    // Set once the splash has stopped what it runs while on screen.
+    bool left_ = false;
     QWidget *column_ = nullptr;
     QGraphicsOpacityEffect *column_fade_ = nullptr;
     BootLogo *logo_ = nullptr;

@@ -169,6 +169,7 @@ private:
     QString current_key_;
     bool pin_set_ = false;
     bool leaving_ = false;
+    bool logging_out_ = false;
     bool health_stopped_ = false;
 
     QPointer<QWidget> chat_window_;

@@ -306,7 +306,8 @@ void MainShell::_show_help()
 
 void MainShell::_confirm_logout()
 {
-    if (logout_dialog_)
+    // A sign-out already under way is not asked for again.
+    if (logout_dialog_ || logging_out_)
         return;
     auto *dialog = new KitDialog(this, QStringLiteral("Выход"),
                                  context_.session->is_logged_in() ? QStringLiteral("Выйти из аккаунта?")
@@ -327,10 +328,12 @@ QCoro::Task<> MainShell::_run_logout()
 {
     // Set first, so the logged_out that arrives during the sign-out does not switch as well.
     leaving_ = true;
+    logging_out_ = true;
     QPointer<MainShell> self(this);
     co_await context_.session->logout();
     if (!self)
         co_return;
+    logging_out_ = false;
     _go(LOGIN_LAYOUT);
 }
 

@@ -59,6 +59,7 @@ QWidget *make_shell(ScreenContext &screen)
     Notifier *notifier = &services.notifier();
     context.fetch_inbox = [notifier] { notifier->fetch_inbox(); };
     context.haptic_tap = [] { Haptics::tap(); };
+    context.refresh_haptics = [] { Haptics::refresh(); };
     context.visible_width = [window] { return window->width() / UIKit::scale_factor(); };
     return new MainShellScreen(std::move(context), std::move(session), std::move(toasts));
 }

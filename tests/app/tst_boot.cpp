@@ -40,6 +40,7 @@ private slots:
     void signed_in_routes_data();
     void signed_in_routes();
     void slow_checks_switch_without_a_further_wait();
+    void probe_already_on_its_way_is_awaited();
     void missing_or_broken_screen_keeps_the_splash_data();
     void missing_or_broken_screen_keeps_the_splash();
     void splash_freed_while_awaiting_data();
@@ -218,6 +219,30 @@ void TestBoot::slow_checks_switch_without_a_further_wait()
     QTRY_COMPARE(navigator_->current_path(), Screens::MAIN);
 }
 
+void TestBoot::probe_already_on_its_way_is_awaited()
+{
+    // Another probe is still out when the splash asks: the client can only answer "not known
+    // yet", which must not pass for "offline".
+    FakeReply slow = FakeReply::json(200, QJsonObject{{"status", "ok"}});
+    slow.after_ms(300);
+    server_->route("GET", "/health", slow);
+    start_app(server_->base_url(), true);
+    // The sign-in's own calls have had their answers; a new chat address then clears what the
+    // client knew of the server, and a probe goes out before the splash asks.
+    QTest::qWait(100);
+    const QString other_ws = Config::default_ws_for(server_->base_url()) + QStringLiteral("/other");
+    app_->services->config().save_overrides(server_->base_url(), other_ws);
+    QVERIFY(!app_->services->api().health_checked());
+    app_->services->api().check_health();
+    show_boot();
+    // The clock stands still until the reload has gone out, so the probe cannot time out.
+    QTRY_COMPARE(server_->requests_to("/auth/me").size(), 1);
+    finish_min_time();
+    QTRY_COMPARE(navigator_->current_path(), Screens::MAIN);
+    QCOMPARE(statuses_.constLast(), QStringLiteral("Проверка сессии…"));
+    QVERIFY(window_->layers().layers_in_group(Toast::GROUP).isEmpty());
+}
+
 void TestBoot::missing_or_broken_screen_keeps_the_splash_data()
 {
     QTest::addColumn<bool>("missing");
@@ -259,7 +284,10 @@ void TestBoot::splash_freed_while_awaiting()
     start_app(server_->base_url(), true);
     show_boot();
     QTRY_COMPARE(server_->requests_to(path).size(), 1);
+    QVERIFY(app_->services->api().is_health_monitoring());
     delete boot_.data();
+    // Gone from the screen, it no longer keeps the monitor running.
+    QVERIFY(!app_->services->api().is_health_monitoring());
     // The answer arrives for a splash that is gone: nothing is touched, nothing switches.
     QTest::qWait(500);
     app_->clock.advance(2000);

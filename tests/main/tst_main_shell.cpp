@@ -895,6 +895,11 @@ void TestMainShell::logout_confirm_switches_once_while_logged_out_arrives()
     if (confirm && confirm->isVisible())
         QTest::mouseClick(confirm, Qt::LeftButton);
     QCOMPARE(session_->logouts, 1);
+    // The exit tile while the sign-out runs asks nothing and signs out nobody a second time.
+    QTRY_COMPARE(shell_->findChildren<KitDialog *>(QStringLiteral("LogoutDialog")).size(), 0);
+    QVERIFY(shell_->_open_section(QStringLiteral("exit")));
+    QCOMPARE(shell_->findChildren<KitDialog *>(QStringLiteral("LogoutDialog")).size(), 0);
+    QCOMPARE(session_->logouts, 1);
 
     emit session_->released();
     QTRY_COMPARE(switches_, QStringList{LOGIN});

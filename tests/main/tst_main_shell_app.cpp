@@ -15,6 +15,7 @@
 #include "services/session.h"
 #include "settings/settings_store.h"
 #include "test_app.h"
+#include "ui/haptics.h"
 #include "ui/kit_platform.h"
 #include "ui/ui_kit.h"
 
@@ -43,6 +44,7 @@ private slots:
     void sign_in_screen_to_shell_and_back();
     void launcher_pictures_data();
     void launcher_pictures();
+    void shell_rereads_the_vibration_switch();
 
 private:
     MainShell *open_shell_as(const QString &login);
@@ -222,6 +224,21 @@ void TestMainShellApp::launcher_pictures()
     QVERIFY(window_->grab().save(QStringLiteral("%1/section_%2_%3.png").arg(folder, login, mode)));
     shell->_confirm_logout();
     QVERIFY(window_->grab().save(QStringLiteral("%1/logout_%2_%3.png").arg(folder, login, mode)));
+}
+
+void TestMainShellApp::shell_rereads_the_vibration_switch()
+{
+    SettingsStore *settings = &app_->services->settings();
+    Haptics::set_switch_store([settings] { return settings->vibration_enabled(); },
+                              [settings](bool on) { return settings->save_vibration(on); });
+    QVERIFY(Haptics::enabled());
+    // Written behind the haptics' back, as another screen or an earlier run may do.
+    settings->save_vibration(false);
+    QVERIFY(Haptics::enabled());
+    QVERIFY(open_shell_as(QString()));
+    const bool after_shell = Haptics::enabled();
+    Haptics::set_switch_store({}, {});
+    QVERIFY(!after_shell);
 }
 
 QTEST_MAIN(TestMainShellApp)
