@@ -44,6 +44,7 @@ private slots:
     void press_returns_to_rest_after_overlapping_presses();
     void press_gives_one_tap_per_press();
     void disabled_button_neither_animates_nor_vibrates();
+    void drag_off_a_button_brings_it_back_data() { add_pointer_rows(); }
     void drag_off_a_button_brings_it_back();
     void refresh_button_spins_one_turn();
     void primary_and_info_colours();
@@ -196,8 +197,9 @@ void TestUiKitFactories::drag_off_a_button_brings_it_back()
     KitButton *b = UIKit::button(QStringLiteral("В списке"));
     UIKit::box_layout(screen.content)->insertWidget(5, b);
     screen.settle();
+    QFETCH(Pointer, pointer);
     const QPoint from = screen.at(b);
-    Gesture g(screen.handle(), Pointer::Touch);
+    Gesture g(screen.handle(), pointer);
     g.press(from);
     clock_.advance(200);
     QCOMPARE(KitTransform::find(b)->scale_x(), UIKit::PRESS_SCALE);
