@@ -86,7 +86,8 @@ void PullToRefresh::setup(QScrollArea *scroll, QWidget *content, std::function<v
     on_refresh_ = std::move(on_refresh);
     accent_ = accent;
     muted_ = muted;
-    if (content && content != content_) {
+    // A new content widget, or the same one whose strip was freed with its rows, gets a strip.
+    if (content && (content != content_ || !strip_)) {
         content_ = content;
         if (!strip_)
             make_strip();
