@@ -326,7 +326,8 @@ QSize KitButton::sizeHint() const
     const ControlLook l = look();
     const QMargins m = margins_of(l.normal);
     const QFontMetrics metrics(font());
-    QSize text_size = metrics.size(Qt::TextShowMnemonic, text().isEmpty() ? QStringLiteral(" ") : text());
+    // Texts may come from the server: "&" is shown as it stands, never as a keyboard mark.
+    QSize text_size = metrics.size(0, text().isEmpty() ? QStringLiteral(" ") : text());
     if (!icon().isNull())
         text_size.rwidth() += iconSize().width() + UIKit::px(8);
     return QSize(text_size.width() + m.left() + m.right(), text_size.height() + m.top() + m.bottom())
@@ -380,11 +381,11 @@ void KitButton::paintEvent(QPaintEvent *)
         const int x = inner.left() + std::max(0, (inner.width() - total) / 2);
         icon().paint(&p, QRect(QPoint(x, inner.top() + (inner.height() - is.height()) / 2), is));
         text_rect.setLeft(x + is.width() + UIKit::px(8));
-        p.drawText(text_rect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextShowMnemonic, text());
+        p.drawText(text_rect, Qt::AlignVCenter | Qt::AlignLeft, text());
         return;
     }
     const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, text_rect.width()));
-    p.drawText(text_rect, Qt::AlignCenter | Qt::TextShowMnemonic, shown);
+    p.drawText(text_rect, Qt::AlignCenter, shown);
 }
 
 // --- KitLineEdit ------------------------------------------------------------------------------

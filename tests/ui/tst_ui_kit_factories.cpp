@@ -119,6 +119,10 @@ void TestUiKitFactories::labels_show_plain_text()
         QCOMPARE(l->textFormat(), Qt::PlainText);
         QCOMPARE(l->text(), markup);
     }
+    // A button shows its text as written: "&" is a character, not a keyboard mark.
+    std::unique_ptr<KitButton> amp(UIKit::button(QStringLiteral("Вопросы & ответы")));
+    std::unique_ptr<KitButton> gap(UIKit::button(QStringLiteral("Вопросы  ответы")));
+    QVERIFY(amp->sizeHint().width() > gap->sizeHint().width());
     std::unique_ptr<QLabel> t(UIKit::title(QStringLiteral("Заголовок")));
     QCOMPARE(t->font().pixelSize(), UIKit::TITLE_FONT_SIZE);
     QVERIFY(t->font().bold());
