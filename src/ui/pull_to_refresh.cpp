@@ -238,8 +238,10 @@ void PullToRefresh::start_refresh()
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (on_refresh_)
-                    on_refresh_();
+                // A copy: the callback may attach again and so replace itself while it runs.
+                const std::function<void()> callback = on_refresh_;
+                if (callback)
+                    callback();
             },
             Qt::QueuedConnection);
     }

@@ -37,6 +37,7 @@ private slots:
     void content_clear_keeps_the_strip();
     void strip_moves_to_new_content();
     void short_list_still_pulls();
+    void callback_may_attach_again();
     void first_move_direction_decides_data();
     void first_move_direction_decides();
 
@@ -288,6 +289,27 @@ void TestPullToRefresh::short_list_still_pulls()
     Gesture g(screen.handle(), Pointer::Mouse);
     g.drag(screen.at_area(200, 400), QPoint(0, 90), 3);
     QVERIFY(screen.pull->is_refreshing());
+}
+
+void TestPullToRefresh::callback_may_attach_again()
+{
+    // A screen's reload rebuilds its list and attaches again, from inside the callback.
+    PullScreen screen;
+    QStringList log;
+    const QString tag = QStringLiteral("список перестроен после обновления");
+    UIKit::attach_pull_to_refresh(screen.area, screen.content, [&screen, &log, tag] {
+        UIKit::attach_pull_to_refresh(screen.area, screen.content, [&log] { log << QStringLiteral("второй"); });
+        log << tag;
+        UIKit::pull_refresh_of(screen.area)->finish();
+    });
+    screen.pull->start_refresh();
+    QCoreApplication::processEvents();
+    QCOMPARE(log, QStringList{tag});
+    clock_.advance(900);
+    QVERIFY(!screen.pull->is_refreshing());
+    screen.pull->start_refresh();
+    QCoreApplication::processEvents();
+    QCOMPARE(log.last(), QStringLiteral("второй"));
 }
 
 void TestPullToRefresh::first_move_direction_decides_data()
