@@ -152,8 +152,14 @@ void Anim::slide_in(QWidget *widget, QPointF offset, double duration, double del
         const QPointF start = QPointF(target) + offset;
         widget->move(start.toPoint());
         transform->set_scale(1.0, 1.0);
-        motion->step({Track{opacity_now(widget), 1.0, seconds, set_opacity(widget)},
-                      AnimMotion::constant_from(start.x(), target.x(), seconds,
+        // The fade runs apart from the position: a shake that takes the position over must not
+        // leave the widget half transparent. A newer slide takes the fade over.
+        if (AnimMotion *previous = AnimMotion::running(widget, "slide_fade"))
+            previous->cancel();
+        auto *fade = new AnimMotion(widget, "slide_fade", QEasingCurve::OutCubic, delay);
+        fade->step({Track{opacity_now(widget), 1.0, seconds, set_opacity(widget)}});
+        fade->start();
+        motion->step({AnimMotion::constant_from(start.x(), target.x(), seconds,
                                                 [widget](double x) { widget->move(qRound(x), widget->y()); }),
                       AnimMotion::constant_from(start.y(), target.y(), seconds,
                                                 [widget](double y) { widget->move(widget->x(), qRound(y)); })});

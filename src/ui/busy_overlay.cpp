@@ -3,6 +3,7 @@
 #include "ui/anim_motion.h"
 #include "ui/kit_motion.h"
 #include "ui/kit_widgets.h"
+#include "ui/layer_host.h"
 #include "ui/ui_kit.h"
 
 #include <QChildEvent>
@@ -12,6 +13,16 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// Above the host's other children, but on a window still below the window's drawing layers
+// (toasts, maintenance), which lie above every screen.
+void raise_over_host(BusyOverlay *overlay)
+{
+    overlay->raise();
+    LayerHost *host = LayerHost::of(overlay);
+    if (host && host->window() == overlay->parentWidget())
+        host->restack();
+}
 
 class BusyDim final : public QWidget {
 public:
@@ -101,7 +112,7 @@ void BusyOverlay::set_busy(QWidget *host, bool on, const QString &text)
         }
         overlay = new BusyOverlay(text, host);
         overlay->show();
-        overlay->raise();
+        raise_over_host(overlay);
         return;
     }
     if (!overlay || overlay->leaving_)
@@ -139,7 +150,13 @@ bool BusyOverlay::eventFilter(QObject *watched, QEvent *event)
         } else if (event->type() == QEvent::ChildAdded) {
             // Widgets the host gains later must not cover the overlay.
             QPointer<BusyOverlay> guard(this);
-            QMetaObject::invokeMethod(this, [guard] { if (guard) guard->raise(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [guard] {
+                    if (guard)
+                        raise_over_host(guard);
+                },
+                Qt::QueuedConnection);
         }
     }
     return QWidget::eventFilter(watched, event);

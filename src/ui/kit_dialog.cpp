@@ -52,8 +52,10 @@ KitButton *KitDialog::add_button(const QString &text, bool primary, const QStrin
     b->setObjectName(name.isEmpty() ? QStringLiteral("DialogButton%1").arg(count_) : name);
     const int index = count_++;
     connect(b, &QAbstractButton::clicked, this, [this, index, keep_open] {
+        // The choice may free the dialog (its host leaves with a sign-out, say).
+        const QPointer<KitDialog> self(this);
         emit chosen(index);
-        if (!keep_open)
+        if (self && !keep_open)
             close_dialog();
     });
     UIKit::box_layout(buttons_)->addWidget(b);

@@ -6,7 +6,9 @@
 #include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QAbstractItemView>
 #include <QStyleOptionButton>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -326,7 +328,8 @@ QSize KitButton::sizeHint() const
     const ControlLook l = look();
     const QMargins m = margins_of(l.normal);
     const QFontMetrics metrics(font());
-    QSize text_size = metrics.size(Qt::TextShowMnemonic, text().isEmpty() ? QStringLiteral(" ") : text());
+    // Texts may come from the server: "&" is shown as it stands, never as a keyboard mark.
+    QSize text_size = metrics.size(0, text().isEmpty() ? QStringLiteral(" ") : text());
     if (!icon().isNull())
         text_size.rwidth() += iconSize().width() + UIKit::px(8);
     return QSize(text_size.width() + m.left() + m.right(), text_size.height() + m.top() + m.bottom())
@@ -380,11 +383,11 @@ void KitButton::paintEvent(QPaintEvent *)
         const int x = inner.left() + std::max(0, (inner.width() - total) / 2);
         icon().paint(&p, QRect(QPoint(x, inner.top() + (inner.height() - is.height()) / 2), is));
         text_rect.setLeft(x + is.width() + UIKit::px(8));
-        p.drawText(text_rect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextShowMnemonic, text());
+        p.drawText(text_rect, Qt::AlignVCenter | Qt::AlignLeft, text());
         return;
     }
     const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, text_rect.width()));
-    p.drawText(text_rect, Qt::AlignCenter | Qt::TextShowMnemonic, shown);
+    p.drawText(text_rect, Qt::AlignCenter, shown);
 }
 
 // --- KitLineEdit ------------------------------------------------------------------------------
@@ -609,12 +612,87 @@ void KitSwitch::paintEvent(QPaintEvent *)
 
 // --- KitOptionButton --------------------------------------------------------------------------
 
+namespace {
+
+// The rows of an option button's list: the hovered (current) row on the menu's hover style, its
+// text in the hover colour; the others plain on the menu's panel.
+class KitMenuDelegate final : public QStyledItemDelegate {
+public:
+    KitMenuDelegate(ThemeRef theme, QObject *parent) : QStyledItemDelegate(parent), theme_(std::move(theme)) {}
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const MenuLook &menu = theme_->popup_menu;
+        const bool hot = option.state & (QStyle::State_Selected | QStyle::State_MouseOver);
+        const StyleRef &item = menu.hovered_item;
+        if (hot)
+            paint_style(*p, option.rect, item);
+        p->save();
+        p->setFont(option.font);
+        p->setPen(hot && menu.text_hover.isValid() ? menu.text_hover : menu.text);
+        const QRect text_rect = option.rect.marginsRemoved(margins_of(item)).adjusted(UIKit::px(6), 0, 0, 0);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        p->drawText(text_rect, Qt::AlignVCenter | Qt::AlignLeft,
+                    option.fontMetrics.elidedText(text, Qt::ElideRight, std::max(0, text_rect.width())));
+        p->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QSize base = QStyledItemDelegate::sizeHint(option, index);
+        const QMargins m = margins_of(theme_->popup_menu.hovered_item);
+        return QSize(base.width() + m.left() + m.right() + UIKit::px(6),
+                     std::max(UIKit::px(40), option.fontMetrics.height() + m.top() + m.bottom()));
+    }
+
+private:
+    ThemeRef theme_;
+};
+
+} // namespace
+
 KitOptionButton::KitOptionButton(const QStringList &items, QWidget *parent)
     : QComboBox(parent), KitLookHolder(LookKind::OptionButton)
 {
     setAttribute(Qt::WA_Hover);
     setFrame(false);
     addItems(items);
+}
+
+void KitOptionButton::showPopup()
+{
+    const ThemeRef theme = KitLook::theme_for(this);
+    const MenuLook &menu = theme->popup_menu;
+    QAbstractItemView *list = view();
+    QAbstractItemDelegate *old = list->itemDelegate();
+    list->setItemDelegate(new KitMenuDelegate(theme, list));
+    if (dynamic_cast<KitMenuDelegate *>(old))
+        old->deleteLater();
+    QFont f = font();
+    if (menu.font_size > 0)
+        f.setPixelSize(std::max(1, UIKit::px(menu.font_size)));
+    list->setFont(f);
+    // The list is a window of its own, which takes nothing from this button's palette.
+    QWidget *container = list->window();
+    QPalette pal = container->palette();
+    const QColor fill = menu.panel ? menu.panel->fill : UIKit::SURFACE_ALT;
+    const QColor edge = menu.panel ? menu.panel->border_color : UIKit::BORDER;
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        pal.setColor(group, QPalette::Window, fill);
+        pal.setColor(group, QPalette::Base, fill);
+        pal.setColor(group, QPalette::Button, fill);
+        pal.setColor(group, QPalette::Text, menu.text);
+        pal.setColor(group, QPalette::WindowText, menu.text);
+        pal.setColor(group, QPalette::Highlight, menu.hovered_item ? menu.hovered_item->fill : UIKit::ACCENT_SOFT);
+        pal.setColor(group, QPalette::HighlightedText, menu.text_hover);
+        pal.setColor(group, QPalette::Light, edge);
+        pal.setColor(group, QPalette::Mid, edge);
+        pal.setColor(group, QPalette::Dark, edge);
+        pal.setColor(group, QPalette::Shadow, edge);
+    }
+    container->setPalette(pal);
+    list->setPalette(pal);
+    QComboBox::showPopup();
 }
 
 QSize KitOptionButton::sizeHint() const

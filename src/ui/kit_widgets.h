@@ -235,6 +235,8 @@ public:
     explicit KitOptionButton(const QStringList &items = {}, QWidget *parent = nullptr);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The list opens in the theme's popup-menu look, not the platform's.
+    void showPopup() override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

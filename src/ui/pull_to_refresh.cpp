@@ -86,7 +86,8 @@ void PullToRefresh::setup(QScrollArea *scroll, QWidget *content, std::function<v
     on_refresh_ = std::move(on_refresh);
     accent_ = accent;
     muted_ = muted;
-    if (content && content != content_) {
+    // A new content widget, or the same one whose strip was freed with its rows, gets a strip.
+    if (content && (content != content_ || !strip_)) {
         content_ = content;
         if (!strip_)
             make_strip();
@@ -237,8 +238,10 @@ void PullToRefresh::start_refresh()
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (on_refresh_)
-                    on_refresh_();
+                // A copy: the callback may attach again and so replace itself while it runs.
+                const std::function<void()> callback = on_refresh_;
+                if (callback)
+                    callback();
             },
             Qt::QueuedConnection);
     }

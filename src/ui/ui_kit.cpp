@@ -6,6 +6,7 @@
 #include "ui/kit_signals.h"
 
 #include <QGuiApplication>
+#include <QToolTip>
 #include <QWidget>
 
 #include <algorithm>
@@ -365,6 +366,9 @@ void UIKit::apply_theme(QWidget *root, ThemeRef theme)
     root->setProperty(THEME_PROPERTY, QVariant::fromValue(theme));
     root->setPalette(theme->palette);
     root->setFont(theme->font);
+    // Tooltips are windows of their own and take nothing from the screen they explain.
+    QToolTip::setPalette(theme->palette);
+    QToolTip::setFont(font(theme->tooltip.font_size > 0 ? theme->tooltip.font_size : CAPTION_FONT_SIZE));
     root->update();
 }
 

@@ -200,6 +200,17 @@ void TestAnim::shake_over_a_slide_rests_at_the_slide_target()
     Anim::shake(widget);
     w.run_ms(1000);
     QCOMPARE(widget->pos(), QPoint(50, 300));
+    // The slide's fade is not the shake's to stop: the widget ends fully shown.
+    QCOMPARE(t(widget)->opacity(), 1.0);
+
+    // A second slide started mid-way rests at the first one's target and fades in afresh.
+    Anim::slide_in(widget);
+    w.run_ms(100);
+    Anim::slide_in(widget);
+    QCOMPARE(t(widget)->opacity(), 0.0);
+    w.run_ms(1000);
+    QCOMPARE(widget->pos(), QPoint(50, 300));
+    QCOMPARE(t(widget)->opacity(), 1.0);
 }
 
 void TestAnim::slide_in_inside_a_layout_grows_in_place()

@@ -2,6 +2,7 @@
 #include "ui/busy_overlay.h"
 #include "ui/glow_background.h"
 #include "ui/kit_motion.h"
+#include "ui/toast.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -15,6 +16,7 @@ private slots:
     void off_then_on_in_one_frame_keeps_covering();
     void fades_in_and_fills_the_host();
     void stays_above_children_added_later();
+    void window_overlay_stays_below_the_layers();
     void missing_host_does_nothing();
     void glow_fills_and_lets_taps_through();
     void glow_texture_follows_the_palette();
@@ -120,6 +122,20 @@ void TestBusyOverlay::stays_above_children_added_later()
     w.tap(w.centre_of(late));
     QCOMPARE(clicked.count(), 0);
     QCOMPARE(w.screen->children().last(), BusyOverlay::of(w.screen));
+}
+
+void TestBusyOverlay::window_overlay_stays_below_the_layers()
+{
+    LayerWindow w;
+    BusyOverlay::set_busy(w.window.get(), true);
+    w.settle();
+    Toast::info(w.screen, QStringLiteral("Сохранено"));
+    w.settle();
+    const QObjectList stack = w.window->children();
+    const QList<Layer *> layers = w.host->layers();
+    QCOMPARE(layers.size(), 1);
+    // Later siblings draw on top: the toast's layer lies over the window's busy overlay.
+    QVERIFY(stack.indexOf(layers.first()) > stack.indexOf(BusyOverlay::of(w.window.get())));
 }
 
 void TestBusyOverlay::missing_host_does_nothing()

@@ -12,6 +12,7 @@ private slots:
     void button_reports_and_closes();
     void keep_open_button_stays();
     void follows_the_host_size();
+    void handler_may_free_the_host();
 };
 
 void TestKitDialog::button_reports_and_closes()
@@ -61,6 +62,25 @@ void TestKitDialog::follows_the_host_size()
     dialog->open();
     host.resize(360, 640);
     QCOMPARE(dialog->geometry(), QRect(0, 0, 360, 640));
+}
+
+void TestKitDialog::handler_may_free_the_host()
+{
+    // A choice that leaves the screen (sign-out) frees the host, and the dialog with it.
+    auto *host = new QWidget;
+    host->resize(400, 600);
+    host->show();
+    QPointer<KitDialog> dialog = new KitDialog(host, QStringLiteral("Выйти?"));
+    KitButton *leave = dialog->add_button(QStringLiteral("Выйти"), true);
+    int chosen = 0;
+    connect(dialog.data(), &KitDialog::chosen, host, [host, &chosen] {
+        ++chosen;
+        delete host;
+    });
+    dialog->open();
+    leave->click();
+    QCOMPARE(chosen, 1);
+    QVERIFY(!dialog);
 }
 
 QTEST_MAIN(TestKitDialog)

@@ -37,6 +37,9 @@ private slots:
     void content_clear_keeps_the_strip();
     void strip_moves_to_new_content();
     void short_list_still_pulls();
+    void callback_may_attach_again();
+    void first_move_direction_decides_data();
+    void first_move_direction_decides();
 
 private:
     FakeSystemServices system_;
@@ -270,6 +273,14 @@ void TestPullToRefresh::strip_moves_to_new_content()
     QCOMPARE(UIKit::box_layout(fresh)->itemAt(0)->widget(), moved);
     screen.pull->update_pull(30);
     QCOMPARE(moved->height(), 30);
+
+    // A screen that freed the strip along with its rows gets it back when it attaches again.
+    delete moved;
+    QCOMPARE(UIKit::attach_pull_to_refresh(screen.area, fresh, [] {}), screen.pull);
+    QWidget *again = fresh->findChild<QWidget *>(PullToRefresh::SPACER_NAME);
+    QVERIFY(again);
+    QCOMPARE(UIKit::box_layout(fresh)->itemAt(0)->widget(), again);
+    QCOMPARE(UIKit::box_layout(fresh)->count(), 2);
 }
 
 void TestPullToRefresh::short_list_still_pulls()
@@ -278,6 +289,57 @@ void TestPullToRefresh::short_list_still_pulls()
     Gesture g(screen.handle(), Pointer::Mouse);
     g.drag(screen.at_area(200, 400), QPoint(0, 90), 3);
     QVERIFY(screen.pull->is_refreshing());
+}
+
+void TestPullToRefresh::callback_may_attach_again()
+{
+    // A screen's reload rebuilds its list and attaches again, from inside the callback.
+    PullScreen screen;
+    QStringList log;
+    const QString tag = QStringLiteral("список перестроен после обновления");
+    UIKit::attach_pull_to_refresh(screen.area, screen.content, [&screen, &log, tag] {
+        UIKit::attach_pull_to_refresh(screen.area, screen.content, [&log] { log << QStringLiteral("второй"); });
+        log << tag;
+        UIKit::pull_refresh_of(screen.area)->finish();
+    });
+    screen.pull->start_refresh();
+    QCoreApplication::processEvents();
+    QCOMPARE(log, QStringList{tag});
+    clock_.advance(900);
+    QVERIFY(!screen.pull->is_refreshing());
+    screen.pull->start_refresh();
+    QCoreApplication::processEvents();
+    QCOMPARE(log.last(), QStringLiteral("второй"));
+}
+
+void TestPullToRefresh::first_move_direction_decides_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QPoint>("move");
+    QTest::addColumn<bool>("pulls");
+    QTest::addColumn<bool>("drags");
+    QTest::newRow("mostly sideways, slightly down") << 20 << QPoint(20, 2) << true << false;
+    QTest::newRow("level on a short list") << 3 << QPoint(30, 0) << false << false;
+    QTest::newRow("upward on a short list") << 3 << QPoint(0, -30) << false << false;
+    QTest::newRow("upward on a long list") << 20 << QPoint(0, -30) << false << true;
+}
+
+void TestPullToRefresh::first_move_direction_decides()
+{
+    QFETCH(int, rows);
+    QFETCH(QPoint, move);
+    QFETCH(bool, pulls);
+    QFETCH(bool, drags);
+    PullScreen screen(rows);
+    auto *ts = screen.area->findChild<TouchScroll *>(TouchScroll::NODE_NAME);
+    Gesture g(screen.handle(), Pointer::Touch);
+    g.drag(screen.at_area(150, 200), move, 1, false);
+    QCOMPARE(ts->is_pulling(), pulls);
+    QCOMPARE(ts->is_dragging(), drags);
+    QCOMPARE(screen.pull->pull_distance(), pulls ? double(move.y()) : 0.0);
+    g.release();
+    QVERIFY(!screen.pull->is_refreshing());
+    QCOMPARE(screen.strip_height(), 0);
 }
 
 QTEST_MAIN(TestPullToRefresh)

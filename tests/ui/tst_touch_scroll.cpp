@@ -22,6 +22,7 @@ private slots:
     void list_that_fits_ignores_drags_without_partner();
     void second_finger_changes_nothing();
     void lost_mouse_release_ends_on_next_motion();
+    void fractions_wait_for_a_whole_pixel();
     void attach_reuses_node_and_refuses_foreign_child();
 
 private:
@@ -231,6 +232,26 @@ void TestTouchScroll::lost_mouse_release_ends_on_next_motion()
     QVERIFY(!ts->is_dragging());
     QCOMPARE(screen.bar()->value(), 220);
     QTest::mouseRelease(screen.handle(), Qt::LeftButton, {}, from + QPoint(0, -25));
+}
+
+void TestTouchScroll::fractions_wait_for_a_whole_pixel()
+{
+    KitScreen screen;
+    screen.bar()->setValue(200);
+    const QPointF from = screen.at_area(100, 300);
+    auto move_to = [&screen](QPointF p) {
+        QMouseEvent motion(QEvent::MouseMove, p, screen.handle()->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
+                           Qt::NoModifier);
+        QCoreApplication::sendEvent(screen.handle(), &motion);
+    };
+    QTest::mousePress(screen.handle(), Qt::LeftButton, {}, from.toPoint());
+    move_to(from + QPointF(0, -10));
+    QCOMPARE(screen.bar()->value(), 210);
+    move_to(from + QPointF(0, -10.6));
+    QCOMPARE(screen.bar()->value(), 210);
+    move_to(from + QPointF(0, -11.2));
+    QCOMPARE(screen.bar()->value(), 211);
+    QTest::mouseRelease(screen.handle(), Qt::LeftButton, {}, (from + QPointF(0, -11.2)).toPoint());
 }
 
 void TestTouchScroll::attach_reuses_node_and_refuses_foreign_child()

@@ -2,6 +2,7 @@
 #include "ui/haptics.h"
 #include "ui/kit_widgets.h"
 
+#include <QAbstractItemView>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -44,6 +45,7 @@ private slots:
     void press_returns_to_rest_after_overlapping_presses();
     void press_gives_one_tap_per_press();
     void disabled_button_neither_animates_nor_vibrates();
+    void drag_off_a_button_brings_it_back_data() { add_pointer_rows(); }
     void drag_off_a_button_brings_it_back();
     void refresh_button_spins_one_turn();
     void primary_and_info_colours();
@@ -58,6 +60,8 @@ private slots:
     void animate_in_grows_in_a_box_and_rises_when_free();
     void animate_in_waits_for_the_screen();
     void section_and_empty_state_parts();
+    void option_list_opens_in_the_menu_look_data();
+    void option_list_opens_in_the_menu_look();
 
 private:
     FakeSystemServices system_;
@@ -118,6 +122,10 @@ void TestUiKitFactories::labels_show_plain_text()
         QCOMPARE(l->textFormat(), Qt::PlainText);
         QCOMPARE(l->text(), markup);
     }
+    // A button shows its text as written: "&" is a character, not a keyboard mark.
+    std::unique_ptr<KitButton> amp(UIKit::button(QStringLiteral("Вопросы & ответы")));
+    std::unique_ptr<KitButton> gap(UIKit::button(QStringLiteral("Вопросы  ответы")));
+    QVERIFY(amp->sizeHint().width() > gap->sizeHint().width());
     std::unique_ptr<QLabel> t(UIKit::title(QStringLiteral("Заголовок")));
     QCOMPARE(t->font().pixelSize(), UIKit::TITLE_FONT_SIZE);
     QVERIFY(t->font().bold());
@@ -196,8 +204,9 @@ void TestUiKitFactories::drag_off_a_button_brings_it_back()
     KitButton *b = UIKit::button(QStringLiteral("В списке"));
     UIKit::box_layout(screen.content)->insertWidget(5, b);
     screen.settle();
+    QFETCH(Pointer, pointer);
     const QPoint from = screen.at(b);
-    Gesture g(screen.handle(), Pointer::Touch);
+    Gesture g(screen.handle(), pointer);
     g.press(from);
     clock_.advance(200);
     QCOMPARE(KitTransform::find(b)->scale_x(), UIKit::PRESS_SCALE);
@@ -450,6 +459,40 @@ void TestUiKitFactories::section_and_empty_state_parts()
     std::unique_ptr<QWidget> divider(UIKit::divider());
     QCOMPARE(divider->height(), 1);
     QVERIFY(divider->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+void TestUiKitFactories::option_list_opens_in_the_menu_look_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("dark") << UIKit::MODE_DARK;
+    QTest::newRow("light") << UIKit::MODE_LIGHT;
+}
+
+void TestUiKitFactories::option_list_opens_in_the_menu_look()
+{
+    QFETCH(QString, mode);
+    UIKit::set_theme_mode(mode);
+    Stage stage;
+    KitOptionButton *option = stage.put(UIKit::option_button(
+        {QStringLiteral("Тёмная тема"), QStringLiteral("Светлая тема"), QStringLiteral("Как в системе")}));
+    stage.show();
+    option->showPopup();
+    QCoreApplication::processEvents();
+    QAbstractItemView *list = option->view();
+    QWidget *popup = list->window();
+    QVERIFY(popup->isVisible());
+    const QImage picture = popup->grab().toImage();
+    auto colour_at = [&](int row) {
+        const QRect r = list->visualRect(list->model()->index(row, 0));
+        const QPoint p = list->viewport()->mapTo(popup, QPoint(r.right() - 4, r.center().y()));
+        return QColor(picture.pixel(p * picture.devicePixelRatio()));
+    };
+    // A row at rest lies on the menu's panel; the current one on the hover fill.
+    QCOMPARE(colour_at(1), UIKit::SURFACE_ALT);
+    QCOMPARE(colour_at(2), UIKit::SURFACE_ALT);
+    QVERIFY(colour_at(0) != UIKit::SURFACE_ALT);
+    QCOMPARE(list->font().pixelSize(), UIKit::BODY_FONT_SIZE);
+    option->hidePopup();
 }
 
 QTEST_MAIN(TestUiKitFactories)

@@ -5,6 +5,7 @@
 #include "ui/ui_kit.h"
 
 #include <QTest>
+#include <QToolTip>
 #include <QWidget>
 
 class TestUiKitTheme : public QObject {
@@ -139,6 +140,13 @@ void TestUiKitTheme::light_theme_colours()
     QCOMPARE(theme->line_edit.focus->border_width, 2);
     QVERIFY(qAbs(theme->panel->shadow_color.alphaF() - 0.16) < 0.001);
     QCOMPARE(theme->font_size, UIKit::BODY_FONT_SIZE);
+
+    // Tooltips are windows of their own: a themed root hands them the tooltip look.
+    QWidget root;
+    UIKit::apply_theme(&root);
+    QCOMPARE(QToolTip::palette().color(QPalette::ToolTipBase), UIKit::SURFACE_ALT);
+    QCOMPARE(QToolTip::palette().color(QPalette::ToolTipText), UIKit::TEXT);
+    QCOMPARE(QToolTip::font().pixelSize(), UIKit::CAPTION_FONT_SIZE);
 }
 
 void TestUiKitTheme::apply_palette_partial_and_wrong_kinds()
