@@ -2,6 +2,7 @@
 
 #include "platform/app_lifecycle.h"
 #include "platform/clock.h"
+#include "platform/next_signal.h"
 #include "services/config.h"
 #include "services/token_holder.h"
 
@@ -25,8 +26,10 @@ bool reply_arrived(QNetworkReply::NetworkError error)
 {
     const int value = int(error);
     // Qt reports a 400 reply as an invalid protocol operation, outside the content-error range.
+    // A redirect refused for leaving the server's origin is still the server's own reply.
     return error == QNetworkReply::NoError || error == QNetworkReply::ProtocolInvalidOperationError
-        || (value >= 201 && value <= 299) || (value >= 401 && value <= 499);
+        || error == QNetworkReply::InsecureRedirectError || (value >= 201 && value <= 299)
+        || (value >= 401 && value <= 499);
 }
 
 ApiError transport_error(QNetworkReply::NetworkError error)
@@ -74,6 +77,9 @@ ApiClient::ApiClient(Config &config, Clock &clock, TokenHolder *tokens, QObject 
 {
     if (tokens_)
         token_ = tokens_->access_token();
+    // A followed redirect repeats every header, the bearer token included: only the server's
+    // own origin may receive it.
+    network_.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
     connect(&config_, &Config::address_changed, this, &ApiClient::_on_address_changed);
 }
 
@@ -282,7 +288,7 @@ QCoro::Task<ApiClient::Renewal> ApiClient::_renew()
     QPointer<ApiClient> self(this);
     if (refresh_running_) {
         // Wait for the running renewal itself; it is bounded by its own request time-out.
-        co_await qCoro(this, &ApiClient::token_renewal_ended);
+        co_await next_signal(this, &ApiClient::token_renewal_ended);
         if (!self || self->closing_)
             co_return Renewal::Failed;
         const QString current = tokens_ ? tokens_->access_token() : token_;

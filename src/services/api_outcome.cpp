@@ -82,6 +82,20 @@ QJsonValue parse_body(const QByteArray &body)
     return doc.array().first();
 }
 
+// A member of the server's error object as text. One that is null, blank or not a text or
+// number counts as absent: a failure must never reach callers without a code, nor the user
+// as an empty message.
+QString member_text(const QJsonObject &object, const char *name)
+{
+    const QJsonValue value = object.value(QLatin1String(name));
+    QString text;
+    if (value.isString())
+        text = value.toString();
+    else if (value.isDouble())
+        text = value.toVariant().toString();
+    return text.trimmed().isEmpty() ? QString() : text;
+}
+
 } // namespace
 
 ApiOutcome outcome_from_reply(int status, const QByteArray &body)
@@ -96,9 +110,10 @@ ApiOutcome outcome_from_reply(int status, const QByteArray &body)
     const QJsonValue server_error = outcome.data.toObject().value("error");
     if (outcome.data.isObject() && server_error.isObject()) {
         const QJsonObject e = server_error.toObject();
-        outcome.error.code = e.contains("code") ? e.value("code").toVariant().toString() : QStringLiteral("HTTP_ERROR");
-        outcome.error.message = e.contains("message") ? e.value("message").toVariant().toString()
-                                                      : ApiErrors::http_error(status).message;
+        const QString code = member_text(e, "code");
+        const QString message = member_text(e, "message");
+        outcome.error.code = code.isEmpty() ? QStringLiteral("HTTP_ERROR") : code;
+        outcome.error.message = message.isEmpty() ? ApiErrors::http_error(status).message : message;
     } else {
         outcome.error = ApiErrors::for_status(status);
     }

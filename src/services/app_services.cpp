@@ -80,9 +80,6 @@ void AppServices::_start_after_session(TokenHolder *tokens)
     api_ = std::make_unique<ApiClient>(*config_, *clock_, tokens ? tokens : session_.get());
     api_->watch_lifecycle(*lifecycle_);
     session_->set_api(api_.get());
-    chat_ = std::make_unique<ChatClient>(*config_, *clock_, *api_, tokens ? tokens : session_.get());
-    session_->set_chat_link(chat_.get());
-    connect(session_.get(), &Session::logged_out, chat_.get(), &ChatClient::on_logged_out);
 
     TokenHolder *holder = tokens ? tokens : session_.get();
     chat_ = std::make_unique<ChatClient>(*config_, *clock_, *api_, holder);

@@ -63,6 +63,7 @@ private slots:
 
     void requests_carry_target_headers_and_body();
     void each_request_reads_the_address_in_force();
+    void redirects_stay_on_the_servers_origin();
     void replies_over_the_wire_data();
     void replies_over_the_wire();
     void transport_failures_data();
@@ -160,6 +161,35 @@ void TestApiClient::each_request_reads_the_address_in_force()
     QCOMPARE(QCoro::waitFor(api_->get_json("/a")).data.toObject().value("from").toString(), QString("first"));
     config_->save_overrides(other.base_url() + "/", "");
     QCOMPARE(QCoro::waitFor(api_->get_json("/a")).data.toObject().value("from").toString(), QString("second"));
+}
+
+void TestApiClient::redirects_stay_on_the_servers_origin()
+{
+    FakeSchoolServer elsewhere;
+    QVERIFY(elsewhere.start());
+    elsewhere.route("*", "/steal", FakeReply::json(200, QJsonObject{{"stolen", true}}));
+    FakeReply away = FakeReply::raw(302, "");
+    away.headers.append(std::pair<QByteArray, QByteArray>("Location", (elsewhere.base_url() + "/steal").toUtf8()));
+    server_->route("GET", "/away", away);
+    FakeReply home = FakeReply::raw(302, "");
+    home.headers.append(std::pair<QByteArray, QByteArray>("Location", "/here"));
+    server_->route("GET", "/moved", home);
+    server_->route("GET", "/here", FakeReply::json(200, QJsonObject{{"here", true}}));
+
+    // The bearer token never travels to another origin; the refused redirect is the server's
+    // own reply, with its status.
+    const ApiOutcome refused = QCoro::waitFor(api_->get_json("/away"));
+    QVERIFY(!refused.ok);
+    QCOMPARE(refused.status, 302);
+    QCOMPARE(refused.error.code, QString("HTTP_ERROR"));
+    QCOMPARE(refused.error.message, QString("Ошибка запроса (HTTP 302)"));
+    QVERIFY(api_->health_online());
+    QVERIFY(elsewhere.requests().isEmpty());
+
+    const ApiOutcome followed = QCoro::waitFor(api_->get_json("/moved"));
+    QVERIFY(followed.ok);
+    QCOMPARE(followed.data.toObject().value("here").toBool(), true);
+    QCOMPARE(bearer(server_->requests_to("/here").value(0)), QByteArray("Bearer access-1"));
 }
 
 void TestApiClient::replies_over_the_wire_data()
