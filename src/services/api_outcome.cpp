@@ -82,12 +82,10 @@ QJsonValue parse_body(const QByteArray &body)
     return doc.array().first();
 }
 
-// A member of the server's error object as text. One that is null, blank or not a text or
-// number counts as absent: a failure must never reach callers without a code, nor the user
-// as an empty message.
-QString member_text(const QJsonObject &object, const char *name)
+// The code of the server's error object. One that is null, blank or neither a text nor a
+// number counts as absent, so that no failure reaches callers without a code.
+QString code_text(const QJsonValue &value)
 {
-    const QJsonValue value = object.value(QLatin1String(name));
     QString text;
     if (value.isString())
         text = value.toString();
@@ -110,10 +108,11 @@ ApiOutcome outcome_from_reply(int status, const QByteArray &body)
     const QJsonValue server_error = outcome.data.toObject().value("error");
     if (outcome.data.isObject() && server_error.isObject()) {
         const QJsonObject e = server_error.toObject();
-        const QString code = member_text(e, "code");
-        const QString message = member_text(e, "message");
+        const QString code = code_text(e.value("code"));
         outcome.error.code = code.isEmpty() ? QStringLiteral("HTTP_ERROR") : code;
-        outcome.error.message = message.isEmpty() ? ApiErrors::http_error(status).message : message;
+        // An empty message is passed on as it is: screens put their own text in its place.
+        outcome.error.message = e.contains("message") ? e.value("message").toVariant().toString()
+                                                      : ApiErrors::http_error(status).message;
     } else {
         outcome.error = ApiErrors::for_status(status);
     }
