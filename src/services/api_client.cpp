@@ -241,6 +241,7 @@ QCoro::Task<ApiOutcome> ApiClient::request_async(QString method, QString path, Q
         const ApiRequest request = ApiRequests::build(method, config_.api_base_url(), path, query, body, token_,
                                                       request_timeout_ms_);
         const quint64 address = address_generation_;
+        const quint64 sign_in = token_generation_;
         const Attempt attempt = co_await _send_once(request);
         if (!self || self->closing_)
             co_return attempt.outcome;
@@ -250,7 +251,12 @@ QCoro::Task<ApiOutcome> ApiClient::request_async(QString method, QString path, Q
 
         if (outcome.error.code == QLatin1String("TOKEN_EXPIRED")) {
             Renewal renewal = Renewal::Failed;
-            if (!renewal_used) {
+            // Sent under a sign-in that has since ended or been replaced: renewing with the
+            // present refresh token would repeat it for another sign-in, and a failed renewal
+            // would sign out a user who never made it.
+            if (sign_in != token_generation_)
+                renewal = Renewal::Superseded;
+            else if (!renewal_used) {
                 renewal_used = true;
                 renewal = co_await _renew();
                 if (!self || self->closing_)

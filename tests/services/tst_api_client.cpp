@@ -78,6 +78,7 @@ private slots:
     void concurrent_requests_share_one_renewal();
     void waiter_outlasts_a_slow_renewal();
     void late_renewal_after_sign_out_brings_no_tokens_back();
+    void expired_reply_of_an_earlier_sign_in_leaves_the_new_one_alone();
 
     void rate_limited_request_is_repeated_twice();
     void any_reply_marks_the_server_reachable();
@@ -441,6 +442,26 @@ void TestApiClient::late_renewal_after_sign_out_brings_no_tokens_back()
     QVERIFY(holder_->refresh_token().isEmpty());
     QVERIFY(api_->token().isEmpty());
     QCOMPARE(holder_->forced_logouts, 1); // only the user's own sign-out
+}
+
+void TestApiClient::expired_reply_of_an_earlier_sign_in_leaves_the_new_one_alone()
+{
+    server_->route("GET", "/a", expired().after_ms(300));
+    server_->route("POST", "/auth/refresh", FakeReply::error(401, "INVALID_REFRESH", "Нет"));
+
+    Pending a = start(api_->get_json("/a"));
+    QTRY_COMPARE(server_->requests_to("/a").size(), 1);
+    holder_->force_logout(); // the first user signs out, another signs in while /a is on its way
+    holder_->sign_in("access-B", "refresh-B");
+    QTRY_VERIFY(*a);
+
+    QCOMPARE((*a)->status, 401);
+    QCOMPARE((*a)->error.code, QString("TOKEN_EXPIRED"));
+    QCOMPARE(server_->requests_to("/auth/refresh").size(), 0);
+    QCOMPARE(server_->requests_to("/a").size(), 1);
+    QCOMPARE(holder_->forced_logouts, 1); // only the first user's own sign-out
+    QCOMPARE(holder_->access_token(), QString("access-B"));
+    QCOMPARE(api_->token(), QString("access-B"));
 }
 
 void TestApiClient::rate_limited_request_is_repeated_twice()
