@@ -313,9 +313,14 @@ QCoro::Task<ApiClient::Renewal> ApiClient::_renew()
         ApiRequests::build(QStringLiteral("POST"), config_.api_base_url(), REFRESH_PATH, {},
                            QJsonObject{{"refreshToken", refresh}}, token_, request_timeout_ms_);
     const Attempt attempt = co_await _send_once(request);
-    if (!self || self->closing_)
+    if (!self)
         co_return Renewal::Failed;
     refresh_running_ = false;
+    if (closing_) {
+        // The requests waiting for this renewal end with it instead of waiting for good.
+        emit token_renewal_ended();
+        co_return Renewal::Failed;
+    }
 
     Renewal result = Renewal::Failed;
     const QJsonObject data = attempt.outcome.data.toObject();

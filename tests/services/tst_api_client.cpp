@@ -78,6 +78,7 @@ private slots:
     void concurrent_requests_share_one_renewal();
     void waiter_outlasts_a_slow_renewal();
     void late_renewal_after_sign_out_brings_no_tokens_back();
+    void client_going_away_ends_the_renewal_and_its_waiters();
     void expired_reply_of_an_earlier_sign_in_leaves_the_new_one_alone();
 
     void rate_limited_request_is_repeated_twice();
@@ -442,6 +443,27 @@ void TestApiClient::late_renewal_after_sign_out_brings_no_tokens_back()
     QVERIFY(holder_->refresh_token().isEmpty());
     QVERIFY(api_->token().isEmpty());
     QCOMPARE(holder_->forced_logouts, 1); // only the user's own sign-out
+}
+
+void TestApiClient::client_going_away_ends_the_renewal_and_its_waiters()
+{
+    server_->route("GET", "/a", expired());
+    server_->route("GET", "/b", expired());
+    FakeReply silent;
+    silent.never = true;
+    server_->route("POST", "/auth/refresh", silent);
+
+    Pending a = start(api_->get_json("/a"));
+    QTRY_COMPARE(server_->requests_to("/auth/refresh").size(), 1);
+    Pending b = start(api_->get_json("/b"));
+    QTRY_COMPARE(server_->requests_to("/b").size(), 1);
+    QTest::qWait(200); // lets the reply to /b arrive, so that /b waits for the renewal
+    QVERIFY(!*a && !*b);
+
+    api_.reset();
+    QTRY_VERIFY(*a && *b);
+    QVERIFY(!(*a)->ok);
+    QVERIFY(!(*b)->ok);
 }
 
 void TestApiClient::expired_reply_of_an_earlier_sign_in_leaves_the_new_one_alone()
