@@ -151,9 +151,24 @@ QJsonValue IniFile::value(const QString &section, const QString &key, const QJso
     return fallback;
 }
 
-void IniFile::set_value(const QString &section, const QString &key, const QJsonValue &value)
+bool IniFile::is_storable_name(const QString &section, const QString &key)
 {
+    const auto line_safe = [](const QString &text) {
+        return text == text.trimmed() && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'));
+    };
+    if (!line_safe(section) || section.contains(QLatin1Char(']')))
+        return false;
+    if (key.isEmpty() || !line_safe(key) || key.contains(QLatin1Char('=')))
+        return false;
+    return !key.startsWith(QLatin1Char('[')) && !key.startsWith(QLatin1Char(';')) && !key.startsWith(QLatin1Char('#'));
+}
+
+bool IniFile::set_value(const QString &section, const QString &key, const QJsonValue &value)
+{
+    if (!is_storable_name(section, key))
+        return false;
     put(section, key, value, literal_of(value));
+    return true;
 }
 
 void IniFile::put(const QString &section, const QString &key, const QJsonValue &value, QByteArray literal)

@@ -33,7 +33,11 @@ public:
     bool has_key(const QString &section, const QString &key) const;
     QJsonValue value(const QString &section, const QString &key,
                      const QJsonValue &fallback = QJsonValue(QJsonValue::Undefined)) const;
-    void set_value(const QString &section, const QString &key, const QJsonValue &value);
+    // A section or key that could not be read back as itself (a line break, "=" in a key, "]"
+    // in a section, a leading comment or header mark, white space at either end) is refused
+    // with false, so that no caller can split a line or start a section of its own.
+    bool set_value(const QString &section, const QString &key, const QJsonValue &value);
+    static bool is_storable_name(const QString &section, const QString &key);
     void remove_key(const QString &section, const QString &key);
     void remove_section(const QString &section);
 

@@ -2,6 +2,7 @@
 
 #include "platform/app_lifecycle.h"
 #include "platform/clock.h"
+#include "platform/next_signal.h"
 #include "services/config.h"
 #include "services/token_holder.h"
 
@@ -25,8 +26,10 @@ bool reply_arrived(QNetworkReply::NetworkError error)
 {
     const int value = int(error);
     // Qt reports a 400 reply as an invalid protocol operation, outside the content-error range.
+    // A redirect refused for leaving the server's origin is still the server's own reply.
     return error == QNetworkReply::NoError || error == QNetworkReply::ProtocolInvalidOperationError
-        || (value >= 201 && value <= 299) || (value >= 401 && value <= 499);
+        || error == QNetworkReply::InsecureRedirectError || (value >= 201 && value <= 299)
+        || (value >= 401 && value <= 499);
 }
 
 ApiError transport_error(QNetworkReply::NetworkError error)
@@ -74,6 +77,9 @@ ApiClient::ApiClient(Config &config, Clock &clock, TokenHolder *tokens, QObject 
 {
     if (tokens_)
         token_ = tokens_->access_token();
+    // A followed redirect repeats every header, the bearer token included: only the server's
+    // own origin may receive it.
+    network_.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
     connect(&config_, &Config::address_changed, this, &ApiClient::_on_address_changed);
 }
 
@@ -235,6 +241,7 @@ QCoro::Task<ApiOutcome> ApiClient::request_async(QString method, QString path, Q
         const ApiRequest request = ApiRequests::build(method, config_.api_base_url(), path, query, body, token_,
                                                       request_timeout_ms_);
         const quint64 address = address_generation_;
+        const quint64 sign_in = token_generation_;
         const Attempt attempt = co_await _send_once(request);
         if (!self || self->closing_)
             co_return attempt.outcome;
@@ -244,7 +251,12 @@ QCoro::Task<ApiOutcome> ApiClient::request_async(QString method, QString path, Q
 
         if (outcome.error.code == QLatin1String("TOKEN_EXPIRED")) {
             Renewal renewal = Renewal::Failed;
-            if (!renewal_used) {
+            // Sent under a sign-in that has since ended or been replaced: renewing with the
+            // present refresh token would repeat it for another sign-in, and a failed renewal
+            // would sign out a user who never made it.
+            if (sign_in != token_generation_)
+                renewal = Renewal::Superseded;
+            else if (!renewal_used) {
                 renewal_used = true;
                 renewal = co_await _renew();
                 if (!self || self->closing_)
@@ -282,7 +294,7 @@ QCoro::Task<ApiClient::Renewal> ApiClient::_renew()
     QPointer<ApiClient> self(this);
     if (refresh_running_) {
         // Wait for the running renewal itself; it is bounded by its own request time-out.
-        co_await qCoro(this, &ApiClient::token_renewal_ended);
+        co_await next_signal(this, &ApiClient::token_renewal_ended);
         if (!self || self->closing_)
             co_return Renewal::Failed;
         const QString current = tokens_ ? tokens_->access_token() : token_;
@@ -301,9 +313,14 @@ QCoro::Task<ApiClient::Renewal> ApiClient::_renew()
         ApiRequests::build(QStringLiteral("POST"), config_.api_base_url(), REFRESH_PATH, {},
                            QJsonObject{{"refreshToken", refresh}}, token_, request_timeout_ms_);
     const Attempt attempt = co_await _send_once(request);
-    if (!self || self->closing_)
+    if (!self)
         co_return Renewal::Failed;
     refresh_running_ = false;
+    if (closing_) {
+        // The requests waiting for this renewal end with it instead of waiting for good.
+        emit token_renewal_ended();
+        co_return Renewal::Failed;
+    }
 
     Renewal result = Renewal::Failed;
     const QJsonObject data = attempt.outcome.data.toObject();

@@ -82,6 +82,18 @@ QJsonValue parse_body(const QByteArray &body)
     return doc.array().first();
 }
 
+// The code of the server's error object. One that is null, blank or neither a text nor a
+// number counts as absent, so that no failure reaches callers without a code.
+QString code_text(const QJsonValue &value)
+{
+    QString text;
+    if (value.isString())
+        text = value.toString();
+    else if (value.isDouble())
+        text = value.toVariant().toString();
+    return text.trimmed().isEmpty() ? QString() : text;
+}
+
 } // namespace
 
 ApiOutcome outcome_from_reply(int status, const QByteArray &body)
@@ -96,7 +108,9 @@ ApiOutcome outcome_from_reply(int status, const QByteArray &body)
     const QJsonValue server_error = outcome.data.toObject().value("error");
     if (outcome.data.isObject() && server_error.isObject()) {
         const QJsonObject e = server_error.toObject();
-        outcome.error.code = e.contains("code") ? e.value("code").toVariant().toString() : QStringLiteral("HTTP_ERROR");
+        const QString code = code_text(e.value("code"));
+        outcome.error.code = code.isEmpty() ? QStringLiteral("HTTP_ERROR") : code;
+        // An empty message is passed on as it is: screens put their own text in its place.
         outcome.error.message = e.contains("message") ? e.value("message").toVariant().toString()
                                                       : ApiErrors::http_error(status).message;
     } else {

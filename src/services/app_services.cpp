@@ -81,6 +81,7 @@ void AppServices::_start_after_session(TokenHolder *tokens)
     api_ = std::make_unique<ApiClient>(*config_, *clock_, tokens ? tokens : session_.get());
     api_->watch_lifecycle(*lifecycle_);
     session_->set_api(api_.get());
+
     TokenHolder *holder = tokens ? tokens : session_.get();
     chat_ = std::make_unique<ChatClient>(*config_, *clock_, *api_, holder);
     Session *session = session_.get();

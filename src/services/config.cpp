@@ -133,6 +133,11 @@ QString Config::_normalize_base(const QString &value, const QString &fallback)
         return fallback;
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
+    // "http://" alone would lose its slashes and with them the scheme: an address with no
+    // host is as unusable as one without a scheme.
+    const bool has_scheme = base.startsWith(QLatin1String("http://")) || base.startsWith(QLatin1String("https://"));
+    if (!has_scheme || _host_of(base).isEmpty())
+        return fallback;
     return base;
 }
 

@@ -40,6 +40,8 @@ private slots:
     void values_read_back_as_written_data();
     void values_read_back_as_written();
     void unknown_sections_and_keys_survive_a_rewrite();
+    void names_that_would_not_read_back_are_refused_data();
+    void names_that_would_not_read_back_are_refused();
     void damaged_files_load_what_they_can_data();
     void damaged_files_load_what_they_can();
     void missing_file_is_not_a_file();
@@ -98,6 +100,42 @@ void TestIniStore::unknown_sections_and_keys_survive_a_rewrite()
     QCOMPARE(dir.read("x.cfg"),
              QByteArray("[server]\napi_base_url=\"http://b\"\nfuture_key=[1,2]\n\n[plugin]\nmode=\"x\"\n\n"
                         "[ui]\nscale=1.1\n"));
+}
+
+void TestIniStore::names_that_would_not_read_back_are_refused_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("plain") << "notifications" << "chat_message" << true;
+    QTest::newRow("Cyrillic and dots") << "ui" << "тема.v2" << true;
+    QTest::newRow("top of the file") << "" << "k" << true;
+    QTest::newRow("line break starting a section") << "notifications" << "x\n[server]\napi_base_url" << false;
+    QTest::newRow("carriage return") << "ui" << "a\rb" << false;
+    QTest::newRow("equals sign in the key") << "ui" << "a=b" << false;
+    QTest::newRow("key read as a header") << "ui" << "[x" << false;
+    QTest::newRow("key read as a comment") << "ui" << ";x" << false;
+    QTest::newRow("key with outer spaces") << "ui" << " x" << false;
+    QTest::newRow("empty key") << "ui" << "" << false;
+    QTest::newRow("bracket in the section") << "a]b" << "k" << false;
+    QTest::newRow("line break in the section") << "a\nb" << "k" << false;
+}
+
+void TestIniStore::names_that_would_not_read_back_are_refused()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(bool, stored);
+    TempDataFolder dir;
+    IniFile file;
+    file.set_value("server", "api_base_url", "http://a");
+    QCOMPARE(file.set_value(section, key, true), stored);
+    QCOMPARE(IniStore::save(dir.path("x.cfg"), file), QFileDevice::NoError);
+
+    const IniFile loaded = *IniStore::load(dir.path("x.cfg"));
+    QCOMPARE(loaded.value(section, key), stored ? QJsonValue(true) : QJsonValue(QJsonValue::Undefined));
+    QCOMPARE(loaded.value("server", "api_base_url"), QJsonValue("http://a"));
+    QCOMPARE(loaded.keys("server"), QStringList{"api_base_url"});
 }
 
 void TestIniStore::damaged_files_load_what_they_can_data()

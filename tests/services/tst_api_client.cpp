@@ -63,6 +63,7 @@ private slots:
 
     void requests_carry_target_headers_and_body();
     void each_request_reads_the_address_in_force();
+    void redirects_stay_on_the_servers_origin();
     void replies_over_the_wire_data();
     void replies_over_the_wire();
     void transport_failures_data();
@@ -77,6 +78,8 @@ private slots:
     void concurrent_requests_share_one_renewal();
     void waiter_outlasts_a_slow_renewal();
     void late_renewal_after_sign_out_brings_no_tokens_back();
+    void client_going_away_ends_the_renewal_and_its_waiters();
+    void expired_reply_of_an_earlier_sign_in_leaves_the_new_one_alone();
 
     void rate_limited_request_is_repeated_twice();
     void any_reply_marks_the_server_reachable();
@@ -160,6 +163,35 @@ void TestApiClient::each_request_reads_the_address_in_force()
     QCOMPARE(QCoro::waitFor(api_->get_json("/a")).data.toObject().value("from").toString(), QString("first"));
     config_->save_overrides(other.base_url() + "/", "");
     QCOMPARE(QCoro::waitFor(api_->get_json("/a")).data.toObject().value("from").toString(), QString("second"));
+}
+
+void TestApiClient::redirects_stay_on_the_servers_origin()
+{
+    FakeSchoolServer elsewhere;
+    QVERIFY(elsewhere.start());
+    elsewhere.route("*", "/steal", FakeReply::json(200, QJsonObject{{"stolen", true}}));
+    FakeReply away = FakeReply::raw(302, "");
+    away.headers.append(std::pair<QByteArray, QByteArray>("Location", (elsewhere.base_url() + "/steal").toUtf8()));
+    server_->route("GET", "/away", away);
+    FakeReply home = FakeReply::raw(302, "");
+    home.headers.append(std::pair<QByteArray, QByteArray>("Location", "/here"));
+    server_->route("GET", "/moved", home);
+    server_->route("GET", "/here", FakeReply::json(200, QJsonObject{{"here", true}}));
+
+    // The bearer token never travels to another origin; the refused redirect is the server's
+    // own reply, with its status.
+    const ApiOutcome refused = QCoro::waitFor(api_->get_json("/away"));
+    QVERIFY(!refused.ok);
+    QCOMPARE(refused.status, 302);
+    QCOMPARE(refused.error.code, QString("HTTP_ERROR"));
+    QCOMPARE(refused.error.message, QString("Ошибка запроса (HTTP 302)"));
+    QVERIFY(api_->health_online());
+    QVERIFY(elsewhere.requests().isEmpty());
+
+    const ApiOutcome followed = QCoro::waitFor(api_->get_json("/moved"));
+    QVERIFY(followed.ok);
+    QCOMPARE(followed.data.toObject().value("here").toBool(), true);
+    QCOMPARE(bearer(server_->requests_to("/here").value(0)), QByteArray("Bearer access-1"));
 }
 
 void TestApiClient::replies_over_the_wire_data()
@@ -411,6 +443,47 @@ void TestApiClient::late_renewal_after_sign_out_brings_no_tokens_back()
     QVERIFY(holder_->refresh_token().isEmpty());
     QVERIFY(api_->token().isEmpty());
     QCOMPARE(holder_->forced_logouts, 1); // only the user's own sign-out
+}
+
+void TestApiClient::client_going_away_ends_the_renewal_and_its_waiters()
+{
+    server_->route("GET", "/a", expired());
+    server_->route("GET", "/b", expired());
+    FakeReply silent;
+    silent.never = true;
+    server_->route("POST", "/auth/refresh", silent);
+
+    Pending a = start(api_->get_json("/a"));
+    QTRY_COMPARE(server_->requests_to("/auth/refresh").size(), 1);
+    Pending b = start(api_->get_json("/b"));
+    QTRY_COMPARE(server_->requests_to("/b").size(), 1);
+    QTest::qWait(200); // lets the reply to /b arrive, so that /b waits for the renewal
+    QVERIFY(!*a && !*b);
+
+    api_.reset();
+    QTRY_VERIFY(*a && *b);
+    QVERIFY(!(*a)->ok);
+    QVERIFY(!(*b)->ok);
+}
+
+void TestApiClient::expired_reply_of_an_earlier_sign_in_leaves_the_new_one_alone()
+{
+    server_->route("GET", "/a", expired().after_ms(300));
+    server_->route("POST", "/auth/refresh", FakeReply::error(401, "INVALID_REFRESH", "Нет"));
+
+    Pending a = start(api_->get_json("/a"));
+    QTRY_COMPARE(server_->requests_to("/a").size(), 1);
+    holder_->force_logout(); // the first user signs out, another signs in while /a is on its way
+    holder_->sign_in("access-B", "refresh-B");
+    QTRY_VERIFY(*a);
+
+    QCOMPARE((*a)->status, 401);
+    QCOMPARE((*a)->error.code, QString("TOKEN_EXPIRED"));
+    QCOMPARE(server_->requests_to("/auth/refresh").size(), 0);
+    QCOMPARE(server_->requests_to("/a").size(), 1);
+    QCOMPARE(holder_->forced_logouts, 1); // only the first user's own sign-out
+    QCOMPARE(holder_->access_token(), QString("access-B"));
+    QCOMPARE(api_->token(), QString("access-B"));
 }
 
 void TestApiClient::rate_limited_request_is_repeated_twice()

@@ -129,6 +129,17 @@ void TestApiRequest::outcome_of_reply_data()
         << 409 << QByteArray(R"({"error":{"code":"SLOT_TAKEN"}})") << false
         << QJsonValue(QJsonObject{{"error", QJsonObject{{"code", "SLOT_TAKEN"}}}}) << "SLOT_TAKEN"
         << "Ошибка запроса (HTTP 409)";
+    QTest::newRow("422 error with a null code and a record message")
+        << 422 << QByteArray(R"({"error":{"code":null,"message":{"ru":"x"}}})") << false
+        << QJsonValue(QJsonObject{{"error", QJsonObject{{"code", QJsonValue()}, {"message", QJsonObject{{"ru", "x"}}}}}})
+        << "HTTP_ERROR" << "";
+    QTest::newRow("400 error with a blank code and an empty message")
+        << 400 << QByteArray(R"({"error":{"code":" ","message":""}})") << false
+        << QJsonValue(QJsonObject{{"error", QJsonObject{{"code", " "}, {"message", ""}}}}) << "HTTP_ERROR" << "";
+    QTest::newRow("409 error with a numeric code")
+        << 409 << QByteArray(R"({"error":{"code":4091,"message":"Занято"}})") << false
+        << QJsonValue(QJsonObject{{"error", QJsonObject{{"code", 4091}, {"message", "Занято"}}}}) << "4091"
+        << "Занято";
     QTest::newRow("403 error that is not a record")
         << 403 << QByteArray(R"({"error":"nope"})") << false << QJsonValue(QJsonObject{{"error", "nope"}})
         << "FORBIDDEN" << "Недостаточно прав";

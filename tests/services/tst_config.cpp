@@ -66,6 +66,10 @@ void TestConfig::stored_addresses_are_normalised_data()
         << QByteArray("api_base_url=\"HTTP://school.example\"\n") << prod << prod_ws << true << Config::PRESET_CUSTOM;
     QTest::newRow("white space only")
         << QByteArray("api_base_url=\"   \"\n") << prod << prod_ws << true << Config::PRESET_CUSTOM;
+    QTest::newRow("scheme without a host")
+        << QByteArray("api_base_url=\"http://\"\n") << prod << prod_ws << true << Config::PRESET_CUSTOM;
+    QTest::newRow("scheme and slashes only")
+        << QByteArray("api_base_url=\"https:////\"\n") << prod << prod_ws << true << Config::PRESET_CUSTOM;
     QTest::newRow("keys absent") << QByteArray("") << prod << prod_ws << false << Config::PRESET_CUSTOM;
     QTest::newRow("ws with another host")
         << QByteArray("api_base_url=\"http://10.0.2.2:8000\"\nws_url=\"ws://evil.example:8000/chat/ws\"\n")
