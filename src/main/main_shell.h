@@ -132,6 +132,9 @@ private:
     void _show_offline_state();
 
     QWidget *_ensure_chat_window();
+    // The chat window shown on top, or null after the "unavailable" toast.
+    QWidget *_raise_chat_window();
+    void _show_list_in(QWidget *window);
     void _show_onboarding_when_due();
     void _show_onboarding();
     void _show_help();

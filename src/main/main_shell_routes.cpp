@@ -163,19 +163,33 @@ void MainShell::_on_chat_window_closed()
     emit unread_refresh_wanted();
 }
 
-void MainShell::_open_chat_list()
+QWidget *MainShell::_raise_chat_window()
 {
     QWidget *window = _ensure_chat_window();
     if (!window) {
         _toast(CHAT_UNAVAILABLE);
-        return;
+        return nullptr;
     }
     window->show();
     window->raise();
+    return window;
+}
+
+// A chat window without the operation asked for still shows its list, if it has one.
+void MainShell::_show_list_in(QWidget *window)
+{
     if (ShellContract::offers(window, "open_list()"))
         QMetaObject::invokeMethod(window, "open_list");
     else
         _toast(CHAT_UNAVAILABLE);
+}
+
+void MainShell::_open_chat_list()
+{
+    QWidget *window = _raise_chat_window();
+    if (!window)
+        return;
+    _show_list_in(window);
     emit unread_refresh_wanted();
 }
 
@@ -188,20 +202,14 @@ void MainShell::_open_chat_with(const QString &peer_id)
         _open_chat_list();
         return;
     }
-    QWidget *window = _ensure_chat_window();
-    if (!window) {
-        _toast(CHAT_UNAVAILABLE);
+    QWidget *window = _raise_chat_window();
+    if (!window)
         return;
-    }
-    window->show();
-    window->raise();
     if (ShellContract::offers(window, "open_with_peer(QJsonObject)")) {
         const QJsonObject peer{{QStringLiteral("id"), id}};
         QMetaObject::invokeMethod(window, "open_with_peer", Q_ARG(QJsonObject, peer));
-    } else if (ShellContract::offers(window, "open_list()")) {
-        QMetaObject::invokeMethod(window, "open_list");
     } else {
-        _toast(CHAT_UNAVAILABLE);
+        _show_list_in(window);
     }
     emit unread_refresh_wanted();
 }
@@ -215,19 +223,13 @@ void MainShell::_open_chat_by_id(const QString &chat_id)
         _open_chat_list();
         return;
     }
-    QWidget *window = _ensure_chat_window();
-    if (!window) {
-        _toast(CHAT_UNAVAILABLE);
+    QWidget *window = _raise_chat_window();
+    if (!window)
         return;
-    }
-    window->show();
-    window->raise();
     if (ShellContract::offers(window, "open_chat(QString)"))
         QMetaObject::invokeMethod(window, "open_chat", Q_ARG(QString, id));
-    else if (ShellContract::offers(window, "open_list()"))
-        QMetaObject::invokeMethod(window, "open_list");
     else
-        _toast(CHAT_UNAVAILABLE);
+        _show_list_in(window);
     emit unread_refresh_wanted();
 }
 
