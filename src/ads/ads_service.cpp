@@ -114,12 +114,19 @@ struct AdsState {
 
 // An opening stamped later than now is written back as now: left as it is, it would hold every
 // paced advert back until the device clock caught up with it (days or years after the clock
-// was set back), instead of for one cooldown.
-void normalise_state(IniFile &file, double now)
+// was set back), instead of for one cooldown. Likewise a daily count for a date that is not a
+// date, or one still to come, is dropped: it can never be today's count of this run, and a
+// later date's limit must not be used up in advance.
+void normalise_state(IniFile &file, double now, const QString &today)
 {
     const QString state = QString::fromLatin1(STATE_SECTION);
     if (file.has_section(state)) {
-        const AdsState s = AdsState::read(file);
+        AdsState s = AdsState::read(file);
+        const QDate date = QDate::fromString(s.shown_date, Qt::ISODate);
+        if (!s.shown_date.isEmpty() && (!date.isValid() || date > QDate::fromString(today, Qt::ISODate))) {
+            s.shown_date.clear();
+            s.shown_today = 0;
+        }
         if (file.has_key(state, QString::fromLatin1(ST_LAST_SHOWN_AT.key)))
             file.set_value(state, QString::fromLatin1(ST_LAST_SHOWN_AT.key), std::min(s.last_shown_at, now));
         if (file.has_key(state, QString::fromLatin1(ST_SHOWN_DATE.key)))
@@ -257,7 +264,7 @@ IniFile AdsService::_load_state() const
 void AdsService::_save_state(const IniFile &file)
 {
     IniFile clean = file;
-    normalise_state(clean, _now());
+    normalise_state(clean, _now(), _today());
     const QFileDevice::FileError code = IniStore::save(data_.file_path(STATE_FILE), clean);
     if (code != QFileDevice::NoError)
         qCWarning(lcAds, "[ADS] не удалось сохранить состояние рекламы (код %d)", int(code));

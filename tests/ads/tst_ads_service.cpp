@@ -68,6 +68,8 @@ private slots:
     void describe_reads_the_shared_instance();
     void damaged_state_file_reads_clean_data();
     void damaged_state_file_reads_clean();
+    void shown_date_is_cleaned_on_write_data();
+    void shown_date_is_cleaned_on_write();
     void damaged_config_file_reads_as_defaults();
     void state_that_cannot_be_saved_is_a_warning();
 
@@ -850,6 +852,34 @@ void TestAdsService::damaged_state_file_reads_clean()
     }
     QVERIFY(!dir_->read(AdsService::STATE_FILE).contains("garbage"));
     QCOMPARE(IniFile::parse(dir_->read(AdsService::STATE_FILE)).to_bytes(), dir_->read(AdsService::STATE_FILE));
+}
+
+void TestAdsService::shown_date_is_cleaned_on_write_data()
+{
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("written_date");
+    QTest::addColumn<int>("written_count");
+    QTest::newRow("today") << QStringLiteral("2026-12-31") << QStringLiteral("2026-12-31") << 3;
+    QTest::newRow("yesterday") << QStringLiteral("2026-12-30") << QStringLiteral("2026-12-30") << 3;
+    QTest::newRow("tomorrow") << QStringLiteral("2027-01-01") << QString() << 0;
+    QTest::newRow("years ahead") << QStringLiteral("2031-05-01") << QString() << 0;
+    QTest::newRow("not a date") << QStringLiteral("вчера") << QString() << 0;
+    QTest::newRow("other format") << QStringLiteral("31.12.2026") << QString() << 0;
+}
+
+void TestAdsService::shown_date_is_cleaned_on_write()
+{
+    QFETCH(QString, date);
+    QFETCH(QString, written_date);
+    QFETCH(int, written_count);
+    add_plugin();
+    make_service();
+    init_ok();
+    write_state(QStringLiteral("[state]\nlast_shown_at=1000\nshown_date=\"%1\"\nshown_today=3\n").arg(date).toUtf8());
+    AdsService::maybe_interstitial(AdsService::REASON_SLOT_BOOKED); // counted, no advert
+    QCOMPARE(state_value(*dir_, "state", "shown_date").toString(), written_date);
+    QCOMPARE(state_value(*dir_, "state", "shown_today").toInt(), written_count);
+    QCOMPARE(state_value(*dir_, "counters", "slot_booked").toInt(), 1);
 }
 
 void TestAdsService::damaged_config_file_reads_as_defaults()
