@@ -112,13 +112,23 @@ struct AdsState {
     double elapsed(double now) const { return std::max(0.0, now - last_shown_at); }
 };
 
-void normalise_state(IniFile &file)
+// An opening stamped later than now is written back as now: left as it is, it would hold every
+// paced advert back until the device clock caught up with it (days or years after the clock
+// was set back), instead of for one cooldown. Likewise a daily count for a date that is not a
+// date, or one still to come, is dropped: it can never be today's count of this run, and a
+// later date's limit must not be used up in advance.
+void normalise_state(IniFile &file, double now, const QString &today)
 {
     const QString state = QString::fromLatin1(STATE_SECTION);
     if (file.has_section(state)) {
-        const AdsState s = AdsState::read(file);
+        AdsState s = AdsState::read(file);
+        const QDate date = QDate::fromString(s.shown_date, Qt::ISODate);
+        if (!s.shown_date.isEmpty() && (!date.isValid() || date > QDate::fromString(today, Qt::ISODate))) {
+            s.shown_date.clear();
+            s.shown_today = 0;
+        }
         if (file.has_key(state, QString::fromLatin1(ST_LAST_SHOWN_AT.key)))
-            file.set_value(state, QString::fromLatin1(ST_LAST_SHOWN_AT.key), s.last_shown_at);
+            file.set_value(state, QString::fromLatin1(ST_LAST_SHOWN_AT.key), std::min(s.last_shown_at, now));
         if (file.has_key(state, QString::fromLatin1(ST_SHOWN_DATE.key)))
             file.set_value(state, QString::fromLatin1(ST_SHOWN_DATE.key), s.shown_date);
         if (file.has_key(state, QString::fromLatin1(ST_SHOWN_TODAY.key)))
@@ -254,7 +264,7 @@ IniFile AdsService::_load_state() const
 void AdsService::_save_state(const IniFile &file)
 {
     IniFile clean = file;
-    normalise_state(clean);
+    normalise_state(clean, _now(), _today());
     const QFileDevice::FileError code = IniStore::save(data_.file_path(STATE_FILE), clean);
     if (code != QFileDevice::NoError)
         qCWarning(lcAds, "[ADS] не удалось сохранить состояние рекламы (код %d)", int(code));
@@ -397,6 +407,10 @@ void AdsService::_init_success()
 
 void AdsService::_init_failure(const QString &reason)
 {
+    // Success is final: a failure the plugin reports after it (a stray init-failed event, a late
+    // answer of the ads-only initialisation) must not take a working service down.
+    if (inited_)
+        return;
     inited_ = false;
     init_pending_ = false;
     _disarm();
@@ -440,16 +454,21 @@ void AdsService::_subscribe_node_ad_events()
     });
     connect_named(n, "banner_load_result", this,
                   [this](const QVariantList &a) { _on_banner_load_result(a.value(0)); });
-    connect_named(n, "banner_load_failed", this, [this, text](const QVariantList &a) {
+    // A blank failure text would wipe the last error; the no-fill text stands in for it.
+    auto failure = [text](const QVariantList &a) {
+        const QString t = text(a).trimmed();
+        return t.isEmpty() ? NO_FILL_TEXT : t;
+    };
+    connect_named(n, "banner_load_failed", this, [this, failure](const QVariantList &a) {
         banner_loaded_ = false;
-        last_error_ = text(a).trimmed();
+        last_error_ = failure(a);
     });
     connect_named(n, "banner_shown", this, [this](const QVariantList &) {
         if (!banner_visible_)
             _set_banner_visible(true);
     });
-    connect_named(n, "banner_show_failed", this, [this, text](const QVariantList &a) {
-        last_error_ = text(a).trimmed();
+    connect_named(n, "banner_show_failed", this, [this, failure](const QVariantList &a) {
+        last_error_ = failure(a);
         banner_visible_ = false;
         emit banner_changed(false);
     });

@@ -111,8 +111,11 @@ ServerIndicator::ServerIndicator(ApiClient &api, const Config &config, QWidget *
     setObjectName(QStringLiteral("ServerIndicator"));
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 
+    // The row passes presses on to the chip by ignoring them, not through
+    // WA_TransparentForMouseEvents: that attribute hides the whole subtree from the window's
+    // hit test, and the "i" button inside the row could then never be pressed.
     QWidget *row = UIKit::hbox(6);
-    row->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->setObjectName(QStringLiteral("ServerRow"));
     column()->addWidget(row, 0, Qt::AlignVCenter);
     dot_ = new StatusDot;
     caption_ = UIKit::label(QString());

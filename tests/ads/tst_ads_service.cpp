@@ -39,6 +39,7 @@ private slots:
     void initialisation_failed_event();
     void initialisation_times_out_and_a_late_success_still_counts();
     void initialisation_runs_once();
+    void a_failure_reported_after_success_is_ignored();
     void a_node_is_made_when_the_registry_has_none();
     void starting_initialises_whatever_the_role();
 
@@ -57,6 +58,7 @@ private slots:
     void cooldown_data();
     void cooldown();
     void daily_limit_by_utc_date();
+    void a_stamp_in_the_future_holds_back_for_one_cooldown();
     void reasons_are_trimmed_and_blank_ones_ignored();
     void only_a_signed_in_student_is_paced();
     void paced_failures_are_silent();
@@ -66,6 +68,8 @@ private slots:
     void describe_reads_the_shared_instance();
     void damaged_state_file_reads_clean_data();
     void damaged_state_file_reads_clean();
+    void shown_date_is_cleaned_on_write_data();
+    void shown_date_is_cleaned_on_write();
     void damaged_config_file_reads_as_defaults();
     void state_that_cannot_be_saved_is_a_warning();
 
@@ -73,6 +77,8 @@ private slots:
     void banner_reserve();
     void banner_life_cycle();
     void banner_load_result_says_failure();
+    void blank_banner_failures_data();
+    void blank_banner_failures();
     void banner_that_cannot_show_stays_hidden();
     void banner_hide_without_a_node();
     void the_app_services_own_the_shared_instance();
@@ -322,6 +328,21 @@ void TestAdsService::initialisation_runs_once()
     ads_->show_rewarded();
     QCOMPARE(node_->count("initialize"), 1);
     QCOMPARE(ready.count(), 1);
+}
+
+void TestAdsService::a_failure_reported_after_success_is_ignored()
+{
+    add_plugin();
+    make_service();
+    init_ok();
+    QSignalSpy ready(ads_.get(), &AdsService::init_ready);
+    emit node_->init_failed(QStringLiteral("поздний отказ"));
+    emit native_->ads_only_init_finished(QVariantList{false, QStringLiteral("поздний отказ")});
+    QCOMPARE(ready.count(), 0);
+    QVERIFY(ads_->is_inited());
+    QVERIFY(!ads_->init_failed());
+    ads_->show_rewarded();
+    QCOMPARE(node_->count("load_rewarded"), 1);
 }
 
 void TestAdsService::a_node_is_made_when_the_registry_has_none()
@@ -639,6 +660,24 @@ void TestAdsService::daily_limit_by_utc_date()
     QCOMPARE(node_->count("load_interstitial"), 3);
 }
 
+void TestAdsService::a_stamp_in_the_future_holds_back_for_one_cooldown()
+{
+    add_plugin();
+    make_service();
+    init_ok();
+    // The device clock was set back a year after the latest opening.
+    const qint64 ahead = qint64(now()) + 365 * 24 * 3600;
+    write_state(QStringLiteral("[state]\nlast_shown_at=%1\n").arg(ahead).toUtf8());
+    AdsService::maybe_interstitial(AdsService::REASON_SESSION);
+    QCOMPARE(node_->count("load_interstitial"), 0);
+    QCOMPARE(state_value(*dir_, "state", "last_shown_at").toDouble(), now());
+    QCOMPARE(ads_->describe().value("limiter_left_sec").toInt(), AdsService::COOLDOWN_SEC);
+
+    clock_->advance(qint64(AdsService::COOLDOWN_SEC) * SEC);
+    AdsService::maybe_interstitial(AdsService::REASON_SESSION);
+    QCOMPARE(node_->count("load_interstitial"), 1);
+}
+
 void TestAdsService::reasons_are_trimmed_and_blank_ones_ignored()
 {
     add_plugin();
@@ -815,6 +854,34 @@ void TestAdsService::damaged_state_file_reads_clean()
     QCOMPARE(IniFile::parse(dir_->read(AdsService::STATE_FILE)).to_bytes(), dir_->read(AdsService::STATE_FILE));
 }
 
+void TestAdsService::shown_date_is_cleaned_on_write_data()
+{
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("written_date");
+    QTest::addColumn<int>("written_count");
+    QTest::newRow("today") << QStringLiteral("2026-12-31") << QStringLiteral("2026-12-31") << 3;
+    QTest::newRow("yesterday") << QStringLiteral("2026-12-30") << QStringLiteral("2026-12-30") << 3;
+    QTest::newRow("tomorrow") << QStringLiteral("2027-01-01") << QString() << 0;
+    QTest::newRow("years ahead") << QStringLiteral("2031-05-01") << QString() << 0;
+    QTest::newRow("not a date") << QStringLiteral("вчера") << QString() << 0;
+    QTest::newRow("other format") << QStringLiteral("31.12.2026") << QString() << 0;
+}
+
+void TestAdsService::shown_date_is_cleaned_on_write()
+{
+    QFETCH(QString, date);
+    QFETCH(QString, written_date);
+    QFETCH(int, written_count);
+    add_plugin();
+    make_service();
+    init_ok();
+    write_state(QStringLiteral("[state]\nlast_shown_at=1000\nshown_date=\"%1\"\nshown_today=3\n").arg(date).toUtf8());
+    AdsService::maybe_interstitial(AdsService::REASON_SLOT_BOOKED); // counted, no advert
+    QCOMPARE(state_value(*dir_, "state", "shown_date").toString(), written_date);
+    QCOMPARE(state_value(*dir_, "state", "shown_today").toInt(), written_count);
+    QCOMPARE(state_value(*dir_, "counters", "slot_booked").toInt(), 1);
+}
+
 void TestAdsService::damaged_config_file_reads_as_defaults()
 {
     add_plugin();
@@ -915,6 +982,27 @@ void TestAdsService::banner_life_cycle()
     QVERIFY(!ads_->is_banner_ready());
     ads_->show_banner();
     QCOMPARE(node_->count("load_banner"), 2);
+}
+
+void TestAdsService::blank_banner_failures_data()
+{
+    QTest::addColumn<bool>("on_show");
+    QTest::newRow("load failed") << false;
+    QTest::newRow("show failed") << true;
+}
+
+void TestAdsService::blank_banner_failures()
+{
+    QFETCH(bool, on_show);
+    add_plugin();
+    make_service();
+    init_ok();
+    emit node_->error(QStringLiteral("прежняя ошибка"));
+    if (on_show)
+        emit node_->banner_show_failed(QStringLiteral("  "));
+    else
+        emit node_->banner_load_failed(QString());
+    QCOMPARE(ads_->last_error(), AdsService::NO_FILL_TEXT);
 }
 
 void TestAdsService::banner_load_result_says_failure()

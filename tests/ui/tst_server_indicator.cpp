@@ -50,6 +50,8 @@ private slots:
     void details_server_line();
     void tap_runs_a_check_and_long_press_opens_the_details();
     void info_button_opens_the_details();
+    void clicks_through_the_window_data();
+    void clicks_through_the_window();
     void copy_puts_the_address_on_the_clipboard();
     void check_button_hides_and_the_same_dialog_comes_back();
     void close_frees_the_dialog();
@@ -261,6 +263,31 @@ void TestServerIndicator::info_button_opens_the_details()
     QVERIFY(indicator_->details() && indicator_->details()->isVisible());
     QCOMPARE(indicator_->state(), ServerIndicator::State::UNKNOWN);
     QVERIFY(indicator_->details()->findChild<QWidget *>("ServerDetailsContent")->minimumWidth() >= 330);
+}
+
+void TestServerIndicator::clicks_through_the_window_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("details");
+    QTest::newRow("info button") << QStringLiteral("ServerInfoButton") << true;
+    QTest::newRow("caption") << QStringLiteral("ServerCaption") << false;
+    QTest::newRow("dot") << QStringLiteral("StatusDot") << false;
+}
+
+void TestServerIndicator::clicks_through_the_window()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, details);
+    // Delivered as the platform does it, so the window's hit test picks the receiver.
+    auto *widget = indicator_->findChild<QWidget *>(target);
+    QVERIFY(widget);
+    const QPoint at = widget->mapTo(window_.get(), widget->rect().center());
+    QTest::mousePress(window_->windowHandle(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(window_->windowHandle(), Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+    QCOMPARE(indicator_->details() && indicator_->details()->isVisible(), details);
+    QCOMPARE(indicator_->state(), details ? ServerIndicator::State::UNKNOWN : ServerIndicator::State::CHECKING);
+    settle();
 }
 
 void TestServerIndicator::copy_puts_the_address_on_the_clipboard()
