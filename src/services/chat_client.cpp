@@ -159,7 +159,16 @@ void ChatClient::_open_socket()
     connect(socket_, &QWebSocket::textMessageReceived, this, &ChatClient::_on_text);
     connect(socket_, &QWebSocket::binaryMessageReceived, this,
             [this](const QByteArray &bytes) { _on_text(QString::fromUtf8(bytes)); });
-    socket_->open(url);
+    QWebSocket *opening = socket_;
+    opening->open(url);
+    // The layer can turn an address down on the spot (wss without a TLS back end) with only an
+    // error signal: the socket would then sit unconnected for ever and connect_ws would see it
+    // as "being opened". Count that as a refusal and try again after the delay.
+    if (socket_ == opening && opening->state() == QAbstractSocket::UnconnectedState) {
+        qCWarning(lcChat).noquote() << "чат: сокет не открылся" << loggable(url);
+        _drop_socket();
+        _schedule_reconnect();
+    }
 }
 
 void ChatClient::_on_socket_open()

@@ -120,6 +120,8 @@ private slots:
     void backoff_doubles_up_to_thirty_seconds();
     void refused_handshake_counts_as_a_loss();
     void reconnect_without_token_gives_up();
+    void unusable_address_is_retried_data();
+    void unusable_address_is_retried();
 
     void outbox_keeps_the_newest_fifty();
     void disconnect_reports_dropped_sends();
@@ -611,6 +613,44 @@ void TestChatClient::reconnect_without_token_gives_up()
     QVERIFY(!chat_->has_socket());
     QVERIFY(!chat_->is_connection_wanted());
     QCOMPARE(chat_->reconnect_wait_ms(), -1);
+}
+
+void TestChatClient::unusable_address_is_retried_data()
+{
+    QTest::addColumn<QString>("ws");
+    QTest::newRow("other scheme") << "ftp://127.0.0.1/chat/ws";
+    QTest::newRow("no host") << "ws:///chat/ws";
+    QTest::newRow("not an address") << "chat ws";
+    QTest::newRow("empty") << "";
+}
+
+void TestChatClient::unusable_address_is_retried()
+{
+    QFETCH(QString, ws);
+    static QStringList logged;
+    logged.clear();
+    QString address = ws;
+    chat_->set_ws_url_source([&address] { return address; });
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+        logged.append(text);
+    });
+    QSignalSpy lost(chat_.get(), &ChatClient::disconnected);
+    chat_->connect_ws();
+    qInstallMessageHandler(previous);
+    // No socket is left hanging "being opened": the client waits and tries again.
+    QVERIFY(!chat_->has_socket());
+    QVERIFY(chat_->is_connection_wanted());
+    QCOMPARE(chat_->reconnect_wait_ms(), ChatClient::RECONNECT_MIN_MS);
+    QCOMPARE(chat_->reconnect_delay_ms(), 2 * ChatClient::RECONNECT_MIN_MS);
+    QCOMPARE(lost.size(), 0);
+    for (const QString &line : std::as_const(logged))
+        QVERIFY2(!line.contains(QStringLiteral("s3cr3t")) && !line.contains(QStringLiteral("token=")), qPrintable(line));
+
+    address = config_->ws_url();
+    clock_->advance(chat_->reconnect_wait_ms());
+    QTRY_VERIFY(chat_->is_connected_ws());
+    QCOMPARE(chat_->reconnect_delay_ms(), ChatClient::RECONNECT_MIN_MS);
+    chat_->set_ws_url_source({});
 }
 
 void TestChatClient::outbox_keeps_the_newest_fifty()
