@@ -57,8 +57,16 @@ ChatClient::ChatClient(Config &config, Clock &clock, ApiClient &api, TokenHolder
       api_(api),
       tokens_(tokens),
       reconnect_timer_(clock.create_timer(this)),
-      ping_timer_(clock.create_timer(this))
+      ping_timer_(clock.create_timer(this)),
+      handshake_timer_(clock.create_timer(this))
 {
+    handshake_timer_->set_single_shot(true);
+    connect(handshake_timer_, &ClockTimer::timeout, this, [this] {
+        if (socket_ && !open_) {
+            qCWarning(lcChat).noquote() << QStringLiteral("чат: сервер не ответил на подключение");
+            _lose_socket();
+        }
+    });
     reconnect_timer_->set_single_shot(true);
     connect(reconnect_timer_, &ClockTimer::timeout, this, &ChatClient::_open_socket);
     connect(ping_timer_, &ClockTimer::timeout, this, [this] {
@@ -149,6 +157,7 @@ void ChatClient::_open_socket()
         return;
     }
     qCInfo(lcChat).noquote() << "чат: подключение к" << loggable(url);
+    handshake_timer_->start(HANDSHAKE_TIMEOUT_MS);
     socket_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     connect(socket_, &QWebSocket::connected, this, &ChatClient::_on_socket_open);
     connect(socket_, &QWebSocket::disconnected, this, &ChatClient::_on_socket_lost);
@@ -175,6 +184,7 @@ void ChatClient::_on_socket_open()
 {
     if (!socket_ || sender() != socket_ || open_)
         return;
+    handshake_timer_->stop();
     open_ = true;
     reconnect_delay_ms_ = RECONNECT_MIN_MS;
     ping_timer_->start(PING_INTERVAL_MS);
@@ -191,6 +201,11 @@ void ChatClient::_on_socket_lost()
 {
     if (!socket_ || sender() != socket_)
         return;
+    _lose_socket();
+}
+
+void ChatClient::_lose_socket()
+{
     const bool was_open = open_;
     open_ = false;
     ping_timer_->stop();
@@ -202,6 +217,7 @@ void ChatClient::_on_socket_lost()
 
 void ChatClient::_drop_socket()
 {
+    handshake_timer_->stop();
     if (!socket_)
         return;
     QWebSocket *socket = std::exchange(socket_, nullptr);

@@ -120,6 +120,7 @@ private slots:
     void backoff_doubles_up_to_thirty_seconds();
     void refused_handshake_counts_as_a_loss();
     void reconnect_without_token_gives_up();
+    void silent_server_counts_as_a_failed_attempt();
     void unusable_address_is_retried_data();
     void unusable_address_is_retried();
 
@@ -613,6 +614,36 @@ void TestChatClient::reconnect_without_token_gives_up()
     QVERIFY(!chat_->has_socket());
     QVERIFY(!chat_->is_connection_wanted());
     QCOMPARE(chat_->reconnect_wait_ms(), -1);
+}
+
+void TestChatClient::silent_server_counts_as_a_failed_attempt()
+{
+    // Takes the connection and never answers the upgrade.
+    QString address = server_->silent_base_url().replace("http:", "ws:") + "/chat/ws";
+    chat_->set_ws_url_source([&address] { return address; });
+    QSignalSpy lost(chat_.get(), &ChatClient::disconnected);
+    chat_->connect_ws();
+    QVERIFY(chat_->has_socket());
+    clock_->advance(ChatClient::HANDSHAKE_TIMEOUT_MS - 1);
+    QTest::qWait(20);
+    QVERIFY(chat_->has_socket());
+    QCOMPARE(chat_->reconnect_wait_ms(), -1);
+
+    clock_->advance(1);
+    QVERIFY(!chat_->has_socket());
+    QVERIFY(chat_->is_connection_wanted());
+    QCOMPARE(chat_->reconnect_wait_ms(), ChatClient::RECONNECT_MIN_MS);
+    QCOMPARE(lost.size(), 0); // it never opened
+
+    address = config_->ws_url();
+    clock_->advance(ChatClient::RECONNECT_MIN_MS);
+    QTRY_VERIFY(chat_->is_connected_ws());
+    // Once open, the handshake's time limit is over: a quiet open connection stays.
+    clock_->advance(ChatClient::HANDSHAKE_TIMEOUT_MS);
+    QTest::qWait(20);
+    QVERIFY(chat_->is_connected_ws());
+    QCOMPARE(lost.size(), 0);
+    chat_->set_ws_url_source({});
 }
 
 void TestChatClient::unusable_address_is_retried_data()
