@@ -372,9 +372,11 @@ void ChatClient::_dispatch(const QJsonObject &frame)
 
 void ChatClient::_enqueue(const QJsonObject &frame)
 {
-    if (outbox_.size() >= MAX_OUTBOX)
-        _report_dropped(outbox_.takeFirst());
+    // Appended first, trimmed after: a listener of send_dropped that sends again must not
+    // push the outbox past its bound.
     outbox_.append(frame);
+    while (outbox_.size() > MAX_OUTBOX)
+        _report_dropped(outbox_.takeFirst());
 }
 
 void ChatClient::_flush_outbox()

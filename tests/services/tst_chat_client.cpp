@@ -126,6 +126,7 @@ private slots:
 
     void outbox_keeps_the_newest_fifty();
     void disconnect_reports_dropped_sends();
+    void resend_on_drop_keeps_the_bound();
     void never_opened_connection_raises_no_disconnected();
     void reconnect_restores_subscriptions_then_outbox();
     void delivered_mark_goes_over_rest_only_while_closed();
@@ -718,6 +719,25 @@ void TestChatClient::disconnect_reports_dropped_sends()
     QCOMPARE(dropped.size(), 2);
     QCOMPARE(dropped[0].at(0).toString(), first);
     QCOMPARE(dropped[1].at(0).toString(), second);
+}
+
+void TestChatClient::resend_on_drop_keeps_the_bound()
+{
+    for (int i = 0; i < ChatClient::MAX_OUTBOX; ++i)
+        chat_->send_message("c1", QString::number(i));
+    // A conversation that sends a dropped message once more, from inside the report.
+    QStringList resent;
+    bool once = false;
+    connect(chat_.get(), &ChatClient::send_dropped, this, [&](const QString &) {
+        if (!std::exchange(once, true))
+            resent.append(chat_->send_message("c1", "ещё раз"));
+    });
+    const QString last = chat_->send_message("c1", "новое");
+    const QList<QJsonObject> outbox = chat_->outbox();
+    QCOMPARE(outbox.size(), ChatClient::MAX_OUTBOX);
+    QCOMPARE(resent.size(), 1);
+    QCOMPARE(outbox.last().value("clientId").toString(), resent.first());
+    QCOMPARE(outbox[outbox.size() - 2].value("clientId").toString(), last);
 }
 
 void TestChatClient::never_opened_connection_raises_no_disconnected()
