@@ -79,16 +79,15 @@ namespace ChatReplies {
 
 using ChatRecords::object_of;
 
+// Elements that are not records are skipped, so every reader gets objects only.
 QJsonArray chats(const QJsonValue &data)
 {
-    const QJsonValue list = object_of(data).value(QStringLiteral("chats"));
-    return list.isArray() ? list.toArray() : QJsonArray();
+    return ChatRecords::objects_of(object_of(data).value(QStringLiteral("chats")));
 }
 
 QJsonArray peers(const QJsonValue &data)
 {
-    const QJsonValue list = object_of(data).value(QStringLiteral("peers"));
-    return list.isArray() ? list.toArray() : QJsonArray();
+    return ChatRecords::objects_of(object_of(data).value(QStringLiteral("peers")));
 }
 
 DirectChat direct_chat(const ApiOutcome &outcome)

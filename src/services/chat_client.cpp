@@ -57,8 +57,16 @@ ChatClient::ChatClient(Config &config, Clock &clock, ApiClient &api, TokenHolder
       api_(api),
       tokens_(tokens),
       reconnect_timer_(clock.create_timer(this)),
-      ping_timer_(clock.create_timer(this))
+      ping_timer_(clock.create_timer(this)),
+      handshake_timer_(clock.create_timer(this))
 {
+    handshake_timer_->set_single_shot(true);
+    connect(handshake_timer_, &ClockTimer::timeout, this, [this] {
+        if (socket_ && !open_) {
+            qCWarning(lcChat).noquote() << QStringLiteral("чат: сервер не ответил на подключение");
+            _lose_socket();
+        }
+    });
     reconnect_timer_->set_single_shot(true);
     connect(reconnect_timer_, &ClockTimer::timeout, this, &ChatClient::_open_socket);
     connect(ping_timer_, &ClockTimer::timeout, this, [this] {
@@ -149,6 +157,7 @@ void ChatClient::_open_socket()
         return;
     }
     qCInfo(lcChat).noquote() << "чат: подключение к" << loggable(url);
+    handshake_timer_->start(HANDSHAKE_TIMEOUT_MS);
     socket_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     connect(socket_, &QWebSocket::connected, this, &ChatClient::_on_socket_open);
     connect(socket_, &QWebSocket::disconnected, this, &ChatClient::_on_socket_lost);
@@ -159,13 +168,23 @@ void ChatClient::_open_socket()
     connect(socket_, &QWebSocket::textMessageReceived, this, &ChatClient::_on_text);
     connect(socket_, &QWebSocket::binaryMessageReceived, this,
             [this](const QByteArray &bytes) { _on_text(QString::fromUtf8(bytes)); });
-    socket_->open(url);
+    QWebSocket *opening = socket_;
+    opening->open(url);
+    // The layer can turn an address down on the spot (wss without a TLS back end) with only an
+    // error signal: the socket would then sit unconnected for ever and connect_ws would see it
+    // as "being opened". Count that as a refusal and try again after the delay.
+    if (socket_ == opening && opening->state() == QAbstractSocket::UnconnectedState) {
+        qCWarning(lcChat).noquote() << "чат: сокет не открылся" << loggable(url);
+        _drop_socket();
+        _schedule_reconnect();
+    }
 }
 
 void ChatClient::_on_socket_open()
 {
     if (!socket_ || sender() != socket_ || open_)
         return;
+    handshake_timer_->stop();
     open_ = true;
     reconnect_delay_ms_ = RECONNECT_MIN_MS;
     ping_timer_->start(PING_INTERVAL_MS);
@@ -182,6 +201,11 @@ void ChatClient::_on_socket_lost()
 {
     if (!socket_ || sender() != socket_)
         return;
+    _lose_socket();
+}
+
+void ChatClient::_lose_socket()
+{
     const bool was_open = open_;
     open_ = false;
     ping_timer_->stop();
@@ -193,6 +217,7 @@ void ChatClient::_on_socket_lost()
 
 void ChatClient::_drop_socket()
 {
+    handshake_timer_->stop();
     if (!socket_)
         return;
     QWebSocket *socket = std::exchange(socket_, nullptr);
@@ -347,9 +372,11 @@ void ChatClient::_dispatch(const QJsonObject &frame)
 
 void ChatClient::_enqueue(const QJsonObject &frame)
 {
-    if (outbox_.size() >= MAX_OUTBOX)
-        _report_dropped(outbox_.takeFirst());
+    // Appended first, trimmed after: a listener of send_dropped that sends again must not
+    // push the outbox past its bound.
     outbox_.append(frame);
+    while (outbox_.size() > MAX_OUTBOX)
+        _report_dropped(outbox_.takeFirst());
 }
 
 void ChatClient::_flush_outbox()

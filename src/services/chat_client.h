@@ -36,6 +36,9 @@ public:
     static constexpr int MAX_OUTBOX = 50;
     static constexpr int MAX_TEXT = 4000;
     static constexpr int MAX_SEEN = 2000;
+    // A server that takes the connection and never answers the upgrade would otherwise hold
+    // the client "connecting" for the whole run; after this long the attempt counts as failed.
+    static constexpr qint64 HANDSHAKE_TIMEOUT_MS = 20000;
 
     // `tokens` gives the access token, read afresh for every connection attempt.
     ChatClient(Config &config, Clock &clock, ApiClient &api, TokenHolder *tokens, QObject *parent = nullptr);
@@ -99,6 +102,7 @@ private:
     void _open_socket();
     void _on_socket_open();
     void _on_socket_lost();
+    void _lose_socket();
     void _drop_socket();
     void _schedule_reconnect();
     void _on_text(const QString &text);
@@ -128,6 +132,7 @@ private:
     qint64 reconnect_due_ms_ = 0;
     ClockTimer *reconnect_timer_;
     ClockTimer *ping_timer_;
+    ClockTimer *handshake_timer_;
     QStringList subscriptions_;
     QList<QJsonObject> outbox_;
     QSet<QString> seen_;

@@ -137,6 +137,9 @@ void TestChatApi::replies_read_tolerantly()
     QVERIFY(ChatReplies::chats(QJsonValue(QJsonArray{1})).isEmpty()); // only the object form here
     QCOMPARE(ChatReplies::chats(parse(R"({"chats":[{"id":"c"}]})")).size(), 1);
     QVERIFY(ChatReplies::peers(parse(R"({"peers":3})")).isEmpty());
+    QCOMPARE(ChatReplies::chats(parse(R"({"chats":[{"id":"a"},null,"c",[],{"id":"b"}]})")),
+             parse(R"({"l":[{"id":"a"},{"id":"b"}]})").value("l").toArray());
+    QCOMPARE(ChatReplies::peers(parse(R"({"peers":[7,{"id":"p"}]})")), parse(R"({"l":[{"id":"p"}]})").value("l").toArray());
     const auto page = ChatReplies::messages_page(parse(R"({"messages":[{"id":"a"},5,"x",{"id":"b"}]})"));
     QCOMPARE(page.messages.size(), 2);
     QVERIFY(!page.has_more);

@@ -120,9 +120,13 @@ private slots:
     void backoff_doubles_up_to_thirty_seconds();
     void refused_handshake_counts_as_a_loss();
     void reconnect_without_token_gives_up();
+    void silent_server_counts_as_a_failed_attempt();
+    void unusable_address_is_retried_data();
+    void unusable_address_is_retried();
 
     void outbox_keeps_the_newest_fifty();
     void disconnect_reports_dropped_sends();
+    void resend_on_drop_keeps_the_bound();
     void never_opened_connection_raises_no_disconnected();
     void reconnect_restores_subscriptions_then_outbox();
     void delivered_mark_goes_over_rest_only_while_closed();
@@ -613,6 +617,74 @@ void TestChatClient::reconnect_without_token_gives_up()
     QCOMPARE(chat_->reconnect_wait_ms(), -1);
 }
 
+void TestChatClient::silent_server_counts_as_a_failed_attempt()
+{
+    // Takes the connection and never answers the upgrade.
+    QString address = server_->silent_base_url().replace("http:", "ws:") + "/chat/ws";
+    chat_->set_ws_url_source([&address] { return address; });
+    QSignalSpy lost(chat_.get(), &ChatClient::disconnected);
+    chat_->connect_ws();
+    QVERIFY(chat_->has_socket());
+    clock_->advance(ChatClient::HANDSHAKE_TIMEOUT_MS - 1);
+    QTest::qWait(20);
+    QVERIFY(chat_->has_socket());
+    QCOMPARE(chat_->reconnect_wait_ms(), -1);
+
+    clock_->advance(1);
+    QVERIFY(!chat_->has_socket());
+    QVERIFY(chat_->is_connection_wanted());
+    QCOMPARE(chat_->reconnect_wait_ms(), ChatClient::RECONNECT_MIN_MS);
+    QCOMPARE(lost.size(), 0); // it never opened
+
+    address = config_->ws_url();
+    clock_->advance(ChatClient::RECONNECT_MIN_MS);
+    QTRY_VERIFY(chat_->is_connected_ws());
+    // Once open, the handshake's time limit is over: a quiet open connection stays.
+    clock_->advance(ChatClient::HANDSHAKE_TIMEOUT_MS);
+    QTest::qWait(20);
+    QVERIFY(chat_->is_connected_ws());
+    QCOMPARE(lost.size(), 0);
+    chat_->set_ws_url_source({});
+}
+
+void TestChatClient::unusable_address_is_retried_data()
+{
+    QTest::addColumn<QString>("ws");
+    QTest::newRow("other scheme") << "ftp://127.0.0.1/chat/ws";
+    QTest::newRow("no host") << "ws:///chat/ws";
+    QTest::newRow("not an address") << "chat ws";
+    QTest::newRow("empty") << "";
+}
+
+void TestChatClient::unusable_address_is_retried()
+{
+    QFETCH(QString, ws);
+    static QStringList logged;
+    logged.clear();
+    QString address = ws;
+    chat_->set_ws_url_source([&address] { return address; });
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+        logged.append(text);
+    });
+    QSignalSpy lost(chat_.get(), &ChatClient::disconnected);
+    chat_->connect_ws();
+    qInstallMessageHandler(previous);
+    // No socket is left hanging "being opened": the client waits and tries again.
+    QVERIFY(!chat_->has_socket());
+    QVERIFY(chat_->is_connection_wanted());
+    QCOMPARE(chat_->reconnect_wait_ms(), ChatClient::RECONNECT_MIN_MS);
+    QCOMPARE(chat_->reconnect_delay_ms(), 2 * ChatClient::RECONNECT_MIN_MS);
+    QCOMPARE(lost.size(), 0);
+    for (const QString &line : std::as_const(logged))
+        QVERIFY2(!line.contains(QStringLiteral("s3cr3t")) && !line.contains(QStringLiteral("token=")), qPrintable(line));
+
+    address = config_->ws_url();
+    clock_->advance(chat_->reconnect_wait_ms());
+    QTRY_VERIFY(chat_->is_connected_ws());
+    QCOMPARE(chat_->reconnect_delay_ms(), ChatClient::RECONNECT_MIN_MS);
+    chat_->set_ws_url_source({});
+}
+
 void TestChatClient::outbox_keeps_the_newest_fifty()
 {
     QSignalSpy dropped(chat_.get(), &ChatClient::send_dropped);
@@ -647,6 +719,25 @@ void TestChatClient::disconnect_reports_dropped_sends()
     QCOMPARE(dropped.size(), 2);
     QCOMPARE(dropped[0].at(0).toString(), first);
     QCOMPARE(dropped[1].at(0).toString(), second);
+}
+
+void TestChatClient::resend_on_drop_keeps_the_bound()
+{
+    for (int i = 0; i < ChatClient::MAX_OUTBOX; ++i)
+        chat_->send_message("c1", QString::number(i));
+    // A conversation that sends a dropped message once more, from inside the report.
+    QStringList resent;
+    bool once = false;
+    connect(chat_.get(), &ChatClient::send_dropped, this, [&](const QString &) {
+        if (!std::exchange(once, true))
+            resent.append(chat_->send_message("c1", "ещё раз"));
+    });
+    const QString last = chat_->send_message("c1", "новое");
+    const QList<QJsonObject> outbox = chat_->outbox();
+    QCOMPARE(outbox.size(), ChatClient::MAX_OUTBOX);
+    QCOMPARE(resent.size(), 1);
+    QCOMPARE(outbox.last().value("clientId").toString(), resent.first());
+    QCOMPARE(outbox[outbox.size() - 2].value("clientId").toString(), last);
 }
 
 void TestChatClient::never_opened_connection_raises_no_disconnected()
