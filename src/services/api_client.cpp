@@ -26,10 +26,8 @@ bool reply_arrived(QNetworkReply::NetworkError error)
 {
     const int value = int(error);
     // Qt reports a 400 reply as an invalid protocol operation, outside the content-error range.
-    // A redirect refused for leaving the server's origin is still the server's own reply.
     return error == QNetworkReply::NoError || error == QNetworkReply::ProtocolInvalidOperationError
-        || error == QNetworkReply::InsecureRedirectError || (value >= 201 && value <= 299)
-        || (value >= 401 && value <= 499);
+        || (value >= 201 && value <= 299) || (value >= 401 && value <= 499);
 }
 
 ApiError transport_error(QNetworkReply::NetworkError error)
@@ -77,9 +75,9 @@ ApiClient::ApiClient(Config &config, Clock &clock, TokenHolder *tokens, QObject 
 {
     if (tokens_)
         token_ = tokens_->access_token();
-    // A followed redirect repeats every header, the bearer token included: only the server's
-    // own origin may receive it.
-    network_.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    // A followed redirect repeats every header, the bearer token included: each one is checked
+    // against redirect_keeps_server before it is followed.
+    network_.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
     connect(&config_, &Config::address_changed, this, &ApiClient::_on_address_changed);
 }
 
@@ -168,6 +166,16 @@ QCoro::Task<ApiClient::Attempt> ApiClient::_send_once(ApiRequest request)
     });
     timer->start(request.timeout_ms);
 
+    auto refused_redirect = std::make_shared<int>(0); // the status of a redirect not followed
+    connect(reply, &QNetworkReply::redirected, reply, [reply, url, refused_redirect](const QUrl &target) {
+        if (redirect_keeps_server(url, url.resolved(target))) {
+            emit reply->redirectAllowed();
+            return;
+        }
+        *refused_redirect = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        reply->abort();
+    });
+
     co_await reply;
     timer->stop();
     if (closing_) {
@@ -182,6 +190,10 @@ QCoro::Task<ApiClient::Attempt> ApiClient::_send_once(ApiRequest request)
     if (*timed_out) {
         const ApiError e = ApiErrors::timeout();
         attempt.outcome = ApiOutcome::failure(status, e.code, e.message);
+    } else if (*refused_redirect) {
+        // A redirect that would carry the token to another server is still the server's reply.
+        attempt.reached = true;
+        attempt.outcome = outcome_from_reply(*refused_redirect, QByteArray());
     } else if (reply_arrived(error) && status_attr.isValid()) {
         attempt.reached = true;
         attempt.outcome = outcome_from_reply(status, reply->readAll());
@@ -194,6 +206,20 @@ QCoro::Task<ApiClient::Attempt> ApiClient::_send_once(ApiRequest request)
     }
     reply->deleteLater();
     co_return attempt;
+}
+
+bool ApiClient::redirect_keeps_server(const QUrl &from, const QUrl &to)
+{
+    if (!to.isValid() || to.host().compare(from.host(), Qt::CaseInsensitive) != 0)
+        return false;
+    const QString from_scheme = from.scheme().toLower();
+    const QString to_scheme = to.scheme().toLower();
+    if (from_scheme == to_scheme)
+        return from.port(from_scheme == QLatin1String("https") ? 443 : 80)
+            == to.port(to_scheme == QLatin1String("https") ? 443 : 80);
+    // The common move of a plain address to its secure form on the standard ports.
+    return from_scheme == QLatin1String("http") && to_scheme == QLatin1String("https") && from.port(80) == 80
+        && to.port(443) == 443;
 }
 
 ApiOutcome ApiClient::_outcome_from_hook(const QJsonObject &reply)

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QObject>
+#include <QUrl>
 
 #include <functional>
 
@@ -87,6 +88,11 @@ public:
     // The monitor's settings and state, for the diagnostics card.
     QJsonObject describe() const;
 
+    // Whether a redirect may be followed with the request's headers (the bearer token among
+    // them): the same host, and the same scheme and port or plain HTTP moving to HTTPS on the
+    // standard ports. Anything else would hand the token to another server.
+    static bool redirect_keeps_server(const QUrl &from, const QUrl &to);
+
     // Reachability as far as it is known (the health monitor keeps it up to date).
     bool health_online() const { return health_online_; }
     int health_latency_ms() const { return health_latency_ms_; }
@@ -115,6 +121,7 @@ private:
     void _schedule_probe();
     HealthCheck _health_snapshot() const;
     static ApiOutcome _outcome_from_hook(const QJsonObject &reply);
+
 
     Config &config_;
     Clock &clock_;

@@ -64,6 +64,8 @@ private slots:
     void requests_carry_target_headers_and_body();
     void each_request_reads_the_address_in_force();
     void redirects_stay_on_the_servers_origin();
+    void redirect_rule_data();
+    void redirect_rule();
     void replies_over_the_wire_data();
     void replies_over_the_wire();
     void transport_failures_data();
@@ -163,6 +165,32 @@ void TestApiClient::each_request_reads_the_address_in_force()
     QCOMPARE(QCoro::waitFor(api_->get_json("/a")).data.toObject().value("from").toString(), QString("first"));
     config_->save_overrides(other.base_url() + "/", "");
     QCOMPARE(QCoro::waitFor(api_->get_json("/a")).data.toObject().value("from").toString(), QString("second"));
+}
+
+void TestApiClient::redirect_rule_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("followed");
+    QTest::newRow("same origin") << "https://school.example/a" << "https://school.example/b" << true;
+    QTest::newRow("explicit default port") << "https://school.example/a" << "https://school.example:443/b" << true;
+    QTest::newRow("host in other case") << "https://school.example/a" << "https://SCHOOL.example/b" << true;
+    QTest::newRow("plain to secure") << "http://school.example/a" << "https://school.example/a" << true;
+    QTest::newRow("secure to plain") << "https://school.example/a" << "http://school.example/a" << false;
+    QTest::newRow("other host") << "https://school.example/a" << "https://evil.example/a" << false;
+    QTest::newRow("sub-domain") << "https://school.example/a" << "https://a.school.example/a" << false;
+    QTest::newRow("other port") << "http://127.0.0.1:8000/a" << "http://127.0.0.1:8001/a" << false;
+    QTest::newRow("plain to secure on other ports") << "http://school.example:8000/a"
+                                                    << "https://school.example:8443/a" << false;
+    QTest::newRow("other scheme") << "https://school.example/a" << "ftp://school.example/a" << false;
+}
+
+void TestApiClient::redirect_rule()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(bool, followed);
+    QCOMPARE(ApiClient::redirect_keeps_server(QUrl(from), QUrl(to)), followed);
 }
 
 void TestApiClient::redirects_stay_on_the_servers_origin()
