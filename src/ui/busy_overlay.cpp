@@ -4,6 +4,7 @@
 #include "ui/kit_motion.h"
 #include "ui/kit_widgets.h"
 #include "ui/layer_host.h"
+#include "ui/parent_fill.h"
 #include "ui/ui_kit.h"
 
 #include <QChildEvent>
@@ -78,7 +79,19 @@ BusyOverlay::BusyOverlay(const QString &text, QWidget *parent) : QWidget(parent)
     // The dim lies under the centring box; both fill the overlay.
     dim->lower();
     stack->addWidget(centre);
-    follow_parent();
+    new ParentFill(this, [this](QWidget *, QEvent *event) {
+        if (!event || event->type() != QEvent::ChildAdded)
+            return;
+        // Widgets the host gains later must not cover the overlay.
+        QPointer<BusyOverlay> guard(this);
+        QMetaObject::invokeMethod(
+            this,
+            [guard] {
+                if (guard)
+                    raise_over_host(guard);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 QString BusyOverlay::text() const
@@ -128,46 +141,9 @@ void BusyOverlay::set_busy(QWidget *host, bool on, const QString &text)
         Qt::QueuedConnection);
 }
 
-void BusyOverlay::follow_parent()
-{
-    QWidget *parent = parentWidget();
-    if (followed_ == parent)
-        return;
-    if (followed_)
-        followed_->removeEventFilter(this);
-    followed_ = parent;
-    if (parent) {
-        parent->installEventFilter(this);
-        setGeometry(parent->rect());
-    }
-}
-
-bool BusyOverlay::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == followed_) {
-        if (event->type() == QEvent::Resize) {
-            setGeometry(followed_->rect());
-        } else if (event->type() == QEvent::ChildAdded) {
-            // Widgets the host gains later must not cover the overlay.
-            QPointer<BusyOverlay> guard(this);
-            QMetaObject::invokeMethod(
-                this,
-                [guard] {
-                    if (guard)
-                        raise_over_host(guard);
-                },
-                Qt::QueuedConnection);
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 bool BusyOverlay::event(QEvent *event)
 {
     switch (event->type()) {
-    case QEvent::ParentChange:
-        follow_parent();
-        break;
     case QEvent::Resize:
         if (auto *dim = findChild<QWidget *>(QStringLiteral("__busy_dim"), Qt::FindDirectChildrenOnly))
             dim->setGeometry(rect());

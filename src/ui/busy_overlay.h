@@ -31,15 +31,11 @@ public:
     bool leaving() const { return leaving_; }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
-    void follow_parent();
-
     QLabel *label_;
-    QPointer<QWidget> followed_;
     bool leaving_ = false;
     bool faded_ = false;
 };

@@ -1,6 +1,7 @@
 #include "ui/glow_background.h"
 
 #include "ui/kit_signals.h"
+#include "ui/parent_fill.h"
 #include "ui/ui_kit.h"
 
 #include <QEvent>
@@ -46,7 +47,11 @@ GlowBackground::GlowBackground(QWidget *parent) : QWidget(parent), texture_(glow
 {
     setObjectName(QStringLiteral("__glow_bg"));
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    follow_parent();
+    // Behind everything else its parent holds.
+    new ParentFill(this, [this](QWidget *, QEvent *event) {
+        if (!event)
+            lower();
+    });
 }
 
 void GlowBackground::paintEvent(QPaintEvent *)
@@ -56,31 +61,3 @@ void GlowBackground::paintEvent(QPaintEvent *)
     painter.drawImage(rect(), texture_);
 }
 
-bool GlowBackground::event(QEvent *event)
-{
-    if (event->type() == QEvent::ParentChange)
-        follow_parent();
-    return QWidget::event(event);
-}
-
-bool GlowBackground::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == followed_ && event->type() == QEvent::Resize)
-        setGeometry(followed_->rect());
-    return QWidget::eventFilter(watched, event);
-}
-
-void GlowBackground::follow_parent()
-{
-    QWidget *parent = parentWidget();
-    if (followed_ == parent)
-        return;
-    if (followed_)
-        followed_->removeEventFilter(this);
-    followed_ = parent;
-    if (parent) {
-        parent->installEventFilter(this);
-        setGeometry(parent->rect());
-        lower();
-    }
-}

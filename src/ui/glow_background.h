@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QImage>
-#include <QPointer>
 #include <QWidget>
 
 // A full-screen radial glow that screens put behind their content, as their root's first child:
@@ -21,12 +20,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void follow_parent();
-
     QImage texture_;
-    QPointer<QWidget> followed_;
 };
