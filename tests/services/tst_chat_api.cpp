@@ -1,3 +1,4 @@
+#include "chat_rest_fixture.h"
 #include "fake_chat_routes.h"
 #include "fake_school_server.h"
 #include "fake_system_services.h"
@@ -21,7 +22,7 @@ QJsonObject parse(const char *text)
 }
 } // namespace
 
-class TestChatApi : public QObject {
+class TestChatApi : public QObject, protected ChatRestFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -41,42 +42,16 @@ private slots:
     void deletes_and_uploads();
 
 private:
-    std::unique_ptr<TempDataFolder> dir_;
-    std::unique_ptr<FakeSystemServices> system_;
-    std::unique_ptr<TestClock> clock_;
-    std::unique_ptr<FakeSchoolServer> server_;
-    std::unique_ptr<FakeChatRoutes> routes_;
-    std::unique_ptr<Config> config_;
-    std::unique_ptr<MemoryTokenHolder> holder_;
-    std::unique_ptr<ApiClient> api_;
 };
 
 void TestChatApi::init()
 {
-    dir_ = std::make_unique<TempDataFolder>();
-    system_ = std::make_unique<FakeSystemServices>();
-    clock_ = std::make_unique<TestClock>();
-    server_ = std::make_unique<FakeSchoolServer>();
-    QVERIFY(server_->start());
-    routes_ = std::make_unique<FakeChatRoutes>(*server_);
-    config_ = std::make_unique<Config>(dir_->folder(), *system_);
-    config_->save_overrides(server_->base_url(), QString());
-    holder_ = std::make_unique<MemoryTokenHolder>();
-    holder_->sign_in("access", "refresh");
-    api_ = std::make_unique<ApiClient>(*config_, *clock_, holder_.get());
-    holder_->attach(api_.get());
+    QVERIFY(start_chat_rest(QStringLiteral("access")));
 }
 
 void TestChatApi::cleanup()
 {
-    api_.reset();
-    holder_.reset();
-    config_.reset();
-    routes_.reset();
-    server_.reset();
-    clock_.reset();
-    system_.reset();
-    dir_.reset();
+    stop_chat_rest();
 }
 
 void TestChatApi::paths_escape_ids_data()

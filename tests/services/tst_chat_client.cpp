@@ -1,3 +1,4 @@
+#include "chat_rest_fixture.h"
 #include "fake_chat_routes.h"
 #include "fake_chat_server.h"
 #include "fake_school_server.h"
@@ -87,7 +88,7 @@ const QString kMarker = QStringLiteral(R"({"op":"typing","chatId":"marker","user
 using Events = QList<std::pair<QString, QVariantList>>;
 Q_DECLARE_METATYPE(Events)
 
-class TestChatClient : public QObject {
+class TestChatClient : public QObject, protected ChatRestFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -136,45 +137,19 @@ private slots:
 private:
     bool open_client();
 
-    std::unique_ptr<TempDataFolder> dir_;
-    std::unique_ptr<FakeSystemServices> system_;
-    std::unique_ptr<TestClock> clock_;
-    std::unique_ptr<FakeSchoolServer> server_;
-    std::unique_ptr<FakeChatRoutes> routes_;
-    std::unique_ptr<Config> config_;
-    std::unique_ptr<MemoryTokenHolder> holder_;
-    std::unique_ptr<ApiClient> api_;
     std::unique_ptr<ChatClient> chat_;
 };
 
 void TestChatClient::init()
 {
-    dir_ = std::make_unique<TempDataFolder>();
-    system_ = std::make_unique<FakeSystemServices>();
-    clock_ = std::make_unique<TestClock>();
-    server_ = std::make_unique<FakeSchoolServer>();
-    QVERIFY(server_->start());
-    routes_ = std::make_unique<FakeChatRoutes>(*server_);
-    config_ = std::make_unique<Config>(dir_->folder(), *system_);
-    config_->save_overrides(server_->base_url(), QString());
-    holder_ = std::make_unique<MemoryTokenHolder>();
-    holder_->sign_in(kToken, QStringLiteral("refresh"));
-    api_ = std::make_unique<ApiClient>(*config_, *clock_, holder_.get());
-    holder_->attach(api_.get());
+    QVERIFY(start_chat_rest(kToken));
     chat_ = std::make_unique<ChatClient>(*config_, *clock_, *api_, holder_.get());
 }
 
 void TestChatClient::cleanup()
 {
     chat_.reset();
-    api_.reset();
-    holder_.reset();
-    config_.reset();
-    routes_.reset();
-    server_.reset();
-    clock_.reset();
-    system_.reset();
-    dir_.reset();
+    stop_chat_rest();
 }
 
 bool TestChatClient::open_client()

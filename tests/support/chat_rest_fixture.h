@@ -1,0 +1,58 @@
+#pragma once
+
+#include "fake_chat_routes.h"
+#include "fake_school_server.h"
+#include "fake_system_services.h"
+#include "memory_token_holder.h"
+#include "services/api_client.h"
+#include "services/config.h"
+#include "temp_data_folder.h"
+#include "test_clock.h"
+
+#include <memory>
+
+// A school server on loopback with the chat's REST routes, its address saved in a temporary
+// data folder, and an API client signed in with the given access token: what the chat tests
+// start from.
+class ChatRestFixture {
+protected:
+    bool start_chat_rest(const QString &access_token)
+    {
+        dir_ = std::make_unique<TempDataFolder>();
+        system_ = std::make_unique<FakeSystemServices>();
+        clock_ = std::make_unique<TestClock>();
+        server_ = std::make_unique<FakeSchoolServer>();
+        if (!server_->start())
+            return false;
+        routes_ = std::make_unique<FakeChatRoutes>(*server_);
+        config_ = std::make_unique<Config>(dir_->folder(), *system_);
+        config_->save_overrides(server_->base_url(), QString());
+        holder_ = std::make_unique<MemoryTokenHolder>();
+        holder_->sign_in(access_token, QStringLiteral("refresh"));
+        api_ = std::make_unique<ApiClient>(*config_, *clock_, holder_.get());
+        holder_->attach(api_.get());
+        return true;
+    }
+
+    // In the reverse of the start order.
+    void stop_chat_rest()
+    {
+        api_.reset();
+        holder_.reset();
+        config_.reset();
+        routes_.reset();
+        server_.reset();
+        clock_.reset();
+        system_.reset();
+        dir_.reset();
+    }
+
+    std::unique_ptr<TempDataFolder> dir_;
+    std::unique_ptr<FakeSystemServices> system_;
+    std::unique_ptr<TestClock> clock_;
+    std::unique_ptr<FakeSchoolServer> server_;
+    std::unique_ptr<FakeChatRoutes> routes_;
+    std::unique_ptr<Config> config_;
+    std::unique_ptr<MemoryTokenHolder> holder_;
+    std::unique_ptr<ApiClient> api_;
+};
