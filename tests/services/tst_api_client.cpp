@@ -1,3 +1,4 @@
+#include "api_fixture.h"
 #include "fake_school_server.h"
 #include "fake_system_services.h"
 #include "memory_token_holder.h"
@@ -55,7 +56,7 @@ QByteArray bearer(const RecordedRequest &r)
 
 } // namespace
 
-class TestApiClient : public QObject {
+class TestApiClient : public QObject, protected ApiFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -91,39 +92,16 @@ private slots:
     void test_hook_sees_the_call_unchanged();
 
 private:
-    std::unique_ptr<TempDataFolder> dir_;
-    std::unique_ptr<FakeSystemServices> system_;
-    std::unique_ptr<TestClock> clock_;
-    std::unique_ptr<Config> config_;
-    std::unique_ptr<MemoryTokenHolder> holder_;
-    std::unique_ptr<ApiClient> api_;
-    std::unique_ptr<FakeSchoolServer> server_;
 };
 
 void TestApiClient::init()
 {
-    dir_ = std::make_unique<TempDataFolder>();
-    system_ = std::make_unique<FakeSystemServices>();
-    clock_ = std::make_unique<TestClock>();
-    server_ = std::make_unique<FakeSchoolServer>();
-    QVERIFY(server_->start());
-    config_ = std::make_unique<Config>(dir_->folder(), *system_);
-    config_->save_overrides(server_->base_url(), "");
-    holder_ = std::make_unique<MemoryTokenHolder>();
-    holder_->sign_in("access-1", "refresh-1");
-    api_ = std::make_unique<ApiClient>(*config_, *clock_, holder_.get());
-    holder_->attach(api_.get());
+    QVERIFY(start_api(QStringLiteral("access-1"), QStringLiteral("refresh-1")));
 }
 
 void TestApiClient::cleanup()
 {
-    api_.reset();
-    holder_.reset();
-    config_.reset();
-    server_.reset();
-    clock_.reset();
-    system_.reset();
-    dir_.reset();
+    stop_api();
 }
 
 void TestApiClient::requests_carry_target_headers_and_body()

@@ -1,4 +1,4 @@
-#include "chat_rest_fixture.h"
+#include "api_fixture.h"
 #include "fake_chat_routes.h"
 #include "fake_school_server.h"
 #include "fake_system_services.h"
@@ -22,7 +22,7 @@ QJsonObject parse(const char *text)
 }
 } // namespace
 
-class TestChatApi : public QObject, protected ChatRestFixture {
+class TestChatApi : public QObject, protected ApiFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -46,12 +46,12 @@ private:
 
 void TestChatApi::init()
 {
-    QVERIFY(start_chat_rest(QStringLiteral("access")));
+    QVERIFY(start_api(QStringLiteral("access"), QStringLiteral("refresh"), true));
 }
 
 void TestChatApi::cleanup()
 {
-    stop_chat_rest();
+    stop_api();
 }
 
 void TestChatApi::paths_escape_ids_data()

@@ -1,4 +1,4 @@
-#include "chat_rest_fixture.h"
+#include "api_fixture.h"
 #include "fake_chat_routes.h"
 #include "fake_chat_server.h"
 #include "fake_school_server.h"
@@ -88,7 +88,7 @@ const QString kMarker = QStringLiteral(R"({"op":"typing","chatId":"marker","user
 using Events = QList<std::pair<QString, QVariantList>>;
 Q_DECLARE_METATYPE(Events)
 
-class TestChatClient : public QObject, protected ChatRestFixture {
+class TestChatClient : public QObject, protected ApiFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -142,14 +142,14 @@ private:
 
 void TestChatClient::init()
 {
-    QVERIFY(start_chat_rest(kToken));
+    QVERIFY(start_api(kToken, QStringLiteral("refresh"), true));
     chat_ = std::make_unique<ChatClient>(*config_, *clock_, *api_, holder_.get());
 }
 
 void TestChatClient::cleanup()
 {
     chat_.reset();
-    stop_chat_rest();
+    stop_api();
 }
 
 bool TestChatClient::open_client()

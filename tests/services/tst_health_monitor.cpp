@@ -1,3 +1,4 @@
+#include "api_fixture.h"
 #include "fake_school_server.h"
 #include "fake_system_services.h"
 #include "memory_token_vault.h"
@@ -57,7 +58,7 @@ const QJsonObject kHealthBody{{"status", "ok"}, {"mode", "normal"}, {"version", 
 
 } // namespace
 
-class TestHealthMonitor : public QObject {
+class TestHealthMonitor : public QObject, protected ApiFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -85,40 +86,17 @@ private:
     // Waits until the server has seen that many probes and every probe has come back.
     void settle(int requests, const ApiClient *api = nullptr);
 
-    std::unique_ptr<TempDataFolder> dir_;
-    std::unique_ptr<FakeSystemServices> system_;
-    std::unique_ptr<TestClock> clock_;
-    std::unique_ptr<FakeSchoolServer> server_;
-    std::unique_ptr<Config> config_;
-    std::unique_ptr<MemoryTokenHolder> holder_;
-    std::unique_ptr<ApiClient> api_;
 };
 
 void TestHealthMonitor::init()
 {
-    dir_ = std::make_unique<TempDataFolder>();
-    system_ = std::make_unique<FakeSystemServices>();
-    clock_ = std::make_unique<TestClock>();
-    server_ = std::make_unique<FakeSchoolServer>();
-    QVERIFY(server_->start());
+    QVERIFY(start_api(QStringLiteral("access-1"), QStringLiteral("refresh-1")));
     server_->route("GET", "/health", FakeReply::json(200, kHealthBody));
-    config_ = std::make_unique<Config>(dir_->folder(), *system_);
-    config_->save_overrides(server_->base_url(), "");
-    holder_ = std::make_unique<MemoryTokenHolder>();
-    holder_->sign_in("access-1", "refresh-1");
-    api_ = std::make_unique<ApiClient>(*config_, *clock_, holder_.get());
-    holder_->attach(api_.get());
 }
 
 void TestHealthMonitor::cleanup()
 {
-    api_.reset();
-    holder_.reset();
-    config_.reset();
-    server_.reset();
-    clock_.reset();
-    system_.reset();
-    dir_.reset();
+    stop_api();
 }
 
 void TestHealthMonitor::settle(int requests, const ApiClient *api)

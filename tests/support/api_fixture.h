@@ -11,12 +11,13 @@
 
 #include <memory>
 
-// A school server on loopback with the chat's REST routes, its address saved in a temporary
-// data folder, and an API client signed in with the given access token: what the chat tests
-// start from.
-class ChatRestFixture {
+// A school server on loopback (with the chat's REST routes when asked), its address saved in
+// a temporary data folder, and an API client signed in with the given tokens: what the tests of
+// the client and of the services over it start from.
+class ApiFixture {
 protected:
-    bool start_chat_rest(const QString &access_token)
+    bool start_api(const QString &access_token, const QString &refresh_token = QStringLiteral("refresh"),
+                   bool chat_routes = false)
     {
         dir_ = std::make_unique<TempDataFolder>();
         system_ = std::make_unique<FakeSystemServices>();
@@ -24,18 +25,19 @@ protected:
         server_ = std::make_unique<FakeSchoolServer>();
         if (!server_->start())
             return false;
-        routes_ = std::make_unique<FakeChatRoutes>(*server_);
+        if (chat_routes)
+            routes_ = std::make_unique<FakeChatRoutes>(*server_);
         config_ = std::make_unique<Config>(dir_->folder(), *system_);
         config_->save_overrides(server_->base_url(), QString());
         holder_ = std::make_unique<MemoryTokenHolder>();
-        holder_->sign_in(access_token, QStringLiteral("refresh"));
+        holder_->sign_in(access_token, refresh_token);
         api_ = std::make_unique<ApiClient>(*config_, *clock_, holder_.get());
         holder_->attach(api_.get());
         return true;
     }
 
     // In the reverse of the start order.
-    void stop_chat_rest()
+    void stop_api()
     {
         api_.reset();
         holder_.reset();
@@ -51,7 +53,7 @@ protected:
     std::unique_ptr<FakeSystemServices> system_;
     std::unique_ptr<TestClock> clock_;
     std::unique_ptr<FakeSchoolServer> server_;
-    std::unique_ptr<FakeChatRoutes> routes_;
+    std::unique_ptr<FakeChatRoutes> routes_; // null unless asked for
     std::unique_ptr<Config> config_;
     std::unique_ptr<MemoryTokenHolder> holder_;
     std::unique_ptr<ApiClient> api_;
