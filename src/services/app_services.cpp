@@ -78,11 +78,11 @@ QCoro::Task<std::unique_ptr<AppServices>> AppServices::create(Options options)
 
 void AppServices::_start_after_session(TokenHolder *tokens)
 {
-    api_ = std::make_unique<ApiClient>(*config_, *clock_, tokens ? tokens : session_.get());
+    TokenHolder *holder = tokens ? tokens : session_.get();
+    api_ = std::make_unique<ApiClient>(*config_, *clock_, holder);
     api_->watch_lifecycle(*lifecycle_);
     session_->set_api(api_.get());
 
-    TokenHolder *holder = tokens ? tokens : session_.get();
     chat_ = std::make_unique<ChatClient>(*config_, *clock_, *api_, holder);
     Session *session = session_.get();
     chat_->set_logged_in_check([session] { return session->is_logged_in(); });
@@ -113,7 +113,6 @@ AppServices::~AppServices()
     if (session_) {
         session_->set_chat_link(nullptr);
         session_->set_push_link(nullptr);
-        session_->set_chat_link(nullptr);
         session_->set_api(nullptr);
     }
     ads_.reset();
