@@ -7,7 +7,6 @@
 #include "services/token_holder.h"
 
 #include <QCoroNetworkReply>
-#include <QCoroSignal>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -46,6 +45,12 @@ ApiError transport_error(QNetworkReply::NetworkError error)
     default:
         return ApiErrors::network_down();
     }
+}
+
+// A failure the client states itself, with the status of the reply when there was one.
+ApiOutcome failed(const ApiError &error, int status = 0)
+{
+    return ApiOutcome::failure(status, error.code, error.message);
 }
 
 // A member of the health body as text: servers send the version or time as numbers too.
@@ -143,10 +148,10 @@ QCoro::Task<ApiClient::Attempt> ApiClient::_send_once(ApiRequest request)
     const QUrl url = QUrl::fromEncoded(request.url.toUtf8(), QUrl::TolerantMode);
     const QString scheme = url.scheme();
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        co_return Attempt{false, ApiOutcome::failure(0, ApiErrors::send_failed().code, ApiErrors::send_failed().message)};
+        co_return Attempt{false, failed(ApiErrors::send_failed())};
 
     if (closing_) // a caller woken by the shutdown must not start what nobody will end
-        co_return Attempt{false, ApiOutcome::failure(0, ApiErrors::network_down().code, ApiErrors::network_down().message)};
+        co_return Attempt{false, failed(ApiErrors::network_down())};
 
     QNetworkRequest net_request(url);
     for (const auto &[name, value] : request.headers)
@@ -154,7 +159,7 @@ QCoro::Task<ApiClient::Attempt> ApiClient::_send_once(ApiRequest request)
     QNetworkReply *reply = request.body ? network_.sendCustomRequest(net_request, request.method, *request.body)
                                         : network_.sendCustomRequest(net_request, request.method);
     if (!reply)
-        co_return Attempt{false, ApiOutcome::failure(0, ApiErrors::send_failed().code, ApiErrors::send_failed().message)};
+        co_return Attempt{false, failed(ApiErrors::send_failed())};
 
     // Qt reports its own transfer time-out exactly like an abort, so the time-out is ours.
     auto timed_out = std::make_shared<bool>(false);
@@ -180,7 +185,7 @@ QCoro::Task<ApiClient::Attempt> ApiClient::_send_once(ApiRequest request)
     timer->stop();
     if (closing_) {
         reply->deleteLater();
-        co_return Attempt{false, ApiOutcome::failure(0, ApiErrors::network_down().code, ApiErrors::network_down().message)};
+        co_return Attempt{false, failed(ApiErrors::network_down())};
     }
 
     const QVariant status_attr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -188,8 +193,7 @@ QCoro::Task<ApiClient::Attempt> ApiClient::_send_once(ApiRequest request)
     const QNetworkReply::NetworkError error = reply->error();
     Attempt attempt;
     if (*timed_out) {
-        const ApiError e = ApiErrors::timeout();
-        attempt.outcome = ApiOutcome::failure(status, e.code, e.message);
+        attempt.outcome = failed(ApiErrors::timeout(), status);
     } else if (*refused_redirect) {
         // A redirect that would carry the token to another server is still the server's reply.
         attempt.reached = true;
@@ -198,11 +202,9 @@ QCoro::Task<ApiClient::Attempt> ApiClient::_send_once(ApiRequest request)
         attempt.reached = true;
         attempt.outcome = outcome_from_reply(status, reply->readAll());
     } else if (error == QNetworkReply::NoError) {
-        const ApiError e = ApiErrors::empty_reply();
-        attempt.outcome = ApiOutcome::failure(0, e.code, e.message);
+        attempt.outcome = failed(ApiErrors::empty_reply());
     } else {
-        const ApiError e = transport_error(error);
-        attempt.outcome = ApiOutcome::failure(status, e.code, e.message);
+        attempt.outcome = failed(transport_error(error), status);
     }
     reply->deleteLater();
     co_return attempt;
@@ -224,10 +226,8 @@ bool ApiClient::redirect_keeps_server(const QUrl &from, const QUrl &to)
 
 ApiOutcome ApiClient::_outcome_from_hook(const QJsonObject &reply)
 {
-    if (reply.isEmpty()) {
-        const ApiError e = ApiErrors::empty_hook_reply();
-        return ApiOutcome::failure(0, e.code, e.message);
-    }
+    if (reply.isEmpty())
+        return failed(ApiErrors::empty_hook_reply());
     if (!reply.contains("ok") && !reply.contains("error"))
         return ApiOutcome{true, 200, reply, {}};
 
@@ -293,8 +293,7 @@ QCoro::Task<ApiOutcome> ApiClient::request_async(QString method, QString path, Q
             // A renewal overtaken by a sign-out or a new sign-in must not sign anybody out.
             if (renewal == Renewal::Failed && tokens_)
                 tokens_->force_logout();
-            const ApiError e = ApiErrors::token_expired();
-            outcome = ApiOutcome::failure(401, e.code, e.message);
+            outcome = failed(ApiErrors::token_expired(), 401);
             break;
         }
         if (outcome.error.code == QLatin1String("RATE_LIMITED") && rate_retries < MAX_RATE_RETRIES) {

@@ -122,7 +122,6 @@ private:
     HealthCheck _health_snapshot() const;
     static ApiOutcome _outcome_from_hook(const QJsonObject &reply);
 
-
     Config &config_;
     Clock &clock_;
     TokenHolder *tokens_;
