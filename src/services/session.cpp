@@ -87,6 +87,14 @@ QString stored_text(const IniFile &file, const QString &section, const QString &
     return bytes ? QString::fromUtf8(*bytes) : QString();
 }
 
+// A failed write keeps the sign-in of this run in memory; only the warning tells.
+void save_file(const QString &path, const IniFile &file)
+{
+    const QFileDevice::FileError error = IniStore::save(path, file);
+    if (error != QFileDevice::NoError)
+        qCWarning(lcSession, "Не удалось сохранить сессию (код %d)", int(error));
+}
+
 QString text_of(const QJsonValue &value)
 {
     if (value.isString())
@@ -266,9 +274,7 @@ QCoro::Task<> Session::load()
                 _note_vault_failure(0);
         }
         file.remove_section(SECTION_TOKENS);
-        const QFileDevice::FileError error = IniStore::save(path_, file);
-        if (error != QFileDevice::NoError)
-            qCWarning(lcSession, "Не удалось сохранить сессию (код %d)", int(error));
+        save_file(path_, file);
     }
 }
 
@@ -279,9 +285,7 @@ void Session::_save_to_disk()
     IniFile file;
     file.set_value(SECTION_PROFILE, kJsonKey, record_text(user_));
     file.set_value(SECTION_PERMISSIONS, kJsonKey, record_text(permissions_));
-    const QFileDevice::FileError error = IniStore::save(path_, file);
-    if (error != QFileDevice::NoError)
-        qCWarning(lcSession, "Не удалось сохранить сессию (код %d)", int(error));
+    save_file(path_, file);
     _want_vault(VaultWant{access_, refresh_, false});
 }
 
