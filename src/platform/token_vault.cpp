@@ -16,6 +16,15 @@ QCoro::Task<QKeychain::Error> run(QKeychain::Job *job)
     co_return job->error();
 }
 
+template <typename Job>
+Job *new_job(const QString &service, const QString &key)
+{
+    auto *job = new Job(service);
+    job->setAutoDelete(false);
+    job->setKey(key);
+    return job;
+}
+
 TokenVault::Result result_of(QKeychain::Error error, bool missing_is_ok)
 {
     TokenVault::Result result;
@@ -38,9 +47,7 @@ KeychainTokenVault::KeychainTokenVault(QString service, QObject *parent)
 
 QCoro::Task<TokenVault::Result> KeychainTokenVault::read(QString key)
 {
-    auto *job = new QKeychain::ReadPasswordJob(service_);
-    job->setAutoDelete(false);
-    job->setKey(key);
+    auto *job = new_job<QKeychain::ReadPasswordJob>(service_, key);
     const QKeychain::Error error = co_await run(job);
     Result result = result_of(error, false);
     if (result.status == Status::Ok)
@@ -51,9 +58,7 @@ QCoro::Task<TokenVault::Result> KeychainTokenVault::read(QString key)
 
 QCoro::Task<TokenVault::Result> KeychainTokenVault::write(QString key, QString value)
 {
-    auto *job = new QKeychain::WritePasswordJob(service_);
-    job->setAutoDelete(false);
-    job->setKey(key);
+    auto *job = new_job<QKeychain::WritePasswordJob>(service_, key);
     job->setTextData(value);
     const QKeychain::Error error = co_await run(job);
     job->deleteLater();
@@ -62,11 +67,8 @@ QCoro::Task<TokenVault::Result> KeychainTokenVault::write(QString key, QString v
 
 QCoro::Task<TokenVault::Result> KeychainTokenVault::remove(QString key)
 {
-    auto *job = new QKeychain::DeletePasswordJob(service_);
-    job->setAutoDelete(false);
-    job->setKey(key);
+    auto *job = new_job<QKeychain::DeletePasswordJob>(service_, key);
     const QKeychain::Error error = co_await run(job);
     job->deleteLater();
     co_return result_of(error, true);
 }
-
