@@ -363,7 +363,7 @@ void Session::save_login(const QJsonObject &response, bool explicit_redirect)
     user_ = response.value("user").toObject();
     permissions_ = response.value("permissions").toObject();
     redirect_ = response.value("redirect").toObject();
-    redirect_explicit_ = explicit_redirect && !redirect_.isEmpty();
+    redirect_explicit_ = explicit_redirect;
     guest_ = false;
     ++epoch_;
     if (api_)
@@ -613,7 +613,7 @@ bool Session::can_view_applications() const { return _flag("canViewApplications"
 void Session::set_redirect(const QJsonObject &redirect, bool explicit_redirect)
 {
     redirect_ = redirect;
-    redirect_explicit_ = explicit_redirect && !redirect_.isEmpty();
+    redirect_explicit_ = explicit_redirect;
 }
 
 bool Session::redirect_is_explicit() const
