@@ -67,6 +67,5 @@ int main(int argc, char *argv[])
     Haptics::set_switch_store({}, {});
     KitPlatform::set(nullptr, nullptr);
     app.services.reset();
-    app.toasts.reset();
     return code;
 }

@@ -183,7 +183,6 @@ void Boot::_start_shimmer()
     auto *glow = ping_pong(logo_, "glow_opacity", 1.0, 0.55, 1.1, QEasingCurve::InOutSine, this);
     letter->start(QAbstractAnimation::DeleteWhenStopped);
     glow->start(QAbstractAnimation::DeleteWhenStopped);
-    shimmer_ = {letter, glow};
 }
 
 void Boot::_set_status(const QString &text)

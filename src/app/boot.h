@@ -10,8 +10,6 @@ class BootDot;
 class BootLogo;
 class QLabel;
 class QGraphicsOpacityEffect;
-class QParallelAnimationGroup;
-class QPropertyAnimation;
 class QAbstractAnimation;
 
 // The first screen. It shows the splash while the services start behind it, decides where the
@@ -67,5 +65,4 @@ private:
     BootDot *dot_ = nullptr;
     QPointer<QLabel> status_;
     QPointer<QAbstractAnimation> pulse_;
-    QList<QPointer<QAbstractAnimation>> shimmer_;
 };

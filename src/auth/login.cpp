@@ -1,6 +1,5 @@
 #include "auth/login.h"
 
-#include "app/main_window.h"
 #include "app/navigator.h"
 #include "auth/login_rules.h"
 #include "auth/login_view.h"

@@ -12,10 +12,7 @@ class ApiClient;
 class Config;
 struct LoginResult;
 class LoginView;
-class MainWindow;
-class Navigator;
 class Session;
-struct ApiError;
 
 // The sign-in screen: login and password with a TOTP second factor, a one-time code, a QR
 // payload (typed or scanned), guest entry, the server address and the offline hints. Every

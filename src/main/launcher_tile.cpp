@@ -1,9 +1,7 @@
 #include "main/launcher_tile.h"
 
-#include "ui/style_box.h"
 #include "ui/ui_kit.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -108,12 +106,9 @@ void LauncherTile::paintEvent(QPaintEvent *)
 
 void LauncherTile::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton) {
-        event->accept();
-        return;
-    }
     event->accept();
-    emit pressed(key_);
+    if (event->button() == Qt::LeftButton)
+        emit pressed(key_);
 }
 
 void LauncherTile::mouseReleaseEvent(QMouseEvent *event)

@@ -329,22 +329,21 @@ void MainShell::rebuild_for_theme()
 
 void MainShell::_refresh_header()
 {
+    QString header_name = QStringLiteral("Гость");
+    QString greeting = QStringLiteral("Здравствуйте");
+    QString caption = QStringLiteral("Без входа доступны билеты ПДД");
     if (context_.session->is_logged_in()) {
         const QJsonObject user = context_.session->user();
         const QString name = user.value(QStringLiteral("fullName")).toString().trimmed();
-        const QString caption = role_caption(user);
-        header_name_->setText(name.isEmpty() ? QStringLiteral("Пользователь") : name);
-        header_caption_->setText(caption);
-        greeting_name_->setText(name.isEmpty() ? QStringLiteral("Здравствуйте")
-                                               : QStringLiteral("Здравствуйте, %1").arg(name));
-        greeting_caption_->setText(caption);
-    } else {
-        const QString caption = QStringLiteral("Без входа доступны билеты ПДД");
-        header_name_->setText(QStringLiteral("Гость"));
-        header_caption_->setText(caption);
-        greeting_name_->setText(QStringLiteral("Здравствуйте"));
-        greeting_caption_->setText(caption);
+        caption = role_caption(user);
+        header_name = name.isEmpty() ? QStringLiteral("Пользователь") : name;
+        if (!name.isEmpty())
+            greeting = QStringLiteral("Здравствуйте, %1").arg(name);
     }
+    header_name_->setText(header_name);
+    header_caption_->setText(caption);
+    greeting_name_->setText(greeting);
+    greeting_caption_->setText(caption);
 }
 
 QStringList MainShell::_resolve_tab_keys() const
