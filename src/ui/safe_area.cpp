@@ -179,11 +179,7 @@ QMargins SafeArea::apply_safe_area(QWidget *root, int extra_top)
     // No margin container: the root's own edges move inward, from the offsets it first had.
     QVariant mark = root->property(OFFSETS_MARK);
     if (!mark.isValid()) {
-        const QMargins own = root->contentsMargins();
-        mark = QVariantMap{{QStringLiteral("left"), double(own.left())},
-                           {QStringLiteral("top"), double(own.top())},
-                           {QStringLiteral("right"), double(own.right())},
-                           {QStringLiteral("bottom"), double(own.bottom())}};
+        mark = margins_record(root->contentsMargins());
         root->setProperty(OFFSETS_MARK, mark);
     }
     const QMargins base = margins_from(mark.toMap());
