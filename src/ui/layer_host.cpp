@@ -49,7 +49,6 @@ void Layer::add_panel(QWidget *panel)
         return;
     panels_.append(panel);
     panel->installEventFilter(this);
-    schedule_update();
     update_input_region();
 }
 
