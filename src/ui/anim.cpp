@@ -295,8 +295,7 @@ void Anim::spin(QWidget *widget, double turns, double duration)
 
 void Anim::crossfade(QWidget *old_node, QWidget *new_node, double duration)
 {
-    if (is_alive(old_node))
-        fade_out(old_node, duration, true);
+    fade_out(old_node, duration, true);
     if (is_alive(new_node))
         fade_in(new_node, duration, duration / 2);
 }
