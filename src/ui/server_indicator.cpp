@@ -253,7 +253,6 @@ void ServerIndicator::_start_pulse()
 {
     _stop_pulse();
     pulse_time_ = 0.0;
-    dot_->set_opacity(1.0);
     pulse_.start();
 }
 
