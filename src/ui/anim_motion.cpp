@@ -108,6 +108,5 @@ void AnimMotion::tick(double seconds)
     cancelled_ = true; // no longer the running motion of its channel
     if (done_)
         done_();
-    emit finished();
     deleteLater();
 }
