@@ -102,11 +102,9 @@ void fade_in_now(QWidget *node, double duration, double delay)
 
 } // namespace
 
-bool Anim::is_alive(const QWidget *node, bool need_tree)
+bool Anim::is_alive(const QWidget *node)
 {
-    if (!node)
-        return false;
-    return !need_tree || LayerHost::in_tree(node);
+    return node && LayerHost::in_tree(node);
 }
 
 bool Anim::in_layout(const QWidget *widget)
