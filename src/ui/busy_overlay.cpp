@@ -7,7 +7,7 @@
 #include "ui/parent_fill.h"
 #include "ui/ui_kit.h"
 
-#include <QChildEvent>
+#include <QEvent>
 #include <QLabel>
 #include <QMetaObject>
 #include <QPainter>

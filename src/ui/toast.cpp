@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QTouchEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
