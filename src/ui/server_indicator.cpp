@@ -213,11 +213,6 @@ QColor ServerIndicator::color_of(State state)
     return UIKit::MUTED;
 }
 
-QColor ServerIndicator::state_color() const
-{
-    return color_of(state_);
-}
-
 QString ServerIndicator::_caption_text() const
 {
     switch (state_) {
