@@ -128,11 +128,6 @@ void SafeArea::set_safe_area_override(const QVariant &value)
     g_override = QMarginsF(v[0], v[1], v[2], v[3]);
 }
 
-std::optional<QMarginsF> SafeArea::safe_area_override()
-{
-    return g_override;
-}
-
 QMargins SafeArea::apply_safe_area(QWidget *root, int extra_top)
 {
     if (!root)
