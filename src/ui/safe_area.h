@@ -3,8 +3,6 @@
 #include <QMargins>
 #include <QVariant>
 
-#include <optional>
-
 class QWidget;
 
 // Keeps a screen's content out of the display's unsafe edges (notches, rounded corners, system
