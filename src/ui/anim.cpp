@@ -279,15 +279,12 @@ void Anim::spin(QWidget *widget, double turns, double duration)
     if (!is_alive(widget))
         return;
     KitTransform::of(widget)->set_rotation(0.0);
-    QPointer<QWidget> guard(widget);
     auto *motion = new AnimMotion(widget, {}, QEasingCurve::OutCubic);
     motion->step({AnimMotion::constant_from(0.0, 360.0 * turns, at_least(duration, 0.05), [widget](double r) {
         KitTransform::of(widget)->set_rotation(r);
     })});
-    motion->on_finished([guard] {
-        if (guard)
-            KitTransform::of(guard)->set_rotation(0.0);
-    });
+    // The motion is the widget's child, so the widget is alive whenever it finishes.
+    motion->on_finished([widget] { KitTransform::of(widget)->set_rotation(0.0); });
     motion->start();
 }
 
