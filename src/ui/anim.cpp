@@ -102,11 +102,9 @@ void fade_in_now(QWidget *node, double duration, double delay)
 
 } // namespace
 
-bool Anim::is_alive(const QWidget *node, bool need_tree)
+bool Anim::is_alive(const QWidget *node)
 {
-    if (!node)
-        return false;
-    return !need_tree || LayerHost::in_tree(node);
+    return node && LayerHost::in_tree(node);
 }
 
 bool Anim::in_layout(const QWidget *widget)
@@ -281,22 +279,18 @@ void Anim::spin(QWidget *widget, double turns, double duration)
     if (!is_alive(widget))
         return;
     KitTransform::of(widget)->set_rotation(0.0);
-    QPointer<QWidget> guard(widget);
     auto *motion = new AnimMotion(widget, {}, QEasingCurve::OutCubic);
     motion->step({AnimMotion::constant_from(0.0, 360.0 * turns, at_least(duration, 0.05), [widget](double r) {
         KitTransform::of(widget)->set_rotation(r);
     })});
-    motion->on_finished([guard] {
-        if (guard)
-            KitTransform::of(guard)->set_rotation(0.0);
-    });
+    // The motion is the widget's child, so the widget is alive whenever it finishes.
+    motion->on_finished([widget] { KitTransform::of(widget)->set_rotation(0.0); });
     motion->start();
 }
 
 void Anim::crossfade(QWidget *old_node, QWidget *new_node, double duration)
 {
-    if (is_alive(old_node))
-        fade_out(old_node, duration, true);
+    fade_out(old_node, duration, true);
     if (is_alive(new_node))
         fade_in(new_node, duration, duration / 2);
 }

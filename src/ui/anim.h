@@ -21,8 +21,8 @@ public:
     static constexpr double SLIDE_DISTANCE = 16.0;
     static constexpr double STAGGER_STEP = 0.05;
 
-    // Not null and, when need_tree is set, inside a window that holds the kit's layer host.
-    static bool is_alive(const QWidget *node, bool need_tree = true);
+    // Not null and inside a window that holds the kit's layer host.
+    static bool is_alive(const QWidget *node);
     // True when the widget's parent positions it through a layout.
     static bool in_layout(const QWidget *widget);
 

@@ -59,10 +59,9 @@ AnimMotion *AnimMotion::running(QObject *target, const QByteArray &channel)
 
 void AnimMotion::begin_step()
 {
-    QList<double> starts;
+    starts_.clear();
     for (const Track &track : steps_[current_])
-        starts.append(track.from ? track.from() : 0.0);
-    starts_ = starts;
+        starts_.append(track.from ? track.from() : 0.0);
 }
 
 void AnimMotion::tick(double seconds)
@@ -108,6 +107,5 @@ void AnimMotion::tick(double seconds)
     cancelled_ = true; // no longer the running motion of its channel
     if (done_)
         done_();
-    emit finished();
     deleteLater();
 }

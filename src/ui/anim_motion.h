@@ -48,9 +48,6 @@ public:
 
     static Track constant_from(double from, double to, double seconds, std::function<void(double)> apply);
 
-signals:
-    void finished();
-
 private:
     void tick(double seconds);
     void begin_step();

@@ -7,7 +7,7 @@
 #include "ui/parent_fill.h"
 #include "ui/ui_kit.h"
 
-#include <QChildEvent>
+#include <QEvent>
 #include <QLabel>
 #include <QMetaObject>
 #include <QPainter>
@@ -55,6 +55,7 @@ BusyOverlay::BusyOverlay(const QString &text, QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_NoSystemBackground, true);
 
     auto *dim = new BusyDim(this);
+    new ParentFill(dim);
     auto *centre = new QWidget(this);
     centre->setObjectName(QStringLiteral("__busy_centre"));
     centre->setAttribute(Qt::WA_TransparentForMouseEvents, true);
@@ -144,10 +145,6 @@ void BusyOverlay::set_busy(QWidget *host, bool on, const QString &text)
 bool BusyOverlay::event(QEvent *event)
 {
     switch (event->type()) {
-    case QEvent::Resize:
-        if (auto *dim = findChild<QWidget *>(QStringLiteral("__busy_dim"), Qt::FindDirectChildrenOnly))
-            dim->setGeometry(rect());
-        break;
     // Nothing under the overlay can be pressed.
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:

@@ -38,8 +38,6 @@ void Layer::release()
         return;
     released_ = true;
     hide();
-    if (LayerHost *host = LayerHost::of(this))
-        emit host->layers_changed();
     deleteLater();
 }
 
@@ -49,7 +47,6 @@ void Layer::add_panel(QWidget *panel)
         return;
     panels_.append(panel);
     panel->installEventFilter(this);
-    schedule_update();
     update_input_region();
 }
 
@@ -149,10 +146,8 @@ void LayerHost::add_layer(Layer *layer)
     layer->attach_seq_ = next_seq_++;
     layer->setParent(window_);
     layer->setGeometry(QRect(QPoint(0, qRound(layer->offset_y())), window_->size()));
-    connect(layer, &QObject::destroyed, this, &LayerHost::layers_changed);
     layer->show();
     restack();
-    emit layers_changed();
 }
 
 QList<Layer *> LayerHost::layers() const

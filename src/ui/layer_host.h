@@ -93,9 +93,6 @@ public:
     // Puts the layers back in order above the window's other children (the screen).
     void restack();
 
-signals:
-    void layers_changed();
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -15,8 +15,6 @@ public:
     // event of that parent, after the fill is done.
     explicit ParentFill(QWidget *widget, std::function<void(QWidget *parent, QEvent *event)> on_parent_event = {});
 
-    QWidget *followed() const { return followed_; }
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -67,6 +68,22 @@ private:
     QPointer<QWidget> root_;
 };
 
+// The unsafe edges of a window in its own pixels; none when the platform reports no usable area.
+QMarginsF insets_of(const std::optional<SystemServices::SafeArea> &area)
+{
+    if (!area)
+        return {};
+    const QSize window = area->window;
+    const QRect safe = area->safe;
+    if (window.width() <= 0 || window.height() <= 0 || safe.width() <= 0 || safe.height() <= 0)
+        return {};
+    const auto limit = [](int v, int max) { return double(std::clamp(v, 0, max)); };
+    const QMarginsF insets(limit(safe.x(), window.width()), limit(safe.y(), window.height()),
+                           limit(window.width() - (safe.x() + safe.width()), window.width()),
+                           limit(window.height() - (safe.y() + safe.height()), window.height()));
+    return insets;
+}
+
 } // namespace
 
 QWidget *SafeArea::margin_container(const QMargins &margins)
@@ -83,18 +100,7 @@ QMarginsF SafeArea::safe_area_insets()
 {
     if (g_override)
         return *g_override;
-    const std::optional<SystemServices::SafeArea> area = KitPlatform::system().safe_area();
-    if (!area)
-        return {};
-    const QSize window = area->window;
-    const QRect safe = area->safe;
-    if (window.width() <= 0 || window.height() <= 0 || safe.width() <= 0 || safe.height() <= 0)
-        return {};
-    const auto limit = [](int v, int max) { return double(std::clamp(v, 0, max)); };
-    const QMarginsF insets(limit(safe.x(), window.width()), limit(safe.y(), window.height()),
-                           limit(window.width() - (safe.x() + safe.width()), window.width()),
-                           limit(window.height() - (safe.y() + safe.height()), window.height()));
-    return insets.isNull() ? QMarginsF() : insets;
+    return insets_of(KitPlatform::system().safe_area());
 }
 
 void SafeArea::set_safe_area_override(const QVariant &value)
@@ -123,19 +129,15 @@ void SafeArea::set_safe_area_override(const QVariant &value)
     g_override = QMarginsF(v[0], v[1], v[2], v[3]);
 }
 
-std::optional<QMarginsF> SafeArea::safe_area_override()
-{
-    return g_override;
-}
-
 QMargins SafeArea::apply_safe_area(QWidget *root, int extra_top)
 {
     if (!root)
         return {};
-    QMarginsF insets = safe_area_insets();
+    // One query: on a phone each one walks the platform's window objects.
+    const std::optional<SystemServices::SafeArea> area = KitPlatform::system().safe_area();
+    QMarginsF insets = g_override ? *g_override : insets_of(area);
     if (!insets.isNull()) {
         // Window pixels to UI units: the view is the window's logical size before the UI scale.
-        const std::optional<SystemServices::SafeArea> area = KitPlatform::system().safe_area();
         const QSize window_px = area ? area->window : root->window()->size() * root->devicePixelRatio();
         const double factor = UiScale::factor();
         const QSizeF view = QSizeF(root->window()->size()) / factor;
@@ -173,11 +175,7 @@ QMargins SafeArea::apply_safe_area(QWidget *root, int extra_top)
     // No margin container: the root's own edges move inward, from the offsets it first had.
     QVariant mark = root->property(OFFSETS_MARK);
     if (!mark.isValid()) {
-        const QMargins own = root->contentsMargins();
-        mark = QVariantMap{{QStringLiteral("left"), double(own.left())},
-                           {QStringLiteral("top"), double(own.top())},
-                           {QStringLiteral("right"), double(own.right())},
-                           {QStringLiteral("bottom"), double(own.bottom())}};
+        mark = margins_record(root->contentsMargins());
         root->setProperty(OFFSETS_MARK, mark);
     }
     const QMargins base = margins_from(mark.toMap());

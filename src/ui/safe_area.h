@@ -3,8 +3,6 @@
 #include <QMargins>
 #include <QVariant>
 
-#include <optional>
-
 class QWidget;
 
 // Keeps a screen's content out of the display's unsafe edges (notches, rounded corners, system
@@ -32,7 +30,6 @@ public:
     static QMarginsF safe_area_insets();
     // A null value clears the override; a list of four numbers sets it; anything else is ignored.
     static void set_safe_area_override(const QVariant &value);
-    static std::optional<QMarginsF> safe_area_override();
 
     // Applies the safe area to a screen root once; returns the insets applied, in UI units.
     static QMargins apply_safe_area(QWidget *root, int extra_top = 0);

@@ -213,11 +213,6 @@ QColor ServerIndicator::color_of(State state)
     return UIKit::MUTED;
 }
 
-QColor ServerIndicator::state_color() const
-{
-    return color_of(state_);
-}
-
 QString ServerIndicator::_caption_text() const
 {
     switch (state_) {
@@ -253,7 +248,6 @@ void ServerIndicator::_start_pulse()
 {
     _stop_pulse();
     pulse_time_ = 0.0;
-    dot_->set_opacity(1.0);
     pulse_.start();
 }
 

@@ -62,13 +62,11 @@ public:
     void open_details();
 
     State state() const { return state_; }
-    bool is_compact() const { return compact_; }
     bool is_pulsing() const { return pulse_.is_running(); }
     StatusDot *dot() const { return dot_; }
     QLabel *caption() const { return caption_; }
     KitButton *info_button() const { return info_; }
     KitDialog *details() const { return dialog_.data(); }
-    QColor state_color() const;
     static QColor color_of(State state);
 
 protected:

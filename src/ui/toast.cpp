@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QTouchEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -178,8 +177,6 @@ QString Toast::glyph_of(const QString &kind)
 
 void Toast::show_message(const QWidget *context, const QString &text, bool is_error, const QString &kind)
 {
-    if (!context || text.isEmpty())
-        return;
     show_on_tree(LayerHost::of(context), text, is_error, kind);
 }
 

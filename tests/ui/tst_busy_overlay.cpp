@@ -108,6 +108,9 @@ void TestBusyOverlay::fades_in_and_fills_the_host()
 
     w.screen->resize(300, 500);
     QCOMPARE(overlay->geometry(), QRect(0, 0, 300, 500));
+    auto *dim = overlay->findChild<QWidget *>(QStringLiteral("__busy_dim"), Qt::FindDirectChildrenOnly);
+    QVERIFY(dim);
+    QCOMPARE(dim->geometry(), overlay->rect());
 }
 
 void TestBusyOverlay::stays_above_children_added_later()
