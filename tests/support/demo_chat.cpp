@@ -19,18 +19,6 @@ QRegularExpression chat_pattern(const QString &tail)
     return QRegularExpression(QStringLiteral("^/chats/") + kSegment + tail + QLatin1Char('$'));
 }
 
-// The decoded ids that a still-encoded request path holds at the pattern's groups.
-QStringList ids_in(const RecordedRequest &request, const QRegularExpression &pattern)
-{
-    const qsizetype q = request.target.indexOf('?');
-    const QString path = QString::fromLatin1(q < 0 ? request.target : request.target.left(q));
-    const QRegularExpressionMatch match = pattern.match(path);
-    QStringList out;
-    for (int i = 1; i <= match.lastCapturedIndex(); ++i)
-        out.append(QUrl::fromPercentEncoding(match.captured(i).toLatin1()));
-    return out;
-}
-
 QJsonObject error_frame(const QString &code, const QString &message)
 {
     return QJsonObject{{"op", "error"}, {"code", code}, {"message", message}};
@@ -419,7 +407,7 @@ void DemoChat::_install_routes(FakeSchoolServer &server)
         const QString user = _user_of_request(request);
         if (user.isEmpty())
             return unauthorized();
-        const Chat *chat = _chat_of(ids_in(request, list).value(0), user);
+        const Chat *chat = _chat_of(request.path_captures(list).value(0), user);
         if (!chat)
             return FakeReply::error(404, QStringLiteral("CHAT_NOT_FOUND"), chat_error_text("CHAT_NOT_FOUND"));
         const QUrlQuery query(request.query_text());
@@ -441,7 +429,7 @@ void DemoChat::_install_routes(FakeSchoolServer &server)
         const QString user = _user_of_request(request);
         if (user.isEmpty())
             return unauthorized();
-        Chat *chat = _chat_of(ids_in(request, list).value(0), user);
+        Chat *chat = _chat_of(request.path_captures(list).value(0), user);
         if (!chat)
             return FakeReply::error(404, QStringLiteral("CHAT_NOT_FOUND"), chat_error_text("CHAT_NOT_FOUND"));
         QString error;
@@ -457,7 +445,7 @@ void DemoChat::_install_routes(FakeSchoolServer &server)
         const QString user = _user_of_request(request);
         if (user.isEmpty())
             return unauthorized();
-        const QStringList ids = ids_in(request, one);
+        const QStringList ids = request.path_captures(one);
         Chat *chat = _chat_of(ids.value(0), user);
         if (!chat)
             return FakeReply::error(404, QStringLiteral("CHAT_NOT_FOUND"), chat_error_text("CHAT_NOT_FOUND"));
@@ -482,7 +470,7 @@ void DemoChat::_install_routes(FakeSchoolServer &server)
         const QString user = _user_of_request(request);
         if (user.isEmpty())
             return unauthorized();
-        Chat *chat = _chat_of(ids_in(request, read).value(0), user);
+        Chat *chat = _chat_of(request.path_captures(read).value(0), user);
         if (!chat)
             return FakeReply::error(404, QStringLiteral("CHAT_NOT_FOUND"), chat_error_text("CHAT_NOT_FOUND"));
         _mark_read(*chat, user, request.json().value("messageId").toString(), nullptr);
@@ -494,7 +482,7 @@ void DemoChat::_install_routes(FakeSchoolServer &server)
         const QString user = _user_of_request(request);
         if (user.isEmpty())
             return unauthorized();
-        const QStringList ids = ids_in(request, delivered);
+        const QStringList ids = request.path_captures(delivered);
         Chat *chat = _chat_of(ids.value(0), user);
         if (!chat)
             return FakeReply::error(404, QStringLiteral("CHAT_NOT_FOUND"), chat_error_text("CHAT_NOT_FOUND"));
