@@ -33,11 +33,6 @@ QString chat_error_text(const QString &code)
     return QStringLiteral("Ошибка чата");
 }
 
-int status_of(const QString &code)
-{
-    return code == QLatin1String("CHAT_FORBIDDEN") ? 403 : code == QLatin1String("CHAT_NOT_FOUND") ? 404 : 422;
-}
-
 FakeReply unauthorized()
 {
     return FakeReply::error(401, QStringLiteral("UNAUTHORIZED"), QStringLiteral("Требуется вход"));
@@ -190,7 +185,7 @@ QJsonObject DemoChat::_store(Chat &chat, const QString &sender, const QJsonObjec
     return message;
 }
 
-void DemoChat::_announce(const Chat &chat, const QJsonObject &message, QWebSocket *from)
+void DemoChat::_announce(Chat &chat, const QJsonObject &message, QWebSocket *from)
 {
     const QJsonObject frame{{"op", "message"}, {"chatId", chat.id}, {"message", message}};
     for (const QString &member : chat.members)
@@ -199,7 +194,7 @@ void DemoChat::_announce(const Chat &chat, const QJsonObject &message, QWebSocke
     const QString sender = message.value("senderId").toString();
     for (const QString &member : chat.members) {
         if (member != sender && _online(member))
-            _mark_delivered(chats_[chat.id], member, message.value("id").toString());
+            _mark_delivered(chat, member, message.value("id").toString());
     }
 }
 
@@ -435,7 +430,7 @@ void DemoChat::_install_routes(FakeSchoolServer &server)
         QString error;
         const QJsonObject message = _store(*chat, user, request.json(), &error);
         if (message.isEmpty())
-            return FakeReply::error(status_of("VALIDATION_ERROR"), QStringLiteral("VALIDATION_ERROR"), error);
+            return FakeReply::error(422, QStringLiteral("VALIDATION_ERROR"), error);
         _announce(*chat, message, nullptr);
         return FakeReply::json(201, message);
     });
