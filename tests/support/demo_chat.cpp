@@ -33,6 +33,11 @@ QString chat_error_text(const QString &code)
     return QStringLiteral("Ошибка чата");
 }
 
+FakeReply chat_not_found()
+{
+    return FakeReply::error(404, QStringLiteral("CHAT_NOT_FOUND"), chat_error_text(QStringLiteral("CHAT_NOT_FOUND")));
+}
+
 FakeReply unauthorized()
 {
     return FakeReply::error(401, QStringLiteral("UNAUTHORIZED"), QStringLiteral("Требуется вход"));
@@ -404,7 +409,7 @@ void DemoChat::_install_routes(FakeSchoolServer &server)
             return unauthorized();
         const Chat *chat = _chat_of(request.path_captures(list).value(0), user);
         if (!chat)
-            return FakeReply::error(404, QStringLiteral("CHAT_NOT_FOUND"), chat_error_text("CHAT_NOT_FOUND"));
+            return chat_not_found();
         const QUrlQuery query(request.query_text());
         const int limit = query.hasQueryItem("limit") ? qBound(1, query.queryItemValue("limit").toInt(), 100) : 50;
         const QString before = query.queryItemValue("before", QUrl::FullyDecoded);
@@ -426,7 +431,7 @@ void DemoChat::_install_routes(FakeSchoolServer &server)
             return unauthorized();
         Chat *chat = _chat_of(request.path_captures(list).value(0), user);
         if (!chat)
-            return FakeReply::error(404, QStringLiteral("CHAT_NOT_FOUND"), chat_error_text("CHAT_NOT_FOUND"));
+            return chat_not_found();
         QString error;
         const QJsonObject message = _store(*chat, user, request.json(), &error);
         if (message.isEmpty())
@@ -443,7 +448,7 @@ void DemoChat::_install_routes(FakeSchoolServer &server)
         const QStringList ids = request.path_captures(one);
         Chat *chat = _chat_of(ids.value(0), user);
         if (!chat)
-            return FakeReply::error(404, QStringLiteral("CHAT_NOT_FOUND"), chat_error_text("CHAT_NOT_FOUND"));
+            return chat_not_found();
         for (QJsonObject &message : chat->messages) {
             if (message.value("id").toString() != ids.value(1))
                 continue;
@@ -467,7 +472,7 @@ void DemoChat::_install_routes(FakeSchoolServer &server)
             return unauthorized();
         Chat *chat = _chat_of(request.path_captures(read).value(0), user);
         if (!chat)
-            return FakeReply::error(404, QStringLiteral("CHAT_NOT_FOUND"), chat_error_text("CHAT_NOT_FOUND"));
+            return chat_not_found();
         _mark_read(*chat, user, request.json().value("messageId").toString(), nullptr);
         return FakeReply::json(200, QJsonObject());
     });
@@ -480,7 +485,7 @@ void DemoChat::_install_routes(FakeSchoolServer &server)
         const QStringList ids = request.path_captures(delivered);
         Chat *chat = _chat_of(ids.value(0), user);
         if (!chat)
-            return FakeReply::error(404, QStringLiteral("CHAT_NOT_FOUND"), chat_error_text("CHAT_NOT_FOUND"));
+            return chat_not_found();
         _mark_delivered(*chat, user, ids.value(1));
         return FakeReply::json(200, QJsonObject());
     });
