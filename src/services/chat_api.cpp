@@ -158,11 +158,28 @@ bool lacks_call(const ApiOutcome &outcome)
 
 } // namespace ChatReplies
 
+namespace {
+
+// "." and ".." cannot be carried in a path: URLs decode "%2E" back to a dot, and the dot
+// segment would then climb out of its place and aim the request at another endpoint. No chat
+// or message has such an id, so a call with one is answered here and sends nothing.
+bool is_dot_segment(const QString &id)
+{
+    return id == QLatin1String(".") || id == QLatin1String("..");
+}
+
+QCoro::Task<ApiOutcome> unknown_id()
+{
+    co_return ApiOutcome::failure(0, QStringLiteral("NOT_FOUND"), ApiErrors::for_status(404).message);
+}
+
+} // namespace
+
 QString ChatApi::encode_id(const QString &id)
 {
     // Every byte but the unreserved ones is escaped, "/" and "." included when they could
     // form a path segment of their own.
-    if (id == QLatin1String(".") || id == QLatin1String(".."))
+    if (is_dot_segment(id))
         return QString(id).replace(QLatin1Char('.'), QLatin1String("%2E"));
     return QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
@@ -182,23 +199,6 @@ QString ChatApi::attachment_filename(const QString &picked_name)
     const QString base = QFileInfo(picked_name.trimmed()).completeBaseName();
     return base.isEmpty() ? QStringLiteral("photo.jpg") : base + QStringLiteral(".jpg");
 }
-
-namespace {
-
-// "." and ".." cannot be carried in a path: URLs decode "%2E" back to a dot, and the dot
-// segment would then climb out of its place and aim the request at another endpoint. No chat
-// or message has such an id, so a call with one is answered here and sends nothing.
-bool is_dot_segment(const QString &id)
-{
-    return id == QLatin1String(".") || id == QLatin1String("..");
-}
-
-QCoro::Task<ApiOutcome> unknown_id()
-{
-    co_return ApiOutcome::failure(0, QStringLiteral("NOT_FOUND"), ApiErrors::for_status(404).message);
-}
-
-} // namespace
 
 QCoro::Task<ApiOutcome> ChatApi::list_chats()
 {

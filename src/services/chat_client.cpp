@@ -7,6 +7,7 @@
 #include "services/token_holder.h"
 
 #include <QJsonDocument>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QUrl>
 #include <QWebSocket>

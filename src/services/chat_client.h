@@ -7,7 +7,6 @@
 #include <QList>
 #include <QLoggingCategory>
 #include <QObject>
-#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>

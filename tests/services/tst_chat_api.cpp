@@ -40,8 +40,6 @@ private slots:
     void message_pages_and_sending();
     void direct_chat_without_id_is_a_failure();
     void deletes_and_uploads();
-
-private:
 };
 
 void TestChatApi::init()

@@ -312,10 +312,11 @@ void TestChatClient::blank_send_sends_nothing()
     QCOMPARE(chat_->send_message("c1", "", "  "), QString());
     chat_->subscribe(""); // empty ids are ignored too
     chat_->notify_typing("");
-    server_->chat().push_raw(kMarker);
-    QTest::qWait(50);
-    QVERIFY(server_->chat().frames().isEmpty());
     QVERIFY(chat_->outbox().isEmpty());
+    // Frames arrive in order: once this one is in, anything sent before it would be too.
+    chat_->mark_read("marker", "");
+    QTRY_COMPARE(server_->chat().frames().size(), 1);
+    QCOMPARE(server_->chat().frames().first(), parse(R"({"op":"read","chatId":"marker"})"));
 }
 
 void TestChatClient::typing_is_throttled_per_chat()
@@ -330,8 +331,8 @@ void TestChatClient::typing_is_throttled_per_chat()
     chat_->notify_typing("c1");
     clock_->advance(1);
     chat_->notify_typing("c1");
-    QTRY_COMPARE(server_->chat().frames_of("typing").size(), 3);
-    QTest::qWait(30);
+    chat_->mark_read("marker", ""); // in order behind every typing frame sent
+    QTRY_COMPARE(server_->chat().frames_of("read").size(), 1);
     const QList<QJsonObject> frames = server_->chat().frames_of("typing");
     QCOMPARE(frames.size(), 3);
     QCOMPARE(frames[0].value("chatId").toString(), "c1");
@@ -343,7 +344,8 @@ void TestChatClient::ping_after_twenty_seconds_open()
 {
     QVERIFY(open_client());
     clock_->advance(ChatClient::PING_INTERVAL_MS - 1);
-    QTest::qWait(30);
+    chat_->mark_read("marker", ""); // in order behind a ping sent before it
+    QTRY_COMPARE(server_->chat().frames_of("read").size(), 1);
     QVERIFY(server_->chat().frames_of("ping").isEmpty());
     clock_->advance(1);
     QTRY_COMPARE(server_->chat().frames_of("ping").size(), 1);

@@ -19,18 +19,6 @@ QRegularExpression chat_pattern(const QString &tail)
     return QRegularExpression(QStringLiteral("^/chats/") + kSegment + tail + QLatin1Char('$'));
 }
 
-// The decoded ids that a still-encoded request path holds at the pattern's groups.
-QStringList ids_in(const RecordedRequest &request, const QRegularExpression &pattern)
-{
-    const qsizetype q = request.target.indexOf('?');
-    const QString path = QString::fromLatin1(q < 0 ? request.target : request.target.left(q));
-    const QRegularExpressionMatch match = pattern.match(path);
-    QStringList out;
-    for (int i = 1; i <= match.lastCapturedIndex(); ++i)
-        out.append(QUrl::fromPercentEncoding(match.captured(i).toLatin1()));
-    return out;
-}
-
 QJsonObject error_frame(const QString &code, const QString &message)
 {
     return QJsonObject{{"op", "error"}, {"code", code}, {"message", message}};
@@ -45,9 +33,9 @@ QString chat_error_text(const QString &code)
     return QStringLiteral("Ошибка чата");
 }
 
-int status_of(const QString &code)
+FakeReply chat_not_found()
 {
-    return code == QLatin1String("CHAT_FORBIDDEN") ? 403 : code == QLatin1String("CHAT_NOT_FOUND") ? 404 : 422;
+    return FakeReply::error(404, QStringLiteral("CHAT_NOT_FOUND"), chat_error_text(QStringLiteral("CHAT_NOT_FOUND")));
 }
 
 FakeReply unauthorized()
@@ -202,7 +190,7 @@ QJsonObject DemoChat::_store(Chat &chat, const QString &sender, const QJsonObjec
     return message;
 }
 
-void DemoChat::_announce(const Chat &chat, const QJsonObject &message, QWebSocket *from)
+void DemoChat::_announce(Chat &chat, const QJsonObject &message, QWebSocket *from)
 {
     const QJsonObject frame{{"op", "message"}, {"chatId", chat.id}, {"message", message}};
     for (const QString &member : chat.members)
@@ -211,7 +199,7 @@ void DemoChat::_announce(const Chat &chat, const QJsonObject &message, QWebSocke
     const QString sender = message.value("senderId").toString();
     for (const QString &member : chat.members) {
         if (member != sender && _online(member))
-            _mark_delivered(chats_[chat.id], member, message.value("id").toString());
+            _mark_delivered(chat, member, message.value("id").toString());
     }
 }
 
@@ -419,9 +407,9 @@ void DemoChat::_install_routes(FakeSchoolServer &server)
         const QString user = _user_of_request(request);
         if (user.isEmpty())
             return unauthorized();
-        const Chat *chat = _chat_of(ids_in(request, list).value(0), user);
+        const Chat *chat = _chat_of(request.path_captures(list).value(0), user);
         if (!chat)
-            return FakeReply::error(404, QStringLiteral("CHAT_NOT_FOUND"), chat_error_text("CHAT_NOT_FOUND"));
+            return chat_not_found();
         const QUrlQuery query(request.query_text());
         const int limit = query.hasQueryItem("limit") ? qBound(1, query.queryItemValue("limit").toInt(), 100) : 50;
         const QString before = query.queryItemValue("before", QUrl::FullyDecoded);
@@ -441,13 +429,13 @@ void DemoChat::_install_routes(FakeSchoolServer &server)
         const QString user = _user_of_request(request);
         if (user.isEmpty())
             return unauthorized();
-        Chat *chat = _chat_of(ids_in(request, list).value(0), user);
+        Chat *chat = _chat_of(request.path_captures(list).value(0), user);
         if (!chat)
-            return FakeReply::error(404, QStringLiteral("CHAT_NOT_FOUND"), chat_error_text("CHAT_NOT_FOUND"));
+            return chat_not_found();
         QString error;
         const QJsonObject message = _store(*chat, user, request.json(), &error);
         if (message.isEmpty())
-            return FakeReply::error(status_of("VALIDATION_ERROR"), QStringLiteral("VALIDATION_ERROR"), error);
+            return FakeReply::error(422, QStringLiteral("VALIDATION_ERROR"), error);
         _announce(*chat, message, nullptr);
         return FakeReply::json(201, message);
     });
@@ -457,10 +445,10 @@ void DemoChat::_install_routes(FakeSchoolServer &server)
         const QString user = _user_of_request(request);
         if (user.isEmpty())
             return unauthorized();
-        const QStringList ids = ids_in(request, one);
+        const QStringList ids = request.path_captures(one);
         Chat *chat = _chat_of(ids.value(0), user);
         if (!chat)
-            return FakeReply::error(404, QStringLiteral("CHAT_NOT_FOUND"), chat_error_text("CHAT_NOT_FOUND"));
+            return chat_not_found();
         for (QJsonObject &message : chat->messages) {
             if (message.value("id").toString() != ids.value(1))
                 continue;
@@ -482,9 +470,9 @@ void DemoChat::_install_routes(FakeSchoolServer &server)
         const QString user = _user_of_request(request);
         if (user.isEmpty())
             return unauthorized();
-        Chat *chat = _chat_of(ids_in(request, read).value(0), user);
+        Chat *chat = _chat_of(request.path_captures(read).value(0), user);
         if (!chat)
-            return FakeReply::error(404, QStringLiteral("CHAT_NOT_FOUND"), chat_error_text("CHAT_NOT_FOUND"));
+            return chat_not_found();
         _mark_read(*chat, user, request.json().value("messageId").toString(), nullptr);
         return FakeReply::json(200, QJsonObject());
     });
@@ -494,10 +482,10 @@ void DemoChat::_install_routes(FakeSchoolServer &server)
         const QString user = _user_of_request(request);
         if (user.isEmpty())
             return unauthorized();
-        const QStringList ids = ids_in(request, delivered);
+        const QStringList ids = request.path_captures(delivered);
         Chat *chat = _chat_of(ids.value(0), user);
         if (!chat)
-            return FakeReply::error(404, QStringLiteral("CHAT_NOT_FOUND"), chat_error_text("CHAT_NOT_FOUND"));
+            return chat_not_found();
         _mark_delivered(*chat, user, ids.value(1));
         return FakeReply::json(200, QJsonObject());
     });

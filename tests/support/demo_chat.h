@@ -48,7 +48,7 @@ private:
     Chat *_chat_of(const QString &chat_id, const QString &user_id);
     QString _direct_chat(const QString &first, const QString &second) const;
     QJsonObject _store(Chat &chat, const QString &sender, const QJsonObject &fields, QString *error);
-    void _announce(const Chat &chat, const QJsonObject &message, QWebSocket *from);
+    void _announce(Chat &chat, const QJsonObject &message, QWebSocket *from);
     void _mark_read(Chat &chat, const QString &reader, const QString &message_id, QWebSocket *from);
     void _mark_delivered(Chat &chat, const QString &user_id, const QString &message_id);
     void _send_to_user(const QString &user_id, const QJsonObject &frame, QWebSocket *except = nullptr);

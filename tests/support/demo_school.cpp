@@ -160,7 +160,7 @@ DemoSchool::DemoSchool(FakeSchoolServer &server, QObject *parent) : QObject(pare
 
     // Every demo user may write to every other; a few conversations are under way.
     QList<QJsonObject> chat_users;
-    for (const QString &login : {"student", "teacher", "theory", "admin", "super"})
+    for (const char *login : {"student", "teacher", "theory", "admin", "super"})
         chat_users.append(accounts_[login].user);
     chat_ = std::make_unique<DemoChat>(server, chat_users, [this](const QString &token) {
         const auto it = accounts_.constFind(access_tokens_.value(token));

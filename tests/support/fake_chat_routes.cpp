@@ -13,18 +13,6 @@ QRegularExpression pattern(const QString &tail)
     return QRegularExpression(QStringLiteral("^/chats/") + kSegment + tail + QLatin1Char('$'));
 }
 
-QStringList segments(const RecordedRequest &request, const QRegularExpression &re)
-{
-    const QByteArray target = request.target;
-    const qsizetype q = target.indexOf('?');
-    const QString path = QString::fromLatin1(q < 0 ? target : target.left(q));
-    const QRegularExpressionMatch match = re.match(path);
-    QStringList out;
-    for (int i = 1; i <= match.lastCapturedIndex(); ++i)
-        out.append(QUrl::fromPercentEncoding(match.captured(i).toLatin1()));
-    return out;
-}
-
 FakeReply chat_missing()
 {
     return FakeReply::error(404, QStringLiteral("CHAT_NOT_FOUND"), QStringLiteral("Чат не найден"));
@@ -88,7 +76,7 @@ void FakeChatRoutes::install(FakeSchoolServer &server)
 
     const QRegularExpression list = pattern(QStringLiteral("/messages"));
     server.route_matching("GET", list, [this, list](const RecordedRequest &request) {
-        const QString chat_id = segments(request, list).value(0);
+        const QString chat_id = request.path_captures(list).value(0);
         if (!has_chat(chat_id))
             return chat_missing();
         const QUrlQuery query(request.query_text());
@@ -109,7 +97,7 @@ void FakeChatRoutes::install(FakeSchoolServer &server)
         return FakeReply::json(200, QJsonObject{{QStringLiteral("messages"), page}, {QStringLiteral("hasMore"), begin > 0}});
     });
     server.route_matching("POST", list, [this, list](const RecordedRequest &request) {
-        const QString chat_id = segments(request, list).value(0);
+        const QString chat_id = request.path_captures(list).value(0);
         if (!has_chat(chat_id))
             return chat_missing();
         QJsonObject message = request.json();
@@ -119,7 +107,7 @@ void FakeChatRoutes::install(FakeSchoolServer &server)
         return FakeReply::json(201, message);
     });
     server.route_matching("DELETE", list, [this, list](const RecordedRequest &request) {
-        const QString chat_id = segments(request, list).value(0);
+        const QString chat_id = request.path_captures(list).value(0);
         if (!has_chat(chat_id))
             return chat_missing();
         messages_.remove(chat_id);
@@ -128,7 +116,7 @@ void FakeChatRoutes::install(FakeSchoolServer &server)
 
     const QRegularExpression one = pattern(QStringLiteral("/messages/") + kSegment);
     server.route_matching("DELETE", one, [this, one](const RecordedRequest &request) {
-        const QStringList ids = segments(request, one);
+        const QStringList ids = request.path_captures(one);
         QJsonArray &all = messages_[ids.value(0)];
         for (qsizetype i = 0; i < all.size(); ++i) {
             QJsonObject message = all.at(i).toObject();
@@ -144,7 +132,7 @@ void FakeChatRoutes::install(FakeSchoolServer &server)
 
     const QRegularExpression bulk = pattern(QStringLiteral("/messages/bulk-delete"));
     server.route_matching("POST", bulk, [this, bulk](const RecordedRequest &request) {
-        const QString chat_id = segments(request, bulk).value(0);
+        const QString chat_id = request.path_captures(bulk).value(0);
         QJsonArray &all = messages_[chat_id];
         QJsonArray deleted;
         QJsonArray skipped;
@@ -172,13 +160,13 @@ void FakeChatRoutes::install(FakeSchoolServer &server)
 
     const QRegularExpression read = pattern(QStringLiteral("/read"));
     server.route_matching("POST", read, [this, read](const RecordedRequest &request) {
-        read_.append({segments(request, read).value(0), request.json().value(QStringLiteral("messageId")).toString()});
+        read_.append({request.path_captures(read).value(0), request.json().value(QStringLiteral("messageId")).toString()});
         return FakeReply::json(200, QJsonObject());
     });
 
     const QRegularExpression delivered = pattern(QStringLiteral("/messages/") + kSegment + QStringLiteral("/delivered"));
     server.route_matching("POST", delivered, [this, delivered](const RecordedRequest &request) {
-        const QStringList ids = segments(request, delivered);
+        const QStringList ids = request.path_captures(delivered);
         delivered_.append({ids.value(0), ids.value(1)});
         return FakeReply::json(200, QJsonObject());
     });

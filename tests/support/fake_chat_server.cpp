@@ -3,14 +3,22 @@
 #include <QDateTime>
 #include <QHostAddress>
 #include <QJsonDocument>
-#include <QTimer>
+
+namespace {
+
+QString compact(const QJsonObject &frame)
+{
+    return QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
 
 FakeChatServer::FakeChatServer(QObject *parent)
     : QObject(parent), server_(QStringLiteral("fake-chat"), QWebSocketServer::NonSecureMode)
 {
     connect(&server_, &QWebSocketServer::newConnection, this, [this] {
         while (server_.hasPendingConnections())
-            adopt(std::unique_ptr<QWebSocket>(server_.nextPendingConnection()));
+            _adopt(std::unique_ptr<QWebSocket>(server_.nextPendingConnection()));
     });
 }
 
@@ -40,7 +48,7 @@ void FakeChatServer::take_upgrade(QTcpSocket *socket)
     server_.handleConnection(socket);
 }
 
-void FakeChatServer::adopt(std::unique_ptr<QWebSocket> owned)
+void FakeChatServer::_adopt(std::unique_ptr<QWebSocket> owned)
 {
     QWebSocket *socket = owned.release();
     socket->setParent(this);
@@ -58,7 +66,6 @@ void FakeChatServer::adopt(std::unique_ptr<QWebSocket> owned)
         emit client_left(socket);
         socket->deleteLater();
     });
-    emit client_connected();
     emit client_joined(socket);
 }
 
@@ -66,7 +73,6 @@ void FakeChatServer::_on_text(QWebSocket *socket, const QString &text)
 {
     const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
     frames_.append(frame);
-    emit frame_received(frame);
     if (frame_handler_) {
         frame_handler_(socket, frame);
         return;
@@ -75,7 +81,7 @@ void FakeChatServer::_on_text(QWebSocket *socket, const QString &text)
         return;
     const QString op = frame.value(QStringLiteral("op")).toString();
     if (op == QLatin1String("ping")) {
-        _send(socket, QStringLiteral("{\"op\":\"pong\"}"));
+        socket->sendTextMessage(QStringLiteral("{\"op\":\"pong\"}"));
     } else if (op == QLatin1String("send")) {
         const QJsonObject message{
             {QStringLiteral("id"), QStringLiteral("m-%1").arg(next_id_++)},
@@ -87,32 +93,19 @@ void FakeChatServer::_on_text(QWebSocket *socket, const QString &text)
         const QJsonObject ack{{QStringLiteral("op"), QStringLiteral("ack")},
                               {QStringLiteral("clientId"), frame.value(QStringLiteral("clientId"))},
                               {QStringLiteral("message"), message}};
-        _send(socket, QString::fromUtf8(QJsonDocument(ack).toJson(QJsonDocument::Compact)));
+        socket->sendTextMessage(compact(ack));
         if (echo_to_sender_) {
             const QJsonObject echo{{QStringLiteral("op"), QStringLiteral("message")},
                                    {QStringLiteral("chatId"), frame.value(QStringLiteral("chatId"))},
                                    {QStringLiteral("message"), message}};
-            _send(socket, QString::fromUtf8(QJsonDocument(echo).toJson(QJsonDocument::Compact)));
+            socket->sendTextMessage(compact(echo));
         }
     }
 }
 
-void FakeChatServer::_send(QWebSocket *socket, const QString &text)
-{
-    if (delay_ms_ <= 0) {
-        socket->sendTextMessage(text);
-        return;
-    }
-    QPointer<QWebSocket> guard(socket);
-    QTimer::singleShot(delay_ms_, this, [guard, text] {
-        if (guard)
-            guard->sendTextMessage(text);
-    });
-}
-
 void FakeChatServer::send_to(QWebSocket *socket, const QJsonObject &frame)
 {
-    _send(socket, QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+    socket->sendTextMessage(compact(frame));
 }
 
 QList<QWebSocket *> FakeChatServer::clients() const
@@ -127,14 +120,14 @@ QList<QWebSocket *> FakeChatServer::clients() const
 
 void FakeChatServer::push(const QJsonObject &frame)
 {
-    push_raw(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+    push_raw(compact(frame));
 }
 
 void FakeChatServer::push_raw(const QString &text)
 {
     for (const QPointer<QWebSocket> &client : std::as_const(clients_)) {
         if (client)
-            _send(client, text);
+            client->sendTextMessage(text);
     }
 }
 
@@ -166,10 +159,7 @@ void FakeChatServer::abort_all()
 
 int FakeChatServer::client_count() const
 {
-    int count = 0;
-    for (const QPointer<QWebSocket> &client : clients_)
-        count += client ? 1 : 0;
-    return count;
+    return int(clients().size());
 }
 
 QList<QJsonObject> FakeChatServer::frames_of(const QString &op) const

@@ -16,7 +16,7 @@ class QTcpSocket;
 
 // The school server's chat WebSocket for tests, on 127.0.0.1. It takes connections on a port of
 // its own or handed over by the fake school server at its "/chat/ws" address, records every frame
-// it receives and every address it was reached at, and can refuse, drop, delay and echo.
+// it receives and every address it was reached at, and can refuse, drop and echo.
 class FakeChatServer : public QObject {
     Q_OBJECT
 public:
@@ -29,7 +29,6 @@ public:
     bool start(quint16 port = 0);
     // The chat's own port; the school server's address for it is FakeSchoolServer::ws_url().
     QString ws_url() const;
-    void adopt(std::unique_ptr<QWebSocket> socket);
     // A connection whose unread buffer starts with a WebSocket upgrade request: the handshake
     // is answered here and the socket then joins like any other.
     void take_upgrade(QTcpSocket *socket);
@@ -49,12 +48,10 @@ public:
     {
         frame_handler_ = std::move(handler);
     }
-    // Sends one frame to one client (after the delay, as every frame).
+    // Sends one frame to one client.
     void send_to(QWebSocket *socket, const QJsonObject &frame);
     // The clients connected now.
     QList<QWebSocket *> clients() const;
-    // Frames the server sends go out this much later (real time).
-    void set_delay_ms(int ms) { delay_ms_ = ms; }
     void set_user_id(const QString &id) { user_id_ = id; }
 
     void push(const QJsonObject &frame);
@@ -73,16 +70,13 @@ public:
     const QList<QUrl> &connection_urls() const { return urls_; }
 
 signals:
-    void client_connected();
-    // The same client, for listeners that tell clients apart; `client_left` comes just before it
-    // is freed.
+    // `client_left` comes just before the client is freed.
     void client_joined(QWebSocket *socket);
     void client_left(QWebSocket *socket);
-    void frame_received(const QJsonObject &frame);
 
 private:
+    void _adopt(std::unique_ptr<QWebSocket> socket);
     void _on_text(QWebSocket *socket, const QString &text);
-    void _send(QWebSocket *socket, const QString &text);
 
     QWebSocketServer server_;
     QList<QPointer<QWebSocket>> clients_;
@@ -93,7 +87,6 @@ private:
     bool refuse_ = false;
     bool auto_reply_ = true;
     bool echo_to_sender_ = false;
-    int delay_ms_ = 0;
     int next_id_ = 1;
     QString user_id_ = QStringLiteral("u-self");
 };

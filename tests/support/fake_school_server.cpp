@@ -75,6 +75,16 @@ QString RecordedRequest::query_text() const
     return q < 0 ? QString() : QString::fromLatin1(target.mid(q + 1));
 }
 
+QStringList RecordedRequest::path_captures(const QRegularExpression &pattern) const
+{
+    const qsizetype q = target.indexOf('?');
+    const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(q < 0 ? target : target.left(q)));
+    QStringList out;
+    for (int i = 1; i <= match.lastCapturedIndex(); ++i)
+        out.append(QUrl::fromPercentEncoding(match.captured(i).toLatin1()));
+    return out;
+}
+
 QJsonObject RecordedRequest::json() const
 {
     return QJsonDocument::fromJson(body).object();

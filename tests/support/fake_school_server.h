@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 #include <QTcpServer>
 
 #include <functional>
@@ -28,6 +29,9 @@ struct RecordedRequest {
     QByteArray header(const QByteArray &name) const; // case-insensitive; empty when absent
     QString path() const;                            // target without the query, percent-decoded
     QString query_text() const;                      // raw text after "?"
+    // The pattern's groups in the still-encoded path, each percent-decoded: ids that hold "/"
+    // stay one group. Empty when the path does not match.
+    QStringList path_captures(const QRegularExpression &pattern) const;
     QJsonObject json() const;                        // the body as an object, {} otherwise
 };
 
