@@ -197,6 +197,14 @@ bool SettingsStore::_save(const IniFile &file) const
     return false;
 }
 
+template <typename T>
+void SettingsStore::_write(const IniField<T> &field, const T &value) const
+{
+    IniFile file = _load();
+    field.write(file, value);
+    _save(file);
+}
+
 // --- Scale ---------------------------------------------------------------------------------
 
 QList<QJsonObject> SettingsStore::scale_presets()
@@ -252,9 +260,7 @@ double SettingsStore::load_scale() const
 double SettingsStore::save_scale(const QJsonValue &value)
 {
     const double scale = scale_of(value);
-    IniFile file = _load();
-    kScale.write(file, QJsonValue(scale));
-    _save(file);
+    _write(kScale, QJsonValue(scale));
     return scale;
 }
 
@@ -302,9 +308,7 @@ QString SettingsStore::load_theme_mode() const
 QString SettingsStore::save_theme_mode(const QString &mode)
 {
     const QString value = theme_of(mode);
-    IniFile file = _load();
-    kTheme.write(file, value);
-    _save(file);
+    _write(kTheme, value);
     return value;
 }
 
@@ -315,9 +319,7 @@ bool SettingsStore::vibration_enabled() const
 
 bool SettingsStore::save_vibration(bool enabled)
 {
-    IniFile file = _load();
-    kVibration.write(file, enabled);
-    _save(file);
+    _write(kVibration, enabled);
     return enabled;
 }
 
@@ -428,9 +430,7 @@ bool SettingsStore::quiet_hours_enabled() const
 
 bool SettingsStore::set_quiet_hours_enabled(bool enabled)
 {
-    IniFile file = _load();
-    kQuietEnabled.write(file, enabled);
-    _save(file);
+    _write(kQuietEnabled, enabled);
     return enabled;
 }
 
@@ -515,9 +515,7 @@ bool SettingsStore::onboarding_done() const
 
 bool SettingsStore::set_onboarding_done(bool done)
 {
-    IniFile file = _load();
-    kOnboardingDone.write(file, done);
-    _save(file);
+    _write(kOnboardingDone, done);
     return done;
 }
 
@@ -533,9 +531,7 @@ bool SettingsStore::maintenance_enabled() const
 
 bool SettingsStore::set_maintenance_enabled(bool enabled)
 {
-    IniFile file = _load();
-    kMaintenance.write(file, enabled);
-    _save(file);
+    _write(kMaintenance, enabled);
     return enabled;
 }
 
