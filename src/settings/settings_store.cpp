@@ -123,6 +123,22 @@ QString member_text(const QJsonObject &record, const char *name)
     }
 }
 
+// A category's switch as the file holds it; a blank name is no category and always on.
+bool category_enabled_in(const IniFile &file, const QString &key)
+{
+    const QString name = key.trimmed();
+    if (name.isEmpty())
+        return true;
+    const QJsonValue stored = file.value(QString::fromLatin1(kNotificationsSection), name);
+    return stored.isBool() ? stored.toBool() : SettingsStore::NOTIFICATION_DEFAULT;
+}
+
+bool allowed_in(const IniFile &file, const QString &kind, const QString &kind_type)
+{
+    const QString category = SettingsStore::notification_category(kind, kind_type);
+    return category.isEmpty() || category_enabled_in(file, category);
+}
+
 // Compares in time independent of where the first difference lies.
 bool same_bytes(const QByteArray &a, const QByteArray &b)
 {
@@ -369,11 +385,7 @@ QString SettingsStore::notification_category(const QString &kind, const QString 
 
 bool SettingsStore::notification_enabled(const QString &key) const
 {
-    const QString name = key.trimmed();
-    if (name.isEmpty())
-        return true;
-    const QJsonValue stored = _load().value(QString::fromLatin1(kNotificationsSection), name);
-    return stored.isBool() ? stored.toBool() : NOTIFICATION_DEFAULT;
+    return category_enabled_in(_load(), key);
 }
 
 bool SettingsStore::set_notification_enabled(const QString &key, bool enabled)
@@ -391,8 +403,7 @@ bool SettingsStore::any_notifications_enabled() const
 {
     const IniFile file = _load();
     for (const NotificationKind &k : kNotificationKinds) {
-        const QJsonValue stored = file.value(QString::fromLatin1(kNotificationsSection), QString::fromLatin1(k.key));
-        if (stored.isBool() ? stored.toBool() : NOTIFICATION_DEFAULT)
+        if (category_enabled_in(file, QString::fromLatin1(k.key)))
             return true;
     }
     return false;
@@ -400,13 +411,13 @@ bool SettingsStore::any_notifications_enabled() const
 
 bool SettingsStore::notification_allowed(const QString &kind, const QString &kind_type) const
 {
-    const QString category = notification_category(kind, kind_type);
-    return category.isEmpty() || notification_enabled(category);
+    return allowed_in(_load(), kind, kind_type);
 }
 
 bool SettingsStore::toast_allowed(const QString &kind, const QString &kind_type, int now_minutes) const
 {
-    return notification_allowed(kind, kind_type) && !quiet_hours_active(now_minutes);
+    const IniFile file = _load();
+    return allowed_in(file, kind, kind_type) && !_quiet_active_in(file, now_minutes);
 }
 
 bool SettingsStore::notification_allowed_for_data(const QJsonValue &data) const
@@ -457,7 +468,11 @@ std::pair<QString, QString> SettingsStore::save_quiet_hours(const QString &from_
 
 bool SettingsStore::quiet_hours_active(int now_minutes) const
 {
-    const IniFile file = _load();
+    return _quiet_active_in(_load(), now_minutes);
+}
+
+bool SettingsStore::_quiet_active_in(const IniFile &file, int now_minutes) const
+{
     if (!kQuietEnabled.read(file))
         return false;
     return quiet_active_at(time_of(kQuietFrom.read(file), QUIET_DEFAULT_FROM),

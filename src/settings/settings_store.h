@@ -142,6 +142,7 @@ private:
     // Reads the file, changes one key and writes the whole file back.
     template <typename T>
     void _write(const IniField<T> &field, const T &value) const;
+    bool _quiet_active_in(const IniFile &file, int now_minutes) const;
     QString _pin_form(const QString &pin) const;
 
     QString path_;
