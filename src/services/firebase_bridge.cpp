@@ -307,7 +307,7 @@ QString FirebaseBridge::describe_text() const
     lines << QStringLiteral("Платформа: %1, версия среды: %2")
                  .arg(facts.value(QStringLiteral("platform")).toString(),
                       facts.value(QStringLiteral("engine_version")).toString());
-    lines << QStringLiteral("Глобальных объектов: %1").arg(plugins_.names().size());
+    lines << QStringLiteral("Глобальных объектов: %1").arg(facts.value(QStringLiteral("singletons")).toArray().size());
     lines << QStringLiteral("Push-плагин: %1").arg(found(is_available()));
     lines << QStringLiteral("Ядро плагина: %1").arg(found(is_core_available()));
     lines << QStringLiteral("Модуль входа: %1")
@@ -317,8 +317,9 @@ QString FirebaseBridge::describe_text() const
         lines << QStringLiteral("Операции плагина: %1").arg(joined_or_dash(messaging.value(QStringLiteral("methods"))));
         lines << QStringLiteral("Сигналы плагина: %1").arg(joined_or_dash(messaging.value(QStringLiteral("signals"))));
     }
-    lines << QStringLiteral("Плагин QR: %1").arg(yes_no(plugins_.first_of(QR_PLUGIN_NAMES) != nullptr));
-    lines << QStringLiteral("Плагин камеры: %1").arg(yes_no(plugins_.first_of(CAMERA_PLUGIN_NAMES) != nullptr));
+    const QJsonObject known = facts.value(QStringLiteral("known_plugins")).toObject();
+    lines << QStringLiteral("Плагин QR: %1").arg(yes_no(known.value(QStringLiteral("qr")).toBool()));
+    lines << QStringLiteral("Плагин камеры: %1").arg(yes_no(known.value(QStringLiteral("camera")).toBool()));
     lines << QStringLiteral("Токен устройства: %1").arg(token_.isEmpty() ? QStringLiteral("нет") : QStringLiteral("есть"));
     if (!last_error_.isEmpty())
         lines << QStringLiteral("Последняя ошибка плагина: %1").arg(last_error_);
