@@ -509,30 +509,21 @@ void AdsService::_report_unavailable(const QString &reason)
 
 void AdsService::show_rewarded()
 {
-    AdsService *shared = target();
-    if (shared != this) {
-        shared->show_rewarded();
-        return;
-    }
-    if (!_ready_for_request()) {
-        _report_unavailable(last_error_);
-        return;
-    }
-    _request(Kind::Rewarded, false);
+    target()->_show_now(Kind::Rewarded);
 }
 
 void AdsService::show_interstitial_now()
 {
-    AdsService *shared = target();
-    if (shared != this) {
-        shared->show_interstitial_now();
-        return;
-    }
+    target()->_show_now(Kind::Interstitial);
+}
+
+void AdsService::_show_now(Kind kind)
+{
     if (!_ready_for_request()) {
         _report_unavailable(last_error_);
         return;
     }
-    _request(Kind::Interstitial, false);
+    _request(kind, false);
 }
 
 bool AdsService::_pending(Kind kind) const
@@ -557,12 +548,17 @@ void AdsService::_request(Kind kind, bool silent)
     const bool rewarded = kind == Kind::Rewarded;
     const QString loaded_op = rewarded ? QStringLiteral("is_rewarded_loaded") : QStringLiteral("is_interstitial_loaded");
     if (call_bool(node_, loaded_op)) {
-        _arm(SHOW_TIMEOUT_TEXT, LOAD_TIMEOUT_SEC);
-        PluginProbe::call(node_, rewarded ? QStringLiteral("show_rewarded") : QStringLiteral("show_interstitial"));
+        _show_loaded(kind);
     } else {
         _arm(NO_FILL_TEXT, LOAD_TIMEOUT_SEC);
         PluginProbe::call(node_, rewarded ? QStringLiteral("load_rewarded") : QStringLiteral("load_interstitial"));
     }
+}
+
+void AdsService::_show_loaded(Kind kind)
+{
+    _arm(SHOW_TIMEOUT_TEXT, LOAD_TIMEOUT_SEC);
+    PluginProbe::call(node_, kind == Kind::Rewarded ? QStringLiteral("show_rewarded") : QStringLiteral("show_interstitial"));
 }
 
 void AdsService::_on_loaded(Kind kind)
@@ -576,8 +572,7 @@ void AdsService::_on_loaded(Kind kind)
             _report_unavailable(NOT_INITED_TEXT);
         return;
     }
-    _arm(SHOW_TIMEOUT_TEXT, LOAD_TIMEOUT_SEC);
-    PluginProbe::call(node_, kind == Kind::Rewarded ? QStringLiteral("show_rewarded") : QStringLiteral("show_interstitial"));
+    _show_loaded(kind);
 }
 
 void AdsService::_on_load_failed(Kind kind, const QString &text)

@@ -137,7 +137,9 @@ private:
     void _init_failure(const QString &reason);
     bool _ready_for_request();
     void _report_unavailable(const QString &reason);
+    void _show_now(Kind kind);
     void _request(Kind kind, bool silent);
+    void _show_loaded(Kind kind);
     void _on_loaded(Kind kind);
     void _on_load_failed(Kind kind, const QString &text);
     void _on_opened(Kind kind);

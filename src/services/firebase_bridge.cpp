@@ -57,11 +57,6 @@ QString token_from_record(const QVariantMap &record)
     return {};
 }
 
-QJsonArray json_list(const QStringList &texts)
-{
-    return QJsonArray::fromStringList(texts);
-}
-
 QString yes_no(bool value)
 {
     return value ? QStringLiteral("да") : QStringLiteral("нет");
@@ -132,7 +127,7 @@ void FirebaseBridge::wire_signals()
     const QMetaObject *meta = messaging_->metaObject();
     for (int i = 0; i < meta->methodCount(); ++i) {
         const QMetaMethod method = meta->method(i);
-        if (method.methodType() != QMetaMethod::Signal || wired_signals_.contains(i))
+        if (method.methodType() != QMetaMethod::Signal)
             continue;
         const QString name = QString::fromUtf8(method.name());
         SignalRole role;
@@ -148,10 +143,8 @@ void FirebaseBridge::wire_signals()
             role = SignalRole::Error;
         else
             continue;
-        const bool connected = PluginProbe::connect_signal(
-            messaging_, method, this, [this, role](const QVariantList &args) { on_plugin_signal(role, args); });
-        if (connected)
-            wired_signals_.insert(i);
+        PluginProbe::connect_signal(messaging_, method, this,
+                                    [this, role](const QVariantList &args) { on_plugin_signal(role, args); });
     }
 }
 
@@ -270,10 +263,10 @@ QJsonObject FirebaseBridge::sign_in(const QString &, const QString &) const
 QJsonObject FirebaseBridge::describe_role(const QObject *object, const QStringList &candidates) const
 {
     QJsonObject role{{QStringLiteral("found"), object != nullptr},
-                     {QStringLiteral("candidates"), json_list(candidates)}};
+                     {QStringLiteral("candidates"), QJsonArray::fromStringList(candidates)}};
     if (object) {
-        role.insert(QStringLiteral("methods"), json_list(PluginProbe::operation_names(object)));
-        role.insert(QStringLiteral("signals"), json_list(PluginProbe::signal_names(object)));
+        role.insert(QStringLiteral("methods"), QJsonArray::fromStringList(PluginProbe::operation_names(object)));
+        role.insert(QStringLiteral("signals"), QJsonArray::fromStringList(PluginProbe::signal_names(object)));
     }
     return role;
 }
@@ -284,7 +277,7 @@ QJsonObject FirebaseBridge::describe_plugins() const
     return QJsonObject{
         {QStringLiteral("platform"), system_.os_name()},
         {QStringLiteral("engine_version"), QString::fromLatin1(qVersion())},
-        {QStringLiteral("singletons"), json_list(plugins_.names())},
+        {QStringLiteral("singletons"), QJsonArray::fromStringList(plugins_.names())},
         {QStringLiteral("messaging"), describe_role(messaging_, MESSAGING_NAMES)},
         {QStringLiteral("core"), describe_role(core_, CORE_NAMES)},
         {QStringLiteral("auth"), describe_role(auth_, AUTH_NAMES)},
@@ -294,7 +287,7 @@ QJsonObject FirebaseBridge::describe_plugins() const
         {QStringLiteral("permissions"),
          QJsonObject{{QStringLiteral("notifications"), has_notification_permission()},
                      {QStringLiteral("camera"), has_camera_permission()},
-                     {QStringLiteral("granted"), json_list(granted)}}},
+                     {QStringLiteral("granted"), QJsonArray::fromStringList(granted)}}},
         {QStringLiteral("fcm"),
          QJsonObject{{QStringLiteral("available"), is_available()},
                      {QStringLiteral("token_cached"), !token_.isEmpty()},
@@ -314,7 +307,7 @@ QString FirebaseBridge::describe_text() const
     lines << QStringLiteral("Платформа: %1, версия среды: %2")
                  .arg(facts.value(QStringLiteral("platform")).toString(),
                       facts.value(QStringLiteral("engine_version")).toString());
-    lines << QStringLiteral("Глобальных объектов: %1").arg(plugins_.names().size());
+    lines << QStringLiteral("Глобальных объектов: %1").arg(facts.value(QStringLiteral("singletons")).toArray().size());
     lines << QStringLiteral("Push-плагин: %1").arg(found(is_available()));
     lines << QStringLiteral("Ядро плагина: %1").arg(found(is_core_available()));
     lines << QStringLiteral("Модуль входа: %1")
@@ -324,8 +317,9 @@ QString FirebaseBridge::describe_text() const
         lines << QStringLiteral("Операции плагина: %1").arg(joined_or_dash(messaging.value(QStringLiteral("methods"))));
         lines << QStringLiteral("Сигналы плагина: %1").arg(joined_or_dash(messaging.value(QStringLiteral("signals"))));
     }
-    lines << QStringLiteral("Плагин QR: %1").arg(yes_no(plugins_.first_of(QR_PLUGIN_NAMES) != nullptr));
-    lines << QStringLiteral("Плагин камеры: %1").arg(yes_no(plugins_.first_of(CAMERA_PLUGIN_NAMES) != nullptr));
+    const QJsonObject known = facts.value(QStringLiteral("known_plugins")).toObject();
+    lines << QStringLiteral("Плагин QR: %1").arg(yes_no(known.value(QStringLiteral("qr")).toBool()));
+    lines << QStringLiteral("Плагин камеры: %1").arg(yes_no(known.value(QStringLiteral("camera")).toBool()));
     lines << QStringLiteral("Токен устройства: %1").arg(token_.isEmpty() ? QStringLiteral("нет") : QStringLiteral("есть"));
     if (!last_error_.isEmpty())
         lines << QStringLiteral("Последняя ошибка плагина: %1").arg(last_error_);

@@ -3,7 +3,6 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -90,7 +89,6 @@ private:
     QPointer<QObject> messaging_;
     QPointer<QObject> core_;
     QPointer<QObject> auth_;
-    QSet<int> wired_signals_;
     QString token_;
     QString last_error_;
     bool initialised_ = false;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcPush, "zorvel.push")
 
@@ -85,6 +86,18 @@ int count_of(const QJsonValue &value)
     if (!std::isfinite(number) || number < 0)
         return -1;
     return int(std::min<double>(std::floor(number), std::numeric_limits<int>::max()));
+}
+
+// The kind and type an inbox item is filed under: its own, or when it has neither, those of
+// its data.
+std::pair<QString, QString> filed_under(const QJsonObject &item)
+{
+    const QString kind = text_of(item.value(QStringLiteral("kind"))).trimmed();
+    const QString kind_type = text_of(item.value(QStringLiteral("type"))).trimmed();
+    if (!kind.isEmpty() || !kind_type.isEmpty())
+        return {kind, kind_type};
+    const QJsonObject data = item.value(QStringLiteral("data")).toObject();
+    return {text_of(data.value(QStringLiteral("kind"))).trimmed(), text_of(data.value(QStringLiteral("type"))).trimmed()};
 }
 
 // g++ 12 moves from a member named in co_return, which would empty the inbox it returns;
@@ -415,15 +428,8 @@ QCoro::Task<QJsonArray> Notifier::fetch_inbox()
     co_return copy_of(inbox_);
 }
 
-bool Notifier::item_allowed(const QJsonObject &item, bool any_on) const
+bool Notifier::item_allowed(const QString &kind, const QString &kind_type, bool any_on) const
 {
-    QString kind = text_of(item.value(QStringLiteral("kind"))).trimmed();
-    QString kind_type = text_of(item.value(QStringLiteral("type"))).trimmed();
-    if (kind.isEmpty() && kind_type.isEmpty()) {
-        const QJsonObject data = item.value(QStringLiteral("data")).toObject();
-        kind = text_of(data.value(QStringLiteral("kind"))).trimmed();
-        kind_type = text_of(data.value(QStringLiteral("type"))).trimmed();
-    }
     if (kind.isEmpty() && kind_type.isEmpty())
         return any_on;
     return rules_ ? rules_->notification_allowed(kind, kind_type) : true;
@@ -449,11 +455,11 @@ void Notifier::recount(int reply_unread, bool toasts_on)
         const QJsonObject data = item.value(QStringLiteral("data")).toObject();
         const QString kind = text_of(item.value(QStringLiteral("kind")));
         const QString kind_type = text_of(item.value(QStringLiteral("type")));
-        const QString memo_key = kind + QChar(0) + kind_type + QChar(0) + text_of(data.value(QStringLiteral("kind"))) +
-                                 QChar(0) + text_of(data.value(QStringLiteral("type")));
+        const auto [filed_kind, filed_type] = filed_under(item);
+        const QString memo_key = filed_kind + QChar(0) + filed_type;
         auto memo = allowed_by_kind.constFind(memo_key);
         if (memo == allowed_by_kind.constEnd())
-            memo = allowed_by_kind.insert(memo_key, item_allowed(item, any_on));
+            memo = allowed_by_kind.insert(memo_key, item_allowed(filed_kind, filed_type, any_on));
         const bool allowed = memo.value();
         if (allowed)
             ++allowed_unread;

@@ -103,7 +103,7 @@ private:
     void on_health(bool online);
     void on_tick();
     void recount(int reply_unread, bool toasts_on);
-    bool item_allowed(const QJsonObject &item, bool any_on) const;
+    bool item_allowed(const QString &kind, const QString &kind_type, bool any_on) const;
     void set_registered(bool registered);
     void set_unread(int count);
     bool signed_in() const;

@@ -123,6 +123,22 @@ QString member_text(const QJsonObject &record, const char *name)
     }
 }
 
+// A category's switch as the file holds it; a blank name is no category and always on.
+bool category_enabled_in(const IniFile &file, const QString &key)
+{
+    const QString name = key.trimmed();
+    if (name.isEmpty())
+        return true;
+    const QJsonValue stored = file.value(QString::fromLatin1(kNotificationsSection), name);
+    return stored.isBool() ? stored.toBool() : SettingsStore::NOTIFICATION_DEFAULT;
+}
+
+bool allowed_in(const IniFile &file, const QString &kind, const QString &kind_type)
+{
+    const QString category = SettingsStore::notification_category(kind, kind_type);
+    return category.isEmpty() || category_enabled_in(file, category);
+}
+
 // Compares in time independent of where the first difference lies.
 bool same_bytes(const QByteArray &a, const QByteArray &b)
 {
@@ -197,6 +213,14 @@ bool SettingsStore::_save(const IniFile &file) const
     return false;
 }
 
+template <typename T>
+void SettingsStore::_write(const IniField<T> &field, const T &value) const
+{
+    IniFile file = _load();
+    field.write(file, value);
+    _save(file);
+}
+
 // --- Scale ---------------------------------------------------------------------------------
 
 QList<QJsonObject> SettingsStore::scale_presets()
@@ -252,9 +276,7 @@ double SettingsStore::load_scale() const
 double SettingsStore::save_scale(const QJsonValue &value)
 {
     const double scale = scale_of(value);
-    IniFile file = _load();
-    kScale.write(file, QJsonValue(scale));
-    _save(file);
+    _write(kScale, QJsonValue(scale));
     return scale;
 }
 
@@ -302,9 +324,7 @@ QString SettingsStore::load_theme_mode() const
 QString SettingsStore::save_theme_mode(const QString &mode)
 {
     const QString value = theme_of(mode);
-    IniFile file = _load();
-    kTheme.write(file, value);
-    _save(file);
+    _write(kTheme, value);
     return value;
 }
 
@@ -315,9 +335,7 @@ bool SettingsStore::vibration_enabled() const
 
 bool SettingsStore::save_vibration(bool enabled)
 {
-    IniFile file = _load();
-    kVibration.write(file, enabled);
-    _save(file);
+    _write(kVibration, enabled);
     return enabled;
 }
 
@@ -367,11 +385,7 @@ QString SettingsStore::notification_category(const QString &kind, const QString 
 
 bool SettingsStore::notification_enabled(const QString &key) const
 {
-    const QString name = key.trimmed();
-    if (name.isEmpty())
-        return true;
-    const QJsonValue stored = _load().value(QString::fromLatin1(kNotificationsSection), name);
-    return stored.isBool() ? stored.toBool() : NOTIFICATION_DEFAULT;
+    return category_enabled_in(_load(), key);
 }
 
 bool SettingsStore::set_notification_enabled(const QString &key, bool enabled)
@@ -389,8 +403,7 @@ bool SettingsStore::any_notifications_enabled() const
 {
     const IniFile file = _load();
     for (const NotificationKind &k : kNotificationKinds) {
-        const QJsonValue stored = file.value(QString::fromLatin1(kNotificationsSection), QString::fromLatin1(k.key));
-        if (stored.isBool() ? stored.toBool() : NOTIFICATION_DEFAULT)
+        if (category_enabled_in(file, QString::fromLatin1(k.key)))
             return true;
     }
     return false;
@@ -398,13 +411,13 @@ bool SettingsStore::any_notifications_enabled() const
 
 bool SettingsStore::notification_allowed(const QString &kind, const QString &kind_type) const
 {
-    const QString category = notification_category(kind, kind_type);
-    return category.isEmpty() || notification_enabled(category);
+    return allowed_in(_load(), kind, kind_type);
 }
 
 bool SettingsStore::toast_allowed(const QString &kind, const QString &kind_type, int now_minutes) const
 {
-    return notification_allowed(kind, kind_type) && !quiet_hours_active(now_minutes);
+    const IniFile file = _load();
+    return allowed_in(file, kind, kind_type) && !_quiet_active_in(file, now_minutes);
 }
 
 bool SettingsStore::notification_allowed_for_data(const QJsonValue &data) const
@@ -428,9 +441,7 @@ bool SettingsStore::quiet_hours_enabled() const
 
 bool SettingsStore::set_quiet_hours_enabled(bool enabled)
 {
-    IniFile file = _load();
-    kQuietEnabled.write(file, enabled);
-    _save(file);
+    _write(kQuietEnabled, enabled);
     return enabled;
 }
 
@@ -457,7 +468,11 @@ std::pair<QString, QString> SettingsStore::save_quiet_hours(const QString &from_
 
 bool SettingsStore::quiet_hours_active(int now_minutes) const
 {
-    const IniFile file = _load();
+    return _quiet_active_in(_load(), now_minutes);
+}
+
+bool SettingsStore::_quiet_active_in(const IniFile &file, int now_minutes) const
+{
     if (!kQuietEnabled.read(file))
         return false;
     return quiet_active_at(time_of(kQuietFrom.read(file), QUIET_DEFAULT_FROM),
@@ -515,9 +530,7 @@ bool SettingsStore::onboarding_done() const
 
 bool SettingsStore::set_onboarding_done(bool done)
 {
-    IniFile file = _load();
-    kOnboardingDone.write(file, done);
-    _save(file);
+    _write(kOnboardingDone, done);
     return done;
 }
 
@@ -533,9 +546,7 @@ bool SettingsStore::maintenance_enabled() const
 
 bool SettingsStore::set_maintenance_enabled(bool enabled)
 {
-    IniFile file = _load();
-    kMaintenance.write(file, enabled);
-    _save(file);
+    _write(kMaintenance, enabled);
     return enabled;
 }
 

@@ -11,6 +11,8 @@
 class Clock;
 class IniFile;
 class QObject;
+template <typename T>
+struct IniField;
 
 // The user's local preferences in settings.cfg: UI scale, theme, vibration, the PIN, the
 // notification categories and quiet hours, the onboarding flag and the maintenance switch,
@@ -137,6 +139,10 @@ public:
 private:
     IniFile _load() const;
     bool _save(const IniFile &file) const;
+    // Reads the file, changes one key and writes the whole file back.
+    template <typename T>
+    void _write(const IniField<T> &field, const T &value) const;
+    bool _quiet_active_in(const IniFile &file, int now_minutes) const;
     QString _pin_form(const QString &pin) const;
 
     QString path_;
