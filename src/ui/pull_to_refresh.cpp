@@ -133,7 +133,6 @@ void PullToRefresh::make_strip()
     layout->addWidget(caption_, 0, Qt::AlignVCenter);
     strip->row = row;
     strip_ = strip;
-    row_ = row;
     set_caption(CAPTION_PULL, muted_);
     set_strip_height(0);
 }
