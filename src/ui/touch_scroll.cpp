@@ -143,19 +143,16 @@ bool TouchScroll::start_check(const QPointF &global) const
         if (bar && bar->isVisible() && bar->rect().contains(bar->mapFromGlobal(point)))
             return false;
     }
-    // Fields keep their own caret and selection dragging.
-    const auto children = scroll_->findChildren<QWidget *>();
-    for (QWidget *w : children) {
-        if (!qobject_cast<QLineEdit *>(w) && !qobject_cast<QTextEdit *>(w) && !qobject_cast<QPlainTextEdit *>(w))
-            continue;
-        if (w->isVisible() && w->rect().contains(w->mapFromGlobal(point)))
-            return false;
-    }
     // A dialog, popup or overlay above the list takes its own touches.
     QWidget *hovered = QApplication::widgetAt(point);
-    if (hovered && hovered != scroll_ && !scroll_->isAncestorOf(hovered)
-        && hovered->rect().contains(hovered->mapFromGlobal(point)))
+    if (hovered && hovered != scroll_ && !scroll_->isAncestorOf(hovered))
         return false;
+    // Fields keep their own caret and selection dragging. Only the widgets under the point are
+    // asked, not every row of a long list on every press.
+    for (QWidget *w = hovered; w && w != scroll_; w = w->parentWidget()) {
+        if (qobject_cast<QLineEdit *>(w) || qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w))
+            return false;
+    }
     return true;
 }
 
