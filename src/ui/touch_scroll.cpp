@@ -280,7 +280,5 @@ bool TouchScroll::at_top() const
 
 PullToRefresh *TouchScroll::partner() const
 {
-    if (!scroll_)
-        return nullptr;
-    return scroll_->findChild<PullToRefresh *>(PullToRefresh::NODE_NAME, Qt::FindDirectChildrenOnly);
+    return UIKit::pull_refresh_of(scroll_);
 }
