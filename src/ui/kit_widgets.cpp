@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QAbstractItemView>
-#include <QStyleOptionButton>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
