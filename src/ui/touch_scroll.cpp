@@ -59,7 +59,7 @@ bool TouchScroll::eventFilter(QObject *watched, QEvent *event)
 bool TouchScroll::handle_touch(QTouchEvent *event)
 {
     if (event->type() == QEvent::TouchCancel) {
-        if (source_ == SOURCE_TOUCH)
+        if (source_ == Source::Touch)
             reset();
         return false;
     }
@@ -68,16 +68,16 @@ bool TouchScroll::handle_touch(QTouchEvent *event)
         const int finger = point.id();
         switch (point.state()) {
         case QEventPoint::Pressed:
-            press(SOURCE_TOUCH, finger, point.globalPosition());
+            press(Source::Touch, finger, point.globalPosition());
             break;
         case QEventPoint::Released:
-            if (pressed_ && source_ == SOURCE_TOUCH && finger == touch_index_)
+            if (pressed_ && source_ == Source::Touch && finger == touch_index_)
                 consumed |= finish();
             else
                 consumed |= swallow();
             break;
         case QEventPoint::Updated:
-            if (pressed_ && source_ == SOURCE_TOUCH && finger == touch_index_)
+            if (pressed_ && source_ == Source::Touch && finger == touch_index_)
                 consumed |= move(point.globalPosition());
             break;
         default:
@@ -93,16 +93,16 @@ bool TouchScroll::handle_mouse(QMouseEvent *event)
     switch (event->type()) {
     case QEvent::MouseButtonPress:
         if (!synthesized && event->button() == Qt::LeftButton)
-            press(SOURCE_MOUSE, -1, event->globalPosition());
+            press(Source::Mouse, -1, event->globalPosition());
         return false;
     case QEvent::MouseButtonRelease:
         if (event->button() != Qt::LeftButton)
             return false;
-        if (pressed_ && source_ == SOURCE_MOUSE)
+        if (pressed_ && source_ == Source::Mouse)
             return finish();
         return swallow();
     case QEvent::MouseMove:
-        if (synthesized || !pressed_ || source_ != SOURCE_MOUSE)
+        if (synthesized || !pressed_ || source_ != Source::Mouse)
             return false;
         if (!(event->buttons() & Qt::LeftButton))
             return finish(); // its release never arrived
@@ -112,7 +112,7 @@ bool TouchScroll::handle_mouse(QMouseEvent *event)
     }
 }
 
-void TouchScroll::press(const QString &source, int finger, const QPointF &global)
+void TouchScroll::press(Source source, int finger, const QPointF &global)
 {
     if (pressed_) {
         if (source != source_ || finger != touch_index_)
@@ -235,7 +235,7 @@ bool TouchScroll::swallow()
 
 void TouchScroll::reset()
 {
-    source_.clear();
+    source_ = Source::None;
     touch_index_ = -1;
     pressed_ = false;
     dragging_ = false;
