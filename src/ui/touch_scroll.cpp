@@ -71,13 +71,13 @@ bool TouchScroll::handle_touch(QTouchEvent *event)
             press(Source::Touch, finger, point.globalPosition());
             break;
         case QEventPoint::Released:
-            if (pressed_ && source_ == Source::Touch && finger == touch_index_)
+            if (source_ == Source::Touch && finger == touch_index_)
                 consumed |= finish();
             else
                 consumed |= swallow();
             break;
         case QEventPoint::Updated:
-            if (pressed_ && source_ == Source::Touch && finger == touch_index_)
+            if (source_ == Source::Touch && finger == touch_index_)
                 consumed |= move(point.globalPosition());
             break;
         default:
@@ -98,11 +98,11 @@ bool TouchScroll::handle_mouse(QMouseEvent *event)
     case QEvent::MouseButtonRelease:
         if (event->button() != Qt::LeftButton)
             return false;
-        if (pressed_ && source_ == Source::Mouse)
+        if (source_ == Source::Mouse)
             return finish();
         return swallow();
     case QEvent::MouseMove:
-        if (synthesized || !pressed_ || source_ != Source::Mouse)
+        if (synthesized || source_ != Source::Mouse)
             return false;
         if (!(event->buttons() & Qt::LeftButton))
             return finish(); // its release never arrived
@@ -114,7 +114,7 @@ bool TouchScroll::handle_mouse(QMouseEvent *event)
 
 void TouchScroll::press(Source source, int finger, const QPointF &global)
 {
-    if (pressed_) {
+    if (source_ != Source::None) {
         if (source != source_ || finger != touch_index_)
             return; // another finger or device while a gesture runs
         reset();    // the same pointer again: its release was missed
@@ -124,7 +124,6 @@ void TouchScroll::press(Source source, int finger, const QPointF &global)
         return;
     source_ = source;
     touch_index_ = finger;
-    pressed_ = true;
     dragging_ = false;
     press_pos_ = last_pos_ = global;
     acc_ = QPointF();
@@ -237,7 +236,6 @@ void TouchScroll::reset()
 {
     source_ = Source::None;
     touch_index_ = -1;
-    pressed_ = false;
     dragging_ = false;
     pull_mode_ = false;
     pull_acc_ = 0.0;

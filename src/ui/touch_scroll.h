@@ -51,9 +51,8 @@ private:
     PullToRefresh *partner() const;
 
     QPointer<QScrollArea> scroll_;
-    Source source_ = Source::None;
+    Source source_ = Source::None; // None: no press is being followed
     int touch_index_ = -1;
-    bool pressed_ = false;
     bool dragging_ = false;
     QPointF press_pos_, last_pos_;
     QPointF acc_;
