@@ -5,7 +5,6 @@
 #include "ui/kit_platform.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 
 #include <algorithm>
 #include <optional>

@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QAbstractItemView>
-#include <QStyleOptionButton>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -338,11 +337,10 @@ QSize KitButton::sizeHint() const
 
 QSize KitButton::minimumSizeHint() const
 {
-    const ControlLook l = look();
-    const QMargins m = margins_of(l.normal);
+    const QMargins m = margins_of(look().normal);
     const QFontMetrics metrics(font());
-    return QSize(std::min(sizeHint().width(), metrics.averageCharWidth() * 3 + m.left() + m.right()),
-                 sizeHint().height())
+    const QSize hint = sizeHint();
+    return QSize(std::min(hint.width(), metrics.averageCharWidth() * 3 + m.left() + m.right()), hint.height())
         .expandedTo(minimumSize());
 }
 

@@ -209,7 +209,6 @@ protected:
     bool hitButton(const QPoint &pos) const override;
     QWidget *as_widget() override { return this; }
     const QWidget *as_widget() const override { return this; }
-    void look_changed() override { update(); }
 };
 
 // An on/off switch: the text, and a track with a knob at the end of the row.
@@ -225,7 +224,6 @@ protected:
     bool hitButton(const QPoint &pos) const override;
     QWidget *as_widget() override { return this; }
     const QWidget *as_widget() const override { return this; }
-    void look_changed() override { update(); }
 };
 
 // A drop-down choice button.
@@ -242,5 +240,4 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     QWidget *as_widget() override { return this; }
     const QWidget *as_widget() const override { return this; }
-    void look_changed() override { update(); }
 };

@@ -77,6 +77,17 @@ PullToRefresh::PullToRefresh(QObject *parent) : QObject(parent), turning_(this)
         if (arrow_)
             arrow_->set_angle(angle_);
     });
+    hold_timer_ = KitPlatform::clock().create_timer(this);
+    hold_timer_->setObjectName(QStringLiteral("PullHoldTimer"));
+    hold_timer_->set_single_shot(true);
+    connect(hold_timer_, &ClockTimer::timeout, this, &PullToRefresh::on_hold_timeout);
+    safety_timer_ = KitPlatform::clock().create_timer(this);
+    safety_timer_->setObjectName(QStringLiteral("PullSafetyTimer"));
+    safety_timer_->set_single_shot(true);
+    connect(safety_timer_, &ClockTimer::timeout, this, [this] {
+        if (refreshing_)
+            end_refresh();
+    });
 }
 
 void PullToRefresh::setup(QScrollArea *scroll, QWidget *content, std::function<void()> on_refresh,
@@ -92,21 +103,6 @@ void PullToRefresh::setup(QScrollArea *scroll, QWidget *content, std::function<v
         if (!strip_)
             make_strip();
         place_strip();
-    }
-    if (!hold_timer_) {
-        hold_timer_ = KitPlatform::clock().create_timer(this);
-        hold_timer_->setObjectName(QStringLiteral("PullHoldTimer"));
-        hold_timer_->set_single_shot(true);
-        connect(hold_timer_, &ClockTimer::timeout, this, &PullToRefresh::on_hold_timeout);
-    }
-    if (!safety_timer_) {
-        safety_timer_ = KitPlatform::clock().create_timer(this);
-        safety_timer_->setObjectName(QStringLiteral("PullSafetyTimer"));
-        safety_timer_->set_single_shot(true);
-        connect(safety_timer_, &ClockTimer::timeout, this, [this] {
-            if (refreshing_)
-                end_refresh();
-        });
     }
 }
 
@@ -133,7 +129,6 @@ void PullToRefresh::make_strip()
     layout->addWidget(caption_, 0, Qt::AlignVCenter);
     strip->row = row;
     strip_ = strip;
-    row_ = row;
     set_caption(CAPTION_PULL, muted_);
     set_strip_height(0);
 }
@@ -229,10 +224,8 @@ void PullToRefresh::start_refresh()
     if (arrow_)
         arrow_->set_angle(0.0);
     turning_.start();
-    if (hold_timer_)
-        hold_timer_->start(MIN_SPIN_MS);
-    if (safety_timer_)
-        safety_timer_->start(MAX_REFRESH_MS);
+    hold_timer_->start(MIN_SPIN_MS);
+    safety_timer_->start(MAX_REFRESH_MS);
     if (on_refresh_) {
         // At the end of the frame, not from inside the gesture that started it.
         QMetaObject::invokeMethod(
@@ -278,10 +271,8 @@ void PullToRefresh::end_refresh()
     min_time_passed_ = false;
     finish_requested_ = false;
     turning_.stop();
-    if (hold_timer_)
-        hold_timer_->stop();
-    if (safety_timer_)
-        safety_timer_->stop();
+    hold_timer_->stop();
+    safety_timer_->stop();
     fold();
     angle_ = 0.0;
     if (arrow_)

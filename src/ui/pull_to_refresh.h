@@ -98,7 +98,6 @@ private:
     double angle_ = 0.0;
 
     QPointer<QWidget> strip_;
-    QPointer<QWidget> row_;
     QPointer<PullArrow> arrow_;
     QPointer<QLabel> caption_;
     ClockTimer *hold_timer_ = nullptr;

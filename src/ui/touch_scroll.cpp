@@ -59,7 +59,7 @@ bool TouchScroll::eventFilter(QObject *watched, QEvent *event)
 bool TouchScroll::handle_touch(QTouchEvent *event)
 {
     if (event->type() == QEvent::TouchCancel) {
-        if (source_ == SOURCE_TOUCH)
+        if (source_ == Source::Touch)
             reset();
         return false;
     }
@@ -68,16 +68,16 @@ bool TouchScroll::handle_touch(QTouchEvent *event)
         const int finger = point.id();
         switch (point.state()) {
         case QEventPoint::Pressed:
-            press(SOURCE_TOUCH, finger, point.globalPosition());
+            press(Source::Touch, finger, point.globalPosition());
             break;
         case QEventPoint::Released:
-            if (pressed_ && source_ == SOURCE_TOUCH && finger == touch_index_)
+            if (source_ == Source::Touch && finger == touch_index_)
                 consumed |= finish();
             else
                 consumed |= swallow();
             break;
         case QEventPoint::Updated:
-            if (pressed_ && source_ == SOURCE_TOUCH && finger == touch_index_)
+            if (source_ == Source::Touch && finger == touch_index_)
                 consumed |= move(point.globalPosition());
             break;
         default:
@@ -93,16 +93,16 @@ bool TouchScroll::handle_mouse(QMouseEvent *event)
     switch (event->type()) {
     case QEvent::MouseButtonPress:
         if (!synthesized && event->button() == Qt::LeftButton)
-            press(SOURCE_MOUSE, -1, event->globalPosition());
+            press(Source::Mouse, -1, event->globalPosition());
         return false;
     case QEvent::MouseButtonRelease:
         if (event->button() != Qt::LeftButton)
             return false;
-        if (pressed_ && source_ == SOURCE_MOUSE)
+        if (source_ == Source::Mouse)
             return finish();
         return swallow();
     case QEvent::MouseMove:
-        if (synthesized || !pressed_ || source_ != SOURCE_MOUSE)
+        if (synthesized || source_ != Source::Mouse)
             return false;
         if (!(event->buttons() & Qt::LeftButton))
             return finish(); // its release never arrived
@@ -112,9 +112,9 @@ bool TouchScroll::handle_mouse(QMouseEvent *event)
     }
 }
 
-void TouchScroll::press(const QString &source, int finger, const QPointF &global)
+void TouchScroll::press(Source source, int finger, const QPointF &global)
 {
-    if (pressed_) {
+    if (source_ != Source::None) {
         if (source != source_ || finger != touch_index_)
             return; // another finger or device while a gesture runs
         reset();    // the same pointer again: its release was missed
@@ -124,7 +124,6 @@ void TouchScroll::press(const QString &source, int finger, const QPointF &global
         return;
     source_ = source;
     touch_index_ = finger;
-    pressed_ = true;
     dragging_ = false;
     press_pos_ = last_pos_ = global;
     acc_ = QPointF();
@@ -143,19 +142,16 @@ bool TouchScroll::start_check(const QPointF &global) const
         if (bar && bar->isVisible() && bar->rect().contains(bar->mapFromGlobal(point)))
             return false;
     }
-    // Fields keep their own caret and selection dragging.
-    const auto children = scroll_->findChildren<QWidget *>();
-    for (QWidget *w : children) {
-        if (!qobject_cast<QLineEdit *>(w) && !qobject_cast<QTextEdit *>(w) && !qobject_cast<QPlainTextEdit *>(w))
-            continue;
-        if (w->isVisible() && w->rect().contains(w->mapFromGlobal(point)))
-            return false;
-    }
     // A dialog, popup or overlay above the list takes its own touches.
     QWidget *hovered = QApplication::widgetAt(point);
-    if (hovered && hovered != scroll_ && !scroll_->isAncestorOf(hovered)
-        && hovered->rect().contains(hovered->mapFromGlobal(point)))
+    if (hovered && hovered != scroll_ && !scroll_->isAncestorOf(hovered))
         return false;
+    // Fields keep their own caret and selection dragging. Only the widgets under the point are
+    // asked, not every row of a long list on every press.
+    for (QWidget *w = hovered; w && w != scroll_; w = w->parentWidget()) {
+        if (qobject_cast<QLineEdit *>(w) || qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w))
+            return false;
+    }
     return true;
 }
 
@@ -238,9 +234,8 @@ bool TouchScroll::swallow()
 
 void TouchScroll::reset()
 {
-    source_.clear();
+    source_ = Source::None;
     touch_index_ = -1;
-    pressed_ = false;
     dragging_ = false;
     pull_mode_ = false;
     pull_acc_ = 0.0;
@@ -283,7 +278,5 @@ bool TouchScroll::at_top() const
 
 PullToRefresh *TouchScroll::partner() const
 {
-    if (!scroll_)
-        return nullptr;
-    return scroll_->findChild<PullToRefresh *>(PullToRefresh::NODE_NAME, Qt::FindDirectChildrenOnly);
+    return UIKit::pull_refresh_of(scroll_);
 }

@@ -19,8 +19,6 @@ class TouchScroll : public QObject {
     Q_OBJECT
 public:
     static constexpr double DRAG_THRESHOLD = 6.0; // UI px
-    static inline const QString SOURCE_TOUCH = QStringLiteral("touch");
-    static inline const QString SOURCE_MOUSE = QStringLiteral("mouse");
     static constexpr int RELEASE_SWALLOW = 2;
     static inline const QString NODE_NAME = QStringLiteral("__touch_scroll");
 
@@ -35,10 +33,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    enum class Source { None, Touch, Mouse };
+
     bool usable() const;
     bool handle_touch(QTouchEvent *event);
     bool handle_mouse(QMouseEvent *event);
-    void press(const QString &source, int finger, const QPointF &global);
+    void press(Source source, int finger, const QPointF &global);
     bool start_check(const QPointF &global) const;
     bool move(const QPointF &global);
     bool finish();
@@ -51,9 +51,8 @@ private:
     PullToRefresh *partner() const;
 
     QPointer<QScrollArea> scroll_;
-    QString source_;
+    Source source_ = Source::None; // None: no press is being followed
     int touch_index_ = -1;
-    bool pressed_ = false;
     bool dragging_ = false;
     QPointF press_pos_, last_pos_;
     QPointF acc_;

@@ -48,18 +48,14 @@ QMargins even(int m)
 // The four launcher tile styles, built on first request per palette and shared by every tile.
 struct TileStyles {
     StyleRef normal, active, danger, danger_active;
-    TileStyles()
-    {
-        QObject::connect(KitSignals::instance(), &KitSignals::palette_applied, [this] { *this = TileStyles(false); });
-    }
-
-private:
-    explicit TileStyles(bool) {}
 };
 
 TileStyles &tiles()
 {
     static TileStyles cache;
+    static const QMetaObject::Connection dropped_on_palette =
+        QObject::connect(KitSignals::instance(), &KitSignals::palette_applied, [] { cache = {}; });
+    Q_UNUSED(dropped_on_palette);
     return cache;
 }
 

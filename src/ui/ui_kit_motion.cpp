@@ -6,7 +6,6 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QLayout>
-#include <QPointer>
 #include <QWidget>
 
 namespace {
@@ -20,11 +19,9 @@ void scale_to(QWidget *w, double target)
     if (t->scale_x() == target && t->scale_y() == target)
         return;
     const double from = t->scale_x();
-    QPointer<KitTransform> guard = t;
-    auto *tween = new KitTween(t, from, target, UIKit::PRESS_SECONDS, Easing::QuadOut, [guard](double v) {
-        if (guard)
-            guard->set_scale(v, v);
-    });
+    // A tween is a child of the transform it drives, so it never outlives it.
+    auto *tween = new KitTween(t, from, target, UIKit::PRESS_SECONDS, Easing::QuadOut,
+                               [t](double v) { t->set_scale(v, v); });
     t->run("scale", tween);
 }
 
@@ -75,35 +72,22 @@ void play_entrance(QWidget *node, double delay)
 {
     KitTransform *t = KitTransform::of(node);
     t->set_opacity(0.0);
-    QPointer<KitTransform> guard = t;
     auto *fade = new KitTween(t, 0.0, 1.0, UIKit::ENTER_SECONDS, Easing::CubicOut,
-                              [guard](double v) {
-                                  if (guard)
-                                      guard->set_opacity(v);
-                              },
-                              delay);
+                              [t](double v) { t->set_opacity(v); }, delay);
     t->run("opacity", fade);
     if (laid_out(node)) {
         t->set_scale(1.0, 0.97);
         auto *grow = new KitTween(t, 0.97, 1.0, UIKit::ENTER_SECONDS, Easing::CubicOut,
-                                  [guard](double v) {
-                                      if (guard)
-                                          guard->set_scale(1.0, v);
-                                  },
-                                  delay);
+                                  [t](double v) { t->set_scale(1.0, v); }, delay);
         t->run("scale", grow);
         return;
     }
     const int rest = node->y();
     const int lowered = rest + UIKit::px(14);
     node->move(node->x(), lowered);
-    QPointer<QWidget> target = node;
+    // The node owns its transform, and so the tween: it is alive whenever the tween steps.
     auto *rise = new KitTween(t, lowered, rest, UIKit::ENTER_SECONDS, Easing::CubicOut,
-                              [target](double v) {
-                                  if (target)
-                                      target->move(target->x(), int(std::lround(v)));
-                              },
-                              delay);
+                              [node](double v) { node->move(node->x(), int(std::lround(v))); }, delay);
     t->run("position", rise);
 }
 
@@ -155,14 +139,8 @@ void UIKit::spin(QWidget *node, double turns)
         return;
     KitTransform *t = KitTransform::of(node);
     t->set_rotation(0.0);
-    QPointer<KitTransform> guard = t;
-    auto *tween = new KitTween(t, 0.0, 360.0 * turns, SPIN_SECONDS, Easing::CubicOut, [guard](double v) {
-        if (guard)
-            guard->set_rotation(v);
-    });
-    QObject::connect(tween, &KitTween::finished, t, [guard] {
-        if (guard)
-            guard->set_rotation(0.0);
-    });
+    auto *tween = new KitTween(t, 0.0, 360.0 * turns, SPIN_SECONDS, Easing::CubicOut,
+                               [t](double v) { t->set_rotation(v); });
+    QObject::connect(tween, &KitTween::finished, t, [t] { t->set_rotation(0.0); });
     t->run("rotation", tween);
 }
