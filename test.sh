@@ -7,6 +7,6 @@ BUILD=build/debug
 ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)"
 
 # The gallery pictures are rendered on every run so the kit cannot rot unseen.
-if [ -x "$BUILD/src/zorvel-gallery" ]; then
-  QT_QPA_PLATFORM=offscreen "$BUILD/src/zorvel-gallery" "$BUILD/gallery"
+if [ -x "$BUILD/src/gallery/zorvel-gallery" ]; then
+  QT_QPA_PLATFORM=offscreen "$BUILD/src/gallery/zorvel-gallery" "$BUILD/gallery"
 fi

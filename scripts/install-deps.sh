@@ -6,7 +6,7 @@ PACKAGES=(
   cmake ninja-build g++
   qt6-base-dev qt6-websockets-dev qt6-httpserver-dev qt6-multimedia-dev qt6-svg-dev
   qcoro-qt6-dev qtkeychain-qt6-dev libzxing-dev
-  xvfb xauth fonts-dejavu-core
+  xvfb xauth fonts-dejavu-core python3
   gnome-keyring libsecret-1-0 dbus-x11
 )
 
