@@ -9,7 +9,6 @@
 #include "settings/settings_store.h"
 #include "ui/haptics.h"
 #include "ui/kit_platform.h"
-#include "ui/toast_link.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -23,7 +22,6 @@ struct App {
     std::unique_ptr<AppServices> services;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<Navigator> navigator;
-    std::unique_ptr<WindowToastLink> toasts;
 };
 
 // The services start in order (the stored sign-in is read from the credential store, which
@@ -39,10 +37,9 @@ QCoro::Task<> start(App *app)
     app->window = std::make_unique<MainWindow>(*app->services);
     QPointer<QWidget> window = app->window.get();
     services.ads().set_view_width_source([window] { return window ? double(window->width()) : 0.0; });
-    app->toasts = std::make_unique<WindowToastLink>(app->window.get());
-    services.notifier().set_toasts(app->toasts.get());
+    services.notifier().set_toasts(&app->window->toasts());
     app->navigator = std::make_unique<Navigator>(*app->services, *app->window, app_screens());
-    ScreenContext context{*app->services, *app->navigator, *app->window};
+    ScreenContext context{*app->services, *app->navigator, *app->window, app->window->toasts()};
     app->navigator->show_screen(new Boot(context));
     app->window->show();
 }
@@ -61,7 +58,6 @@ int main(int argc, char *argv[])
     const int code = QApplication::exec();
     if (app.services)
         app.services->notifier().set_toasts(nullptr);
-    app.toasts.reset();
     app.navigator.reset();
     app.window.reset();
     Haptics::set_switch_store({}, {});

@@ -1,14 +1,15 @@
 #include "ads/ads_button.h"
 
 #include "ads/ads_service.h"
-#include "ui/toast.h"
+#include "services/toast_sink.h"
 #include "ui/ui_kit.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QShowEvent>
 
-AdsButton::AdsButton(QWidget *parent) : KitButton(DEFAULT_TEXT, LookKind::PushButton, parent)
+AdsButton::AdsButton(ToastSink *toasts, QWidget *parent)
+    : KitButton(DEFAULT_TEXT, LookKind::PushButton, parent), toasts_(toasts)
 {
     setObjectName(QStringLiteral("AdsButton"));
     connect(this, &QAbstractButton::clicked, this, &AdsButton::_on_press);
@@ -158,7 +159,8 @@ void AdsButton::_back_to_idle(const QString &label)
 
 void AdsButton::_show_error(const QString &reason)
 {
-    Toast::error(this, UNAVAILABLE_PREFIX + reason);
+    if (toasts_)
+        toasts_->show(ToastKind::Error, UNAVAILABLE_PREFIX + reason);
 }
 
 void AdsButton::resizeEvent(QResizeEvent *event)

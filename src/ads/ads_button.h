@@ -8,6 +8,8 @@
 
 #include "ads/ads_service.h"
 
+class ToastSink;
+
 // A push button through which any user watches a rewarded advert to support the app's authors.
 // It asks the shared advertising service for the advert, shows on its own label where the
 // request stands, thanks the user for the reward and explains in an error toast when no advert
@@ -22,7 +24,8 @@ public:
     static inline const QString UNAVAILABLE_PREFIX = QStringLiteral("Реклама недоступна: ");
     static inline const QString NO_CONNECTION_TEXT = QStringLiteral("нет соединения");
 
-    explicit AdsButton(QWidget *parent = nullptr);
+    // toasts: where the error toast goes (not owned); with none it shows nowhere.
+    explicit AdsButton(ToastSink *toasts, QWidget *parent = nullptr);
     ~AdsButton() override;
 
     void set_label(const QString &text);
@@ -57,6 +60,7 @@ private:
     bool entered_ = false;
     bool ever_entered_ = false;
     bool waiting_init_ = false;
+    ToastSink *toasts_;
     QPointer<AdsService> bound_;
     QList<QMetaObject::Connection> subscriptions_;
     QMetaObject::Connection init_wait_;

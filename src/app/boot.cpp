@@ -10,9 +10,9 @@
 #include "services/config.h"
 #include "services/notifier.h"
 #include "services/session.h"
+#include "services/toast_sink.h"
 #include "settings/settings_store.h"
 #include "ui/safe_area.h"
-#include "ui/toast.h"
 #include "ui/ui_kit.h"
 
 #include <QCoroTimer>
@@ -242,7 +242,7 @@ QCoro::Task<> Boot::_route()
         if (!online) {
             _set_status(QStringLiteral("Нет связи — показаны сохранённые данные"));
             // Shown on the window, so it stays over the shell that opens next.
-            Toast::error(&context_.window, QStringLiteral("Сервер недоступен. Показаны сохранённые данные"));
+            context_.toasts.show(ToastKind::Error, QStringLiteral("Сервер недоступен. Показаны сохранённые данные"));
             target = Screens::MAIN;
         } else {
             _set_status(QStringLiteral("Проверка сессии…"));

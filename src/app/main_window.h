@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/window_toasts.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -19,6 +21,8 @@ public:
     QWidget *screen() const { return screen_; }
     // The drawing layers above the screen (toasts, overlays), in their order.
     LayerHost &layers() const { return *layers_; }
+    // Toasts on those layers, for the services and every screen.
+    ToastSink &toasts() { return toasts_; }
 
 signals:
     void resized(const QSize &size);
@@ -30,4 +34,5 @@ private:
     AppServices &services_;
     QPointer<QWidget> screen_;
     LayerHost *layers_;
+    WindowToasts toasts_{this};
 };

@@ -11,7 +11,7 @@ int Navigator::change_screen(const QString &path)
 {
     if (!registry_.contains(path))
         return ERR_CANT_OPEN;
-    ScreenContext context{services_, *this, window_};
+    ScreenContext context{services_, *this, window_, window_.toasts()};
     QWidget *screen = registry_.create(path, context);
     if (!screen)
         return ERR_CANT_CREATE;

@@ -9,12 +9,15 @@ class AppServices;
 class MainWindow;
 class Navigator;
 class QWidget;
+class ToastSink;
 
-// What a screen needs to build itself: the app-wide services and the navigator that shows it.
+// What a screen needs to build itself: the app-wide services, the navigator that shows it and
+// the toasts of the window, which outlive it.
 struct ScreenContext {
     AppServices &services;
     Navigator &navigator;
     MainWindow &window;
+    ToastSink &toasts;
 };
 
 // The screens the app can switch to, keyed by their layout path. Screens build their widgets

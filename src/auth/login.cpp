@@ -8,7 +8,7 @@
 #include "services/app_services.h"
 #include "services/config.h"
 #include "services/session.h"
-#include "ui/toast.h"
+#include "services/toast_sink.h"
 #include "ui/ui_kit.h"
 
 #include <QButtonGroup>
@@ -509,5 +509,5 @@ void LoginScreen::_set_status(const QString &text, bool is_error)
 
 void LoginScreen::_toast(const QString &text, bool is_error)
 {
-    Toast::show_message(this, text, is_error);
+    context_.toasts.show(is_error ? ToastKind::Error : ToastKind::Info, text);
 }

@@ -97,14 +97,15 @@ QWidget *indicator_rows()
 QWidget *ads_buttons()
 {
     QWidget *column = UIKit::vbox(8);
-    auto *idle = new AdsButton;
-    auto *preparing = new AdsButton;
+    // Nothing presses them here, so they have no toasts to show.
+    auto *idle = new AdsButton(nullptr);
+    auto *preparing = new AdsButton(nullptr);
     preparing->setText(AdsButton::PREPARING_TEXT);
     preparing->setEnabled(false);
-    auto *loading = new AdsButton;
+    auto *loading = new AdsButton(nullptr);
     loading->setText(AdsButton::LOADING_TEXT);
     loading->setEnabled(false);
-    auto *thanks = new AdsButton;
+    auto *thanks = new AdsButton(nullptr);
     thanks->setText(AdsButton::THANKS_TEXT);
     for (AdsButton *b : {idle, preparing, loading, thanks})
         UIKit::box_layout(column)->addWidget(b);

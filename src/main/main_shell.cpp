@@ -8,6 +8,7 @@
 #include "services/api_client.h"
 #include "services/config.h"
 #include "services/session_links.h"
+#include "services/toast_sink.h"
 #include "settings/settings_store.h"
 #include "ui/kit_widgets.h"
 #include "ui/pull_to_refresh.h"
@@ -590,7 +591,7 @@ void MainShell::_show_offline_state()
 
 void MainShell::_toast(const QString &text, bool error)
 {
-    context_.toasts->show_message(text, error);
+    context_.toasts->show(error ? ToastKind::Error : ToastKind::Info, text);
 }
 
 void MainShell::_stop_health_monitor()

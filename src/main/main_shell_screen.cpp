@@ -19,18 +19,16 @@
 
 namespace {
 
-// The shell together with the adapters it talks through; they live as long as it does.
+// The shell together with the adapter it talks through; it lives as long as the shell does.
 class MainShellScreen : public MainShell {
 public:
-    MainShellScreen(ShellContext context, std::unique_ptr<SessionShellLink> session,
-                    std::unique_ptr<KitShellToasts> toasts)
-        : MainShell(std::move(context)), session_(std::move(session)), toasts_(std::move(toasts))
+    MainShellScreen(ShellContext context, std::unique_ptr<SessionShellLink> session)
+        : MainShell(std::move(context)), session_(std::move(session))
     {
     }
 
 private:
     std::unique_ptr<SessionShellLink> session_;
-    std::unique_ptr<KitShellToasts> toasts_;
 };
 
 QWidget *make_shell(ScreenContext &screen)
@@ -41,13 +39,13 @@ QWidget *make_shell(ScreenContext &screen)
 
     auto session = std::make_unique<SessionShellLink>(services.session());
     // Toasts hang on the window's layers, which outlive the shell.
-    auto toasts = std::make_unique<KitShellToasts>(window);
+    ToastSink *toasts = &screen.toasts;
 
     ShellContext context;
     context.session = session.get();
-    context.toasts = toasts.get();
-    context.create_screen = [&services, navigator, window](const QString &layout) -> QWidget * {
-        ScreenContext inner{services, *navigator, *window};
+    context.toasts = toasts;
+    context.create_screen = [&services, navigator, window, toasts](const QString &layout) -> QWidget * {
+        ScreenContext inner{services, *navigator, *window, *toasts};
         return navigator->registry().create(layout, inner);
     };
     context.has_screen = [navigator](const QString &layout) { return navigator->has_screen(layout); };
@@ -61,7 +59,7 @@ QWidget *make_shell(ScreenContext &screen)
     context.haptic_tap = [] { Haptics::tap(); };
     context.refresh_haptics = [] { Haptics::refresh(); };
     context.visible_width = [window] { return window->width() / UIKit::scale_factor(); };
-    return new MainShellScreen(std::move(context), std::move(session), std::move(toasts));
+    return new MainShellScreen(std::move(context), std::move(session));
 }
 
 } // namespace

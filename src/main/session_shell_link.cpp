@@ -1,7 +1,6 @@
 #include "main/session_shell_link.h"
 
 #include "services/session.h"
-#include "ui/toast.h"
 
 SessionShellLink::SessionShellLink(Session &session, QObject *parent) : ShellSession(parent), session_(&session)
 {
@@ -51,10 +50,4 @@ QCoro::Task<> SessionShellLink::logout()
     QPointer<Session> session = session_;
     if (session)
         co_await session->logout();
-}
-
-void KitShellToasts::show_message(const QString &text, bool error)
-{
-    if (context_)
-        Toast::show_message(context_, text, error);
 }

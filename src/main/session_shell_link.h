@@ -3,7 +3,6 @@
 #include "main/shell_links.h"
 
 #include <QPointer>
-#include <QWidget>
 
 class Session;
 
@@ -24,14 +23,4 @@ public:
 
 private:
     QPointer<Session> session_;
-};
-
-// Toasts on the layers of the window that holds context.
-class KitShellToasts : public ShellToasts {
-public:
-    explicit KitShellToasts(QWidget *context) : context_(context) {}
-    void show_message(const QString &text, bool error) override;
-
-private:
-    QPointer<QWidget> context_;
 };

@@ -13,6 +13,7 @@ class ApiClient;
 class AppLifecycle;
 class ChatLink;
 class SettingsStore;
+class ToastSink;
 class QWidget;
 
 // What the shell reads and asks of the signed-in session. Session answers through a thin
@@ -40,18 +41,11 @@ signals:
     void logged_out();
 };
 
-// Short messages over the current screen.
-class ShellToasts {
-public:
-    virtual ~ShellToasts() = default;
-    virtual void show_message(const QString &text, bool error) = 0;
-};
-
 // Everything the shell talks to. The composition root fills it from the app-wide services;
 // a null pointer or an empty function means "not in this build" and the shell goes on without.
 struct ShellContext {
     ShellSession *session = nullptr; // required
-    ShellToasts *toasts = nullptr;   // required
+    ToastSink *toasts = nullptr;     // required
     // Builds a section, the chat window or an overlay from its layout path; null when the
     // package has no such layout or it could not be built.
     std::function<QWidget *(const QString &path)> create_screen;

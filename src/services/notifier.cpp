@@ -5,6 +5,7 @@
 #include "services/api_client.h"
 #include "services/firebase_bridge.h"
 #include "services/notifier_links.h"
+#include "services/toast_sink.h"
 
 #include <QHash>
 #include <QLoggingCategory>
@@ -529,7 +530,7 @@ void Notifier::show_local(const QString &title, const QString &body, const QStri
     }
     const QString text = body.isEmpty() ? title : title + QLatin1Char('\n') + body;
     if (toasts_)
-        toasts_->info(text);
+        toasts_->show(ToastKind::Info, text);
 }
 
 void Notifier::on_push_message(const QString &title, const QString &body)

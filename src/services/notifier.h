@@ -19,7 +19,7 @@ class ClockTimer;
 class FirebaseBridge;
 class NotificationRules;
 class SystemServices;
-class ToastLink;
+class ToastSink;
 
 // Keeps this device registered with the school server for push, keeps a copy of the signed-in
 // user's notification inbox and its unread count by polling, and shows short toasts for news:
@@ -57,9 +57,9 @@ public:
     ~Notifier() override;
 
     void set_sign_in(SignIn sign_in) { sign_in_ = std::move(sign_in); }
-    // Not owned. Without a toast link nothing is shown; without rules every category is on
+    // Not owned. Without a toast sink nothing is shown; without rules every category is on
     // and quiet hours are off.
-    void set_toasts(ToastLink *toasts) { toasts_ = toasts; }
+    void set_toasts(ToastSink *toasts) { toasts_ = toasts; }
     void set_rules(NotificationRules *rules) { rules_ = rules; }
     // Connects logged_out() of the session and message_received(QString, QJsonObject) of the
     // chat client, when the object declares them.
@@ -115,7 +115,7 @@ private:
     SystemServices &system_;
     Clock &clock_;
     SignIn sign_in_;
-    ToastLink *toasts_ = nullptr;
+    ToastSink *toasts_ = nullptr;
     NotificationRules *rules_ = nullptr;
     ClockTimer *tick_ = nullptr;
 

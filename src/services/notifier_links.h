@@ -5,13 +5,6 @@
 // What the push and inbox service needs of its neighbours, each behind a small interface so
 // that the service builds and is tested without them; the composition root wires the real ones.
 
-// Toasts over whatever screen is showing: the UI kit's toast implements it.
-class ToastLink {
-public:
-    virtual ~ToastLink() = default;
-    virtual void info(const QString &text) = 0;
-};
-
 // The notification categories and quiet hours of the settings file: SettingsStore answers.
 class NotificationRules {
 public:

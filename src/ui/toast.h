@@ -9,6 +9,7 @@ class QWidget;
 // Short messages near the bottom of the window over whatever is showing. Each toast hangs on
 // its own layer of the window, so it outlives the screen that asked for it; it stays 2.6 s and a
 // tap dismisses it. At most four are alive at once; further ones are dropped in silence.
+// Services and screens show them through a ToastSink (WindowToasts), not through this class.
 class Toast {
 public:
     Toast() = delete;

@@ -8,6 +8,7 @@
 #include "ui/kit_platform.h"
 #include "ui/layer_host.h"
 #include "ui/ui_kit.h"
+#include "ui/window_toasts.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -51,6 +52,7 @@ private:
     std::unique_ptr<FakeAdsNode> node_;
     std::unique_ptr<AdsService> ads_;
     std::unique_ptr<QWidget> window_;
+    std::unique_ptr<WindowToasts> toasts_;
     QWidget *screen_ = nullptr;
     AdsButton *button_ = nullptr;
 };
@@ -69,7 +71,8 @@ void TestAdsButton::init()
     screen_ = new QWidget(window_.get());
     screen_->setGeometry(window_->rect());
     new QVBoxLayout(screen_);
-    button_ = new AdsButton;
+    toasts_ = std::make_unique<WindowToasts>(window_.get());
+    button_ = new AdsButton(toasts_.get());
 }
 
 void TestAdsButton::cleanup()
@@ -78,6 +81,7 @@ void TestAdsButton::cleanup()
         delete button_;
     button_ = nullptr;
     window_.reset();
+    toasts_.reset();
     ads_.reset();
     node_.reset();
     native_.reset();

@@ -102,7 +102,7 @@ void TestBoot::show_boot()
 {
     window_ = std::make_unique<MainWindow>(*app_->services);
     navigator_ = std::make_unique<Navigator>(*app_->services, *window_, registry_);
-    ScreenContext context{*app_->services, *navigator_, *window_};
+    ScreenContext context{*app_->services, *navigator_, *window_, window_->toasts()};
     boot_ = new Boot(context);
     QLabel *status = boot_->findChild<QLabel *>(QStringLiteral("BootStatus"));
     QVERIFY(status);

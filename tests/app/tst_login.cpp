@@ -999,7 +999,7 @@ void TestLogin::leaving_stops_the_health_monitor()
     // Without a shell to go to, the screen stays and so does the monitor.
     navigator_->registry().remove(Screens::MAIN);
     app_->services->session().login_as_guest();
-    navigator_->show_screen(new LoginScreen(*std::make_unique<ScreenContext>(ScreenContext{*app_->services, *navigator_, *window_})),
+    navigator_->show_screen(new LoginScreen(*std::make_unique<ScreenContext>(ScreenContext{*app_->services, *navigator_, *window_, window_->toasts()})),
                             Screens::LOGIN);
     QVERIFY(api.is_health_monitoring());
     click("GuestButton");

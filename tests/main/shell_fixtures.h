@@ -1,9 +1,10 @@
 #pragma once
 
-// Stand-ins for the shell's neighbours: a scripted session, recording toasts and chat link,
+// Stand-ins for the shell's neighbours: a scripted session, a recording chat link,
 // and stub sections that each declare a different subset of the shell signals.
 
 #include "main/shell_links.h"
+#include "recording_toasts.h"
 #include "services/session_links.h"
 
 #include <QCoroSignal>
@@ -63,23 +64,6 @@ public:
 
 signals:
     void released();
-};
-
-class RecordingToasts : public ShellToasts {
-public:
-    struct Toast {
-        QString text;
-        bool error;
-    };
-    QList<Toast> shown;
-    void show_message(const QString &text, bool error) override { shown.append({text, error}); }
-    QStringList texts() const
-    {
-        QStringList list;
-        for (const Toast &toast : shown)
-            list << toast.text;
-        return list;
-    }
 };
 
 class RecordingChatLink : public ChatLink {

@@ -307,7 +307,7 @@ void TestMainShell::failing_sections_get_placeholders_and_one_toast()
     make_shell();
 
     QCOMPARE(toasts_.texts(), QStringList{"Модуль недоступен: Главная, Билеты ПДД"});
-    QVERIFY(toasts_.shown.first().error);
+    QCOMPARE(toasts_.shown.first().kind, ToastKind::Error);
     // The tiles stay; opening one shows the placeholder text.
     QVERIFY(shell_->tile_of(QStringLiteral("home")));
     QVERIFY(shell_->_open_section(QStringLiteral("home")));
@@ -828,7 +828,7 @@ void TestMainShell::tickets_are_opened_by_id()
     toasts_.shown.clear();
     shell_->_open_ticket(QStringLiteral("t-4"), QStringLiteral("Билет 4"));
     QCOMPARE(toasts_.texts(), QStringList{"Билет: Билет 4"});
-    QVERIFY(!toasts_.shown.first().error);
+    QCOMPARE(toasts_.shown.first().kind, ToastKind::Info);
 }
 
 void TestMainShell::onboarding_is_shown_finished_and_restarted()

@@ -270,8 +270,10 @@ void TestNotifier::poll_toasts()
     QCOMPARE(inbox.size(), 5);
     QCOMPARE(news.count(), 5);
     QCOMPARE(toasts_.shown.size(), toasts);
-    if (toasts > 0)
-        QCOMPARE(toasts_.shown.first(), QString("Новость n1\nТекст n1"));
+    if (toasts > 0) {
+        QCOMPARE(toasts_.texts().first(), QString("Новость n1\nТекст n1"));
+        QCOMPARE(toasts_.shown.first().kind, ToastKind::Info);
+    }
 }
 
 void TestNotifier::unread_count_data()
@@ -836,7 +838,7 @@ void TestNotifier::chat_messages()
     emit chat_client.message_received("c2", chat(QJsonValue::Undefined, "u2", "Инструктор", "Без id"));
     emit chat_client.message_received("c2", chat(QJsonValue::Undefined, "u2", "Инструктор", "Без id"));
     QCOMPARE(news.count(), 4);
-    QCOMPARE(toasts_.shown,
+    QCOMPARE(toasts_.texts(),
              QStringList({"Новое сообщение\nЯ: Своё числом", "Новое сообщение\nИнструктор: Привет",
                           "Новое сообщение\nИнструктор: Без id", "Новое сообщение\nИнструктор: Без id"}));
     QCOMPARE(news.at(1).at(0).toString(), QString("Новое сообщение"));
@@ -890,7 +892,7 @@ void TestNotifier::chat_message_bodies()
     QCOMPARE(news.count(), 1);
     QCOMPARE(news.at(0).at(1).toString(), body);
     QCOMPARE(toasts_.shown.size(), 1);
-    QCOMPARE(toasts_.shown.first(), body.isEmpty() ? QString("Новое сообщение") : "Новое сообщение\n" + body);
+    QCOMPARE(toasts_.texts().first(), body.isEmpty() ? QString("Новое сообщение") : "Новое сообщение\n" + body);
 }
 
 void TestNotifier::plugin_push_messages()
@@ -901,7 +903,7 @@ void TestNotifier::plugin_push_messages()
     QCOMPARE(news.count(), 2);
     QCOMPARE(news.at(0).at(2).toJsonObject(), QJsonObject({{"source", "fcm"}}));
     QCOMPARE(news.at(1).at(0).toString(), QString("Уведомление"));
-    QCOMPARE(toasts_.shown, QStringList({"Занятие перенесено\nНа 10:00", "Уведомление"}));
+    QCOMPARE(toasts_.texts(), QStringList({"Занятие перенесено\nНа 10:00", "Уведомление"}));
 
     // Quiet hours or every category off: announced, not shown.
     rules_.quiet = true;
@@ -913,7 +915,7 @@ void TestNotifier::plugin_push_messages()
     QCOMPARE(news.count(), 4);
     QCOMPARE(toasts_.shown.size(), 2);
 
-    // Without a toast link nothing is shown and nothing breaks.
+    // Without a toast sink nothing is shown and nothing breaks.
     rules_.off.clear();
     notifier_->set_toasts(nullptr);
     notifier_->show_local("Без тостов", "");

@@ -1,16 +1,29 @@
 #pragma once
 
 #include "services/notifier_links.h"
+#include "services/toast_sink.h"
 
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QStringList>
 
-// Keeps the text of every toast that would have been shown.
-class RecordingToasts final : public ToastLink {
+// Keeps every toast that would have been shown, in order.
+class RecordingToasts final : public ToastSink {
 public:
-    void info(const QString &text) override { shown << text; }
-    QStringList shown;
+    struct Toast {
+        ToastKind kind;
+        QString text;
+    };
+    QList<Toast> shown;
+    void show(ToastKind kind, const QString &text) override { shown.append({kind, text}); }
+    QStringList texts() const
+    {
+        QStringList list;
+        for (const Toast &toast : shown)
+            list << toast.text;
+        return list;
+    }
 };
 
 // Notification categories and quiet hours as the settings file would answer them: a small kind

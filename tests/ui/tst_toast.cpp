@@ -2,11 +2,13 @@
 #include "ui/haptics.h"
 #include "ui/kit_motion.h"
 #include "ui/toast.h"
-#include "ui/toast_link.h"
+#include "ui/window_toasts.h"
 
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
+
+Q_DECLARE_METATYPE(ToastKind)
 
 class TestToast : public QObject {
     Q_OBJECT
@@ -25,7 +27,8 @@ private slots:
     void outlives_a_screen_switch();
     void maintenance_overlay_hides_it_and_it_still_expires();
     void line_break_gives_two_lines();
-    void link_shows_info();
+    void window_sink_shows_each_kind_data();
+    void window_sink_shows_each_kind();
 };
 
 namespace {
@@ -265,14 +268,27 @@ void TestToast::line_break_gives_two_lines()
     QVERIFY(p2->height() > p1->height());
 }
 
-void TestToast::link_shows_info()
+void TestToast::window_sink_shows_each_kind_data()
 {
+    QTest::addColumn<ToastKind>("kind");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("info") << ToastKind::Info << QStringLiteral("info");
+    QTest::newRow("success") << ToastKind::Success << QStringLiteral("success");
+    QTest::newRow("error") << ToastKind::Error << QStringLiteral("error");
+    QTest::newRow("warning") << ToastKind::Warning << QStringLiteral("warning");
+}
+
+void TestToast::window_sink_shows_each_kind()
+{
+    QFETCH(ToastKind, kind);
+    QFETCH(QString, shown);
     LayerWindow w;
-    WindowToastLink link(w.window.get());
-    ToastLink &as_link = link;
-    as_link.info(QStringLiteral("Новое уведомление"));
+    WindowToasts sink(w.window.get());
+    ToastSink &as_sink = sink;
+    as_sink.show(kind, QStringLiteral("Новое уведомление"));
     QCOMPARE(toasts(w).size(), 1);
-    QCOMPARE(toasts(w).first()->property("toast_kind").toString(), QStringLiteral("info"));
+    QCOMPARE(toasts(w).first()->property("toast_kind").toString(), shown);
+    QCOMPARE(text_of(toasts(w).first(), "ToastText"), QStringLiteral("Новое уведомление"));
 }
 
 QTEST_MAIN(TestToast)
