@@ -1,5 +1,6 @@
 #pragma once
 
+#include "main/main_shell_rules.h"
 #include "main/shell_links.h"
 
 #include <QCoroTask>
@@ -10,27 +11,35 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
-class ContentArea;
+class KitDialog;
 class LauncherTile;
 class LayerSlide;
-class KitDialog;
-class QGridLayout;
-class QLabel;
-class QScrollArea;
-class QStackedWidget;
-class KitButton;
+class MainShellView;
 
 // The main shell: a launcher of tiles, one per section the user may open, and the section
 // pages, one instance per permitted section kept for the shell's life and shown one at a time.
 // Sections reach the shell only through the shell signals they declare (connected by name);
 // the shell calls on_section_shown and open_ticket on them by name.
+//
+// One class over several files, each one concern:
+//   main_shell.cpp             the screen: wiring, start-up, lifetime, logout and leaving
+//   main_shell_view.*          the widget tree and its layout (MainShellView)
+//   main_shell_routes.cpp      pages and tiles, opening sections, back, redirects, chats
+//   main_shell_contract.cpp    what the shell does for each shell signal (shell_contract.*
+//                              holds the by-name mechanics)
+//   main_shell_overlays.cpp    the chat window, the tour and the help layers
+//   main_shell_status.cpp      header, greeting, offline banner and the other status surfaces
+//   main_shell_search.cpp, main_shell_update.cpp, main_shell_maintenance.cpp
+//                              the launcher search, the update prompt, the maintenance layers
+//   main_shell_rules.*, tab_keys.*   pure rules, table-tested
 class MainShell : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int TILE_COLUMNS_PHONE = 3;
-    static constexpr int TILE_COLUMNS_TABLET = 4;
-    static constexpr double LAUNCHER_TABLET_WIDTH = 900.0;
+    static constexpr int TILE_COLUMNS_PHONE = ShellRules::TILE_COLUMNS_PHONE;
+    static constexpr int TILE_COLUMNS_TABLET = ShellRules::TILE_COLUMNS_TABLET;
+    static constexpr double LAUNCHER_TABLET_WIDTH = ShellRules::LAUNCHER_TABLET_WIDTH;
     static constexpr double SECTION_ANIM = 0.2;
     static constexpr double SECTION_SLIDE = 24.0;
     static constexpr double LAUNCHER_ANIM = 0.16;
@@ -80,12 +89,12 @@ public:
     bool leaving() const { return leaving_; }
     bool pin_set() const { return pin_set_; }
     QWidget *page_of(const QString &key) const;
-    LauncherTile *tile_of(const QString &key) const { return tiles_.value(key); }
+    LauncherTile *tile_of(const QString &key) const;
     QStringList tile_keys() const;
     QWidget *chat_window() const { return chat_window_; }
     QWidget *onboarding() const { return onboarding_; }
-    LayerSlide *section_slide() const { return section_slide_; }
-    LayerSlide *launcher_slide() const { return launcher_slide_; }
+    LayerSlide *section_slide() const;
+    LayerSlide *launcher_slide() const;
     int grid_columns() const { return columns_; }
 
 signals:
@@ -118,55 +127,40 @@ private slots:
     void _on_onboarding_finished();
 
 private:
+    // The screen (main_shell.cpp).
     void _start();
-    void _build_tree();
-    void _refresh_header();
+    void _build_view();
     void _on_pull_refresh();
-    QWidget *_create_page(const QString &key, bool *failed);
-    QWidget *_placeholder_page(const QString &text) const;
-    void _rebuild_tiles(const QStringList &keys);
-    void _place_tiles();
-    void _pulse_tile(const QString &key);
-    void _set_header_for_section(bool open);
     void _toast(const QString &text, bool error = true);
-    void _show_offline_state();
-
-    QWidget *_ensure_chat_window();
-    // The chat window shown on top, or null after the "unavailable" toast.
-    QWidget *_raise_chat_window();
-    void _show_list_in(QWidget *window);
-    void _show_onboarding_when_due();
-    void _show_onboarding();
-    void _show_help();
-    QCoro::Task<> _run_logout();
     void _on_logged_out();
     void _on_login_changed();
     void _on_permissions_changed();
+    QCoro::Task<> _run_logout();
     void _stop_health_monitor();
+
+    // Pages, tiles and chats (main_shell_routes.cpp).
+    QWidget *_create_page(const QString &key, bool *failed);
+    void _rebuild_tiles(const QStringList &keys);
+    void _pulse_tile(const QString &key);
+    // The chat window shown on top, or null after the "unavailable" toast.
+    QWidget *_raise_chat_window();
+    void _show_list_in(QWidget *window);
+
+    // Layers (main_shell_overlays.cpp).
+    QWidget *_ensure_chat_window();
+    void _show_onboarding_when_due();
+    void _show_onboarding();
+    void _show_help();
+
+    // Status surfaces (main_shell_status.cpp).
+    void _refresh_header();
+    void _show_offline_state();
 
     ShellContext context_;
     QHash<QString, std::function<void()>> action_handlers_;
 
-    QWidget *background_ = nullptr;
-    QWidget *column_ = nullptr;
-    QWidget *header_ = nullptr;
-    KitButton *back_button_ = nullptr;
-    QWidget *header_info_ = nullptr;
-    QLabel *header_name_ = nullptr;
-    QLabel *header_caption_ = nullptr;
-    QWidget *offline_banner_ = nullptr;
-    ContentArea *content_ = nullptr;
-    QScrollArea *launcher_ = nullptr;
-    QLabel *greeting_name_ = nullptr;
-    QLabel *greeting_caption_ = nullptr;
-    QWidget *tiles_box_ = nullptr;
-    QGridLayout *tiles_grid_ = nullptr;
-    QStackedWidget *tabs_ = nullptr;
-    LayerSlide *section_slide_ = nullptr;
-    LayerSlide *launcher_slide_ = nullptr;
+    std::unique_ptr<MainShellView> view_;
 
-    QHash<QString, LauncherTile *> tiles_;
-    QStringList tile_order_;
     int columns_ = TILE_COLUMNS_PHONE;
     bool section_open_ = false;
     QString current_key_;

@@ -1,16 +1,17 @@
-// The shell's side of the section contract: what it does for the shell signals, redirects,
-// the chat window, the tour and help overlays, logout and the switch to the sign-in screen.
+// Where the shell goes: the pages and tiles of the user's sections, opening a section and
+// coming back to the launcher, redirects, tickets, and which chat the chat window opens on.
 #include "main/main_shell.h"
 
+#include "main/content_area.h"
+#include "main/launcher_tile.h"
+#include "main/main_shell_view.h"
 #include "main/shell_contract.h"
-#include "services/api_client.h"
-#include "settings/settings_store.h"
-#include "ui/kit_dialog.h"
-#include "ui/ui_kit.h"
+#include "main/tab_keys.h"
+#include "services/config.h"
 
 #include <QJsonObject>
-#include <QPointer>
 #include <QScrollArea>
+#include <QStackedWidget>
 
 namespace {
 
@@ -18,82 +19,158 @@ const QString CHAT_UNAVAILABLE = QStringLiteral("Модуль чата недо�
 
 } // namespace
 
-// --- the shell signals ---------------------------------------------------------------------
+// --- pages and tiles -----------------------------------------------------------------------
 
-void MainShell::_on_chat_requested(const QString &peer_id)
+QStringList MainShell::_resolve_tab_keys() const
 {
-    _open_chat_with(peer_id);
+    const ShellSession &session = *context_.session;
+    TabKeys::Who who;
+    who.permitted = session.tab_keys();
+    who.role = session.is_logged_in() ? session.role() : QString();
+    who.can_chat = session.is_logged_in() && session.can_chat();
+    return TabKeys::resolve(who, context_.tab_order.value_or(Config::TABS));
 }
 
-void MainShell::_on_chat_open_requested(const QString &chat_id)
+void MainShell::_build_tabs()
 {
-    _open_chat_by_id(chat_id);
-}
+    view_->clear_pages();
 
-void MainShell::_on_slots_requested()
-{
-    _open_section(QStringLiteral("slots"));
-}
-
-void MainShell::_on_open_login_requested()
-{
-    _go(LOGIN_LAYOUT);
-}
-
-void MainShell::_on_open_tickets_requested()
-{
-    _open_section(QStringLiteral("tickets"));
-}
-
-void MainShell::_on_open_tab_requested(const QString &key)
-{
-    const QString wanted = key.trimmed();
-    if (wanted.isEmpty())
-        return;
-    if (wanted == QLatin1String("chat")) {
-        _open_chat_list();
-        return;
+    const QStringList keys = _resolve_tab_keys();
+    QStringList failed_titles;
+    if (keys.isEmpty())
+        view_->add_page(MainShellView::placeholder_page(MainShellView::NO_SECTIONS), QStringLiteral("empty"));
+    for (const QString &key : keys) {
+        if (ACTION_TILES.contains(key))
+            continue;
+        bool failed = false;
+        QWidget *page = _create_page(key, &failed);
+        if (failed)
+            failed_titles << TabKeys::title_of(key);
+        view_->add_page(page, key);
+        ShellContract::connect_section(page, this);
     }
-    _open_section(wanted);
+    _rebuild_tiles(keys);
+    if (!failed_titles.isEmpty())
+        _toast(QStringLiteral("Модуль недоступен: %1").arg(failed_titles.join(QStringLiteral(", "))));
+
+    if (!current_key_.isEmpty() && _tab_index_of(current_key_) >= 0)
+        _open_section(current_key_, true);
+    else
+        _show_launcher(true);
 }
 
-void MainShell::_on_logout_requested()
+QWidget *MainShell::_create_page(const QString &key, bool *failed)
 {
-    _confirm_logout();
+    const QString layout = Config::scene_for_tab(key);
+    QWidget *page = nullptr;
+    if (!layout.isEmpty() && context_.create_screen)
+        page = context_.create_screen(layout);
+    if (page)
+        return page;
+    *failed = true;
+    return MainShellView::placeholder_page(
+        QStringLiteral("Модуль «%1» недоступен").arg(TabKeys::title_of(key)));
 }
 
-void MainShell::_on_pin_changed(bool enabled)
+int MainShell::_tab_index_of(const QString &key) const
 {
-    pin_set_ = enabled;
+    return view_->index_of(key);
 }
 
-void MainShell::_on_appearance_changed(const QString &mode)
+QWidget *MainShell::page_of(const QString &key) const
 {
-    UIKit::set_theme_mode(mode);
-    rebuild_for_theme();
+    const int index = _tab_index_of(key);
+    return index < 0 ? nullptr : view_->tabs->widget(index);
 }
 
-void MainShell::_on_onboarding_requested()
+LauncherTile *MainShell::tile_of(const QString &key) const
 {
-    if (context_.settings)
-        context_.settings->reset_onboarding();
-    if (onboarding_) {
-        QWidget *old = onboarding_;
-        onboarding_ = nullptr;
-        old->hide();
-        old->deleteLater();
+    return view_->tiles.value(key);
+}
+
+QStringList MainShell::tile_keys() const
+{
+    return view_->tile_order;
+}
+
+void MainShell::_rebuild_tiles(const QStringList &keys)
+{
+    const QList<LauncherTile *> tiles = view_->set_tiles(keys, EXIT_TAB_KEY);
+    for (LauncherTile *tile : tiles) {
+        connect(tile, &LauncherTile::pressed, this, &MainShell::_pulse_tile);
+        connect(tile, &LauncherTile::released, this, [this](const QString &k) { _open_section(k); });
     }
-    _show_onboarding();
+    if (!tiles.isEmpty())
+        view_->place_tiles(columns_);
 }
 
-void MainShell::_on_help_requested()
+void MainShell::_pulse_tile(const QString &key)
 {
-    _show_help();
+    LauncherTile *tile = view_->tiles.value(key);
+    if (!tile || !tile->parentWidget())
+        return;
+    if (context_.haptic_tap)
+        context_.haptic_tap();
+    tile->pulse();
 }
 
-void MainShell::_on_maintenance_changed(bool)
+// --- opening a section and coming back -----------------------------------------------------
+
+bool MainShell::_open_section(const QString &key, bool quiet)
 {
-    emit maintenance_check_wanted();
+    if (ACTION_TILES.contains(key)) {
+        const auto handler = action_handlers_.value(key);
+        if (handler)
+            handler();
+        else
+            _toast(QStringLiteral("Действие недоступно"));
+        return true;
+    }
+    const int index = _tab_index_of(key);
+    if (index < 0) {
+        if (!quiet)
+            _toast(QStringLiteral("Раздел «%1» недоступен").arg(Config::tab_title(key)));
+        return false;
+    }
+    QWidget *page = view_->tabs->widget(index);
+    current_key_ = page->objectName();
+    section_open_ = true;
+    view_->tabs->setCurrentIndex(index);
+    view_->tabs->show();
+    ShellContract::call_section_shown(page);
+
+    view_->launcher_slide->settle();
+    view_->launcher->hide();
+    view_->set_section_header(true);
+
+    if (isVisible())
+        view_->section_slide->start(SECTION_SLIDE, SECTION_ANIM);
+    else
+        view_->section_slide->settle();
+    _pulse_tile(current_key_);
+    return true;
+}
+
+void MainShell::_show_launcher(bool immediate)
+{
+    section_open_ = false;
+    current_key_.clear();
+    view_->set_section_header(false);
+    view_->section_slide->settle();
+    view_->tabs->hide();
+    view_->launcher->show();
+    view_->launcher_slide->settle();
+    if (!immediate && isVisible())
+        view_->launcher_slide->start(-LAUNCHER_SLIDE, LAUNCHER_ANIM);
+}
+
+bool MainShell::handle_back_request()
+{
+    if (section_open_) {
+        _show_launcher();
+        return true;
+    }
+    return false;
 }
 
 // --- redirects -----------------------------------------------------------------------------
@@ -126,42 +203,24 @@ void MainShell::_apply_redirect()
         _open_section(tab, true);
 }
 
-// --- the chat window -----------------------------------------------------------------------
+// --- tickets -------------------------------------------------------------------------------
 
-QWidget *MainShell::_ensure_chat_window()
+void MainShell::_open_ticket(const QString &ticket_id, const QString &title)
 {
-    if (chat_window_)
-        return chat_window_;
-    if (!context_.create_screen)
-        return nullptr;
-    QWidget *window = context_.create_screen(CHAT_WINDOW_LAYOUT);
-    if (!window)
-        return nullptr;
-    window->setObjectName(QStringLiteral("ChatWindow"));
-    window->setParent(this);
-    window->setGeometry(rect());
-    // Above the shell's own widgets, below a logout question that may be up.
-    window->raise();
-    if (logout_dialog_)
-        logout_dialog_->raise();
-    window->hide();
-    // Its plain direct children keep clear of the display's unsafe edges.
-    for (QWidget *child : window->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (child->metaObject() == &QWidget::staticMetaObject)
-            UIKit::watch_safe_area(child);
-    }
-    ShellContract::connect_if_declared(window, "open_login_requested()", this, "_on_open_login_requested()");
-    ShellContract::connect_if_declared(window, "closed()", this, "_on_chat_window_closed()");
-    chat_window_ = window;
-    return window;
+    const QString id = ticket_id.trimmed();
+    if (id.isEmpty())
+        return;
+    _open_section(QStringLiteral("tickets"));
+    QWidget *page = page_of(QStringLiteral("tickets"));
+    if (!page)
+        return;
+    if (ShellContract::offers(page, "open_ticket(QString)"))
+        QMetaObject::invokeMethod(page, "open_ticket", Q_ARG(QString, id));
+    else if (!title.isEmpty())
+        _toast(QStringLiteral("Билет: %1").arg(title), false);
 }
 
-void MainShell::_on_chat_window_closed()
-{
-    if (chat_window_)
-        chat_window_->hide();
-    emit unread_refresh_wanted();
-}
+// --- chats ---------------------------------------------------------------------------------
 
 QWidget *MainShell::_raise_chat_window()
 {
@@ -231,177 +290,4 @@ void MainShell::_open_chat_by_id(const QString &chat_id)
     else
         _show_list_in(window);
     emit unread_refresh_wanted();
-}
-
-// --- tickets -------------------------------------------------------------------------------
-
-void MainShell::_open_ticket(const QString &ticket_id, const QString &title)
-{
-    const QString id = ticket_id.trimmed();
-    if (id.isEmpty())
-        return;
-    _open_section(QStringLiteral("tickets"));
-    QWidget *page = page_of(QStringLiteral("tickets"));
-    if (!page)
-        return;
-    if (ShellContract::offers(page, "open_ticket(QString)"))
-        QMetaObject::invokeMethod(page, "open_ticket", Q_ARG(QString, id));
-    else if (!title.isEmpty())
-        _toast(QStringLiteral("Билет: %1").arg(title), false);
-}
-
-// --- tour and help -------------------------------------------------------------------------
-
-void MainShell::_show_onboarding_when_due()
-{
-    if (!context_.session->is_logged_in() || !context_.settings || context_.settings->onboarding_done())
-        return;
-    _show_onboarding();
-}
-
-void MainShell::_show_onboarding()
-{
-    if (onboarding_ || !context_.create_screen)
-        return;
-    QWidget *overlay = context_.create_screen(ONBOARDING_LAYOUT);
-    if (!overlay)
-        return;
-    overlay->setParent(this);
-    overlay->setGeometry(rect());
-    overlay->show();
-    overlay->raise();
-    ShellContract::connect_if_declared(overlay, "finished()", this, "_on_onboarding_finished()");
-    onboarding_ = overlay;
-    if (!section_open_)
-        launcher_->hide();
-}
-
-void MainShell::_on_onboarding_finished()
-{
-    // Only the tour in force counts; a replaced one that still reports is ignored.
-    if (onboarding_ && sender() != onboarding_)
-        return;
-    if (context_.settings)
-        context_.settings->set_onboarding_done(true);
-    onboarding_ = nullptr;
-    if (!section_open_)
-        _show_launcher(true);
-}
-
-void MainShell::_show_help()
-{
-    if (findChild<QWidget *>(QStringLiteral("HelpScreen"), Qt::FindDirectChildrenOnly))
-        return;
-    if (!context_.create_screen)
-        return;
-    QWidget *help = context_.create_screen(HELP_LAYOUT);
-    if (!help)
-        return;
-    help->setObjectName(QStringLiteral("HelpScreen"));
-    help->setParent(this);
-    help->setGeometry(rect());
-    help->show();
-    help->raise();
-}
-
-// --- logout and sign-in changes ------------------------------------------------------------
-
-void MainShell::_confirm_logout()
-{
-    // A sign-out already under way is not asked for again.
-    if (logout_dialog_ || logging_out_)
-        return;
-    auto *dialog = new KitDialog(this, QStringLiteral("Выход"),
-                                 context_.session->is_logged_in() ? QStringLiteral("Выйти из аккаунта?")
-                                                                  : QStringLiteral("Выйти на экран входа?"));
-    dialog->setObjectName(QStringLiteral("LogoutDialog"));
-    dialog->add_button(QStringLiteral("Отмена"), false, QStringLiteral("LogoutCancel"));
-    const int confirm = 1;
-    dialog->add_button(QStringLiteral("Выйти"), true, QStringLiteral("LogoutConfirm"));
-    connect(dialog, &KitDialog::chosen, this, [this](int index) {
-        if (index == confirm)
-            _run_logout();
-    });
-    logout_dialog_ = dialog;
-    dialog->open();
-}
-
-QCoro::Task<> MainShell::_run_logout()
-{
-    // Set first, so the logged_out that arrives during the sign-out does not switch as well.
-    leaving_ = true;
-    logging_out_ = true;
-    QPointer<MainShell> self(this);
-    co_await context_.session->logout();
-    if (!self)
-        co_return;
-    logging_out_ = false;
-    _go(LOGIN_LAYOUT);
-}
-
-void MainShell::_on_logged_out()
-{
-    // The unread poll stops and the counts drop to zero.
-    emit unread_cleared();
-    if (!leaving_) {
-        leaving_ = true;
-        _go(LOGIN_LAYOUT);
-    }
-}
-
-void MainShell::_on_login_changed()
-{
-    _refresh_header();
-    _build_tabs();
-    emit unread_refresh_wanted();
-    _show_onboarding_when_due();
-    emit maintenance_check_wanted();
-}
-
-void MainShell::_on_permissions_changed()
-{
-    _refresh_header();
-    _build_tabs();
-    emit unread_refresh_wanted();
-}
-
-void MainShell::_go(const QString &layout)
-{
-    if (leaving_ && layout != LOGIN_LAYOUT)
-        return;
-    leaving_ = true;
-    if (!context_.has_screen || !context_.change_screen || !context_.has_screen(layout)) {
-        _toast(QStringLiteral("Экран недоступен"));
-        return;
-    }
-    // The shell leaves the screen now; the next one may start the monitor again.
-    _stop_health_monitor();
-    const int code = context_.change_screen(layout);
-    if (code != 0) {
-        // The shell stays, and with it the watch on the server.
-        health_stopped_ = false;
-        if (context_.api)
-            context_.api->start_health_monitor();
-        _toast(QStringLiteral("Не удалось открыть экран (код %1)").arg(code));
-    }
-}
-
-// --- app events ----------------------------------------------------------------------------
-
-void MainShell::on_app_resumed()
-{
-    if (context_.reapply_immersive)
-        context_.reapply_immersive();
-    _show_offline_state();
-    emit unread_refresh_wanted();
-    emit maintenance_check_wanted();
-}
-
-bool MainShell::handle_back_request()
-{
-    if (section_open_) {
-        _show_launcher();
-        return true;
-    }
-    return false;
 }
