@@ -1,5 +1,7 @@
 #include "main/shell_contract.h"
 
+#include "platform/json_text.h"
+
 #include <QMetaMethod>
 #include <QObject>
 
@@ -61,21 +63,12 @@ void call_section_shown(QObject *page)
 
 QString clean_id(const QJsonValue &value)
 {
-    if (value.isString())
-        return clean_id(value.toString());
-    if (value.isDouble()) {
-        const double number = value.toDouble();
-        if (number == double(qint64(number)))
-            return QString::number(qint64(number));
-        return QString::number(number, 'g', 17);
-    }
-    return QString();
+    return json_text(value, JsonText::ID);
 }
 
 QString clean_id(const QString &text)
 {
-    const QString trimmed = text.trimmed();
-    return trimmed == QLatin1String("<null>") ? QString() : trimmed;
+    return clean_id(QJsonValue(text));
 }
 
 } // namespace ShellContract

@@ -24,7 +24,8 @@ bool connect_if_declared(QObject *sender, const char *signal, QObject *receiver,
 bool offers(const QObject *target, const char *signature);
 // Calls on_section_shown when the page offers it.
 void call_section_shown(QObject *page);
-// An id taken from outside data: trimmed, a missing value or its text form counts as empty.
+// An id taken from outside data: trimmed, a missing value or its text form counts as empty, and
+// so does a flag; a whole number in the 64-bit range comes in digits.
 QString clean_id(const QJsonValue &value);
 QString clean_id(const QString &text);
 

@@ -95,7 +95,15 @@ template <typename T> T from_json(const QJsonValue &value, const T &fallback);
 template <> inline QString from_json(const QJsonValue &v, const QString &f) { return v.isString() ? v.toString() : f; }
 template <> inline bool from_json(const QJsonValue &v, const bool &f) { return v.isBool() ? v.toBool() : f; }
 template <> inline double from_json(const QJsonValue &v, const double &f) { return v.isDouble() ? v.toDouble() : f; }
-template <> inline qint64 from_json(const QJsonValue &v, const qint64 &f) { return v.isDouble() ? qint64(v.toDouble()) : f; }
+// A number past the 64-bit range (1e300 written by hand) has no integer; casting it would be
+// undefined, so it reads as the default. Integers Qt holds exactly keep every digit.
+template <> inline qint64 from_json(const QJsonValue &v, const qint64 &f)
+{
+    if (!v.isDouble())
+        return f;
+    const double d = v.toDouble();
+    return v.toInteger(d >= -0x1p63 && d < 0x1p63 ? qint64(d) : f);
+}
 template <> inline int from_json(const QJsonValue &v, const int &f) { return v.isDouble() ? v.toInt(f) : f; }
 template <> inline QJsonObject from_json(const QJsonValue &v, const QJsonObject &f) { return v.isObject() ? v.toObject() : f; }
 template <> inline QJsonArray from_json(const QJsonValue &v, const QJsonArray &f) { return v.isArray() ? v.toArray() : f; }

@@ -1,5 +1,7 @@
 #include "platform/plugin_registry.h"
 
+#include "platform/json_text.h"
+
 #include <QJsonValue>
 #include <QMetaObject>
 #include <QSet>
@@ -268,7 +270,7 @@ QString text_of(const QVariant &value)
     if (!value.isValid())
         return {};
     if (value.metaType().id() == QMetaType::QJsonValue)
-        return text_of(value.value<QJsonValue>().toVariant());
+        return json_text(value.value<QJsonValue>(), JsonText::AS_STORED);
     switch (value.metaType().id()) {
     case QMetaType::QString:
     case QMetaType::QByteArray:

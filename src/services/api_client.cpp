@@ -2,6 +2,7 @@
 
 #include "platform/app_lifecycle.h"
 #include "platform/clock.h"
+#include "platform/json_text.h"
 #include "platform/next_signal.h"
 #include "services/config.h"
 #include "services/token_holder.h"
@@ -13,7 +14,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <cmath>
 
 const QString ApiClient::REFRESH_PATH = QStringLiteral("/auth/refresh");
 const QString ApiClient::HEALTH_PATH = QStringLiteral("/health");
@@ -56,17 +56,7 @@ ApiOutcome failed(const ApiError &error, int status = 0)
 // A member of the health body as text: servers send the version or time as numbers too.
 QString health_text(const QJsonObject &body, const char *name)
 {
-    const QJsonValue value = body.value(QLatin1String(name));
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble()) {
-        const double number = value.toDouble();
-        return number == std::trunc(number) && std::abs(number) < 9.0e15 ? QString::number(qint64(number))
-                                                                          : QString::number(number, 'g', 17);
-    }
-    if (value.isBool())
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    return {};
+    return json_text(body.value(QLatin1String(name)), JsonText::PRECISE);
 }
 
 } // namespace

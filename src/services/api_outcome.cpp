@@ -1,5 +1,7 @@
 #include "services/api_outcome.h"
 
+#include "platform/json_text.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringDecoder>
@@ -86,11 +88,7 @@ QJsonValue parse_body(const QByteArray &body)
 // number counts as absent, so that no failure reaches callers without a code.
 QString code_text(const QJsonValue &value)
 {
-    QString text;
-    if (value.isString())
-        text = value.toString();
-    else if (value.isDouble())
-        text = value.toVariant().toString();
+    const QString text = value.isBool() ? QString() : json_text(value, JsonText::AS_STORED);
     return text.trimmed().isEmpty() ? QString() : text;
 }
 
@@ -111,7 +109,7 @@ ApiOutcome outcome_from_reply(int status, const QByteArray &body)
         const QString code = code_text(e.value("code"));
         outcome.error.code = code.isEmpty() ? QStringLiteral("HTTP_ERROR") : code;
         // An empty message is passed on as it is: screens put their own text in its place.
-        outcome.error.message = e.contains("message") ? e.value("message").toVariant().toString()
+        outcome.error.message = e.contains("message") ? json_text(e.value("message"), JsonText::AS_STORED)
                                                       : ApiErrors::http_error(status).message;
     } else {
         outcome.error = ApiErrors::for_status(status);

@@ -1,11 +1,11 @@
 #include "services/api_request.h"
 
+#include "platform/json_text.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
-
-#include <cmath>
 
 namespace ApiRequests {
 
@@ -21,27 +21,8 @@ QByteArray normalize_method(const QString &method)
 
 QString value_text(const QJsonValue &value)
 {
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double: {
-        // Qt's JSON cannot tell 20 from 20.0; both travel as the whole number.
-        const double number = value.toDouble();
-        if (std::isfinite(number) && number == std::trunc(number) && std::abs(number) < 9.0e15)
-            return QString::number(qint64(number));
-        return QString::number(number, 'g', 17);
-    }
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        break;
-    }
-    return {};
+    // Qt's JSON cannot tell 20 from 20.0; both travel as the whole number.
+    return json_text(value, JsonText::QUERY);
 }
 
 QString build_url(const QString &base, const QString &path, const ApiQuery &query)

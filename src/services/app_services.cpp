@@ -3,6 +3,7 @@
 #include "ads/ads_service.h"
 #include "platform/app_lifecycle.h"
 #include "platform/clock.h"
+#include "platform/json_text.h"
 #include "platform/plugin_registry.h"
 #include "platform/system_services.h"
 #include "platform/token_vault.h"
@@ -94,7 +95,10 @@ void AppServices::_start_after_session(TokenHolder *tokens)
     notification_rules_ = std::make_unique<SettingsNotificationRules>(*settings_);
     notifier_->set_rules(notification_rules_.get());
     notifier_->set_sign_in({[session] { return session->is_logged_in(); },
-                            [session] { return session->user().value(QStringLiteral("id")).toVariant().toString(); }});
+                            [session] {
+                                return json_text(session->user().value(QStringLiteral("id")),
+                                                 JsonText::AS_STORED);
+                            }});
     notifier_->listen_to_session(session);
     notifier_->listen_to_chat(chat_.get());
     connect(lifecycle_.get(), &AppLifecycle::resumed, notifier_.get(), &Notifier::on_foreground);

@@ -1,38 +1,22 @@
 #include "services/chat_api.h"
 
+#include "platform/json_text.h"
 #include "services/api_client.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QUrl>
 
-#include <cmath>
-
 namespace ChatRecords {
 
 QString text_of(const QJsonValue &value, const QString &fallback)
 {
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Double: {
-        const double number = value.toDouble();
-        if (std::isfinite(number) && number == std::floor(number) && std::fabs(number) < 9.0e15)
-            return QString::number(qint64(number));
-        return QString::number(number, 'g', 17);
-    }
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    default:
-        return fallback;
-    }
+    return json_text(value, JsonText::PRECISE, fallback);
 }
 
 QString trimmed_text_of(const QJsonValue &value, const QString &fallback)
 {
-    if (value.isNull() || value.isUndefined() || value.isObject() || value.isArray())
-        return fallback;
-    return text_of(value, fallback).trimmed();
+    return json_text(value, JsonText::PRECISE_TRIMMED, fallback);
 }
 
 QJsonObject object_of(const QJsonValue &value)

@@ -1,6 +1,7 @@
 #include "services/notifier.h"
 
 #include "platform/clock.h"
+#include "platform/json_text.h"
 #include "platform/system_services.h"
 #include "services/api_client.h"
 #include "services/firebase_bridge.h"
@@ -60,17 +61,7 @@ constexpr qint64 BACKOFF_MS = qint64(Notifier::REGISTER_RETRY_BACKOFF * 1000);
 // (missing, null, records, lists) is empty.
 QString text_of(const QJsonValue &value)
 {
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble()) {
-        const double number = value.toDouble();
-        if (std::isfinite(number) && number == std::floor(number) && std::abs(number) < 9.0e15)
-            return QString::number(qint64(number));
-        return QString::number(number);
-    }
-    if (value.isBool())
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    return {};
+    return json_text(value, JsonText::BRIEF);
 }
 
 // A whole number from a number or a text of digits; -1 when there is none or it is negative.

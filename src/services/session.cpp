@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/ini_store.h"
+#include "platform/json_text.h"
 #include "platform/next_signal.h"
 #include "services/api_client.h"
 #include "services/config.h"
@@ -93,17 +94,6 @@ void save_file(const QString &path, const IniFile &file)
     const QFileDevice::FileError error = IniStore::save(path, file);
     if (error != QFileDevice::NoError)
         qCWarning(lcSession, "Не удалось сохранить сессию (код %d)", int(error));
-}
-
-QString text_of(const QJsonValue &value)
-{
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble())
-        return QString::number(value.toDouble(), 'g', 17);
-    if (value.isBool())
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    return {};
 }
 
 QJsonObject with_otp(QJsonObject body, const QString &otp)
@@ -449,9 +439,9 @@ QString Session::_extract_qr_token(const QString &payload)
             return {};
         const QJsonObject object = doc.object();
         if (object.contains("t"))
-            return text_of(object.value("t"));
+            return json_text(object.value("t"), JsonText::PRECISE);
         if (object.contains("token"))
-            return text_of(object.value("token"));
+            return json_text(object.value("token"), JsonText::PRECISE);
         return {};
     }
     const qsizetype at = payload.indexOf(QLatin1String("t="));
@@ -576,7 +566,7 @@ QString Session::role() const
 {
     if (guest_)
         return {};
-    return text_of(user_.value("role"));
+    return json_text(user_.value("role"), JsonText::PRECISE);
 }
 
 QStringList Session::tab_keys() const
@@ -588,7 +578,7 @@ QStringList Session::tab_keys() const
         return {};
     QStringList allowed;
     for (const QJsonValue &tab : tabs.toArray())
-        allowed.append(text_of(tab));
+        allowed.append(json_text(tab, JsonText::PRECISE));
     QStringList keys;
     for (const QString &key : Config::TABS) {
         if (allowed.contains(key))

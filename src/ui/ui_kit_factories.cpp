@@ -1,4 +1,5 @@
 // The widget factories of the kit: every widget reads the tokens in force when it is made.
+#include "platform/json_text.h"
 #include "ui/kit_motion.h"
 #include "ui/kit_signals.h"
 #include "ui/kit_widgets.h"
@@ -6,14 +7,9 @@
 
 #include <QBoxLayout>
 #include <QHash>
-#include <QJsonDocument>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QLabel>
-#include <QLocale>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -127,34 +123,7 @@ QWidget *UIKit::section(const QString &title_text, const QString &subtitle)
 
 QString UIKit::text_of(const QJsonValue &value, const QString &fallback)
 {
-    QString text;
-    switch (value.type()) {
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        return fallback;
-    case QJsonValue::Bool:
-        text = value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-        break;
-    case QJsonValue::Double: {
-        const double d = value.toDouble();
-        // Qt's reader keeps no difference between 1 and 1.0: whole numbers read as integers.
-        if (std::isfinite(d) && d == std::trunc(d) && std::abs(d) < 9.007199254740992e15)
-            text = QString::number(qint64(d));
-        else
-            text = QString::number(d, 'g', QLocale::FloatingPointShortest);
-        break;
-    }
-    case QJsonValue::String:
-        text = value.toString();
-        break;
-    case QJsonValue::Array:
-        text = QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-        break;
-    case QJsonValue::Object:
-        text = QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-        break;
-    }
-    return text == QLatin1String("<null>") ? fallback : text;
+    return json_text(value, JsonText::DISPLAY, fallback);
 }
 
 // --- Buttons ----------------------------------------------------------------------------------

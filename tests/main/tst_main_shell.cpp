@@ -687,6 +687,13 @@ void TestMainShell::redirect_rules_data()
     QTest::newRow("chat and tab: only the chat") << true << QJsonObject{{"chatId", " c9 "}, {"tab", "students"}} << true << ""
                                                   << QStringList{"chat:c9"};
     QTest::newRow("peer") << true << QJsonObject{{"peerId", 42}} << true << "" << QStringList{"peer:{\"id\":\"42\"}"};
+    // Far beyond the 64-bit range: written in 'g' form, with no cast that has no defined result.
+    QTest::newRow("peer 1e300") << true << QJsonObject{{"peerId", 1e300}} << true << ""
+                                << QStringList{"peer:{\"id\":\"1.0000000000000001e+300\"}"};
+    QTest::newRow("peer -1e300") << true << QJsonObject{{"peerId", -1e300}} << true << ""
+                                 << QStringList{"peer:{\"id\":\"-1.0000000000000001e+300\"}"};
+    QTest::newRow("chat 1e300") << true << QJsonObject{{"chatId", 1e300}} << true << ""
+                                << QStringList{"chat:1.0000000000000001e+300"};
     QTest::newRow("missing chat id falls to the peer") << true << QJsonObject{{"chatId", "<null>"}, {"peerId", "p1"}} << true
                                                        << "" << QStringList{"peer:{\"id\":\"p1\"}"};
     QTest::newRow("null values fall to the tab") << true << QJsonObject{{"chatId", QJsonValue()}, {"peerId", "  "}, {"tab", "slots"}}

@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <limits>
+
 namespace {
 
 // Passes writes through to the real device until the byte budget is spent, then fails.
@@ -49,6 +51,7 @@ private slots:
     void unwritable_path_reports_the_error_code();
     void disk_refusing_the_last_bytes_keeps_the_old_file();
     void fields_of_another_type_read_as_default();
+    void whole_fields_past_the_64_bit_range_read_as_default();
 };
 
 void TestIniStore::values_read_back_as_written_data()
@@ -239,6 +242,18 @@ void TestIniStore::fields_of_another_type_read_as_default()
 
     text.write(file, "written");
     QCOMPARE(text.read(file), QString("written"));
+}
+
+void TestIniStore::whole_fields_past_the_64_bit_range_read_as_default()
+{
+    const IniFile file = IniFile::parse(
+        "[s]\nhuge=1e300\ntiny=-1e300\nlargest=9223372036854775807\nhalf=2.5\nlowest=-9223372036854775808\n");
+    auto read = [&](const char *key) { return IniField<qint64>{"s", key, 7}.read(file); };
+    QCOMPARE(read("huge"), qint64(7));
+    QCOMPARE(read("tiny"), qint64(7));
+    QCOMPARE(read("largest"), std::numeric_limits<qint64>::max());
+    QCOMPARE(read("lowest"), std::numeric_limits<qint64>::min());
+    QCOMPARE(read("half"), qint64(2));
 }
 
 QTEST_GUILESS_MAIN(TestIniStore)
