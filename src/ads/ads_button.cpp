@@ -136,7 +136,7 @@ void AdsButton::_init_failed()
     busy_ = false;
     setEnabled(true);
     _set_text(label_before_init_);
-    QString reason = bound_ ? bound_->last_error() : AdsService::NO_PLUGIN_TEXT;
+    QString reason = bound_ ? bound_->last_error() : AdsRules::NO_PLUGIN_TEXT;
     if (reason.trimmed().isEmpty())
         reason = NO_CONNECTION_TEXT;
     _show_error(reason);

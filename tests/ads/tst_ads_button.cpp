@@ -92,10 +92,10 @@ void TestAdsButton::make_service(bool with_plugin)
 {
     if (with_plugin) {
         native_ = std::make_unique<FakeAdsNative>();
-        native_->offered.insert(AdsService::ADS_ONLY_INIT_METHOD);
-        registry_->register_plugin(AdsService::NATIVE_NAMES.first(), native_.get());
+        native_->offered.insert(AdsPluginLink::ADS_ONLY_INIT_METHOD);
+        registry_->register_plugin(AdsPluginLink::NATIVE_NAMES.first(), native_.get());
         node_ = std::make_unique<FakeAdsNode>();
-        registry_->register_plugin(AdsService::NODE_NAME, node_.get());
+        registry_->register_plugin(AdsPluginLink::NODE_NAME, node_.get());
     }
     ads_ = std::make_unique<AdsService>(*registry_, *clock_, dir_->folder(), [] { return false; });
     ads_->make_shared();
@@ -142,7 +142,7 @@ void TestAdsButton::without_the_plugin_the_press_explains_at_once()
 void TestAdsButton::a_failed_initialisation_is_not_waited_for_again()
 {
     make_service(true);
-    dir_->write(AdsService::CONFIG_FILE, "[yandex]\nmetrica_api_key=\"k\"\n");
+    dir_->write(AdsUnits::CONFIG_FILE, "[yandex]\nmetrica_api_key=\"k\"\n");
     ads_->init_sdk();
     emit node_->init_failed(QString());
     show_button();
