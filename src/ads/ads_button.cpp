@@ -1,6 +1,5 @@
 #include "ads/ads_button.h"
 
-#include "ads/ads_service.h"
 #include "ui/toast.h"
 #include "ui/ui_kit.h"
 
@@ -8,7 +7,8 @@
 #include <QFontMetrics>
 #include <QShowEvent>
 
-AdsButton::AdsButton(QWidget *parent) : KitButton(DEFAULT_TEXT, LookKind::PushButton, parent)
+AdsButton::AdsButton(AdsService &service, QWidget *parent)
+    : KitButton(DEFAULT_TEXT, LookKind::PushButton, parent), service_(&service)
 {
     setObjectName(QStringLiteral("AdsButton"));
     connect(this, &QAbstractButton::clicked, this, &AdsButton::_on_press);
@@ -97,7 +97,7 @@ void AdsButton::_on_press()
 {
     if (busy_)
         return;
-    AdsService *service = AdsService::get_instance();
+    AdsService *service = service_.data();
     _bind(service);
     busy_ = true;
     setEnabled(false);

@@ -38,7 +38,8 @@ private slots:
     void re_entering_the_screen_resets_a_busy_button();
 
 private:
-    void make_service(bool with_plugin);
+    // Registers the plugin's two objects; the service finds them at its next call.
+    void add_plugin();
     // Puts the button on the screen of a window that has a layer host for toasts.
     void show_button();
     QStringList toasts() const;
@@ -69,7 +70,9 @@ void TestAdsButton::init()
     screen_ = new QWidget(window_.get());
     screen_->setGeometry(window_->rect());
     new QVBoxLayout(screen_);
-    button_ = new AdsButton;
+    // Not the shared instance: the button follows the service it is given.
+    ads_ = std::make_unique<AdsService>(*registry_, *clock_, dir_->folder(), [] { return false; });
+    button_ = new AdsButton(*ads_);
 }
 
 void TestAdsButton::cleanup()
@@ -88,17 +91,13 @@ void TestAdsButton::cleanup()
     dir_.reset();
 }
 
-void TestAdsButton::make_service(bool with_plugin)
+void TestAdsButton::add_plugin()
 {
-    if (with_plugin) {
-        native_ = std::make_unique<FakeAdsNative>();
-        native_->offered.insert(AdsPluginLink::ADS_ONLY_INIT_METHOD);
-        registry_->register_plugin(AdsPluginLink::NATIVE_NAMES.first(), native_.get());
-        node_ = std::make_unique<FakeAdsNode>();
-        registry_->register_plugin(AdsPluginLink::NODE_NAME, node_.get());
-    }
-    ads_ = std::make_unique<AdsService>(*registry_, *clock_, dir_->folder(), [] { return false; });
-    ads_->make_shared();
+    native_ = std::make_unique<FakeAdsNative>();
+    native_->offered.insert(AdsPluginLink::ADS_ONLY_INIT_METHOD);
+    registry_->register_plugin(AdsPluginLink::NATIVE_NAMES.first(), native_.get());
+    node_ = std::make_unique<FakeAdsNode>();
+    registry_->register_plugin(AdsPluginLink::NODE_NAME, node_.get());
 }
 
 void TestAdsButton::show_button()
@@ -126,7 +125,6 @@ void TestAdsButton::starts_with_the_default_label()
 
 void TestAdsButton::without_the_plugin_the_press_explains_at_once()
 {
-    make_service(false);
     show_button();
     button_->set_label(QStringLiteral("Посмотреть рекламу"));
     QStringList seen;
@@ -141,7 +139,7 @@ void TestAdsButton::without_the_plugin_the_press_explains_at_once()
 
 void TestAdsButton::a_failed_initialisation_is_not_waited_for_again()
 {
-    make_service(true);
+    add_plugin();
     dir_->write(AdsUnits::CONFIG_FILE, "[yandex]\nmetrica_api_key=\"k\"\n");
     ads_->init_sdk();
     emit node_->init_failed(QString());
@@ -155,7 +153,7 @@ void TestAdsButton::a_failed_initialisation_is_not_waited_for_again()
 
 void TestAdsButton::pressed_while_initialised_goes_straight_to_loading()
 {
-    make_service(true);
+    add_plugin();
     node_->initialized_flag = true;
     ads_->init_sdk();
     QVERIFY(ads_->is_inited());
@@ -178,7 +176,7 @@ void TestAdsButton::pressed_while_initialised_goes_straight_to_loading()
 
 void TestAdsButton::waits_for_initialisation_then_asks_for_the_advert()
 {
-    make_service(true);
+    add_plugin();
     show_button();
     button_->click();
     QCOMPARE(button_->text(), AdsButton::PREPARING_TEXT);
@@ -191,7 +189,7 @@ void TestAdsButton::waits_for_initialisation_then_asks_for_the_advert()
 
 void TestAdsButton::initialisation_that_times_out_restores_the_label()
 {
-    make_service(true);
+    add_plugin();
     show_button();
     button_->click();
     clock_->advance(20000);
@@ -206,7 +204,7 @@ void TestAdsButton::initialisation_that_times_out_restores_the_label()
 
 void TestAdsButton::second_press_while_busy_does_nothing()
 {
-    make_service(true);
+    add_plugin();
     node_->initialized_flag = true;
     ads_->init_sdk();
     show_button();
@@ -230,7 +228,7 @@ void TestAdsButton::no_advert_restores_the_base_label_with_a_toast()
 {
     QFETCH(QString, how);
     QFETCH(QString, toast);
-    make_service(true);
+    add_plugin();
     node_->initialized_flag = true;
     ads_->init_sdk();
     show_button();
@@ -252,7 +250,7 @@ void TestAdsButton::no_advert_restores_the_base_label_with_a_toast()
 
 void TestAdsButton::a_close_after_the_reward_puts_the_base_label_back()
 {
-    make_service(true);
+    add_plugin();
     node_->initialized_flag = true;
     ads_->init_sdk();
     show_button();
@@ -307,7 +305,7 @@ void TestAdsButton::label_set_before_it_is_shown()
 
 void TestAdsButton::re_entering_the_screen_resets_a_busy_button()
 {
-    make_service(true);
+    add_plugin();
     node_->initialized_flag = true;
     ads_->init_sdk();
     show_button();
