@@ -8,8 +8,8 @@
 #include <QFontMetrics>
 #include <QShowEvent>
 
-AdsButton::AdsButton(ToastSink *toasts, QWidget *parent)
-    : KitButton(DEFAULT_TEXT, LookKind::PushButton, parent), toasts_(toasts)
+AdsButton::AdsButton(AdsService &service, ToastSink *toasts, QWidget *parent)
+    : KitButton(DEFAULT_TEXT, LookKind::PushButton, parent), toasts_(toasts), service_(&service)
 {
     setObjectName(QStringLiteral("AdsButton"));
     connect(this, &QAbstractButton::clicked, this, &AdsButton::_on_press);
@@ -98,7 +98,7 @@ void AdsButton::_on_press()
 {
     if (busy_)
         return;
-    AdsService *service = AdsService::get_instance();
+    AdsService *service = service_.data();
     _bind(service);
     busy_ = true;
     setEnabled(false);
@@ -137,7 +137,7 @@ void AdsButton::_init_failed()
     busy_ = false;
     setEnabled(true);
     _set_text(label_before_init_);
-    QString reason = bound_ ? bound_->last_error() : AdsService::NO_PLUGIN_TEXT;
+    QString reason = bound_ ? bound_->last_error() : AdsRules::NO_PLUGIN_TEXT;
     if (reason.trimmed().isEmpty())
         reason = NO_CONNECTION_TEXT;
     _show_error(reason);

@@ -1,19 +1,20 @@
 #pragma once
 
+#include "ads/ads_service.h"
 #include "ui/kit_widgets.h"
 
 #include <QMetaObject>
 #include <QPointer>
 #include <QString>
 
-#include "ads/ads_service.h"
-
 class ToastSink;
 
 // A push button through which any user watches a rewarded advert to support the app's authors.
-// It asks the shared advertising service for the advert, shows on its own label where the
+// It asks the advertising service it is given for the advert, shows on its own label where the
 // request stands, thanks the user for the reward and explains in an error toast when no advert
 // can be shown. It paints with the theme of the screen that holds it.
+//
+// The screen that places it hands in the service from its context (context.services.ads()).
 class AdsButton : public KitButton {
     Q_OBJECT
 public:
@@ -25,7 +26,7 @@ public:
     static inline const QString NO_CONNECTION_TEXT = QStringLiteral("нет соединения");
 
     // toasts: where the error toast goes (not owned); with none it shows nowhere.
-    explicit AdsButton(ToastSink *toasts, QWidget *parent = nullptr);
+    AdsButton(AdsService &service, ToastSink *toasts, QWidget *parent = nullptr);
     ~AdsButton() override;
 
     void set_label(const QString &text);
@@ -61,6 +62,9 @@ private:
     bool ever_entered_ = false;
     bool waiting_init_ = false;
     ToastSink *toasts_;
+    // The service it was given; a service gone before the button counts as a build without
+    // the plugin.
+    QPointer<AdsService> service_;
     QPointer<AdsService> bound_;
     QList<QMetaObject::Connection> subscriptions_;
     QMetaObject::Connection init_wait_;

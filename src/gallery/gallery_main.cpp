@@ -3,9 +3,11 @@
 // be checked by looking. Usage: zorvel-gallery [output folder]; runs offscreen.
 #include "gallery_overlays.h"
 #include "ads/ads_button.h"
+#include "ads/ads_service.h"
 #include "gallery/gallery_server.h"
 #include "platform/clock.h"
 #include "platform/data_folder.h"
+#include "platform/plugin_registry.h"
 #include "platform/system_services.h"
 #include "services/api_client.h"
 #include "services/config.h"
@@ -94,18 +96,27 @@ QWidget *indicator_rows()
     return column;
 }
 
-QWidget *ads_buttons()
+// The advert buttons are never pressed here: a service over an empty plugin registry, as in a
+// build without the plugin, is all they need.
+struct InertAds {
+    QTemporaryDir dir;
+    SystemClock clock;
+    PluginRegistry plugins;
+    AdsService service{plugins, clock, DataFolder(dir.path()), [] { return false; }};
+};
+
+QWidget *ads_buttons(AdsService &ads)
 {
     QWidget *column = UIKit::vbox(8);
     // Nothing presses them here, so they have no toasts to show.
-    auto *idle = new AdsButton(nullptr);
-    auto *preparing = new AdsButton(nullptr);
+    auto *idle = new AdsButton(ads, nullptr);
+    auto *preparing = new AdsButton(ads, nullptr);
     preparing->setText(AdsButton::PREPARING_TEXT);
     preparing->setEnabled(false);
-    auto *loading = new AdsButton(nullptr);
+    auto *loading = new AdsButton(ads, nullptr);
     loading->setText(AdsButton::LOADING_TEXT);
     loading->setEnabled(false);
-    auto *thanks = new AdsButton(nullptr);
+    auto *thanks = new AdsButton(ads, nullptr);
     thanks->setText(AdsButton::THANKS_TEXT);
     for (AdsButton *b : {idle, preparing, loading, thanks})
         UIKit::box_layout(column)->addWidget(b);
@@ -141,7 +152,7 @@ QWidget *tile(const QString &text, StyleRef style)
     return panel;
 }
 
-QWidget *build_page(const QString &mode)
+QWidget *build_page(const QString &mode, AdsService &ads)
 {
     auto *root = new QWidget;
     UIKit::apply_theme(root);
@@ -277,7 +288,7 @@ QWidget *build_page(const QString &mode)
     add(page, indicator_rows());
 
     add(page, UIKit::section(QStringLiteral("Поддержать авторов"), QStringLiteral("обычная, подготовка, загрузка, спасибо")));
-    add(page, ads_buttons());
+    add(page, ads_buttons(ads));
 
     add(page, UIKit::section(QStringLiteral("Диалог")));
     auto *host = new QWidget;
@@ -291,10 +302,10 @@ QWidget *build_page(const QString &mode)
     return root;
 }
 
-bool write_page(const QString &mode, const QString &folder)
+bool write_page(const QString &mode, const QString &folder, AdsService &ads)
 {
     UIKit::set_theme_mode(mode);
-    std::unique_ptr<QWidget> page(build_page(mode));
+    std::unique_ptr<QWidget> page(build_page(mode, ads));
     page->setAttribute(Qt::WA_DontShowOnScreen);
     page->show();
     page->layout()->activate();
@@ -355,9 +366,10 @@ int main(int argc, char *argv[])
         g_health = &health;
     else
         std::fprintf(stderr, "zorvel-gallery: the loopback health server did not answer\n");
+    InertAds ads;
     bool ok = true;
     for (const QString &mode : {UIKit::MODE_DARK, UIKit::MODE_LIGHT}) {
-        ok = write_page(mode, folder) && ok;
+        ok = write_page(mode, folder, ads.service) && ok;
         ok = write_details(mode, folder) && ok;
     }
     g_health = nullptr;

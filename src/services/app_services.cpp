@@ -105,7 +105,7 @@ void AppServices::_start_after_session(TokenHolder *tokens)
     session_->set_push_link(notifier_.get());
 
     ads_ = std::make_unique<AdsService>(*plugins_, *clock_, data_, [session] {
-        return session->is_logged_in() && session->role() == AdsService::STUDENT_ROLE;
+        return AdsRules::is_student(session->is_logged_in(), session->role());
     });
     ads_->make_shared();
     ads_->start();

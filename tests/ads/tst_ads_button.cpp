@@ -39,7 +39,8 @@ private slots:
     void re_entering_the_screen_resets_a_busy_button();
 
 private:
-    void make_service(bool with_plugin);
+    // Registers the plugin's two objects; the service finds them at its next call.
+    void add_plugin();
     // Puts the button on the screen of a window that has a layer host for toasts.
     void show_button();
     QStringList toasts() const;
@@ -72,7 +73,9 @@ void TestAdsButton::init()
     screen_->setGeometry(window_->rect());
     new QVBoxLayout(screen_);
     toasts_ = std::make_unique<WindowToasts>(window_.get());
-    button_ = new AdsButton(toasts_.get());
+    // Not the shared instance: the button follows the service it is given.
+    ads_ = std::make_unique<AdsService>(*registry_, *clock_, dir_->folder(), [] { return false; });
+    button_ = new AdsButton(*ads_, toasts_.get());
 }
 
 void TestAdsButton::cleanup()
@@ -92,17 +95,13 @@ void TestAdsButton::cleanup()
     dir_.reset();
 }
 
-void TestAdsButton::make_service(bool with_plugin)
+void TestAdsButton::add_plugin()
 {
-    if (with_plugin) {
-        native_ = std::make_unique<FakeAdsNative>();
-        native_->offered.insert(AdsService::ADS_ONLY_INIT_METHOD);
-        registry_->register_plugin(AdsService::NATIVE_NAMES.first(), native_.get());
-        node_ = std::make_unique<FakeAdsNode>();
-        registry_->register_plugin(AdsService::NODE_NAME, node_.get());
-    }
-    ads_ = std::make_unique<AdsService>(*registry_, *clock_, dir_->folder(), [] { return false; });
-    ads_->make_shared();
+    native_ = std::make_unique<FakeAdsNative>();
+    native_->offered.insert(AdsPluginLink::ADS_ONLY_INIT_METHOD);
+    registry_->register_plugin(AdsPluginLink::NATIVE_NAMES.first(), native_.get());
+    node_ = std::make_unique<FakeAdsNode>();
+    registry_->register_plugin(AdsPluginLink::NODE_NAME, node_.get());
 }
 
 void TestAdsButton::show_button()
@@ -130,7 +129,6 @@ void TestAdsButton::starts_with_the_default_label()
 
 void TestAdsButton::without_the_plugin_the_press_explains_at_once()
 {
-    make_service(false);
     show_button();
     button_->set_label(QStringLiteral("Посмотреть рекламу"));
     QStringList seen;
@@ -145,8 +143,8 @@ void TestAdsButton::without_the_plugin_the_press_explains_at_once()
 
 void TestAdsButton::a_failed_initialisation_is_not_waited_for_again()
 {
-    make_service(true);
-    dir_->write(AdsService::CONFIG_FILE, "[yandex]\nmetrica_api_key=\"k\"\n");
+    add_plugin();
+    dir_->write(AdsUnits::CONFIG_FILE, "[yandex]\nmetrica_api_key=\"k\"\n");
     ads_->init_sdk();
     emit node_->init_failed(QString());
     show_button();
@@ -159,7 +157,7 @@ void TestAdsButton::a_failed_initialisation_is_not_waited_for_again()
 
 void TestAdsButton::pressed_while_initialised_goes_straight_to_loading()
 {
-    make_service(true);
+    add_plugin();
     node_->initialized_flag = true;
     ads_->init_sdk();
     QVERIFY(ads_->is_inited());
@@ -182,7 +180,7 @@ void TestAdsButton::pressed_while_initialised_goes_straight_to_loading()
 
 void TestAdsButton::waits_for_initialisation_then_asks_for_the_advert()
 {
-    make_service(true);
+    add_plugin();
     show_button();
     button_->click();
     QCOMPARE(button_->text(), AdsButton::PREPARING_TEXT);
@@ -195,7 +193,7 @@ void TestAdsButton::waits_for_initialisation_then_asks_for_the_advert()
 
 void TestAdsButton::initialisation_that_times_out_restores_the_label()
 {
-    make_service(true);
+    add_plugin();
     show_button();
     button_->click();
     clock_->advance(20000);
@@ -210,7 +208,7 @@ void TestAdsButton::initialisation_that_times_out_restores_the_label()
 
 void TestAdsButton::second_press_while_busy_does_nothing()
 {
-    make_service(true);
+    add_plugin();
     node_->initialized_flag = true;
     ads_->init_sdk();
     show_button();
@@ -234,7 +232,7 @@ void TestAdsButton::no_advert_restores_the_base_label_with_a_toast()
 {
     QFETCH(QString, how);
     QFETCH(QString, toast);
-    make_service(true);
+    add_plugin();
     node_->initialized_flag = true;
     ads_->init_sdk();
     show_button();
@@ -256,7 +254,7 @@ void TestAdsButton::no_advert_restores_the_base_label_with_a_toast()
 
 void TestAdsButton::a_close_after_the_reward_puts_the_base_label_back()
 {
-    make_service(true);
+    add_plugin();
     node_->initialized_flag = true;
     ads_->init_sdk();
     show_button();
@@ -311,7 +309,7 @@ void TestAdsButton::label_set_before_it_is_shown()
 
 void TestAdsButton::re_entering_the_screen_resets_a_busy_button()
 {
-    make_service(true);
+    add_plugin();
     node_->initialized_flag = true;
     ads_->init_sdk();
     show_button();

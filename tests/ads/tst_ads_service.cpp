@@ -19,7 +19,7 @@ constexpr qint64 SEC = 1000;
 
 QJsonValue state_value(const TempDataFolder &dir, const QString &section, const QString &key)
 {
-    const auto file = IniStore::load(dir.path(AdsService::STATE_FILE));
+    const auto file = IniStore::load(dir.path(AdsStateFile::STATE_FILE));
     return file ? file->value(section, key) : QJsonValue(QJsonValue::Undefined);
 }
 
@@ -86,8 +86,8 @@ private slots:
 private:
     void make_service();
     void add_plugin(bool with_node = true);
-    void write_config(const QByteArray &text) { dir_->write(AdsService::CONFIG_FILE, text); }
-    void write_state(const QByteArray &text) { dir_->write(AdsService::STATE_FILE, text); }
+    void write_config(const QByteArray &text) { dir_->write(AdsUnits::CONFIG_FILE, text); }
+    void write_state(const QByteArray &text) { dir_->write(AdsStateFile::STATE_FILE, text); }
     // Initialises through the analytics-key path and lets the node succeed at once.
     void init_ok();
     double now() const { return double(clock_->utc_now().toSecsSinceEpoch()); }
@@ -128,11 +128,11 @@ void TestAdsService::make_service()
 void TestAdsService::add_plugin(bool with_node)
 {
     native_ = std::make_unique<FakeAdsNative>();
-    native_->offered.insert(AdsService::ADS_ONLY_INIT_METHOD);
-    registry_->register_plugin(AdsService::NATIVE_NAMES.first(), native_.get());
+    native_->offered.insert(AdsPluginLink::ADS_ONLY_INIT_METHOD);
+    registry_->register_plugin(AdsPluginLink::NATIVE_NAMES.first(), native_.get());
     if (with_node) {
         node_ = std::make_unique<FakeAdsNode>();
-        registry_->register_plugin(AdsService::NODE_NAME, node_.get());
+        registry_->register_plugin(AdsPluginLink::NODE_NAME, node_.get());
     }
 }
 
@@ -163,15 +163,15 @@ void TestAdsService::without_the_plugin_the_service_is_inert()
     QVERIFY(!ads_->is_banner_visible());
     QCOMPARE(banner.count(), 0);
 
-    AdsService::maybe_interstitial(AdsService::REASON_SESSION);
-    AdsService::maybe_interstitial(AdsService::REASON_SLOT_BOOKED);
-    QVERIFY(!QFile::exists(dir_->path(AdsService::STATE_FILE)));
+    AdsService::maybe_interstitial(AdsRules::REASON_SESSION);
+    AdsService::maybe_interstitial(AdsRules::REASON_SLOT_BOOKED);
+    QVERIFY(!QFile::exists(dir_->path(AdsStateFile::STATE_FILE)));
 
     ads_->show_rewarded();
     ads_->show_interstitial_now();
     QCOMPARE(unavailable.count(), 2);
-    QCOMPARE(unavailable.at(0).first().toString(), AdsService::NO_PLUGIN_TEXT);
-    QCOMPARE(unavailable.at(1).first().toString(), AdsService::NO_PLUGIN_TEXT);
+    QCOMPARE(unavailable.at(0).first().toString(), AdsRules::NO_PLUGIN_TEXT);
+    QCOMPARE(unavailable.at(1).first().toString(), AdsRules::NO_PLUGIN_TEXT);
     // Requests do not start initialisation without the plugin; asking for it fails at once.
     QCOMPARE(ready.count(), 0);
     ads_->init_sdk();
@@ -182,7 +182,7 @@ void TestAdsService::without_the_plugin_the_service_is_inert()
     const QJsonObject status = ads_->describe();
     QCOMPARE(status.value("available").toBool(), false);
     QCOMPARE(status.value("inited").toBool(), false);
-    QCOMPARE(status.value("last_error").toString(), AdsService::NO_PLUGIN_TEXT);
+    QCOMPARE(status.value("last_error").toString(), AdsRules::NO_PLUGIN_TEXT);
 }
 
 void TestAdsService::initialises_with_an_analytics_key()
@@ -226,7 +226,7 @@ void TestAdsService::ads_only_initialisation_data()
     QTest::newRow("failed silently") << true << false << QString() << true << false
                                      << QStringLiteral("initAdsOnly failed");
     QTest::newRow("node not initialised after") << true << true << QString() << false << false
-                                                << AdsService::NOT_INITED_TEXT;
+                                                << AdsRules::NOT_INITED_TEXT;
     QTest::newRow("success") << true << true << QString() << true << true << QString();
 }
 
@@ -269,7 +269,7 @@ void TestAdsService::initialisation_failed_event_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("error");
     QTest::newRow("text") << QStringLiteral("ошибка ключа") << QStringLiteral("ошибка ключа");
-    QTest::newRow("blank") << QStringLiteral("  ") << AdsService::NOT_INITED_TEXT;
+    QTest::newRow("blank") << QStringLiteral("  ") << AdsRules::NOT_INITED_TEXT;
 }
 
 void TestAdsService::initialisation_failed_event()
@@ -299,14 +299,14 @@ void TestAdsService::initialisation_times_out_and_a_late_success_still_counts()
     make_service();
     QSignalSpy ready(ads_.get(), &AdsService::init_ready);
     ads_->init_sdk(); // ads-only path; the native object never answers
-    QCOMPARE(native_->calls, QStringList{AdsService::ADS_ONLY_INIT_METHOD});
+    QCOMPARE(native_->calls, QStringList{AdsPluginLink::ADS_ONLY_INIT_METHOD});
     clock_->advance(19 * SEC);
     QCOMPARE(ready.count(), 0);
     QTest::ignoreMessage(QtInfoMsg, "[ADS] init failed: SDK рекламы не инициализирован");
     clock_->advance(1 * SEC);
     QCOMPARE(ready.count(), 1);
     QCOMPARE(ready.last().first().toBool(), false);
-    QCOMPARE(ads_->last_error(), AdsService::NOT_INITED_TEXT);
+    QCOMPARE(ads_->last_error(), AdsRules::NOT_INITED_TEXT);
 
     emit native_->ads_only_init_finished(QVariantList{true, QString()});
     QCOMPARE(ready.count(), 2);
@@ -358,7 +358,7 @@ void TestAdsService::a_node_is_made_when_the_registry_has_none()
     QSignalSpy ready(ads_.get(), &AdsService::init_ready);
     ads_->init_sdk();
     QVERIFY(made);
-    QCOMPARE(registry_->find(AdsService::NODE_NAME), made);
+    QCOMPARE(registry_->find(AdsPluginLink::NODE_NAME), made);
     // It reported itself initialised already: success at once, no initialisation call.
     QCOMPARE(ready.count(), 1);
     QVERIFY(ads_->is_inited());
@@ -374,7 +374,7 @@ void TestAdsService::starting_initialises_whatever_the_role()
     QVERIFY(!ads_->is_init_pending());
     QCoreApplication::processEvents();
     QVERIFY(ads_->is_init_pending());
-    QCOMPARE(native_->calls, QStringList{AdsService::ADS_ONLY_INIT_METHOD});
+    QCOMPARE(native_->calls, QStringList{AdsPluginLink::ADS_ONLY_INIT_METHOD});
 }
 
 void TestAdsService::rewarded_advert_from_load_to_close()
@@ -421,7 +421,7 @@ void TestAdsService::a_loaded_rewarded_advert_is_shown_at_once()
     QCOMPARE(node_->count("show_rewarded"), 1);
     clock_->advance(15 * SEC);
     QCOMPARE(unavailable.count(), 1);
-    QCOMPARE(unavailable.first().first().toString(), AdsService::SHOW_TIMEOUT_TEXT);
+    QCOMPARE(unavailable.first().first().toString(), AdsRules::SHOW_TIMEOUT_TEXT);
 }
 
 void TestAdsService::rewarded_failures_data()
@@ -431,11 +431,11 @@ void TestAdsService::rewarded_failures_data()
     QTest::addColumn<QString>("reason");
 
     QTest::newRow("load failed") << "load_failed" << QStringLiteral(" no fill ") << QStringLiteral("no fill");
-    QTest::newRow("load failed blank") << "load_failed" << QString() << AdsService::NO_FILL_TEXT;
+    QTest::newRow("load failed blank") << "load_failed" << QString() << AdsRules::NO_FILL_TEXT;
     QTest::newRow("show failed") << "show_failed" << QStringLiteral("занято") << QStringLiteral("занято");
-    QTest::newRow("show failed blank") << "show_failed" << QStringLiteral(" ") << AdsService::NO_FILL_TEXT;
-    QTest::newRow("nothing loads in 15 s") << "load_timeout" << QString() << AdsService::NO_FILL_TEXT;
-    QTest::newRow("loaded but never opens") << "show_timeout" << QString() << AdsService::SHOW_TIMEOUT_TEXT;
+    QTest::newRow("show failed blank") << "show_failed" << QStringLiteral(" ") << AdsRules::NO_FILL_TEXT;
+    QTest::newRow("nothing loads in 15 s") << "load_timeout" << QString() << AdsRules::NO_FILL_TEXT;
+    QTest::newRow("loaded but never opens") << "show_timeout" << QString() << AdsRules::SHOW_TIMEOUT_TEXT;
 }
 
 void TestAdsService::rewarded_failures()
@@ -518,7 +518,7 @@ void TestAdsService::rewarded_before_initialisation_succeeded()
     ads_->show_rewarded();
     QVERIFY(ads_->is_init_pending());
     QCOMPARE(unavailable.count(), 1);
-    QCOMPARE(unavailable.first().first().toString(), AdsService::NOT_INITED_TEXT);
+    QCOMPARE(unavailable.first().first().toString(), AdsRules::NOT_INITED_TEXT);
     QCOMPARE(node_->count("load_rewarded"), 0);
 }
 
@@ -570,8 +570,8 @@ void TestAdsService::cadence_data()
     QTest::addColumn<int>("events");
     QTest::addColumn<QList<int>>("adverts_after");
 
-    QTest::newRow("slot_booked every 2nd") << AdsService::REASON_SLOT_BOOKED << 4 << QList<int>{2, 4};
-    QTest::newRow("ticket_finished every 3rd") << AdsService::REASON_TICKET_FINISHED << 6 << QList<int>{3, 6};
+    QTest::newRow("slot_booked every 2nd") << AdsRules::REASON_SLOT_BOOKED << 4 << QList<int>{2, 4};
+    QTest::newRow("ticket_finished every 3rd") << AdsRules::REASON_TICKET_FINISHED << 6 << QList<int>{3, 6};
     QTest::newRow("other reasons every time") << QStringLiteral("lesson_rated") << 3 << QList<int>{1, 2, 3};
 }
 
@@ -602,12 +602,12 @@ void TestAdsService::cooldown_data()
     QTest::addColumn<int>("seconds_ago");
     QTest::addColumn<bool>("shown");
 
-    QTest::newRow("ticket 30 s after") << AdsService::REASON_TICKET_FINISHED << 30 << false;
-    QTest::newRow("ticket 180 s after") << AdsService::REASON_TICKET_FINISHED << 180 << true;
-    QTest::newRow("slot 30 s after") << AdsService::REASON_SLOT_BOOKED << 30 << true;
-    QTest::newRow("slot 5 s after") << AdsService::REASON_SLOT_BOOKED << 5 << false;
-    QTest::newRow("session 179 s after") << AdsService::REASON_SESSION << 179 << false;
-    QTest::newRow("stamp in the future holds back") << AdsService::REASON_SESSION << -3600 << false;
+    QTest::newRow("ticket 30 s after") << AdsRules::REASON_TICKET_FINISHED << 30 << false;
+    QTest::newRow("ticket 180 s after") << AdsRules::REASON_TICKET_FINISHED << 180 << true;
+    QTest::newRow("slot 30 s after") << AdsRules::REASON_SLOT_BOOKED << 30 << true;
+    QTest::newRow("slot 5 s after") << AdsRules::REASON_SLOT_BOOKED << 5 << false;
+    QTest::newRow("session 179 s after") << AdsRules::REASON_SESSION << 179 << false;
+    QTest::newRow("stamp in the future holds back") << AdsRules::REASON_SESSION << -3600 << false;
 }
 
 void TestAdsService::cooldown()
@@ -634,7 +634,7 @@ void TestAdsService::daily_limit_by_utc_date()
     init_ok();
     write_state("[state]\nlast_shown_at=1000\nshown_date=\"2026-12-30\"\nshown_today=6\n");
     QCOMPARE(ads_->describe().value("shown_today").toInt(), 0);
-    AdsService::maybe_interstitial(AdsService::REASON_SESSION);
+    AdsService::maybe_interstitial(AdsRules::REASON_SESSION);
     QCOMPARE(node_->count("load_interstitial"), 1);
     emit node_->interstitial_loaded();
     emit node_->interstitial_opened();
@@ -642,7 +642,7 @@ void TestAdsService::daily_limit_by_utc_date()
     QCOMPARE(state_value(*dir_, "state", "shown_today").toInt(), 1);
 
     write_state("[state]\nlast_shown_at=1000\nshown_date=\"2026-12-31\"\nshown_today=6\n");
-    AdsService::maybe_interstitial(AdsService::REASON_SESSION);
+    AdsService::maybe_interstitial(AdsRules::REASON_SESSION);
     QCOMPARE(node_->count("load_interstitial"), 1);
 
     // An immediate interstitial ignores the limit and is counted too.
@@ -656,7 +656,7 @@ void TestAdsService::daily_limit_by_utc_date()
     // A new UTC date starts the count again (cooldown long over by then).
     clock_->set_utc(QDateTime(QDate(2027, 1, 1), QTime(0, 0, 1), Qt::UTC));
     QCOMPARE(ads_->describe().value("shown_today").toInt(), 0);
-    AdsService::maybe_interstitial(AdsService::REASON_SESSION);
+    AdsService::maybe_interstitial(AdsRules::REASON_SESSION);
     QCOMPARE(node_->count("load_interstitial"), 3);
 }
 
@@ -668,13 +668,13 @@ void TestAdsService::a_stamp_in_the_future_holds_back_for_one_cooldown()
     // The device clock was set back a year after the latest opening.
     const qint64 ahead = qint64(now()) + 365 * 24 * 3600;
     write_state(QStringLiteral("[state]\nlast_shown_at=%1\n").arg(ahead).toUtf8());
-    AdsService::maybe_interstitial(AdsService::REASON_SESSION);
+    AdsService::maybe_interstitial(AdsRules::REASON_SESSION);
     QCOMPARE(node_->count("load_interstitial"), 0);
     QCOMPARE(state_value(*dir_, "state", "last_shown_at").toDouble(), now());
-    QCOMPARE(ads_->describe().value("limiter_left_sec").toInt(), AdsService::COOLDOWN_SEC);
+    QCOMPARE(ads_->describe().value("limiter_left_sec").toInt(), AdsRules::COOLDOWN_SEC);
 
-    clock_->advance(qint64(AdsService::COOLDOWN_SEC) * SEC);
-    AdsService::maybe_interstitial(AdsService::REASON_SESSION);
+    clock_->advance(qint64(AdsRules::COOLDOWN_SEC) * SEC);
+    AdsService::maybe_interstitial(AdsRules::REASON_SESSION);
     QCOMPARE(node_->count("load_interstitial"), 1);
 }
 
@@ -687,7 +687,7 @@ void TestAdsService::reasons_are_trimmed_and_blank_ones_ignored()
     AdsService::maybe_interstitial(QStringLiteral("   "));
     AdsService::maybe_interstitial(QString());
     QCOMPARE(state_value(*dir_, "counters", "slot_booked").toInt(), 1);
-    const auto file = IniStore::load(dir_->path(AdsService::STATE_FILE));
+    const auto file = IniStore::load(dir_->path(AdsStateFile::STATE_FILE));
     QCOMPARE(file->keys("counters"), QStringList{"slot_booked"});
 }
 
@@ -697,8 +697,8 @@ void TestAdsService::only_a_signed_in_student_is_paced()
     make_service();
     init_ok();
     student_ = false;
-    AdsService::maybe_interstitial(AdsService::REASON_SESSION);
-    QVERIFY(!QFile::exists(dir_->path(AdsService::STATE_FILE)));
+    AdsService::maybe_interstitial(AdsRules::REASON_SESSION);
+    QVERIFY(!QFile::exists(dir_->path(AdsStateFile::STATE_FILE)));
     QCOMPARE(node_->count("load_interstitial"), 0);
     QVERIFY(!ads_->is_banner_available());
     QCOMPARE(ads_->banner_reserve(), 0.0);
@@ -710,19 +710,19 @@ void TestAdsService::paced_failures_are_silent()
     make_service();
     QSignalSpy unavailable(ads_.get(), &AdsService::ad_unavailable);
     // Counted while the plugin is not yet initialised: used up without an advert.
-    AdsService::maybe_interstitial(AdsService::REASON_SESSION);
-    QCOMPARE(state_value(*dir_, "counters", AdsService::REASON_SESSION).toInt(), 1);
+    AdsService::maybe_interstitial(AdsRules::REASON_SESSION);
+    QCOMPARE(state_value(*dir_, "counters", AdsRules::REASON_SESSION).toInt(), 1);
     QCOMPARE(unavailable.count(), 0);
     emit native_->ads_only_init_finished(QVariantList{true, QString()});
     QVERIFY(ads_->is_inited());
 
-    AdsService::maybe_interstitial(AdsService::REASON_SESSION);
+    AdsService::maybe_interstitial(AdsRules::REASON_SESSION);
     emit node_->interstitial_load_failed(QStringLiteral("нет рекламы"));
     QCOMPARE(ads_->last_error(), QStringLiteral("нет рекламы"));
-    AdsService::maybe_interstitial(AdsService::REASON_SESSION);
+    AdsService::maybe_interstitial(AdsRules::REASON_SESSION);
     emit node_->interstitial_loaded();
     emit node_->interstitial_show_failed(QStringLiteral("окно занято"));
-    AdsService::maybe_interstitial(AdsService::REASON_SESSION);
+    AdsService::maybe_interstitial(AdsRules::REASON_SESSION);
     clock_->advance(15 * SEC);
     QCOMPARE(unavailable.count(), 0);
     QCOMPARE(ads_->last_error(), QStringLiteral("окно занято"));
@@ -739,7 +739,7 @@ void TestAdsService::watchdog_expiry_resolves_only_the_first_pending_request()
     ads_->show_rewarded(); // the latest arming wins
     clock_->advance(15 * SEC);
     QCOMPARE(unavailable.count(), 1);
-    QCOMPARE(unavailable.first().first().toString(), AdsService::NO_FILL_TEXT);
+    QCOMPARE(unavailable.first().first().toString(), AdsRules::NO_FILL_TEXT);
     // The rewarded request was resolved; the interstitial stays pending until it is stale.
     ads_->show_rewarded();
     QCOMPARE(node_->count("load_rewarded"), 2);
@@ -757,14 +757,14 @@ void TestAdsService::five_minute_timer()
     ads_->start();
     QCoreApplication::processEvents(); // initialisation starts and hangs
     clock_->advance(400 * SEC);
-    QVERIFY(!QFile::exists(dir_->path(AdsService::STATE_FILE)));
+    QVERIFY(!QFile::exists(dir_->path(AdsStateFile::STATE_FILE)));
     emit native_->ads_only_init_finished(QVariantList{true, QString()});
     QVERIFY(ads_->is_inited());
 
     clock_->advance(299 * SEC);
     QCOMPARE(node_->count("load_interstitial"), 0);
     clock_->advance(1 * SEC);
-    QCOMPARE(state_value(*dir_, "counters", AdsService::REASON_SESSION).toInt(), 1);
+    QCOMPARE(state_value(*dir_, "counters", AdsRules::REASON_SESSION).toInt(), 1);
     QCOMPARE(node_->count("load_interstitial"), 1);
     emit node_->interstitial_load_failed(QString());
 
@@ -774,9 +774,9 @@ void TestAdsService::five_minute_timer()
     clock_->advance(200 * SEC);
     student_ = true;
     clock_->advance(299 * SEC);
-    QCOMPARE(state_value(*dir_, "counters", AdsService::REASON_SESSION).toInt(), 1);
+    QCOMPARE(state_value(*dir_, "counters", AdsRules::REASON_SESSION).toInt(), 1);
     clock_->advance(1 * SEC);
-    QCOMPARE(state_value(*dir_, "counters", AdsService::REASON_SESSION).toInt(), 2);
+    QCOMPARE(state_value(*dir_, "counters", AdsRules::REASON_SESSION).toInt(), 2);
 }
 
 void TestAdsService::describe_reads_the_shared_instance()
@@ -838,10 +838,10 @@ void TestAdsService::damaged_state_file_reads_clean()
     QCOMPARE(status.value("shown_today").toInt(), shown_today);
     QCOMPARE(status.value("limiter_left_sec").toInt(), limiter_left);
 
-    AdsService::maybe_interstitial(AdsService::REASON_SLOT_BOOKED);
+    AdsService::maybe_interstitial(AdsRules::REASON_SLOT_BOOKED);
     QCOMPARE(state_value(*dir_, "counters", "slot_booked"), QJsonValue(counter_after));
     // The write left only clean values: whatever the file held reads back as its clean value.
-    const auto file = IniStore::load(dir_->path(AdsService::STATE_FILE));
+    const auto file = IniStore::load(dir_->path(AdsStateFile::STATE_FILE));
     QVERIFY(file);
     for (const QString &key : file->keys("state")) {
         const QJsonValue value = file->value("state", key);
@@ -850,8 +850,8 @@ void TestAdsService::damaged_state_file_reads_clean()
         else
             QVERIFY2(value.isDouble() && value.toDouble() >= 0 && value.toDouble() < 1e12, qPrintable(key));
     }
-    QVERIFY(!dir_->read(AdsService::STATE_FILE).contains("garbage"));
-    QCOMPARE(IniFile::parse(dir_->read(AdsService::STATE_FILE)).to_bytes(), dir_->read(AdsService::STATE_FILE));
+    QVERIFY(!dir_->read(AdsStateFile::STATE_FILE).contains("garbage"));
+    QCOMPARE(IniFile::parse(dir_->read(AdsStateFile::STATE_FILE)).to_bytes(), dir_->read(AdsStateFile::STATE_FILE));
 }
 
 void TestAdsService::shown_date_is_cleaned_on_write_data()
@@ -876,7 +876,7 @@ void TestAdsService::shown_date_is_cleaned_on_write()
     make_service();
     init_ok();
     write_state(QStringLiteral("[state]\nlast_shown_at=1000\nshown_date=\"%1\"\nshown_today=3\n").arg(date).toUtf8());
-    AdsService::maybe_interstitial(AdsService::REASON_SLOT_BOOKED); // counted, no advert
+    AdsService::maybe_interstitial(AdsRules::REASON_SLOT_BOOKED); // counted, no advert
     QCOMPARE(state_value(*dir_, "state", "shown_date").toString(), written_date);
     QCOMPARE(state_value(*dir_, "state", "shown_today").toInt(), written_count);
     QCOMPARE(state_value(*dir_, "counters", "slot_booked").toInt(), 1);
@@ -888,7 +888,7 @@ void TestAdsService::damaged_config_file_reads_as_defaults()
     make_service();
     write_config("[yandex]\nmetrica_api_key=42\nfullscreen_id=true\nrewarded_id=\"   \"\nbanner_id=[\"x\"]\ndebug=\"no\"\n"
                  "surprise=\"kept\"\n[other]\nx=1\n");
-    const QByteArray before = dir_->read(AdsService::CONFIG_FILE);
+    const QByteArray before = dir_->read(AdsUnits::CONFIG_FILE);
     const QJsonObject status = ads_->describe();
     QCOMPARE(status.value("demo_mode").toBool(), true);
     QCOMPARE(status.value("banner_id").toString(), QStringLiteral("demo-banner-unit"));
@@ -896,10 +896,10 @@ void TestAdsService::damaged_config_file_reads_as_defaults()
     QSignalSpy ready(ads_.get(), &AdsService::init_ready);
     ads_->init_sdk();
     // No analytics key: the ads-only path.
-    QCOMPARE(native_->calls, QStringList{AdsService::ADS_ONLY_INIT_METHOD});
+    QCOMPARE(native_->calls, QStringList{AdsPluginLink::ADS_ONLY_INIT_METHOD});
     QCOMPARE(node_->rewarded_unit, QStringLiteral("demo-rewarded-unit"));
     // The app never writes its config.
-    QCOMPARE(dir_->read(AdsService::CONFIG_FILE), before);
+    QCOMPARE(dir_->read(AdsUnits::CONFIG_FILE), before);
 }
 
 void TestAdsService::state_that_cannot_be_saved_is_a_warning()
@@ -907,10 +907,10 @@ void TestAdsService::state_that_cannot_be_saved_is_a_warning()
     add_plugin();
     make_service();
     init_ok();
-    QVERIFY(QDir().mkpath(dir_->path(AdsService::STATE_FILE)));
+    QVERIFY(QDir().mkpath(dir_->path(AdsStateFile::STATE_FILE)));
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral("^\\[ADS\\] не удалось сохранить состояние рекламы \\(код \\d+\\)$")));
-    AdsService::maybe_interstitial(AdsService::REASON_SESSION);
+    AdsService::maybe_interstitial(AdsRules::REASON_SESSION);
     // The call goes on with what it holds.
     QCOMPARE(node_->count("load_interstitial"), 1);
 }
@@ -1002,7 +1002,7 @@ void TestAdsService::blank_banner_failures()
         emit node_->banner_show_failed(QStringLiteral("  "));
     else
         emit node_->banner_load_failed(QString());
-    QCOMPARE(ads_->last_error(), AdsService::NO_FILL_TEXT);
+    QCOMPARE(ads_->last_error(), AdsRules::NO_FILL_TEXT);
 }
 
 void TestAdsService::banner_load_result_says_failure()
@@ -1053,10 +1053,10 @@ void TestAdsService::the_app_services_own_the_shared_instance()
 {
     TestApp app;
     FakeAdsNative native;
-    native.offered.insert(AdsService::ADS_ONLY_INIT_METHOD);
+    native.offered.insert(AdsPluginLink::ADS_ONLY_INIT_METHOD);
     FakeAdsNode node;
-    app.plugins.register_plugin(AdsService::NATIVE_NAMES.first(), &native);
-    app.plugins.register_plugin(AdsService::NODE_NAME, &node);
+    app.plugins.register_plugin(AdsPluginLink::NATIVE_NAMES.first(), &native);
+    app.plugins.register_plugin(AdsPluginLink::NODE_NAME, &node);
     AppServices &services = app.start();
     QCOMPARE(AdsService::get_instance(), &services.ads());
     // The plugin is initialised at start whatever the role; a guest sees no banner.
