@@ -1,5 +1,8 @@
 // Receiving chat frames: ChatClient (parse, drop repeats, emit) against a bare QWebSocket that
-// only parses. Prints the ratio measured in this run.
+// only parses, over interleaved rounds. The fake server runs on a thread of its own and has
+// queued a round's frames before the receiving side starts on them, and each side's clock runs
+// from its first frame received to its last, so neither side is charged for the sending.
+#include "bench_rounds.h"
 #include "fake_chat_server.h"
 #include "fake_system_services.h"
 #include "memory_token_holder.h"
@@ -13,44 +16,134 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonDocument>
+#include <QThread>
 #include <QWebSocket>
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 namespace {
 
 constexpr int kFrames = 10000;
 
-QStringList make_frames()
+// Every round's frames carry ids of their own, so that the client's repeat filter lets each one
+// through in every round.
+QStringList make_frames(int round)
 {
     QStringList frames;
     for (int i = 0; i < kFrames; ++i) {
-        frames.append(QStringLiteral(R"({"op":"message","chatId":"c1","message":{"id":"m%1","chatId":"c1",)"
-                                     R"("senderId":"u2","senderName":"Иван","text":"Сообщение номер %1",)"
+        frames.append(QStringLiteral(R"({"op":"message","chatId":"c1","message":{"id":"r%1-m%2","chatId":"c1",)"
+                                     R"("senderId":"u2","senderName":"Иван","text":"Сообщение номер %2",)"
                                      R"("createdAt":"2026-01-01T10:00:00Z","readBy":[]}})")
+                          .arg(round)
                           .arg(i));
     }
     return frames;
 }
 
-// Runs the loop until `done` holds or 60 s pass.
-bool spin(const std::function<bool()> &done)
+// Runs the loop until `done` holds; a run that stalls for a minute has nothing left to measure.
+void spin(const std::function<bool()> &done)
 {
     QElapsedTimer guard;
     guard.start();
     while (!done() && guard.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return done();
+    if (!done()) {
+        std::fprintf(stderr, "chat benchmark: the fake server stopped answering\n");
+        std::exit(1);
+    }
 }
 
-qint64 push_and_time(FakeChatServer &server, const QStringList &frames, const int &received)
+// The fake chat server on a thread of its own: the handshake, framing and writing all happen
+// there, never on the thread whose receiving is timed.
+class ServerThread {
+public:
+    ServerThread()
+    {
+        context_->moveToThread(&thread_);
+        QObject::connect(&thread_, &QThread::finished, context_, &QObject::deleteLater);
+        thread_.start();
+    }
+    ~ServerThread()
+    {
+        call([this] { server_.reset(); });
+        thread_.quit();
+        thread_.wait();
+    }
+    ServerThread(const ServerThread &) = delete;
+    ServerThread &operator=(const ServerThread &) = delete;
+
+    bool start()
+    {
+        bool started = false;
+        call([&] {
+            server_ = std::make_unique<FakeChatServer>();
+            started = server_->start();
+            url_ = server_->ws_url();
+        });
+        return started;
+    }
+    QString ws_url() const { return url_; }
+    int client_count()
+    {
+        int count = 0;
+        call([&] { count = server_->client_count(); });
+        return count;
+    }
+    // The server's end of the connection that joined last; it is only touched on the server's
+    // thread.
+    QWebSocket *newest_client()
+    {
+        QWebSocket *newest = nullptr;
+        call([&] { newest = server_->clients().constLast(); });
+        return newest;
+    }
+    // Returns once every frame is queued on the server's end; its thread then writes them out
+    // while the caller receives.
+    void send(QWebSocket *to, const QStringList &frames)
+    {
+        call([&] {
+            for (const QString &frame : frames)
+                to->sendTextMessage(frame);
+        });
+    }
+
+private:
+    template<typename Work>
+    void call(Work &&work)
+    {
+        QMetaObject::invokeMethod(context_, std::forward<Work>(work), Qt::BlockingQueuedConnection);
+    }
+
+    QThread thread_;
+    QObject *context_ = new QObject; // freed on its own thread when that thread finishes
+    std::unique_ptr<FakeChatServer> server_;
+    QString url_;
+};
+
+// Counts a side's frames as it finishes each one; the time runs from the first to the last.
+struct Receiver {
+    int received = 0;
+    QElapsedTimer since_first;
+    qint64 ns = 0;
+
+    void frame_done()
+    {
+        if (++received == 1)
+            since_first.start();
+        if (received == kFrames)
+            ns = since_first.nsecsElapsed();
+    }
+};
+
+qint64 receive_round(ServerThread &server, QWebSocket *to, Receiver &receiver, int round)
 {
-    QElapsedTimer timer;
-    timer.start();
-    for (const QString &frame : frames)
-        server.push_raw(frame);
-    spin([&] { return received >= kFrames; });
-    return timer.nsecsElapsed();
+    const QStringList frames = make_frames(round);
+    receiver = Receiver();
+    server.send(to, frames);
+    spin([&] { return receiver.received >= kFrames; });
+    return receiver.ns;
 }
 
 } // namespace
@@ -58,6 +151,9 @@ qint64 push_and_time(FakeChatServer &server, const QStringList &frames, const in
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    ServerThread server;
+    if (!server.start())
+        return 1;
     TempDataFolder dir;
     FakeSystemServices system;
     SystemClock clock;
@@ -65,44 +161,37 @@ int main(int argc, char *argv[])
     MemoryTokenHolder holder;
     holder.sign_in(QStringLiteral("bench"), QString());
     ApiClient api(config, clock, &holder);
-    const QStringList frames = make_frames();
 
-    qint64 bare_ns = 0;
-    {
-        FakeChatServer server;
-        if (!server.start())
-            return 1;
-        int received = 0;
-        QWebSocket socket;
-        QObject::connect(&socket, &QWebSocket::textMessageReceived, [&](const QString &text) {
-            const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
-            if (document.isObject())
-                ++received;
-        });
-        socket.open(QUrl(server.ws_url() + QStringLiteral("?token=bench")));
-        if (!spin([&] { return server.client_count() == 1 && socket.state() == QAbstractSocket::ConnectedState; }))
-            return 1;
-        bare_ns = push_and_time(server, frames, received);
-    }
+    Receiver bare;
+    QWebSocket socket;
+    QObject::connect(&socket, &QWebSocket::textMessageReceived, [&](const QString &text) {
+        const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+        if (document.isObject())
+            bare.frame_done();
+    });
+    socket.open(QUrl(server.ws_url() + QStringLiteral("?token=bench")));
+    spin([&] {
+        return server.client_count() == 1 && socket.state() == QAbstractSocket::ConnectedState;
+    });
+    QWebSocket *to_bare = server.newest_client();
 
-    qint64 client_ns = 0;
-    {
-        FakeChatServer server;
-        if (!server.start())
-            return 1;
-        ChatClient chat(config, clock, api, &holder);
-        chat.set_ws_url_source([&] { return server.ws_url(); });
-        int received = 0;
-        QObject::connect(&chat, &ChatClient::message_received, [&] { ++received; });
-        chat.connect_ws();
-        if (!spin([&] { return server.client_count() == 1 && chat.is_connected_ws(); }))
-            return 1;
-        client_ns = push_and_time(server, frames, received);
-        chat.disconnect_ws();
-    }
+    Receiver client;
+    ChatClient chat(config, clock, api, &holder);
+    const QString url = server.ws_url();
+    chat.set_ws_url_source([url] { return url; });
+    QObject::connect(&chat, &ChatClient::message_received, [&] { client.frame_done(); });
+    chat.connect_ws();
+    spin([&] { return server.client_count() == 2 && chat.is_connected_ws(); });
+    QWebSocket *to_client = server.newest_client();
 
-    std::printf("(c) %d chat message frames received: ChatClient %.1f ms, bare QWebSocket + QJsonDocument %.1f ms, "
-                "ratio %.3f (limit 1.5)\n",
-                kFrames, client_ns / 1e6, bare_ns / 1e6, double(client_ns) / double(bare_ns));
+    int round = 0;
+    const bench::Comparison frames = bench::compare(
+        bench::ROUNDS, [&] { return receive_round(server, to_client, client, round++); },
+        [&] { return receive_round(server, to_bare, bare, round++); });
+    std::printf("(c) %d chat message frames received: ChatClient %.1f ms, "
+                "bare QWebSocket + QJsonDocument %.1f ms; %s\n",
+                kFrames, frames.a_ms, frames.b_ms, bench::ratio_text(frames, 1.5).c_str());
+    chat.disconnect_ws();
+    socket.close();
     return 0;
 }

@@ -1,4 +1,5 @@
 // Ratios measured in one run on this machine; see the README for what each one compares.
+#include "bench_rounds.h"
 #include "fake_school_server.h"
 #include "fake_system_services.h"
 #include "platform/clock.h"
@@ -35,9 +36,10 @@ QCoro::Task<qint64> client_requests(ApiClient &api)
     co_return timer.nsecsElapsed();
 }
 
-QCoro::Task<qint64> bare_requests(QString base)
+// The baseline keeps one network manager for the whole run, as ApiClient does, so that neither
+// side pays for a new connection inside its rounds.
+QCoro::Task<qint64> bare_requests(QNetworkAccessManager &network, QString base)
 {
-    QNetworkAccessManager network;
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < kRequests; ++i) {
@@ -91,13 +93,14 @@ int main(int argc, char *argv[])
     config.save_overrides(server.base_url(), QString());
     ApiClient api(config, clock, nullptr);
 
-    // Warm both paths once so that connection set-up is not counted for either.
-    QCoro::waitFor(api.get_json(QStringLiteral("/health")));
-    QCoro::waitFor(bare_requests(server.base_url()));
-    const qint64 bare_ns = QCoro::waitFor(bare_requests(server.base_url()));
-    const qint64 client_ns = QCoro::waitFor(client_requests(api));
-    std::printf("(a) %d sequential GETs: ApiClient %.1f ms, bare QNetworkAccessManager %.1f ms, ratio %.3f (limit 1.15)\n",
-                kRequests, client_ns / 1e6, bare_ns / 1e6, double(client_ns) / double(bare_ns));
+    QNetworkAccessManager network;
+    const QString base = server.base_url();
+    const bench::Comparison requests = bench::compare(
+        bench::ROUNDS, [&] { return QCoro::waitFor(client_requests(api)); },
+        [&] { return QCoro::waitFor(bare_requests(network, base)); });
+    std::printf("(a) %d sequential GETs: ApiClient %.1f ms, bare QNetworkAccessManager %.1f ms; "
+                "%s\n",
+                kRequests, requests.a_ms, requests.b_ms, bench::ratio_text(requests, 1.15).c_str());
 
     IniFile file;
     QJsonArray rows;
@@ -106,12 +109,13 @@ int main(int argc, char *argv[])
     file.set_value("cache", "rows", rows);
     file.set_value("server", "api_base_url", "http://127.0.0.1:8000");
     const QByteArray bytes = file.to_bytes();
-    constexpr int rounds = 20;
-    time_ini_rewrites(dir.path("warm.cfg"), file, 2);
-    const qint64 bare_file_ns = time_bare_rewrites(dir.path("bare.cfg"), bytes, rounds);
-    const qint64 ini_ns = time_ini_rewrites(dir.path("ini.cfg"), file, rounds);
-    std::printf("(b) rewrite of a %.2f MB settings file: INI store %.2f ms, bare QSaveFile %.2f ms, ratio %.3f (limit 1.5)\n",
-                bytes.size() / 1048576.0, ini_ns / 1e6 / rounds, bare_file_ns / 1e6 / rounds,
-                double(ini_ns) / double(bare_file_ns));
+    constexpr int rewrites = 20;
+    const bench::Comparison files = bench::compare(
+        bench::ROUNDS, [&] { return time_ini_rewrites(dir.path("ini.cfg"), file, rewrites); },
+        [&] { return time_bare_rewrites(dir.path("bare.cfg"), bytes, rewrites); });
+    std::printf("(b) rewrite of a %.2f MB settings file: INI store %.2f ms, "
+                "bare QSaveFile %.2f ms; %s\n",
+                bytes.size() / 1048576.0, files.a_ms / rewrites, files.b_ms / rewrites,
+                bench::ratio_text(files, 1.5).c_str());
     return 0;
 }

@@ -1,22 +1,20 @@
-// Ratios of the UI kit measured in one run on this machine:
+// Ratios of the UI kit measured in one run on this machine, over interleaved rounds:
 //   painted  = 1,000 kit rows (a card with two labels) built and shown once, against the same
-//              rows as plain QFrame + QLabel styled by one root style sheet (target <= 0.75);
+//              rows as plain QFrame + QLabel styled by one root style sheet (limit 0.75);
 //   rethemed = a screen of 300 kit rows rebuilt after a theme switch, against its first build
-//              (target <= 1.5).
+//              (limit 1.5).
+#include "bench_rounds.h"
 #include "ui/kit_widgets.h"
 #include "ui/ui_kit.h"
 
 #include <QApplication>
 #include <QBoxLayout>
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QScrollArea>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -92,21 +90,36 @@ void show_once(Screen &s)
     s.window->grab(); // paints what a person would see
 }
 
+// The window is closed and freed after the clock stops: only building and showing are timed.
 qint64 rows_once(bool kit, int count)
 {
-    QElapsedTimer timer;
-    timer.start();
-    Screen s = make_window(kit);
-    s.area->setWidget(kit ? kit_rows(count) : sheet_rows(count));
-    show_once(s);
-    const qint64 ns = timer.nsecsElapsed();
-    return ns;
+    Screen s;
+    return bench::time_ns([&] {
+        s = make_window(kit);
+        s.area->setWidget(kit ? kit_rows(count) : sheet_rows(count));
+        show_once(s);
+    });
 }
 
-qint64 median(std::vector<qint64> v)
+// A first build in the dark theme, then the switch to the light one on the same window; the
+// order is the order a person meets them in, so it cannot turn between rounds.
+bench::Sample theme_round(int count)
 {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    UIKit::set_theme_mode(UIKit::MODE_DARK);
+    Screen s;
+    bench::Sample sample;
+    sample.b_ns = bench::time_ns([&] {
+        s = make_window(true);
+        s.area->setWidget(kit_rows(count));
+        show_once(s);
+    });
+    sample.a_ns = bench::time_ns([&] {
+        UIKit::set_theme_mode(UIKit::MODE_LIGHT);
+        UIKit::apply_theme(s.window.get());
+        s.area->setWidget(kit_rows(count)); // frees the old rows
+        show_once(s);
+    });
+    return sample;
 }
 
 } // namespace
@@ -114,38 +127,16 @@ qint64 median(std::vector<qint64> v)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    constexpr int ROUNDS = 5;
 
-    rows_once(true, 50); // warm up fonts and caches for both sides
-    rows_once(false, 50);
-    std::vector<qint64> kit, sheet;
-    for (int i = 0; i < ROUNDS; ++i) {
-        kit.push_back(rows_once(true, 1000));
-        sheet.push_back(rows_once(false, 1000));
-    }
-    const double painted = double(median(kit)) / double(median(sheet));
-    std::printf("painted rows vs root style sheet (1000 rows): %.2f (kit %.1f ms, sheet %.1f ms; target <= 0.75)\n",
-                painted, median(kit) / 1e6, median(sheet) / 1e6);
+    const bench::Comparison painted = bench::compare(
+        bench::ROUNDS, [] { return rows_once(true, 1000); }, [] { return rows_once(false, 1000); });
+    std::printf("painted rows vs root style sheet (1000 rows): kit %.1f ms, sheet %.1f ms; %s\n",
+                painted.a_ms, painted.b_ms, bench::ratio_text(painted, 0.75).c_str());
 
-    std::vector<qint64> first, switched;
-    for (int i = 0; i < ROUNDS; ++i) {
-        UIKit::set_theme_mode(UIKit::MODE_DARK);
-        QElapsedTimer timer;
-        timer.start();
-        Screen s = make_window(true);
-        s.area->setWidget(kit_rows(300));
-        show_once(s);
-        first.push_back(timer.nsecsElapsed());
-
-        timer.restart();
-        UIKit::set_theme_mode(UIKit::MODE_LIGHT);
-        UIKit::apply_theme(s.window.get());
-        s.area->setWidget(kit_rows(300)); // frees the old rows
-        show_once(s);
-        switched.push_back(timer.nsecsElapsed());
-    }
-    const double rethemed = double(median(switched)) / double(median(first));
-    std::printf("theme switch rebuild vs first build (300 rows): %.2f (first %.1f ms, switch %.1f ms; target <= 1.5)\n",
-                rethemed, median(first) / 1e6, median(switched) / 1e6);
+    const bench::Comparison rethemed =
+        bench::run_rounds(bench::ROUNDS, [] { return theme_round(300); });
+    std::printf("theme switch rebuild vs first build (300 rows): switch %.1f ms, "
+                "first %.1f ms; %s\n",
+                rethemed.a_ms, rethemed.b_ms, bench::ratio_text(rethemed, 1.5).c_str());
     return 0;
 }
