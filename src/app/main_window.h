@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit_platform.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -7,7 +9,8 @@ class AppServices;
 class LayerHost;
 
 // The one top-level window. The current full-screen screen fills it; the drawing layers
-// (toasts, overlays) are stacked above it.
+// (toasts, overlays) are stacked above it. For as long as it lives, the kit reads the app's
+// platform, clock and vibration switch.
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +31,8 @@ protected:
 
 private:
     AppServices &services_;
+    // Before the layers, so that it is in force when the first kit widget is built.
+    KitPlatform kit_platform_;
     QPointer<QWidget> screen_;
     LayerHost *layers_;
 };

@@ -66,6 +66,7 @@ private slots:
 private:
     FakeSystemServices system_;
     TestClock clock_;
+    std::unique_ptr<KitPlatform> kit_;
 };
 
 void TestUiKitFactories::init()
@@ -73,15 +74,15 @@ void TestUiKitFactories::init()
     system_.vibrations.clear();
     system_.set_android(true);
     system_.set_can_vibrate(true);
-    KitPlatform::set(&system_, &clock_);
-    Haptics::set_switch_store({}, {});
+    // No vibration store: the switch is on and kept in memory.
+    kit_ = std::make_unique<KitPlatform>(system_, clock_);
     Haptics::reset_count();
 }
 
 void TestUiKitFactories::cleanup()
 {
     UIKit::set_theme_mode(UIKit::MODE_DARK);
-    KitPlatform::set(nullptr, nullptr);
+    kit_.reset();
 }
 
 void TestUiKitFactories::text_of_data()
