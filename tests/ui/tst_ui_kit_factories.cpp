@@ -166,6 +166,11 @@ void TestUiKitFactories::press_returns_to_rest_after_overlapping_presses()
     QTest::mouseRelease(stage.handle(), Qt::LeftButton, {}, p);
     clock_.advance(1000);
     QCOMPARE(t->scale_x(), 1.0);
+
+    // A click quicker than a frame leaves nothing of its press behind.
+    QTest::mouseClick(stage.handle(), Qt::LeftButton, {}, p);
+    clock_.advance(1000);
+    QVERIFY(t->at_rest());
 }
 
 void TestUiKitFactories::press_gives_one_tap_per_press()
