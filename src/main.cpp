@@ -6,9 +6,6 @@
 #include "services/app_services.h"
 #include "services/config.h"
 #include "services/notifier.h"
-#include "settings/settings_store.h"
-#include "ui/haptics.h"
-#include "ui/kit_platform.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -30,10 +27,7 @@ QCoro::Task<> start(App *app)
 {
     app->services = co_await AppServices::create(AppServices::Options{});
     AppServices &services = *app->services;
-    KitPlatform::set(&services.system(), &services.clock());
-    SettingsStore *settings = &services.settings();
-    Haptics::set_switch_store([settings] { return settings->vibration_enabled(); },
-                              [settings](bool on) { return settings->save_vibration(on); });
+    // The window hands the kit the services' platform, clock and vibration switch.
     app->window = std::make_unique<MainWindow>(*app->services);
     QPointer<QWidget> window = app->window.get();
     services.ads().set_view_width_source([window] { return window ? double(window->width()) : 0.0; });
@@ -60,8 +54,6 @@ int main(int argc, char *argv[])
         app.services->notifier().set_toasts(nullptr);
     app.navigator.reset();
     app.window.reset();
-    Haptics::set_switch_store({}, {});
-    KitPlatform::set(nullptr, nullptr);
     app.services.reset();
     return code;
 }

@@ -12,47 +12,23 @@
 #include "services/session.h"
 #include "services/toast_sink.h"
 #include "settings/settings_store.h"
+#include "ui/kit_motion.h"
 #include "ui/safe_area.h"
 #include "ui/ui_kit.h"
 
-#include <QCoroTimer>
-#include <QEasingCurve>
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
-#include <QParallelAnimationGroup>
-#include <QPropertyAnimation>
-#include <QSequentialAnimationGroup>
 #include <QVBoxLayout>
-
-#include <chrono>
 
 namespace {
 
 const QStringList OFFLINE_CODES{QStringLiteral("NETWORK_ERROR"), QStringLiteral("TIMEOUT"),
                                 QStringLiteral("SERVER_ERROR")};
 
-QPropertyAnimation *animation(QObject *target, const char *property, const QVariant &from,
-                              const QVariant &to, double seconds, QEasingCurve::Type curve,
-                              QObject *parent)
+QColor mix(const QColor &a, const QColor &b, double t)
 {
-    auto *anim = new QPropertyAnimation(target, property, parent);
-    anim->setStartValue(from);
-    anim->setEndValue(to);
-    anim->setDuration(int(seconds * 1000));
-    anim->setEasingCurve(curve);
-    return anim;
-}
-
-// There and back again, for ever.
-QSequentialAnimationGroup *ping_pong(QObject *target, const char *property, const QVariant &a,
-                                     const QVariant &b, double seconds, QEasingCurve::Type curve,
-                                     QObject *parent)
-{
-    auto *group = new QSequentialAnimationGroup(parent);
-    group->addAnimation(animation(target, property, a, b, seconds, curve, group));
-    group->addAnimation(animation(target, property, b, a, seconds, curve, group));
-    group->setLoopCount(-1);
-    return group;
+    const auto at = [t](float x, float y) { return float(x + (y - x) * t); };
+    return QColor::fromRgbF(at(a.redF(), b.redF()), at(a.greenF(), b.greenF()),
+                            at(a.blueF(), b.blueF()), at(a.alphaF(), b.alphaF()));
 }
 
 } // namespace
@@ -85,7 +61,7 @@ QString Boot::status() const
 
 bool Boot::is_pulsing() const
 {
-    return pulse_ && pulse_->state() == QAbstractAnimation::Running;
+    return pulse_ && pulse_->is_running();
 }
 
 void Boot::_build()
@@ -132,9 +108,8 @@ void Boot::_build()
     column->addWidget(status);
     status_ = status;
 
-    column_fade_ = new QGraphicsOpacityEffect(column_);
-    column_fade_->setOpacity(0.0);
-    column_->setGraphicsEffect(column_fade_);
+    column_fade_ = KitTransform::of(column_);
+    column_fade_->set_opacity(0.0);
 
     auto *row = new QHBoxLayout;
     row->addStretch(1);
@@ -156,33 +131,44 @@ void Boot::showEvent(QShowEvent *event)
     _route();
 }
 
+// Every motion of the splash is a child of the splash and runs on the kit clock.
 void Boot::_start_animations()
 {
-    animation(column_fade_, "opacity", 0.0, 1.0, 0.35, QEasingCurve::OutQuad, this)
-        ->start(QAbstractAnimation::DeleteWhenStopped);
+    KitTransform *column = column_fade_;
+    auto *column_in = new KitTween(this, 0.0, 1.0, COLUMN_IN_SEC, Easing::QuadOut,
+                                   [column](double v) { column->set_opacity(v); });
+    column_in->start();
 
-    auto *logo_in = new QParallelAnimationGroup(this);
-    logo_in->addAnimation(animation(logo_, "scale", 0.6, 1.0, 0.55, QEasingCurve::OutBack, logo_in));
-    logo_in->addAnimation(animation(logo_, "opacity", 0.0, 1.0, 0.4, QEasingCurve::Linear, logo_in));
-    logo_->set_scale(0.6);
-    logo_->set_opacity(0.0);
-    connect(logo_in, &QAbstractAnimation::finished, this, &Boot::_start_shimmer);
-    logo_in->start(QAbstractAnimation::DeleteWhenStopped);
+    BootLogo *logo = logo_;
+    logo->set_scale(0.6);
+    logo->set_opacity(0.0);
+    auto *grow = new KitTween(this, 0.6, 1.0, LOGO_IN_SEC, Easing::BackOut,
+                              [logo](double v) { logo->set_scale(v); });
+    auto *show = new KitTween(this, 0.0, 1.0, 0.4, Easing::Linear,
+                              [logo](double v) { logo->set_opacity(v); });
+    // The logo has come in when its growth, the longer of the two, has ended.
+    connect(grow, &KitTween::finished, this, &Boot::_start_shimmer);
+    grow->start();
+    show->start();
 
-    auto *pulse = ping_pong(dot_, "opacity", 1.0, 0.3, PULSE_SEC, QEasingCurve::Linear, this);
-    pulse->start(QAbstractAnimation::DeleteWhenStopped);
-    pulse_ = pulse;
+    BootDot *dot = dot_;
+    pulse_ = new KitSwing(this, 1.0, 0.3, PULSE_SEC, Easing::Linear,
+                          [dot](double v) { dot->set_opacity(v); });
+    pulse_->start();
 }
 
 void Boot::_start_shimmer()
 {
+    BootLogo *logo = logo_;
     const QColor warm = QColor::fromRgbF(1.0, 0.84, 0.55);
-    auto *letter = ping_pong(logo_, "letter_tint", QColor(Qt::white), warm, 0.9,
-                             QEasingCurve::InOutSine, this);
-    logo_->set_glow_brightness(0.75);
-    auto *glow = ping_pong(logo_, "glow_opacity", 1.0, 0.55, 1.1, QEasingCurve::InOutSine, this);
-    letter->start(QAbstractAnimation::DeleteWhenStopped);
-    glow->start(QAbstractAnimation::DeleteWhenStopped);
+    auto *letter = new KitSwing(this, 0.0, 1.0, 0.9, Easing::SineInOut, [logo, warm](double t) {
+        logo->set_letter_tint(mix(Qt::white, warm, t));
+    });
+    logo->set_glow_brightness(0.75);
+    auto *glow = new KitSwing(this, 1.0, 0.55, 1.1, Easing::SineInOut,
+                              [logo](double v) { logo->set_glow_opacity(v); });
+    letter->start();
+    glow->start();
 }
 
 void Boot::_set_status(const QString &text)
@@ -207,7 +193,7 @@ QCoro::Task<> Boot::_route()
     AppServices &services = context_.services;
 
     // One frame, so that the splash is on screen before any work starts.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(16));
+    co_await services.clock().sleep(FrameLoop::FRAME_MS);
     if (!self)
         co_return;
 
@@ -263,6 +249,7 @@ QCoro::Task<> Boot::_route()
         }
     }
 
+    target_ = target;
     co_await _wait_min_time();
     if (!self)
         co_return;
@@ -282,10 +269,11 @@ QCoro::Task<bool> Boot::_switch_to(QString path)
         co_return false;
     }
 
-    auto *fade = animation(column_fade_, "opacity", column_fade_->opacity(), 0.0, FADE_OUT_SEC,
-                           QEasingCurve::Linear, this);
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
-    co_await next_signal(fade, &QAbstractAnimation::finished);
+    KitTransform *column = column_fade_;
+    auto *fade = new KitTween(this, column->opacity(), 0.0, FADE_OUT_SEC, Easing::Linear,
+                              [column](double v) { column->set_opacity(v); });
+    fade->start();
+    co_await next_signal(fade, &KitTween::finished);
     if (!self)
         co_return false;
 
@@ -303,8 +291,8 @@ QCoro::Task<bool> Boot::_switch_to(QString path)
     if (was_monitoring)
         api.start_health_monitor(api.health_interval_sec());
     if (pulse_)
-        pulse_->resume();
-    column_fade_->setOpacity(1.0);
+        pulse_->start();
+    column_fade_->set_opacity(1.0);
     _set_status(QStringLiteral("Не удалось открыть экран (код %1)").arg(code));
     co_return false;
 }
@@ -315,6 +303,6 @@ void Boot::_leave()
         return;
     left_ = true;
     if (pulse_)
-        pulse_->pause();
+        pulse_->stop();
     context_.services.api().stop_health_monitor();
 }

@@ -8,9 +8,9 @@
 
 class BootDot;
 class BootLogo;
+class KitSwing;
+class KitTransform;
 class QLabel;
-class QGraphicsOpacityEffect;
-class QAbstractAnimation;
 
 // The first screen. It shows the splash while the services start behind it, decides where the
 // user goes (PIN lock, sign-in, or the main shell with or without fresh data), asks the
@@ -21,6 +21,8 @@ public:
     static constexpr double SPLASH_MIN_SEC = 1.2;
     static constexpr double PULSE_SEC = 0.6;
     static constexpr double FADE_OUT_SEC = 0.22;
+    static constexpr double COLUMN_IN_SEC = 0.35;
+    static constexpr double LOGO_IN_SEC = 0.55;
 
     explicit Boot(ScreenContext context, QWidget *parent = nullptr);
     ~Boot() override;
@@ -33,6 +35,8 @@ public:
     BootLogo *logo() const { return logo_; }
     BootDot *dot() const { return dot_; }
     bool is_pulsing() const;
+    // The screen the routing has chosen, once the checks it needs have answered; empty before.
+    QString target() const { return target_; }
     // Ends when the routing has switched screens or given up on a missing or broken screen.
     bool routing_done() const { return routing_done_; }
 
@@ -56,13 +60,14 @@ private:
     ScreenContext context_;
     qint64 started_ms_ = 0;
     bool started_ = false;
+    QString target_;
     bool routing_done_ = false;
     // Set once the splash has stopped what it runs while on screen.
     bool left_ = false;
     QWidget *column_ = nullptr;
-    QGraphicsOpacityEffect *column_fade_ = nullptr;
+    KitTransform *column_fade_ = nullptr;
     BootLogo *logo_ = nullptr;
     BootDot *dot_ = nullptr;
     QPointer<QLabel> status_;
-    QPointer<QAbstractAnimation> pulse_;
+    QPointer<KitSwing> pulse_;
 };

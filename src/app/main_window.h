@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/kit_platform.h"
 #include "ui/window_toasts.h"
 
 #include <QPointer>
@@ -9,7 +10,8 @@ class AppServices;
 class LayerHost;
 
 // The one top-level window. The current full-screen screen fills it; the drawing layers
-// (toasts, overlays) are stacked above it.
+// (toasts, overlays) are stacked above it. For as long as it lives, the kit reads the app's
+// platform, clock and vibration switch.
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
@@ -32,6 +34,8 @@ protected:
 
 private:
     AppServices &services_;
+    // Before the layers, so that it is in force when the first kit widget is built.
+    KitPlatform kit_platform_;
     QPointer<QWidget> screen_;
     LayerHost *layers_;
     WindowToasts toasts_{this};

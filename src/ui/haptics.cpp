@@ -11,9 +11,9 @@
 
 namespace {
 
-std::function<bool()> g_read;
-std::function<bool(bool)> g_save;
+// The switch as last read or set, until the store in force changes or a refresh.
 std::optional<bool> g_cached;
+// Pulses given since the last reset; the device has one vibrator, so the process has one count.
 int g_count = 0;
 
 bool device_can_vibrate()
@@ -23,24 +23,20 @@ bool device_can_vibrate()
 
 } // namespace
 
-void Haptics::set_switch_store(std::function<bool()> read, std::function<bool(bool)> save)
-{
-    g_read = std::move(read);
-    g_save = std::move(save);
-    g_cached.reset();
-}
-
 bool Haptics::enabled()
 {
-    if (!g_cached.has_value())
-        g_cached = g_read ? g_read() : true;
+    if (!g_cached.has_value()) {
+        const auto &read = KitPlatform::vibration().read;
+        g_cached = read ? read() : true;
+    }
     return *g_cached;
 }
 
 bool Haptics::set_enabled(bool value)
 {
     g_cached = value;
-    return g_save ? g_save(value) : value;
+    const auto &save = KitPlatform::vibration().save;
+    return save ? save(value) : value;
 }
 
 void Haptics::refresh()

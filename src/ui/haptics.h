@@ -1,10 +1,9 @@
 #pragma once
 
-#include <functional>
-
 // Vibration feedback: a tap when a kit button goes down, a pulse with a success message and a
-// double pulse with an error. One user switch (the settings store's vibration setting) turns
-// all of it on or off; it is cached so that a press never reads the settings file.
+// double pulse with an error. One user switch (the settings store's vibration setting, which
+// reaches the kit through KitPlatform) turns all of it on or off; it is cached so that a press
+// never reads the settings file.
 class Haptics {
 public:
     Haptics() = delete;
@@ -14,11 +13,6 @@ public:
     static constexpr int ERROR_MS = 55;
     static constexpr int ERROR_SECOND_MS = 40;
     static constexpr int ERROR_GAP_MS = 90;
-
-    // The settings store's vibration switch, wired by the composition root: read gives the
-    // stored value (true when none is stored), save stores one and returns what was stored.
-    // Without them the switch is on and is kept in memory only.
-    static void set_switch_store(std::function<bool()> read, std::function<bool(bool)> save);
 
     static void tap();
     static void success();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 FrameLoop::FrameLoop(QObject *parent) : QObject(parent) {}
 
@@ -56,6 +57,14 @@ double ease(Easing easing, double t)
         return 1.0 - (1.0 - t) * (1.0 - t);
     case Easing::CubicOut:
         return 1.0 - std::pow(1.0 - t, 3.0);
+    case Easing::BackOut: {
+        // Overshoots by the usual tenth before it settles, as QEasingCurve::OutBack does.
+        constexpr double s = 1.70158;
+        const double u = t - 1.0;
+        return u * u * ((s + 1.0) * u + s) + 1.0;
+    }
+    case Easing::SineInOut:
+        return 0.5 - 0.5 * std::cos(std::numbers::pi * t);
     }
     return t;
 }
@@ -97,6 +106,38 @@ void KitTween::step(double seconds)
         emit finished();
         deleteLater();
     }
+}
+
+KitSwing::KitSwing(QObject *parent, double from, double to, double seconds, Easing easing,
+                   std::function<void(double)> apply)
+    : QObject(parent), loop_(this), from_(from), to_(to), seconds_(std::max(0.001, seconds)),
+      easing_(easing), apply_(std::move(apply))
+{
+    connect(&loop_, &FrameLoop::frame, this, [this](double seconds) {
+        elapsed_ = std::fmod(elapsed_ + seconds, 2.0 * seconds_);
+        apply_now();
+    });
+}
+
+void KitSwing::start()
+{
+    if (loop_.is_running())
+        return;
+    apply_now();
+    loop_.start();
+}
+
+void KitSwing::stop()
+{
+    loop_.stop();
+}
+
+void KitSwing::apply_now()
+{
+    // Out for the first half of a cycle, back along the same curve for the second.
+    const double t = elapsed_ < seconds_ ? elapsed_ / seconds_ : 2.0 - elapsed_ / seconds_;
+    if (apply_)
+        apply_(from_ + (to_ - from_) * ease(easing_, t));
 }
 
 KitTransform::KitTransform(QWidget *widget) : QGraphicsEffect(widget)

@@ -32,7 +32,7 @@ private:
     qint64 last_ms_ = 0;
 };
 
-enum class Easing { Linear, QuadOut, CubicOut };
+enum class Easing { Linear, QuadOut, CubicOut, BackOut, SineInOut };
 double ease(Easing easing, double t);
 
 // One value moving from one number to another over a time, on the frame loop. It owns nothing
@@ -55,6 +55,26 @@ private:
 
     FrameLoop loop_;
     double from_, to_, seconds_, delay_, elapsed_ = 0.0;
+    Easing easing_;
+    std::function<void(double)> apply_;
+};
+
+// A value swinging from one end to the other and back, each way over the given time, for as
+// long as it runs, on the frame loop. Stopping keeps its place: a later start carries on there.
+class KitSwing : public QObject {
+    Q_OBJECT
+public:
+    KitSwing(QObject *parent, double from, double to, double seconds, Easing easing,
+             std::function<void(double)> apply);
+    void start();
+    void stop();
+    bool is_running() const { return loop_.is_running(); }
+
+private:
+    void apply_now();
+
+    FrameLoop loop_;
+    double from_, to_, seconds_, elapsed_ = 0.0;
     Easing easing_;
     std::function<void(double)> apply_;
 };

@@ -2,8 +2,9 @@
 
 #include "platform/clock.h"
 #include "platform/system_services.h"
+#include "ui/haptics.h"
 
-#include <QPointer>
+#include <QList>
 
 namespace {
 
@@ -14,25 +15,44 @@ public:
     QString os_name() const override { return {}; }
 };
 
-QPointer<SystemServices> g_system;
-QPointer<Clock> g_clock;
+// The living installations, oldest first. Widgets are built on the GUI thread only, so one list
+// serves the process; it holds no piece of its own.
+QList<const KitPlatform *> &installed()
+{
+    static QList<const KitPlatform *> list;
+    return list;
+}
 
 } // namespace
 
-void KitPlatform::set(SystemServices *system, Clock *clock)
+KitPlatform::KitPlatform(SystemServices &system, Clock &clock, VibrationSwitch vibration)
+    : system_(system), clock_(clock), vibration_(std::move(vibration))
 {
-    g_system = system;
-    g_clock = clock;
+    installed().append(this);
+    // The cached switch belonged to the store in force until now.
+    Haptics::refresh();
+}
+
+KitPlatform::~KitPlatform()
+{
+    installed().removeOne(this);
+    Haptics::refresh();
 }
 
 SystemServices &KitPlatform::system()
 {
     static SilentSystemServices fallback;
-    return g_system ? *g_system : fallback;
+    return installed().isEmpty() ? fallback : installed().constLast()->system_;
 }
 
 Clock &KitPlatform::clock()
 {
     static SystemClock fallback;
-    return g_clock ? *g_clock : fallback;
+    return installed().isEmpty() ? fallback : installed().constLast()->clock_;
+}
+
+const KitPlatform::VibrationSwitch &KitPlatform::vibration()
+{
+    static const VibrationSwitch in_memory;
+    return installed().isEmpty() ? in_memory : installed().constLast()->vibration_;
 }

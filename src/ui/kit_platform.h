@@ -1,12 +1,35 @@
 #pragma once
 
+#include <functional>
+
 class Clock;
 class SystemServices;
 
-// The platform pieces the kit reads: the composition root hands in the app's own, tests hand in
-// fakes. Until then the kit uses a system clock and a platform that reports nothing.
-namespace KitPlatform {
-void set(SystemServices *system, Clock *clock);
-SystemServices &system();
-Clock &clock();
-} // namespace KitPlatform
+// The platform pieces the kit reads (the system services, the clock under every animation and
+// timer, the store of the user's vibration switch), installed for the lifetime of one object:
+// the main window holds one built from the app's services, a test holds one with its fakes.
+// The newest installation still alive is in force; with none the kit uses a system clock, a
+// platform that reports nothing and a vibration switch kept in memory.
+class KitPlatform final {
+public:
+    // The settings store's vibration switch: read gives the stored value (true when none is
+    // stored), save stores one and returns what was stored. Empty: on, kept in memory only.
+    struct VibrationSwitch {
+        std::function<bool()> read;
+        std::function<bool(bool)> save;
+    };
+
+    KitPlatform(SystemServices &system, Clock &clock, VibrationSwitch vibration = {});
+    ~KitPlatform();
+    KitPlatform(const KitPlatform &) = delete;
+    KitPlatform &operator=(const KitPlatform &) = delete;
+
+    static SystemServices &system();
+    static Clock &clock();
+    static const VibrationSwitch &vibration();
+
+private:
+    SystemServices &system_;
+    Clock &clock_;
+    VibrationSwitch vibration_;
+};

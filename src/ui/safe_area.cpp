@@ -19,6 +19,7 @@
 
 namespace {
 
+// Stands in for the display's edges, which are one for the whole process as the screen is.
 std::optional<QMarginsF> g_override;
 
 constexpr const char *WATCH_EXTRA_TOP = "__safe_area_extra_top";

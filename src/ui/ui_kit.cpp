@@ -79,7 +79,9 @@ const QList<NumberToken> &number_tokens()
     return table;
 }
 
-// Kit state: the palette mode in force and the theme built from it.
+// Kit state: the palette mode in force and the theme built from it. Process-wide on purpose:
+// the colour tokens it fills are read by every painted widget, and the tooltip palette it ends
+// in is Qt's own global.
 QString g_mode = UIKit::MODE_DARK;
 ThemeRef g_theme;
 

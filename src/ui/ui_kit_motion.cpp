@@ -16,8 +16,11 @@ void scale_to(QWidget *w, double target)
     if (!w || !w->isVisible())
         return;
     KitTransform *t = KitTransform::of(w);
-    if (t->scale_x() == target && t->scale_y() == target)
+    if (t->scale_x() == target && t->scale_y() == target) {
+        // A press released before its first frame would otherwise carry on to the held scale.
+        t->run("scale", nullptr);
         return;
+    }
     const double from = t->scale_x();
     // A tween is a child of the transform it drives, so it never outlives it.
     auto *tween = new KitTween(t, from, target, UIKit::PRESS_SECONDS, Easing::QuadOut,

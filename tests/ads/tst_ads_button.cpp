@@ -48,6 +48,7 @@ private:
     std::unique_ptr<TempDataFolder> dir_;
     std::unique_ptr<FakeSystemServices> system_;
     std::unique_ptr<TestClock> clock_;
+    std::unique_ptr<KitPlatform> kit_;
     std::unique_ptr<PluginRegistry> registry_;
     std::unique_ptr<FakeAdsNative> native_;
     std::unique_ptr<FakeAdsNode> node_;
@@ -63,7 +64,7 @@ void TestAdsButton::init()
     dir_ = std::make_unique<TempDataFolder>();
     system_ = std::make_unique<FakeSystemServices>();
     clock_ = std::make_unique<TestClock>();
-    KitPlatform::set(system_.get(), clock_.get());
+    kit_ = std::make_unique<KitPlatform>(*system_, *clock_);
     registry_ = std::make_unique<PluginRegistry>();
     window_ = std::make_unique<QWidget>();
     window_->resize(400, 800);
@@ -89,7 +90,7 @@ void TestAdsButton::cleanup()
     node_.reset();
     native_.reset();
     registry_.reset();
-    KitPlatform::set(nullptr, nullptr);
+    kit_.reset();
     clock_.reset();
     system_.reset();
     dir_.reset();

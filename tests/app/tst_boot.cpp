@@ -1,4 +1,5 @@
 #include "app/boot.h"
+#include "app/boot_logo.h"
 #include "app/main_window.h"
 #include "app/navigator.h"
 #include "app/placeholder_screen.h"
@@ -8,13 +9,14 @@
 #include "services/session.h"
 #include "settings/settings_store.h"
 #include "test_app.h"
+#include "ui/kit_motion.h"
 #include "ui/layer_host.h"
 #include "ui/toast.h"
 
 #include <QJsonObject>
 #include <QLabel>
-#include <QTimer>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -22,6 +24,10 @@
 namespace {
 
 const QJsonObject kUser{{"id", 7}, {"name", "Анна"}, {"role", "student"}};
+
+constexpr qint64 SPLASH_MIN_MS = qint64(Boot::SPLASH_MIN_SEC * 1000);
+constexpr qint64 FADE_OUT_MS = qint64(Boot::FADE_OUT_SEC * 1000);
+constexpr qint64 FRAME_MS = FrameLoop::FRAME_MS;
 
 QJsonObject sign_in_reply()
 {
@@ -45,15 +51,18 @@ private slots:
     void missing_or_broken_screen_keeps_the_splash();
     void splash_freed_while_awaiting_data();
     void splash_freed_while_awaiting();
+    void splash_comes_in_on_the_kit_clock();
     void pin_rule();
     void picture();
 
 private:
     // Starts the services over the fake server's address, optionally signed in with a PIN.
     void start_app(const QString &base_url, bool signed_in, bool pin = false);
+    // Shows the splash and lets its first frame pass, after which the route starts.
     void show_boot();
-    // Lets the test clock run until the route has switched screens or given up.
-    void finish_min_time();
+    // Waits for the checks the route needs to answer, then steps the test clock through the
+    // rest of the minimum display time and the fade; true when the route has ended.
+    bool finish_route();
 
     std::unique_ptr<FakeSchoolServer> server_;
     std::unique_ptr<TestApp> app_;
@@ -110,30 +119,33 @@ void TestBoot::show_boot()
     connect(boot_, &Boot::status_changed, this, [this](const QString &text) { statuses_ << text; });
     navigator_->show_screen(boot_);
     window_->show();
+    app_->clock.advance(FRAME_MS);
 }
 
-void TestBoot::finish_min_time()
+bool TestBoot::finish_route()
 {
-    // Other services tick on the same clock, so the splash's own wait cannot be told apart:
-    // step time on until the route has ended.
-    for (int step = 0; step < 300 && boot_ && !boot_->routing_done(); ++step) {
-        app_->clock.advance(100);
-        QTest::qWait(5);
-    }
+    // The checks go over the loopback network; the clock stands still until they have answered.
+    if (!QTest::qWaitFor([this] { return !boot_ || !boot_->target().isEmpty(); }))
+        return false;
+    app_->clock.advance(SPLASH_MIN_MS + FADE_OUT_MS + FRAME_MS);
+    const bool done = !boot_ || boot_->routing_done();
+    // The splash that switched away is freed.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return done;
 }
 
 void TestBoot::pin_lock_opens_without_touching_the_server()
 {
     start_app(FakeSchoolServer::closed_base_url(), true, true);
     show_boot();
-    QTRY_COMPARE(boot_->status(), QStringLiteral("Введите PIN-код"));
+    QCOMPARE(boot_->status(), QStringLiteral("Введите PIN-код"));
+    QCOMPARE(boot_->target(), Screens::LOCK);
     // Nothing switches before the minimum display time.
     app_->clock.advance(1100);
-    QTest::qWait(50);
     QCOMPARE(navigator_->current_screen(), boot_.data());
-    finish_min_time();
-    QTRY_COMPARE(navigator_->current_path(), Screens::LOCK);
-    QTRY_VERIFY(!boot_);
+    QVERIFY(finish_route());
+    QCOMPARE(navigator_->current_path(), Screens::LOCK);
+    QVERIFY(!boot_);
     QVERIFY(!app_->services->api().is_health_monitoring());
     QVERIFY(app_->services->session().is_logged_in());
 }
@@ -142,10 +154,10 @@ void TestBoot::nobody_signed_in_goes_to_sign_in()
 {
     start_app(server_->base_url(), false);
     show_boot();
-    QTRY_COMPARE(boot_->status(), QStringLiteral("Требуется вход"));
+    QCOMPARE(boot_->status(), QStringLiteral("Требуется вход"));
     QVERIFY(app_->services->api().is_health_monitoring());
-    finish_min_time();
-    QTRY_COMPARE(navigator_->current_path(), Screens::LOGIN);
+    QVERIFY(finish_route());
+    QCOMPARE(navigator_->current_path(), Screens::LOGIN);
     // The splash stops the monitor as it leaves; the sign-in screen starts its own.
     QVERIFY(!app_->services->api().is_health_monitoring());
     QVERIFY(server_->requests_to("/auth/me").isEmpty());
@@ -188,8 +200,8 @@ void TestBoot::signed_in_routes()
     server_->route_sequence("GET", "/auth/me", me);
     start_app(reachable ? server_->base_url() : FakeSchoolServer::closed_base_url(), true);
     show_boot();
-    finish_min_time();
-    QTRY_COMPARE(navigator_->current_path(), target);
+    QVERIFY(finish_route());
+    QCOMPARE(navigator_->current_path(), target);
     QCOMPARE(statuses_.first(), QStringLiteral("Загрузка…"));
     QVERIFY(statuses_.contains(QStringLiteral("Проверка сервера…")));
     QCOMPARE(statuses_.constLast(), last_status);
@@ -215,8 +227,10 @@ void TestBoot::slow_checks_switch_without_a_further_wait()
     });
     start_app(server_->base_url(), true);
     show_boot();
-    // No clock advance here: the switch must come by itself.
-    QTRY_COMPARE(navigator_->current_path(), Screens::MAIN);
+    QVERIFY(QTest::qWaitFor([this] { return !boot_->target().isEmpty(); }));
+    // Only the fade is left: the switch comes well before another minimum display time.
+    app_->clock.advance(FADE_OUT_MS + FRAME_MS);
+    QCOMPARE(navigator_->current_path(), Screens::MAIN);
 }
 
 void TestBoot::probe_already_on_its_way_is_awaited()
@@ -237,8 +251,8 @@ void TestBoot::probe_already_on_its_way_is_awaited()
     show_boot();
     // The clock stands still until the reload has gone out, so the probe cannot time out.
     QTRY_COMPARE(server_->requests_to("/auth/me").size(), 1);
-    finish_min_time();
-    QTRY_COMPARE(navigator_->current_path(), Screens::MAIN);
+    QVERIFY(finish_route());
+    QCOMPARE(navigator_->current_path(), Screens::MAIN);
     QCOMPARE(statuses_.constLast(), QStringLiteral("Проверка сессии…"));
     QVERIFY(window_->layers().layers_in_group(Toast::GROUP).isEmpty());
 }
@@ -260,8 +274,8 @@ void TestBoot::missing_or_broken_screen_keeps_the_splash()
         registry_.add(Screens::LOGIN, [](ScreenContext &) { return nullptr; });
     start_app(server_->base_url(), false);
     show_boot();
-    finish_min_time();
-    QTRY_VERIFY(boot_->routing_done());
+    QVERIFY(finish_route());
+    QVERIFY(boot_->routing_done());
     QCOMPARE(boot_->status(), status);
     QCOMPARE(navigator_->current_screen(), boot_.data());
     QVERIFY(boot_->isVisible());
@@ -285,15 +299,44 @@ void TestBoot::splash_freed_while_awaiting()
     show_boot();
     QTRY_COMPARE(server_->requests_to(path).size(), 1);
     QVERIFY(app_->services->api().is_health_monitoring());
+    QSignalSpy probed(&app_->services->api(), &ApiClient::health_changed);
+    QSignalSpy finished(&app_->services->api(), &ApiClient::request_finished);
     delete boot_.data();
     // Gone from the screen, it no longer keeps the monitor running.
     QVERIFY(!app_->services->api().is_health_monitoring());
     // The answer arrives for a splash that is gone: nothing is touched, nothing switches.
-    QTest::qWait(500);
+    QTRY_VERIFY((path == QStringLiteral("/health") ? probed : finished).count() > 0);
     app_->clock.advance(2000);
-    QTest::qWait(50);
     QCOMPARE(navigator_->current_path(), QString());
     QVERIFY(app_->services->session().is_logged_in());
+}
+
+void TestBoot::splash_comes_in_on_the_kit_clock()
+{
+    start_app(FakeSchoolServer::closed_base_url(), true, true);
+    show_boot();
+    KitTransform *column = KitTransform::find(boot_->column());
+    QVERIFY(column);
+    BootLogo *logo = boot_->logo();
+    QVERIFY(column->opacity() < 0.2);
+    QVERIFY(logo->scale() < 0.7);
+    QVERIFY(logo->opacity() < 0.2);
+
+    app_->clock.advance(qint64(Boot::LOGO_IN_SEC * 1000));
+    QCOMPARE(column->opacity(), 1.0);
+    QCOMPARE(logo->scale(), 1.0);
+    QCOMPARE(logo->opacity(), 1.0);
+    QCOMPARE(logo->letter_tint(), QColor(Qt::white));
+
+    // Once the logo is in, its letter shimmers; the dot swings between full and faint.
+    app_->clock.advance(300);
+    QVERIFY(logo->letter_tint() != QColor(Qt::white));
+    QVERIFY(logo->glow_opacity() < 1.0);
+    QVERIFY(boot_->is_pulsing());
+    QVERIFY2(boot_->dot()->opacity() < 0.95 && boot_->dot()->opacity() >= 0.3,
+             qPrintable(QString::number(boot_->dot()->opacity())));
+    // A route left asleep on a clock that goes away would never end.
+    QVERIFY(finish_route());
 }
 
 void TestBoot::pin_rule()
@@ -313,9 +356,10 @@ void TestBoot::picture()
     start_app(FakeSchoolServer::closed_base_url(), true, true);
     show_boot();
     window_->resize(412, 860);
-    QTRY_COMPARE(boot_->status(), QStringLiteral("Введите PIN-код"));
-    QTest::qWait(700); // the column and the logo have come in
+    QCOMPARE(boot_->status(), QStringLiteral("Введите PIN-код"));
+    app_->clock.advance(700); // the column and the logo have come in
     QVERIFY(window_->grab().save(folder + QStringLiteral("/splash.png")));
+    QVERIFY(finish_route());
 }
 
 QTEST_MAIN(TestBoot)

@@ -11,6 +11,7 @@
 #include "services/config.h"
 #include "services/session.h"
 #include "test_app.h"
+#include "ui/kit_motion.h"
 #include "ui/safe_area.h"
 #include "ui/ui_kit.h"
 
@@ -1046,7 +1047,9 @@ void TestLogin::render_modes()
         // Tall enough to show the server and offline cards under the forms.
         window_->resize(400, 1250);
     }
-    QTest::qWait(50);
+    settle();
+    // What the mode showed comes in on the kit clock.
+    app_->clock.advance(qint64(UIKit::ENTER_SECONDS * 1000) + FrameLoop::FRAME_MS);
     QVERIFY(window_->grab().save(QDir(folder).filePath(QStringLiteral("login_%1_%2.png").arg(theme, mode))));
     UIKit::set_theme_mode(UIKit::MODE_DARK);
 }

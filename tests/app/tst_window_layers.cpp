@@ -1,7 +1,6 @@
 #include "app/main_window.h"
 #include "app/navigator.h"
 #include "test_app.h"
-#include "ui/kit_platform.h"
 #include "ui/layer_host.h"
 #include "ui/toast.h"
 
@@ -29,7 +28,6 @@ void TestWindowLayers::init()
 {
     app_ = std::make_unique<TestApp>();
     AppServices &services = app_->start();
-    KitPlatform::set(&app_->system, &app_->clock);
     window_ = std::make_unique<MainWindow>(services);
     ScreenRegistry registry;
     for (const QString &path : {QStringLiteral("splash"), QStringLiteral("shell")}) {
@@ -50,7 +48,6 @@ void TestWindowLayers::cleanup()
 {
     navigator_.reset();
     window_.reset();
-    KitPlatform::set(nullptr, nullptr);
     app_.reset();
 }
 

@@ -117,6 +117,7 @@ private:
     std::unique_ptr<TempDataFolder> dir_;
     std::unique_ptr<TestClock> clock_;
     std::unique_ptr<FakeSystemServices> system_;
+    std::unique_ptr<KitPlatform> kit_;
     std::unique_ptr<FakeSchoolServer> server_;
     std::unique_ptr<Config> config_;
     std::unique_ptr<MemoryTokenHolder> holder_;
@@ -181,7 +182,7 @@ void TestMainShell::init()
     taps_ = 0;
     inbox_fetches_ = 0;
     visible_width_ = 0.0;
-    KitPlatform::set(system_.get(), clock_.get());
+    kit_ = std::make_unique<KitPlatform>(*system_, *clock_);
     UIKit::set_theme_mode(UIKit::MODE_DARK);
 }
 
@@ -197,6 +198,7 @@ void TestMainShell::cleanup()
     holder_.reset();
     config_.reset();
     server_.reset();
+    kit_.reset();
     system_.reset();
     clock_.reset();
     dir_.reset();

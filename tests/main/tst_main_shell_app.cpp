@@ -16,7 +16,6 @@
 #include "settings/settings_store.h"
 #include "test_app.h"
 #include "ui/haptics.h"
-#include "ui/kit_platform.h"
 #include "ui/ui_kit.h"
 
 #include <QAbstractButton>
@@ -67,7 +66,6 @@ void TestMainShellApp::init()
         config.save_overrides(server_->base_url(), QString());
     }
     AppServices &services = app_->start();
-    KitPlatform::set(&services.system(), &services.clock());
     UIKit::set_theme_mode(UIKit::MODE_DARK);
     services.settings().set_onboarding_done(true);
     window_ = std::make_unique<MainWindow>(services);
@@ -228,17 +226,14 @@ void TestMainShellApp::launcher_pictures()
 
 void TestMainShellApp::shell_rereads_the_vibration_switch()
 {
+    // The window hands the kit the settings store's switch.
     SettingsStore *settings = &app_->services->settings();
-    Haptics::set_switch_store([settings] { return settings->vibration_enabled(); },
-                              [settings](bool on) { return settings->save_vibration(on); });
     QVERIFY(Haptics::enabled());
     // Written behind the haptics' back, as another screen or an earlier run may do.
     settings->save_vibration(false);
     QVERIFY(Haptics::enabled());
     QVERIFY(open_shell_as(QString()));
-    const bool after_shell = Haptics::enabled();
-    Haptics::set_switch_store({}, {});
-    QVERIFY(!after_shell);
+    QVERIFY(!Haptics::enabled());
 }
 
 QTEST_MAIN(TestMainShellApp)

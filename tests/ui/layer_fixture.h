@@ -20,6 +20,7 @@
 struct LayerWindow {
     FakeSystemServices system;
     TestClock clock;
+    KitPlatform kit{system, clock};
     std::unique_ptr<QWidget> window;
     LayerHost *host = nullptr;
     QWidget *screen = nullptr;
@@ -29,7 +30,6 @@ struct LayerWindow {
 
     LayerWindow()
     {
-        KitPlatform::set(&system, &clock);
         window = std::make_unique<QWidget>();
         window->resize(400, 800);
         UIKit::apply_theme(window.get());
@@ -45,12 +45,6 @@ struct LayerWindow {
         if (!QTest::qWaitForWindowExposed(window.get()))
             qWarning("window not exposed");
         settle();
-    }
-
-    ~LayerWindow()
-    {
-        window.reset();
-        KitPlatform::set(nullptr, nullptr);
     }
 
     // Lets queued work and deferred deletions of this frame run.

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+#include <memory>
+
 // The settings store's vibration switch as the composition root wires it: a stored value that
 // the test can change behind the cache's back, and a count of reads.
 struct SwitchStore {
@@ -31,6 +33,7 @@ private:
     FakeSystemServices system_;
     TestClock clock_;
     SwitchStore store_;
+    std::unique_ptr<KitPlatform> kit_;
 };
 
 void TestHaptics::init()
@@ -39,24 +42,23 @@ void TestHaptics::init()
     system_.set_android(true);
     system_.set_can_vibrate(true);
     store_ = {};
-    KitPlatform::set(&system_, &clock_);
-    Haptics::set_switch_store(
-        [this] {
-            ++store_.reads;
-            return store_.stored.value_or(true);
-        },
-        [this](bool value) {
-            ++store_.saves;
-            store_.stored = value;
-            return value;
-        });
+    KitPlatform::VibrationSwitch vibration;
+    vibration.read = [this] {
+        ++store_.reads;
+        return store_.stored.value_or(true);
+    };
+    vibration.save = [this](bool value) {
+        ++store_.saves;
+        store_.stored = value;
+        return value;
+    };
+    kit_ = std::make_unique<KitPlatform>(system_, clock_, std::move(vibration));
     Haptics::reset_count();
 }
 
 void TestHaptics::cleanup()
 {
-    Haptics::set_switch_store({}, {});
-    KitPlatform::set(nullptr, nullptr);
+    kit_.reset();
 }
 
 void TestHaptics::pulses_count_on_every_platform_data()

@@ -44,16 +44,17 @@ private slots:
 private:
     FakeSystemServices system_;
     TestClock clock_;
+    std::unique_ptr<KitPlatform> kit_;
 };
 
 void TestPullToRefresh::init()
 {
-    KitPlatform::set(&system_, &clock_);
+    kit_ = std::make_unique<KitPlatform>(system_, clock_);
 }
 
 void TestPullToRefresh::cleanup()
 {
-    KitPlatform::set(nullptr, nullptr);
+    kit_.reset();
 }
 
 void TestPullToRefresh::release_arms_at_the_threshold_data()

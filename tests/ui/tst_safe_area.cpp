@@ -31,13 +31,14 @@ private slots:
 private:
     std::unique_ptr<FakeSystemServices> system_;
     std::unique_ptr<TestClock> clock_;
+    std::unique_ptr<KitPlatform> kit_;
 };
 
 void TestSafeArea::init()
 {
     system_ = std::make_unique<FakeSystemServices>();
     clock_ = std::make_unique<TestClock>();
-    KitPlatform::set(system_.get(), clock_.get());
+    kit_ = std::make_unique<KitPlatform>(*system_, *clock_);
     SafeArea::set_safe_area_override(QVariant());
     UiScale::set_factor(1.0);
 }
@@ -46,7 +47,7 @@ void TestSafeArea::cleanup()
 {
     SafeArea::set_safe_area_override(QVariant());
     UiScale::set_factor(1.0);
-    KitPlatform::set(nullptr, nullptr);
+    kit_.reset();
     system_.reset();
     clock_.reset();
 }

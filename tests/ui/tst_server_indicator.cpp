@@ -68,6 +68,7 @@ private:
     std::unique_ptr<TempDataFolder> dir_;
     std::unique_ptr<FakeSystemServices> system_;
     std::unique_ptr<TestClock> clock_;
+    std::unique_ptr<KitPlatform> kit_;
     std::unique_ptr<FakeSchoolServer> server_;
     std::unique_ptr<Config> config_;
     std::unique_ptr<MemoryTokenHolder> holder_;
@@ -81,7 +82,7 @@ void TestServerIndicator::init()
     dir_ = std::make_unique<TempDataFolder>();
     system_ = std::make_unique<FakeSystemServices>();
     clock_ = std::make_unique<TestClock>();
-    KitPlatform::set(system_.get(), clock_.get());
+    kit_ = std::make_unique<KitPlatform>(*system_, *clock_);
     UIKit::set_theme_mode(UIKit::MODE_DARK);
     server_ = std::make_unique<FakeSchoolServer>();
     QVERIFY(server_->start());
@@ -109,7 +110,7 @@ void TestServerIndicator::cleanup()
     holder_.reset();
     config_.reset();
     server_.reset();
-    KitPlatform::set(nullptr, nullptr);
+    kit_.reset();
     clock_.reset();
     system_.reset();
     dir_.reset();
@@ -251,9 +252,11 @@ void TestServerIndicator::tap_runs_a_check_and_long_press_opens_the_details()
     clock_->advance(1);
     // Open while still held.
     QVERIFY(indicator_->details() && indicator_->details()->isVisible());
+    // Letting go after the long press starts no check of its own.
+    QSignalSpy probes(api_.get(), &ApiClient::health_check_started);
     QTest::mouseRelease(indicator_, Qt::LeftButton, {}, centre);
     QCOMPARE(indicator_->state(), ServerIndicator::State::ONLINE);
-    QTest::qWait(20);
+    QCOMPARE(probes.count(), 0);
     QCOMPARE(server_->requests_to("/health").size(), 1);
 }
 

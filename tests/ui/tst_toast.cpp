@@ -53,7 +53,8 @@ double holder_opacity(Layer *layer)
 
 void TestToast::init()
 {
-    Haptics::set_switch_store(nullptr, nullptr);
+    // No vibration store is installed: the switch lives in memory.
+    Haptics::refresh();
     Haptics::set_enabled(true);
     Haptics::reset_count();
 }

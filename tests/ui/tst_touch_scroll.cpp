@@ -28,16 +28,17 @@ private slots:
 private:
     FakeSystemServices system_;
     TestClock clock_;
+    std::unique_ptr<KitPlatform> kit_;
 };
 
 void TestTouchScroll::init()
 {
-    KitPlatform::set(&system_, &clock_);
+    kit_ = std::make_unique<KitPlatform>(system_, clock_);
 }
 
 void TestTouchScroll::cleanup()
 {
-    KitPlatform::set(nullptr, nullptr);
+    kit_.reset();
 }
 
 void TestTouchScroll::drag_scrolls_by_the_finger_distance_data()

@@ -66,6 +66,7 @@ private slots:
 private:
     FakeSystemServices system_;
     TestClock clock_;
+    std::unique_ptr<KitPlatform> kit_;
 };
 
 void TestUiKitFactories::init()
@@ -73,15 +74,15 @@ void TestUiKitFactories::init()
     system_.vibrations.clear();
     system_.set_android(true);
     system_.set_can_vibrate(true);
-    KitPlatform::set(&system_, &clock_);
-    Haptics::set_switch_store({}, {});
+    // No vibration store: the switch is on and kept in memory.
+    kit_ = std::make_unique<KitPlatform>(system_, clock_);
     Haptics::reset_count();
 }
 
 void TestUiKitFactories::cleanup()
 {
     UIKit::set_theme_mode(UIKit::MODE_DARK);
-    KitPlatform::set(nullptr, nullptr);
+    kit_.reset();
 }
 
 void TestUiKitFactories::text_of_data()
@@ -165,6 +166,11 @@ void TestUiKitFactories::press_returns_to_rest_after_overlapping_presses()
     QTest::mouseRelease(stage.handle(), Qt::LeftButton, {}, p);
     clock_.advance(1000);
     QCOMPARE(t->scale_x(), 1.0);
+
+    // A click quicker than a frame leaves nothing of its press behind.
+    QTest::mouseClick(stage.handle(), Qt::LeftButton, {}, p);
+    clock_.advance(1000);
+    QVERIFY(t->at_rest());
 }
 
 void TestUiKitFactories::press_gives_one_tap_per_press()

@@ -8,6 +8,8 @@
 #include <QToolTip>
 #include <QWidget>
 
+#include <memory>
+
 class TestUiKitTheme : public QObject {
     Q_OBJECT
 private slots:
@@ -31,19 +33,20 @@ private slots:
 private:
     FakeSystemServices system_;
     TestClock clock_;
+    std::unique_ptr<KitPlatform> kit_;
 };
 
 void TestUiKitTheme::init()
 {
     system_.set_dark_mode(std::nullopt);
-    KitPlatform::set(&system_, &clock_);
+    kit_ = std::make_unique<KitPlatform>(system_, clock_);
 }
 
 void TestUiKitTheme::cleanup()
 {
     UIKit::set_theme_mode(UIKit::MODE_DARK);
     UiScale::set_factor(1.0);
-    KitPlatform::set(nullptr, nullptr);
+    kit_.reset();
 }
 
 // Runs first: the kit's state at start.
