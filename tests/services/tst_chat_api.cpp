@@ -1,5 +1,5 @@
 #include "api_fixture.h"
-#include "fake_chat_routes.h"
+#include "fake_school.h"
 #include "fake_school_server.h"
 #include "fake_system_services.h"
 #include "memory_token_holder.h"
@@ -131,8 +131,8 @@ void TestChatApi::replies_read_tolerantly()
 
 void TestChatApi::ids_reach_the_server_as_one_segment()
 {
-    routes_->add_chat(parse(R"({"id":"../peers"})"));
-    routes_->add_message("../peers", parse(R"({"id":"m1","text":"a"})"));
+    school_->model().add_chat(SELF, "u-peer", {}, "../peers");
+    school_->model().add_message("../peers", parse(R"({"id":"m1","text":"a"})"));
     ChatApi chat(*api_);
     const ApiOutcome outcome = QCoro::waitFor(chat.messages("../peers"));
     QVERIFY(outcome.ok);
@@ -179,9 +179,9 @@ void TestChatApi::dot_segment_ids_are_never_sent()
 
 void TestChatApi::message_pages_and_sending()
 {
-    routes_->add_chat(parse(R"({"id":"c1"})"));
+    school_->model().add_chat(SELF, "u-peer", {}, "c1");
     for (int i = 1; i <= 60; ++i)
-        routes_->add_message("c1", QJsonObject{{"id", QStringLiteral("m%1").arg(i)}});
+        school_->model().add_message("c1", QJsonObject{{"id", QStringLiteral("m%1").arg(i)}});
     ChatApi chat(*api_);
     ApiOutcome newest = QCoro::waitFor(chat.messages("c1"));
     auto page = ChatReplies::messages_page(newest.data);
@@ -201,13 +201,13 @@ void TestChatApi::message_pages_and_sending()
     QCOMPARE(server_->requests().last().json(), parse(R"({"imageUrl":"/u/1.jpg"})"));
 
     QVERIFY(QCoro::waitFor(chat.mark_read("c1", "m60")).ok);
-    QCOMPARE(routes_->read().last(), (std::pair<QString, QString>("c1", "m60")));
+    QCOMPARE(school_->model().read_marks.last(), (std::pair<QString, QString>("c1", "m60")));
     QCOMPARE(QCoro::waitFor(chat.messages("gone")).error.code, "CHAT_NOT_FOUND");
 }
 
 void TestChatApi::direct_chat_without_id_is_a_failure()
 {
-    routes_->add_peer(parse(R"({"id":"p1","fullName":"Пётр","chatId":null})"));
+    school_->model().add_user(parse(R"({"id":"p1","fullName":"Пётр"})"));
     ChatApi chat(*api_);
     const auto made = ChatReplies::direct_chat(QCoro::waitFor(chat.open_direct("p1")));
     QVERIFY(made.ok);
@@ -222,9 +222,9 @@ void TestChatApi::direct_chat_without_id_is_a_failure()
 
 void TestChatApi::deletes_and_uploads()
 {
-    routes_->add_chat(parse(R"({"id":"c1"})"));
+    school_->model().add_chat(SELF, "u-peer", {}, "c1");
     for (const char *id : {"a", "b", "c"})
-        routes_->add_message("c1", QJsonObject{{"id", id}, {"text", "t"}});
+        school_->model().add_message("c1", QJsonObject{{"id", id}, {"text", "t"}, {"senderId", SELF}});
     ChatApi chat(*api_);
     const ApiOutcome removed = QCoro::waitFor(chat.delete_message("c1", "a"));
     QVERIFY(ChatRecords::is_deleted(ChatReplies::deleted_message(removed.data)));
@@ -235,7 +235,7 @@ void TestChatApi::deletes_and_uploads()
     QCOMPARE(bulk.deleted, QStringList{"b"});
     QCOMPARE(bulk.skipped, QStringList{"zz"});
     QVERIFY(QCoro::waitFor(chat.clear_messages("c1")).ok);
-    QVERIFY(routes_->messages("c1").isEmpty());
+    QVERIFY(school_->model().messages("c1").isEmpty());
 
     const ApiOutcome up = QCoro::waitFor(chat.upload_attachment("c1", "снимок.png", QByteArray("\xff\xd8jpeg")));
     QVERIFY(!ChatReplies::attachment_url(up.data).isEmpty());

@@ -1,5 +1,5 @@
 #include "api_fixture.h"
-#include "fake_chat_routes.h"
+#include "fake_school.h"
 #include "fake_chat_server.h"
 #include "fake_school_server.h"
 #include "fake_system_services.h"
@@ -757,12 +757,12 @@ void TestChatClient::reconnect_restores_subscriptions_then_outbox()
 
 void TestChatClient::delivered_mark_goes_over_rest_only_while_closed()
 {
-    routes_->add_chat(parse(R"({"id":"a/b?c"})"));
+    school_->model().add_chat(SELF, "u-peer", {}, "a/b?c");
     chat_->mark_delivered("a/b?c", "../m 1");
     chat_->mark_delivered("", "m1");
     chat_->mark_delivered("c1", "");
-    QTRY_COMPARE(routes_->delivered().size(), 1);
-    QCOMPARE(routes_->delivered().first(), (std::pair<QString, QString>("a/b?c", "../m 1")));
+    QTRY_COMPARE(school_->model().delivered_marks.size(), 1);
+    QCOMPARE(school_->model().delivered_marks.first(), (std::pair<QString, QString>("a/b?c", "../m 1")));
     QCOMPARE(server_->requests().last().target, QByteArray("/chats/a%2Fb%3Fc/messages/..%2Fm%201/delivered"));
     QCOMPARE(server_->requests().last().json(), QJsonObject());
 

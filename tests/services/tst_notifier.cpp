@@ -1,5 +1,5 @@
-#include "fake_notifications.h"
 #include "fake_push_plugins.h"
+#include "fake_school.h"
 #include "fake_school_server.h"
 #include "fake_system_services.h"
 #include "platform/app_lifecycle.h"
@@ -27,7 +27,7 @@ Q_DECLARE_METATYPE(FakeReply)
 
 namespace {
 
-const QString USER = QStringLiteral("u1"); // the fake server takes the bearer token as the user
+const QString USER = QStringLiteral("u1"); // also the access token: the school admits it for this user
 const QString TOKEN = QStringLiteral("dev-TOKEN-4417-qx");
 
 QStringList captured_log;
@@ -128,7 +128,7 @@ private:
     std::unique_ptr<FakeSystemServices> system_;
     std::unique_ptr<TestClock> clock_;
     std::unique_ptr<FakeSchoolServer> server_;
-    std::unique_ptr<FakeNotifications> backend_;
+    std::unique_ptr<FakeSchool> school_;
     std::unique_ptr<Config> config_;
     std::unique_ptr<MemoryTokenHolder> holder_;
     std::unique_ptr<ApiClient> api_;
@@ -148,7 +148,8 @@ void TestNotifier::init()
     clock_ = std::make_unique<TestClock>();
     server_ = std::make_unique<FakeSchoolServer>();
     QVERIFY(server_->start());
-    backend_ = std::make_unique<FakeNotifications>(*server_);
+    school_ = std::make_unique<FakeSchool>(*server_);
+    school_->model().admit_token(USER, USER);
     config_ = std::make_unique<Config>(dir_->folder(), *system_);
     config_->save_overrides(server_->base_url(), "");
     holder_ = std::make_unique<MemoryTokenHolder>();
@@ -172,7 +173,7 @@ void TestNotifier::cleanup()
     api_.reset();
     holder_.reset();
     config_.reset();
-    backend_.reset();
+    school_.reset();
     server_.reset();
     clock_.reset();
     system_.reset();
@@ -217,7 +218,7 @@ void TestNotifier::baseline_fetch_announces_but_never_toasts()
 {
     build(false);
     for (const char *id : {"a", "b", "c"})
-        backend_->add(USER, item(id));
+        school_->model().add_notification(USER, item(id));
     QSignalSpy news(notifier_.get(), &Notifier::push_received);
     QSignalSpy unread(notifier_.get(), &Notifier::unread_changed);
 
@@ -264,7 +265,7 @@ void TestNotifier::poll_toasts()
     QTRY_COMPARE(notifier_->is_push_enabled(), registered);
 
     for (const char *id : {"n1", "n2", "n3", "n4", "n5"})
-        backend_->add(USER, item(id, "announcement"));
+        school_->model().add_notification(USER, item(id, "announcement"));
     QSignalSpy news(notifier_.get(), &Notifier::push_received);
     const QJsonArray inbox = QCoro::waitFor(notifier_->fetch_inbox());
     QCOMPARE(inbox.size(), 5);
@@ -345,7 +346,7 @@ void TestNotifier::bad_inbox_replies()
     QFETCH(int, unread);
     QFETCH(int, announced);
     build(false);
-    backend_->add(USER, item("keep"));
+    school_->model().add_notification(USER, item("keep"));
     QCoro::waitFor(notifier_->init_device());
     QCOMPARE(notifier_->unread_count(), 1);
 
@@ -405,7 +406,7 @@ void TestNotifier::mark_all_read()
     QFETCH(QJsonArray, items);
     QFETCH(QByteArray, body);
     for (const QJsonValue &value : items)
-        backend_->add(USER, value.toObject());
+        school_->model().add_notification(USER, value.toObject());
     QCoro::waitFor(notifier_->fetch_inbox());
     QSignalSpy unread(notifier_.get(), &Notifier::unread_changed);
 
@@ -485,7 +486,7 @@ void TestNotifier::init_device_registers_with_platform_and_device()
     QCOMPARE(body.value("fcmToken").toString(), TOKEN);
     QCOMPARE(body.value("platform").toString(), QString("linux"));
     QCOMPARE(body.value("deviceId").toString(), system_->device_id());
-    QCOMPARE(backend_->tokens().value(TOKEN), USER);
+    QCOMPARE(school_->model().device_tokens.value(TOKEN), USER);
     QCOMPARE(state.count(), 1);
     QCOMPARE(notifier_->describe().value("registered_user_id").toString(), USER);
     QCOMPARE(notifier_->describe().value("devices").toInt(), 1);
@@ -716,7 +717,7 @@ void TestNotifier::sign_out_resets_everything()
     QFETCH(bool, registered);
     build(registered);
     for (const char *id : {"a", "b", "c", "d"})
-        backend_->add(USER, item(id));
+        school_->model().add_notification(USER, item(id));
     QCoro::waitFor(notifier_->init_device());
     QTRY_COMPARE(notifier_->is_push_enabled(), registered);
     QCOMPARE(notifier_->unread_count(), 4);
@@ -755,7 +756,7 @@ void TestNotifier::sign_out_resets_everything()
 
 void TestNotifier::reply_after_sign_out_changes_nothing()
 {
-    backend_->add(USER, item("a"));
+    school_->model().add_notification(USER, item("a"));
     server_->route("POST", Notifier::REGISTER_PATH, FakeReply::json(200, QJsonObject{{"tokens", 3}}).after_ms(150));
     emit plugin_->tokenReceived(TOKEN); // a registration goes out
     QTRY_COMPARE(server_->requests_to(Notifier::REGISTER_PATH).size(), 1);
@@ -938,7 +939,7 @@ void TestNotifier::describe_keys_and_values()
     QCOMPARE(idle.value("last_register_ok_ago_sec").toInt(), -1);
     QCOMPARE(idle.value("last_register_attempt_ago_sec").toInt(), -1);
 
-    backend_->add(USER, item("a"));
+    school_->model().add_notification(USER, item("a"));
     QCoro::waitFor(notifier_->init_device());
     QTRY_VERIFY(notifier_->is_push_enabled());
     clock_->advance(42'000);

@@ -120,6 +120,11 @@ FakeReply FakeReply::raw(int status, const QByteArray &body, const QByteArray &c
     return reply;
 }
 
+FakeReply FakeReply::unauthorized()
+{
+    return error(401, QStringLiteral("UNAUTHORIZED"), QStringLiteral("Требуется вход"));
+}
+
 FakeSchoolServer::FakeSchoolServer(QObject *parent) : QAbstractHttpServer(parent)
 {
     fallback_ = [](const RecordedRequest &) {
@@ -150,6 +155,7 @@ bool FakeSchoolServer::start(quint16 port)
         return false;
     }
     bind(listener);
+    listener_ = listener;
     port_ = listener->serverPort();
     return chat_.start();
 }
@@ -178,7 +184,34 @@ QString FakeSchoolServer::closed_base_url()
 
 void FakeSchoolServer::route(const QByteArray &method, const QString &path, Handler handler)
 {
-    routes_.insert(route_key(method, path), std::move(handler));
+    scripted_.exact.insert(route_key(method, path), std::move(handler));
+}
+
+void FakeSchoolServer::serve(const QByteArray &method, const QString &path, Handler handler)
+{
+    school_.exact.insert(route_key(method, path), std::move(handler));
+}
+
+void FakeSchoolServer::serve_matching(const QByteArray &method, const QRegularExpression &pattern, Handler handler)
+{
+    school_.patterns.append({method.toUpper(), pattern, std::move(handler)});
+}
+
+FakeSchoolServer::Handler FakeSchoolServer::RouteTable::find(const RecordedRequest &request) const
+{
+    const QString path = request.path();
+    if (Handler handler = exact.value(route_key(request.method, path)))
+        return handler;
+    if (Handler handler = exact.value(route_key("*", path)))
+        return handler;
+    const qsizetype q = request.target.indexOf('?');
+    const QString encoded_path = QString::fromLatin1(q < 0 ? request.target : request.target.left(q));
+    for (const PatternRoute &pattern_route : patterns) {
+        if ((pattern_route.method == "*" || pattern_route.method == request.method)
+            && pattern_route.pattern.match(encoded_path).hasMatch())
+            return pattern_route.handler;
+    }
+    return {};
 }
 
 void FakeSchoolServer::route(const QByteArray &method, const QString &path, const FakeReply &reply)
@@ -208,7 +241,7 @@ QList<RecordedRequest> FakeSchoolServer::requests_to(const QString &path) const
 
 void FakeSchoolServer::route_matching(const QByteArray &method, const QRegularExpression &pattern, Handler handler)
 {
-    pattern_routes_.append({method.toUpper(), pattern, std::move(handler)});
+    scripted_.patterns.append({method.toUpper(), pattern, std::move(handler)});
 }
 
 QString FakeSchoolServer::ws_url() const
@@ -231,28 +264,22 @@ bool FakeSchoolServer::handleRequest(const QHttpServerRequest &request, QTcpSock
 {
     RecordedRequest recorded;
     recorded.method = method_name(request.method());
-    const QUrl url = request.url();
-    recorded.target = url.path(QUrl::FullyEncoded).toLatin1();
-    if (url.hasQuery())
-        recorded.target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+    recorded.target = listener_->take_target(socket);
+    if (recorded.target.isEmpty()) {
+        // Not seen on the wire (a head the tap could not follow): the parsed address will do.
+        const QUrl url = request.url();
+        recorded.target = url.path(QUrl::FullyEncoded).toLatin1();
+        if (url.hasQuery())
+            recorded.target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+    }
     recorded.headers = request.headers();
     recorded.body = request.body();
     requests_.append(recorded);
     emit request_received(recorded);
 
-    Handler handler = routes_.value(route_key(recorded.method, recorded.path()));
+    Handler handler = scripted_.find(recorded);
     if (!handler)
-        handler = routes_.value(route_key("*", recorded.path()));
-    if (!handler) {
-        const QString encoded_path = QString::fromLatin1(url.path(QUrl::FullyEncoded).toLatin1());
-        for (const PatternRoute &pattern_route : std::as_const(pattern_routes_)) {
-            if ((pattern_route.method == "*" || pattern_route.method == recorded.method)
-                && pattern_route.pattern.match(encoded_path).hasMatch()) {
-                handler = pattern_route.handler;
-                break;
-            }
-        }
-    }
+        handler = school_.find(recorded);
     if (!handler)
         handler = fallback_;
     const FakeReply reply = handler(recorded);

@@ -18,11 +18,12 @@
 #include <utility>
 
 class QTcpSocket;
+class UpgradeSplittingServer;
 
 // One request as the server saw it.
 struct RecordedRequest {
     QByteArray method;
-    QByteArray target; // path and query exactly as sent
+    QByteArray target; // path and query byte for byte as they came over the socket
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
 
@@ -47,6 +48,8 @@ struct FakeReply {
     static FakeReply json(int status, const QJsonValue &body);
     static FakeReply error(int status, const QString &code, const QString &message);
     static FakeReply raw(int status, const QByteArray &body, const QByteArray &content_type = "text/plain");
+    // The school's answer to a call without a valid access token.
+    static FakeReply unauthorized();
     FakeReply &after_ms(int ms) { delay_ms = ms; return *this; }
 };
 
@@ -77,6 +80,11 @@ public:
     // Routes whose still-encoded path (no query) matches a pattern; tried after the exact ones.
     void route_matching(const QByteArray &method, const QRegularExpression &pattern, Handler handler);
 
+    // The school model's routes (FakeSchool): the same matching, tried only when no scripted
+    // route above answers the request, so what a test scripts overrides the school.
+    void serve(const QByteArray &method, const QString &path, Handler handler);
+    void serve_matching(const QByteArray &method, const QRegularExpression &pattern, Handler handler);
+
     // The chat WebSocket, started with the HTTP side. It answers upgrades to "/chat/ws" on this
     // server's own port (as the app derives its address from the server's) and, for tests
     // that want it apart, on a loopback port of its own (chat().ws_url()).
@@ -98,14 +106,21 @@ private:
     bool take_upgrade(const QByteArray &head, QTcpSocket *socket);
     void write_reply(QTcpSocket *socket, const FakeReply &reply);
 
-    quint16 port_ = 0;
-    QHash<QString, Handler> routes_;
     struct PatternRoute {
         QByteArray method;
         QRegularExpression pattern;
         Handler handler;
     };
-    QList<PatternRoute> pattern_routes_;
+    struct RouteTable {
+        QHash<QString, Handler> exact;
+        QList<PatternRoute> patterns;
+        Handler find(const RecordedRequest &request) const;
+    };
+
+    quint16 port_ = 0;
+    UpgradeSplittingServer *listener_ = nullptr;
+    RouteTable scripted_;
+    RouteTable school_;
     FakeChatServer chat_;
     Handler fallback_;
     QList<RecordedRequest> requests_;

@@ -27,6 +27,8 @@ private slots:
     void head_in_pieces_is_waited_for();
     void upgrade_elsewhere_is_not_the_chat();
     void client_gone_before_its_head_leaves_no_trace();
+    void targets_are_recorded_as_sent_data();
+    void targets_are_recorded_as_sent();
 
 private:
     std::unique_ptr<FakeSchoolServer> server_;
@@ -171,6 +173,42 @@ void TestFakeSchoolPort::client_gone_before_its_head_leaves_no_trace()
     QTRY_COMPARE(server_->chat().client_count(), 1);
     QCOMPARE(server_->chat().connection_urls().size(), 1);
     QVERIFY(server_->requests().isEmpty());
+}
+
+void TestFakeSchoolPort::targets_are_recorded_as_sent_data()
+{
+    QTest::addColumn<QByteArray>("target");
+    QTest::newRow("raw UTF-8 in the path") << QByteArray("/files/\xd1\x87\xd0\xb0\xd1\x82/caf\xc3\xa9");
+    QTest::newRow("lower-case hex") << QByteArray("/chats/%2e/messages/%c3%a9");
+    QTest::newRow("encoded dot segment") << QByteArray("/chats/%2E%2E/messages");
+    QTest::newRow("query as written") << QByteArray("/n?q=%c3%a9&x=a+b&y=%7e&z=%2E%2E/..");
+}
+
+// Qt's parsed address would decode, re-encode and resolve these; the recording must not, or
+// a test could never see what the client put on the wire. A request with a body goes first on
+// the same connection, and the second one arrives in pieces.
+void TestFakeSchoolPort::targets_are_recorded_as_sent()
+{
+    QFETCH(QByteArray, target);
+    QTcpSocket raw;
+    raw.connectToHost(QHostAddress::LocalHost, server_->port());
+    QVERIFY(raw.waitForConnected(5000));
+    raw.write("POST /first HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 24\r\n\r\n"
+              "GET /not-a-request HTTP/");
+    QTRY_COMPARE(server_->requests().size(), 1);
+    QByteArray answer;
+    QTRY_VERIFY((answer += raw.readAll()).contains("\r\n\r\n"));
+    QVERIFY(answer.startsWith("HTTP/1.1 404"));
+
+    const QByteArray request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    for (const QByteArray &piece : {request.left(7), request.mid(7, 9), request.mid(16)}) {
+        raw.write(piece);
+        QVERIFY(raw.waitForBytesWritten(5000));
+        QCoreApplication::processEvents();
+    }
+    QTRY_COMPARE(server_->requests().size(), 2);
+    QCOMPARE(server_->requests().at(0).target, QByteArray("/first"));
+    QCOMPARE(server_->requests().at(1).target, target);
 }
 
 QTEST_MAIN(TestFakeSchoolPort)

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QTcpSocket>
 
+#include <algorithm>
+
 namespace {
 
 const QByteArray kHeadEnd = QByteArrayLiteral("\r\n\r\n");
@@ -100,7 +102,67 @@ void UpgradeSplittingServer::_inspect(QTcpSocket *socket)
 
 void UpgradeSplittingServer::_release(QTcpSocket *socket)
 {
-    // The HTTP server bound to this listener picks the socket up from the pending queue.
-    addPendingConnection(socket);
+    // Bytes arrive at the end of the socket's buffer and the HTTP server reads from its front:
+    // what is unread before its turn, less what it left unread after the last one, is new. The
+    // HTTP server connects to readyRead while it takes the socket from the pending queue, so
+    // these two connections run on either side of its own.
+    taps_.insert(socket, Tap{});
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { _tap_arrived(socket); });
+    addPendingConnection(socket); // the HTTP server bound to this listener picks it up here
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+        const auto it = taps_.find(socket);
+        if (it != taps_.end())
+            it->unread = socket->bytesAvailable();
+    });
+    connect(socket, &QObject::destroyed, this, [this, socket] { taps_.remove(socket); });
     announce_buffered(socket);
+}
+
+void UpgradeSplittingServer::_tap_arrived(QTcpSocket *socket)
+{
+    const auto it = taps_.find(socket);
+    if (it == taps_.end() || it->lost)
+        return;
+    const qint64 available = socket->bytesAvailable();
+    if (available > it->unread)
+        it->pending += socket->peek(available).mid(it->unread);
+    it->unread = available;
+    _frame(*it);
+}
+
+void UpgradeSplittingServer::_frame(Tap &tap)
+{
+    for (;;) {
+        if (tap.body_left > 0) {
+            const qint64 skipped = std::min<qint64>(tap.body_left, tap.pending.size());
+            tap.pending.remove(0, skipped);
+            tap.body_left -= skipped;
+            if (tap.body_left > 0)
+                return;
+        }
+        while (tap.pending.startsWith("\r\n")) // blank lines may come between requests
+            tap.pending.remove(0, 2);
+        const qsizetype end = tap.pending.indexOf(kHeadEnd);
+        if (end < 0) {
+            tap.lost = tap.pending.size() > MAX_HEAD;
+            return;
+        }
+        const QByteArray head = tap.pending.left(end + kHeadEnd.size());
+        tap.pending.remove(0, head.size());
+        if (names_token(header_values(head, "Transfer-Encoding"), "chunked")) {
+            tap.lost = true;
+            return;
+        }
+        tap.targets.append(target_of(head));
+        const QList<QByteArray> lengths = header_values(head, "Content-Length");
+        tap.body_left = lengths.isEmpty() ? 0 : std::max<qint64>(0, lengths.first().toLongLong());
+    }
+}
+
+QByteArray UpgradeSplittingServer::take_target(QTcpSocket *socket)
+{
+    const auto it = taps_.find(socket);
+    if (it == taps_.end() || it->targets.isEmpty())
+        return {};
+    return it->targets.takeFirst();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QTcpServer>
 
 #include <functional>
@@ -12,6 +14,9 @@ class QTcpSocket;
 // taker accepts goes to it, every other connection joins the pending queue for the HTTP server
 // bound to this listener. Nothing is consumed from the socket, so either side reads the request
 // from its first byte.
+// The HTTP side's bytes are watched as they arrive, before the HTTP server parses them, so the
+// target of each request is known as the client wrote it: QUrl would decode, re-encode and
+// resolve what Qt's server hands on.
 class UpgradeSplittingServer : public QTcpServer {
     Q_OBJECT
 public:
@@ -32,12 +37,28 @@ public:
     // The request target of a head ("/chat/ws?token=…"); empty when the request line is malformed.
     static QByteArray target_of(const QByteArray &head);
 
+    // The raw target of the oldest request on this connection that the HTTP server has not
+    // handled yet; empty when none was seen (a chunked body leaves the tap unable to follow).
+    QByteArray take_target(QTcpSocket *socket);
+
 protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
+    // What the HTTP side's connection has sent, in request-sized pieces.
+    struct Tap {
+        qint64 unread = 0;   // bytes the HTTP server left unread after its last turn
+        QByteArray pending;  // bytes seen and not yet framed
+        qint64 body_left = 0;
+        bool lost = false;
+        QList<QByteArray> targets;
+    };
+
     void _inspect(QTcpSocket *socket);
     void _release(QTcpSocket *socket);
+    void _tap_arrived(QTcpSocket *socket);
+    static void _frame(Tap &tap);
 
     UpgradeTaker taker_;
+    QHash<QTcpSocket *, Tap> taps_;
 };
