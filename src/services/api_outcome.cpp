@@ -62,6 +62,7 @@ ApiError timeout() { return {"TIMEOUT", "Сервер не ответил вов
 ApiError host_not_found() { return {"NETWORK_ERROR", "Не удалось найти сервер (проверьте адрес)"}; }
 ApiError connection_failed() { return {"NETWORK_ERROR", "Не удалось подключиться к серверу"}; }
 ApiError network_down() { return {"NETWORK_ERROR", "Сеть недоступна"}; }
+ApiError reply_too_large() { return {"RESPONSE_TOO_LARGE", "Слишком большой ответ сервера"}; }
 
 } // namespace ApiErrors
 
