@@ -40,6 +40,10 @@ ApiError no_access_token() { return {QStringLiteral("SERVER_ERROR"), QStringLite
 ApiError empty_qr() { return {QStringLiteral("QR_INVALID"), QStringLiteral("Пустой код из QR")}; }
 ApiError no_session() { return {QStringLiteral("UNAUTHORIZED"), QStringLiteral("Нет активной сессии")}; }
 ApiError guest_entered() { return {QStringLiteral("CANCELLED"), QStringLiteral("Вход отменён: выбран вход гостем")}; }
+ApiError attempt_overtaken() { return {QStringLiteral("CANCELLED"), QStringLiteral("Вход отменён")}; }
+// A 2xx reply that is not the record asked for (a captive portal's page, a cut-off body): the
+// client's text for a malformed reply.
+ApiError bad_reply() { return ApiErrors::network_down(); }
 
 QString base64_of(const QByteArray &bytes)
 {
@@ -386,6 +390,9 @@ LoginResult Session::_finish_login(const ApiOutcome &outcome)
     const QJsonObject data = outcome.data.toObject();
     if (data.value("accessToken").toString().isEmpty())
         return LoginResult::failure({}, no_access_token());
+    // Tokens without a user would sign in somebody nameless, whom the next start drops.
+    if (data.value("user").toObject().isEmpty())
+        return LoginResult::failure({}, bad_reply());
     save_login(data, false);
     LoginResult result;
     result.ok = true;
@@ -399,14 +406,14 @@ QCoro::Task<LoginResult> Session::_post_login(QString path, QJsonObject body)
     if (!api_)
         co_return LoginResult::failure({}, login_failed());
     QPointer<Session> self(this);
-    const quint64 epoch = epoch_;
+    const quint64 attempt = ++attempt_;
     const ApiOutcome outcome = co_await api_->post_json(path, body);
     if (!self)
         co_return LoginResult::failure({}, login_failed());
-    // The user went in as a guest while the reply was on its way: they stay a guest, and
-    // nothing of the late sign-in is stored.
-    if (guest_ && epoch != epoch_)
-        co_return LoginResult::failure({}, guest_entered());
+    // A guest entry, a sign-out or a newer attempt came while the reply was on its way: the
+    // user's latest choice stands, and nothing of this one is stored.
+    if (attempt != attempt_)
+        co_return LoginResult::failure({}, guest_ ? guest_entered() : attempt_overtaken());
     co_return _finish_login(outcome);
 }
 
@@ -488,6 +495,8 @@ QCoro::Task<LoginResult> Session::reload()
         co_return LoginResult::failure(user_, outcome.ok ? no_session() : outcome.error);
     if (!outcome.ok)
         co_return LoginResult::failure(user_, outcome.error);
+    if (!outcome.data.isObject() || !outcome.data.toObject().value("user").isObject())
+        co_return LoginResult::failure(user_, bad_reply());
 
     const QJsonObject data = outcome.data.toObject();
     const QJsonValue user = data.value("user");
@@ -546,6 +555,7 @@ void Session::_clear_memory()
     redirect_explicit_ = false;
     guest_ = false;
     ++epoch_;
+    ++attempt_;
     if (api_)
         api_->clear_token();
     if (chat_)

@@ -137,6 +137,9 @@ private:
     // Changes at every sign-in, guest entry and sign-out, so that a reply to a call that
     // began under another sign-in is not applied to this one.
     quint64 epoch_ = 0;
+    // Moves on at every login call, guest entry and sign-out: only the reply to the latest
+    // attempt may sign anybody in.
+    quint64 attempt_ = 0;
 
     std::optional<VaultWant> vault_pending_;
     bool vault_pumping_ = false;

@@ -79,6 +79,8 @@ private slots:
     void qr_retry();
 
     void guest_entry();
+    void late_sign_in_reply_is_dropped_data();
+    void late_sign_in_reply_is_dropped();
     void reload_data();
     void reload();
     void reload_overtaken_by_sign_out();
@@ -344,8 +346,16 @@ void TestSession::bad_sign_in_replies_data()
                                     << QJsonObject() << QJsonObject();
     QTest::newRow("server down") << FakeReply::raw(503, "") << false << "SERVER_ERROR" << "Сервер недоступен"
                                  << QJsonObject() << QJsonObject();
-    QTest::newRow("user not a record") << FakeReply::json(200, user_text) << true << "" << "" << QJsonObject()
-                                       << kPermissions;
+    QJsonObject no_user = sign_in_reply();
+    no_user.remove("user");
+    QJsonObject empty_user = sign_in_reply();
+    empty_user.insert("user", QJsonObject());
+    QTest::newRow("user not a record") << FakeReply::json(200, user_text) << false << "NETWORK_ERROR"
+                                       << "Сеть недоступна" << QJsonObject() << QJsonObject();
+    QTest::newRow("tokens but no user") << FakeReply::json(200, no_user) << false << "NETWORK_ERROR"
+                                        << "Сеть недоступна" << QJsonObject() << QJsonObject();
+    QTest::newRow("tokens and an empty user") << FakeReply::json(200, empty_user) << false << "NETWORK_ERROR"
+                                              << "Сеть недоступна" << QJsonObject() << QJsonObject();
     QTest::newRow("permissions not a record") << FakeReply::json(200, permissions_list) << true << "" << ""
                                               << kUser << QJsonObject();
     QTest::newRow("redirect not a record") << FakeReply::json(200, redirect_text) << true << "" << "" << kUser
@@ -468,6 +478,54 @@ void TestSession::guest_entry()
     QVERIFY(session().user().isEmpty());
 }
 
+void TestSession::late_sign_in_reply_is_dropped_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("guest entry, then sign-out") << "guest, exit";
+    QTest::newRow("guest entry") << "guest";
+    QTest::newRow("newer attempt succeeded") << "other";
+}
+
+void TestSession::late_sign_in_reply_is_dropped()
+{
+    QFETCH(QString, meanwhile);
+    server_->route("POST", "/auth/login", [](const RecordedRequest &r) {
+        const QString login = r.json().value("login").toString();
+        QJsonObject reply = sign_in_reply("acc-" + login, "ref-" + login);
+        reply.insert("user", QJsonObject{{"id", login}, {"role", "student"}});
+        return FakeReply::json(200, reply).after_ms(login == "A" ? 300 : 0);
+    });
+
+    auto first = std::make_shared<std::optional<LoginResult>>();
+    [](Session &s, std::shared_ptr<std::optional<LoginResult>> out) -> QCoro::Task<> {
+        *out = co_await s.login_with_password("A", "pw");
+    }(session(), first);
+    QTRY_COMPARE(server_->requests_to("/auth/login").size(), 1);
+    if (meanwhile.startsWith("guest"))
+        session().login_as_guest();
+    if (meanwhile.endsWith("exit"))
+        session().force_logout();
+    if (meanwhile == "other")
+        QVERIFY(QCoro::waitFor(session().login_with_password("B", "pw")).ok);
+    QTRY_VERIFY(first->has_value());
+    QCoro::waitFor(session().vault_idle());
+
+    QVERIFY(!(*first)->ok);
+    QCOMPARE((*first)->error.code, QString("CANCELLED"));
+    if (meanwhile == "other") {
+        QCOMPARE(session().user().value("id").toString(), QString("B"));
+        QCOMPARE(session().token(), QString("acc-B"));
+        QCOMPARE(api().token(), QString("acc-B"));
+        QCOMPARE(vault_->values.value(Session::VAULT_ACCESS), QString("acc-B"));
+    } else {
+        QVERIFY(!session().is_logged_in());
+        QCOMPARE(session().is_guest(), true);
+        QVERIFY(api().token().isEmpty());
+        QVERIFY(!stored());
+        QVERIFY(vault_->values.isEmpty());
+    }
+}
+
 void TestSession::reload_data()
 {
     QTest::addColumn<FakeReply>("reply");
@@ -486,6 +544,12 @@ void TestSession::reload_data()
         << FakeReply::json(200, QJsonObject{{"user", QJsonObject()}, {"permissions", "all"}}) << true << "" << kUser
         << kPermissions;
     QTest::newRow("server down") << FakeReply::raw(503, "") << false << "SERVER_ERROR" << kUser << kPermissions;
+    QTest::newRow("captive portal page") << FakeReply::raw(200, "<html>Войдите в сеть</html>", "text/html") << false
+                                         << "NETWORK_ERROR" << kUser << kPermissions;
+    QTest::newRow("cut-off JSON") << FakeReply::raw(200, R"({"user":{"id":"u-7","role":"adm)", "application/json")
+                                  << false << "NETWORK_ERROR" << kUser << kPermissions;
+    QTest::newRow("record without a user") << FakeReply::json(200, QJsonObject{{"ok", true}}) << false
+                                           << "NETWORK_ERROR" << kUser << kPermissions;
     QTest::newRow("refused") << FakeReply::error(403, "FORBIDDEN", "Учётная запись отключена") << false << "FORBIDDEN"
                              << kUser << kPermissions;
 }
