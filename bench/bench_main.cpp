@@ -5,18 +5,21 @@
 #include "platform/ini_store.h"
 #include "services/api_client.h"
 #include "services/config.h"
+#include "settings/settings_store.h"
 #include "temp_data_folder.h"
 
 #include <QCoroNetworkReply>
 #include <QCoroTask>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -52,26 +55,62 @@ QCoro::Task<qint64> bare_requests(QString base)
     co_return timer.nsecsElapsed();
 }
 
-qint64 time_ini_rewrites(const QString &path, const IniFile &file, int rounds)
+// (b) One SettingsStore setter as the app calls it (look at the file, change one key, write
+// the whole file) against a bare QSaveFile write of the same bytes, on a settings file of the
+// size a user's has. Interleaved rounds; prints the median ratio and its spread.
+void bench_settings_setter(const TempDataFolder &dir)
 {
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < rounds; ++i)
-        IniStore::save(path, file);
-    return timer.nsecsElapsed();
-}
-
-qint64 time_bare_rewrites(const QString &path, const QByteArray &bytes, int rounds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < rounds; ++i) {
-        QSaveFile out(path);
-        out.open(QIODevice::WriteOnly);
-        out.write(bytes);
-        out.commit();
+    const QString store_path = dir.path("settings.cfg");
+    const QString bare_path = dir.path("bare.cfg");
+    SystemClock clock;
+    {
+        IniFile file;
+        file.set_value("server", "api_base_url", "http://127.0.0.1:8000");
+        file.set_value("server", "ws_url", "ws://127.0.0.1:8000/chat/ws");
+        file.set_value("ui", "scale", 1.1);
+        file.set_value("ui", "theme", "light");
+        file.set_value("ui", "vibration", true);
+        for (const char *key : {"news", "chat", "schedule", "journal", "tickets", "system"})
+            file.set_value("notifications", QString::fromLatin1(key), true);
+        file.set_value("quiet", "enabled", true);
+        file.set_value("quiet", "from", "22:00");
+        file.set_value("quiet", "to", "08:00");
+        file.set_value("security", "pin_enabled", true);
+        file.set_value("security", "pin_hash", QString(120, QLatin1Char('x')));
+        file.set_value("onboarding", "done", true);
+        IniStore::save(store_path, file);
     }
-    return timer.nsecsElapsed();
+    SettingsStore store(store_path, clock);
+    constexpr int kCalls = 50;
+    constexpr int kRounds = 15;
+    bool on = false;
+    store.save_vibration(on); // the first look at the file is not part of a setter's cost
+    const QByteArray bytes = [&] {
+        QFile f(store_path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    QList<double> ratios;
+    for (int round = 0; round < kRounds; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < kCalls; ++i)
+            store.save_vibration(on = !on);
+        const qint64 store_ns = timer.nsecsElapsed();
+        timer.restart();
+        for (int i = 0; i < kCalls; ++i) {
+            QSaveFile out(bare_path);
+            out.open(QIODevice::WriteOnly);
+            out.write(bytes);
+            out.commit();
+        }
+        const qint64 bare_ns = timer.nsecsElapsed();
+        ratios.append(double(store_ns) / double(bare_ns));
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("(b) SettingsStore setter on a %lld-byte settings file against a bare QSaveFile write: "
+                "median ratio %.3f, spread %.3f to %.3f over %d rounds (limit 1.5)\n",
+                qint64(bytes.size()), ratios.at(ratios.size() / 2), ratios.first(), ratios.last(), kRounds);
 }
 
 } // namespace
@@ -99,19 +138,6 @@ int main(int argc, char *argv[])
     std::printf("(a) %d sequential GETs: ApiClient %.1f ms, bare QNetworkAccessManager %.1f ms, ratio %.3f (limit 1.15)\n",
                 kRequests, client_ns / 1e6, bare_ns / 1e6, double(client_ns) / double(bare_ns));
 
-    IniFile file;
-    QJsonArray rows;
-    for (int i = 0; rows.size() * 64 < 1024 * 1024; ++i)
-        rows.append(QJsonObject{{"id", i}, {"text", QStringLiteral("строка номер %1 для проверки").arg(i)}});
-    file.set_value("cache", "rows", rows);
-    file.set_value("server", "api_base_url", "http://127.0.0.1:8000");
-    const QByteArray bytes = file.to_bytes();
-    constexpr int rounds = 20;
-    time_ini_rewrites(dir.path("warm.cfg"), file, 2);
-    const qint64 bare_file_ns = time_bare_rewrites(dir.path("bare.cfg"), bytes, rounds);
-    const qint64 ini_ns = time_ini_rewrites(dir.path("ini.cfg"), file, rounds);
-    std::printf("(b) rewrite of a %.2f MB settings file: INI store %.2f ms, bare QSaveFile %.2f ms, ratio %.3f (limit 1.5)\n",
-                bytes.size() / 1048576.0, ini_ns / 1e6 / rounds, bare_file_ns / 1e6 / rounds,
-                double(ini_ns) / double(bare_file_ns));
+    bench_settings_setter(dir);
     return 0;
 }
