@@ -8,6 +8,9 @@
 
 namespace {
 
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                              | QFileDevice::ReadUser | QFileDevice::WriteUser;
+
 std::optional<QJsonValue> parse_literal(QByteArrayView text)
 {
     // QJsonDocument reads only arrays and objects, so a scalar is read as a one-element array.
@@ -301,8 +304,12 @@ QFileDevice::FileError write_atomically(const QString &path,
         out.cancelWriting();
         return error;
     }
+    // The data folder's files are the user's alone (tokens aside, they hold the PIN's hash and
+    // the user's profile); the new file is narrowed before it takes the old one's place.
+    out.setPermissions(kOwnerOnly);
     if (!out.commit())
         return out.error() == QFileDevice::NoError ? QFileDevice::WriteError : out.error();
+    QFile::setPermissions(path, kOwnerOnly);
     return QFileDevice::NoError;
 }
 

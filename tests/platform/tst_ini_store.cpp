@@ -1,10 +1,13 @@
+#include "platform/data_folder.h"
 #include "platform/ini_store.h"
 #include "file_size_limit.h"
 #include "temp_data_folder.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -41,6 +44,7 @@ private slots:
     void values_read_back_as_written();
     void unknown_sections_and_keys_survive_a_rewrite();
     void many_keys_keep_their_order_through_edits();
+    void files_and_folder_are_the_users_alone();
     void names_that_would_not_read_back_are_refused_data();
     void names_that_would_not_read_back_are_refused();
     void damaged_files_load_what_they_can_data();
@@ -98,6 +102,28 @@ void TestIniStore::many_keys_keep_their_order_through_edits()
     QVERIFY(file.set_value("s1", "k1", true));
     QCOMPARE(file.value("s1", "k1"), QJsonValue(true));
     QCOMPARE(IniFile::parse(file.to_bytes()), file);
+}
+
+void TestIniStore::files_and_folder_are_the_users_alone()
+{
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                          | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QTemporaryDir parent;
+    const DataFolder data(parent.filePath("data"));
+    const QString path = data.file_path("settings.cfg");
+    QCOMPARE(QFileInfo(data.root()).permissions() & others, QFileDevice::Permissions());
+    QVERIFY(QFileInfo(data.root()).permissions() & QFileDevice::ExeOwner);
+
+    IniFile file;
+    file.set_value("ui", "theme", "light");
+    QCOMPARE(IniStore::save(path, file), QFileDevice::NoError);
+    QCOMPARE(QFileInfo(path).permissions() & others, QFileDevice::Permissions());
+    QVERIFY(QFileInfo(path).permissions() & QFileDevice::WriteOwner);
+
+    // A file that was readable by all is narrowed at its next rewrite.
+    QVERIFY(QFile::setPermissions(path, QFileInfo(path).permissions() | QFileDevice::ReadOther));
+    QCOMPARE(IniStore::save(path, file), QFileDevice::NoError);
+    QCOMPARE(QFileInfo(path).permissions() & others, QFileDevice::Permissions());
 }
 
 void TestIniStore::values_read_back_as_written()
