@@ -234,6 +234,12 @@ void TestApiClient::replies_over_the_wire_data()
         << int(QJsonValue::Object);
     QTest::newRow("400 empty") << FakeReply::raw(400, "") << false << 400 << "VALIDATION_ERROR"
                                << "Проверьте введённые данные" << int(QJsonValue::Null);
+    QTest::newRow("error message not text, known code")
+        << FakeReply::json(404, QJsonObject{{"error", QJsonObject{{"code", "NOT_FOUND"}, {"message", QJsonObject()}}}})
+        << false << 404 << "NOT_FOUND" << "Не найдено" << int(QJsonValue::Object);
+    QTest::newRow("error message a number, own code")
+        << FakeReply::json(418, QJsonObject{{"error", QJsonObject{{"code", "TEAPOT"}, {"message", 42}}}}) << false
+        << 418 << "TEAPOT" << "Ошибка запроса (HTTP 418)" << int(QJsonValue::Object);
     QTest::newRow("503 not JSON") << FakeReply::raw(503, "down") << false << 503 << "SERVER_ERROR"
                                   << "Сервер недоступен" << int(QJsonValue::Null);
 }
