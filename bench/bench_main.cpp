@@ -6,12 +6,14 @@
 #include "platform/ini_store.h"
 #include "services/api_client.h"
 #include "services/config.h"
+#include "settings/settings_store.h"
 #include "temp_data_folder.h"
 
 #include <QCoroNetworkReply>
 #include <QCoroTask>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -54,26 +56,61 @@ QCoro::Task<qint64> bare_requests(QNetworkAccessManager &network, QString base)
     co_return timer.nsecsElapsed();
 }
 
-qint64 time_ini_rewrites(const QString &path, const IniFile &file, int rounds)
+// (b) One SettingsStore setter as the app calls it (look at the file, change one key, write
+// the whole file) against a bare QSaveFile write of the same bytes, on a settings file of the
+// size a user's has. Interleaved rounds; prints the median ratio and its spread.
+void bench_settings_setter(const TempDataFolder &dir)
 {
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < rounds; ++i)
-        IniStore::save(path, file);
-    return timer.nsecsElapsed();
-}
-
-qint64 time_bare_rewrites(const QString &path, const QByteArray &bytes, int rounds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < rounds; ++i) {
-        QSaveFile out(path);
-        out.open(QIODevice::WriteOnly);
-        out.write(bytes);
-        out.commit();
+    const QString store_path = dir.path("settings.cfg");
+    const QString bare_path = dir.path("bare.cfg");
+    SystemClock clock;
+    {
+        IniFile file;
+        file.set_value("server", "api_base_url", "http://127.0.0.1:8000");
+        file.set_value("server", "ws_url", "ws://127.0.0.1:8000/chat/ws");
+        file.set_value("ui", "scale", 1.1);
+        file.set_value("ui", "theme", "light");
+        file.set_value("ui", "vibration", true);
+        for (const char *key : {"news", "chat", "schedule", "journal", "tickets", "system"})
+            file.set_value("notifications", QString::fromLatin1(key), true);
+        file.set_value("quiet", "enabled", true);
+        file.set_value("quiet", "from", "22:00");
+        file.set_value("quiet", "to", "08:00");
+        file.set_value("security", "pin_enabled", true);
+        file.set_value("security", "pin_hash", QString(120, QLatin1Char('x')));
+        file.set_value("onboarding", "done", true);
+        IniStore::save(store_path, file);
     }
-    return timer.nsecsElapsed();
+    SettingsStore store(store_path, clock);
+    constexpr int kCalls = 50;
+    bool on = false;
+    store.save_vibration(on); // the first look at the file is not part of a setter's cost
+    const QByteArray bytes = [&] {
+        QFile f(store_path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    const bench::Comparison setters = bench::compare(
+        bench::ROUNDS,
+        [&] {
+            return bench::time_ns([&] {
+                for (int i = 0; i < kCalls; ++i)
+                    store.save_vibration(on = !on);
+            });
+        },
+        [&] {
+            return bench::time_ns([&] {
+                for (int i = 0; i < kCalls; ++i) {
+                    QSaveFile out(bare_path);
+                    out.open(QIODevice::WriteOnly);
+                    out.write(bytes);
+                    out.commit();
+                }
+            });
+        });
+    std::printf("(b) SettingsStore setter on a %lld-byte settings file: store %.3f ms, bare QSaveFile %.3f ms; %s\n",
+                qint64(bytes.size()), setters.a_ms / kCalls, setters.b_ms / kCalls,
+                bench::ratio_text(setters, 1.5).c_str());
 }
 
 } // namespace
@@ -102,20 +139,6 @@ int main(int argc, char *argv[])
                 "%s\n",
                 kRequests, requests.a_ms, requests.b_ms, bench::ratio_text(requests, 1.15).c_str());
 
-    IniFile file;
-    QJsonArray rows;
-    for (int i = 0; rows.size() * 64 < 1024 * 1024; ++i)
-        rows.append(QJsonObject{{"id", i}, {"text", QStringLiteral("строка номер %1 для проверки").arg(i)}});
-    file.set_value("cache", "rows", rows);
-    file.set_value("server", "api_base_url", "http://127.0.0.1:8000");
-    const QByteArray bytes = file.to_bytes();
-    constexpr int rewrites = 20;
-    const bench::Comparison files = bench::compare(
-        bench::ROUNDS, [&] { return time_ini_rewrites(dir.path("ini.cfg"), file, rewrites); },
-        [&] { return time_bare_rewrites(dir.path("bare.cfg"), bytes, rewrites); });
-    std::printf("(b) rewrite of a %.2f MB settings file: INI store %.2f ms, "
-                "bare QSaveFile %.2f ms; %s\n",
-                bytes.size() / 1048576.0, files.a_ms / rewrites, files.b_ms / rewrites,
-                bench::ratio_text(files, 1.5).c_str());
+    bench_settings_setter(dir);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "platform/data_folder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 DataFolder::DataFolder(QString root) : root_(std::move(root)) {}
@@ -15,6 +16,10 @@ DataFolder DataFolder::from_environment()
 
 QString DataFolder::file_path(const QString &name) const
 {
-    QDir().mkpath(root_);
+    // A folder made here is the user's alone; one that was there (ZORVEL_DATA_DIR may name any)
+    // keeps its permissions.
+    if (!QDir(root_).exists() && QDir().mkpath(root_))
+        QFile::setPermissions(root_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                         | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
     return QDir(root_).filePath(name);
 }

@@ -1,11 +1,15 @@
 #include "platform/ini_store.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QStringDecoder>
 
 namespace {
+
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                              | QFileDevice::ReadUser | QFileDevice::WriteUser;
 
 std::optional<QJsonValue> parse_literal(QByteArrayView text)
 {
@@ -55,8 +59,10 @@ IniFile IniFile::parse(const QByteArray &bytes)
             if (skipping)
                 continue;
             section = decoded.mid(1, decoded.size() - 2).trimmed();
-            if (!file.find(section))
-                file.sections_.append(Section{section, {}});
+            if (!file.find(section)) {
+                file.section_index_.insert(section, file.sections_.size());
+                file.sections_.append(Section{section, {}, {}});
+            }
             continue;
         }
         if (skipping || decoder.hasError())
@@ -143,10 +149,9 @@ bool IniFile::has_key(const QString &section, const QString &key) const
 QJsonValue IniFile::value(const QString &section, const QString &key, const QJsonValue &fallback) const
 {
     if (const Section *s = find(section)) {
-        for (const auto &entry : s->entries) {
-            if (entry.key == key)
-                return entry.value;
-        }
+        const auto at = s->index.constFind(key);
+        if (at != s->index.constEnd())
+            return s->entries.at(*at).value;
     }
     return fallback;
 }
@@ -175,37 +180,56 @@ void IniFile::put(const QString &section, const QString &key, const QJsonValue &
 {
     Section *s = find(section);
     if (!s) {
-        sections_.append(Section{section, {}});
+        section_index_.insert(section, sections_.size());
+        sections_.append(Section{section, {}, {}});
         s = &sections_.last();
     }
-    for (auto &entry : s->entries) {
-        if (entry.key == key) {
-            entry.value = value;
-            entry.literal = std::move(literal);
-            return;
-        }
+    const auto at = s->index.constFind(key);
+    if (at != s->index.constEnd()) {
+        Entry &entry = s->entries[*at];
+        entry.value = value;
+        entry.literal = std::move(literal);
+        return;
     }
+    s->index.insert(key, s->entries.size());
     s->entries.append(Entry{key, value, std::move(literal)});
 }
 
 void IniFile::remove_key(const QString &section, const QString &key)
 {
-    if (Section *s = find(section))
-        s->entries.removeIf([&](const Entry &entry) { return entry.key == key; });
+    Section *s = find(section);
+    if (!s || !s->index.contains(key))
+        return;
+    s->entries.removeIf([&](const Entry &entry) { return entry.key == key; });
+    reindex(*s);
 }
 
 void IniFile::remove_section(const QString &section)
 {
+    if (!section_index_.contains(section))
+        return;
     sections_.removeIf([&](const Section &s) { return s.name == section; });
+    reindex();
+}
+
+void IniFile::reindex(Section &section)
+{
+    section.index.clear();
+    for (qsizetype i = 0; i < section.entries.size(); ++i)
+        section.index.insert(section.entries.at(i).key, i);
+}
+
+void IniFile::reindex()
+{
+    section_index_.clear();
+    for (qsizetype i = 0; i < sections_.size(); ++i)
+        section_index_.insert(sections_.at(i).name, i);
 }
 
 IniFile::Section *IniFile::find(const QString &section)
 {
-    for (Section &s : sections_) {
-        if (s.name == section)
-            return &s;
-    }
-    return nullptr;
+    const auto at = section_index_.constFind(section);
+    return at == section_index_.constEnd() ? nullptr : &sections_[*at];
 }
 
 const IniFile::Section *IniFile::find(const QString &section) const
@@ -221,6 +245,43 @@ std::optional<IniFile> load(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return IniFile::parse(file.readAll());
+}
+
+ReadResult read(const QString &path, qint64 max_bytes)
+{
+    ReadResult result;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return result;
+    result.size = info.size();
+    if (!info.isFile()) {
+        result.state = State::Unreadable;
+        return result;
+    }
+    if (info.size() > max_bytes) {
+        result.state = State::TooLarge;
+        return result;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.state = State::Unreadable;
+        return result;
+    }
+    // The size may have changed since it was looked at: never read past the limit.
+    const QByteArray bytes = file.read(max_bytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        result.state = State::Unreadable;
+        return result;
+    }
+    if (bytes.size() > max_bytes) {
+        result.state = State::TooLarge;
+        result.size = bytes.size();
+        return result;
+    }
+    result.state = State::Read;
+    result.size = bytes.size();
+    result.file = IniFile::parse(bytes);
+    return result;
 }
 
 QFileDevice::FileError save(const QString &path, const IniFile &file)
@@ -243,9 +304,67 @@ QFileDevice::FileError write_atomically(const QString &path,
         out.cancelWriting();
         return error;
     }
+    // The data folder's files are the user's alone (tokens aside, they hold the PIN's hash and
+    // the user's profile); the new file is narrowed before it takes the old one's place.
+    out.setPermissions(kOwnerOnly);
     if (!out.commit())
         return out.error() == QFileDevice::NoError ? QFileDevice::WriteError : out.error();
+    QFile::setPermissions(path, kOwnerOnly);
     return QFileDevice::NoError;
 }
 
 } // namespace IniStore
+
+IniFileCache::IniFileCache(QString path, qint64 max_bytes) : path_(std::move(path)), max_bytes_(max_bytes) {}
+
+IniFileCache::Stamp IniFileCache::_stamp() const
+{
+    const QFileInfo info(path_);
+    Stamp stamp;
+    stamp.exists = info.exists() || info.isSymLink();
+    if (stamp.exists) {
+        stamp.size = info.size();
+        stamp.modified = info.lastModified();
+        stamp.changed = info.metadataChangeTime();
+    }
+    return stamp;
+}
+
+void IniFileCache::_refresh()
+{
+    const Stamp now = _stamp();
+    if (loaded_ && now == stamp_ && current_.state != IniStore::State::Unreadable)
+        return;
+    stamp_ = now;
+    loaded_ = true;
+    current_ = IniStore::read(path_, max_bytes_);
+}
+
+const IniFile &IniFileCache::file()
+{
+    _refresh();
+    return current_.file;
+}
+
+IniStore::State IniFileCache::state()
+{
+    _refresh();
+    return current_.state;
+}
+
+QFileDevice::FileError IniFileCache::save(const IniFile &file)
+{
+    _refresh();
+    if (current_.state == IniStore::State::Unreadable || current_.state == IniStore::State::TooLarge)
+        return QFileDevice::OpenError;
+    const QFileDevice::FileError error = IniStore::save(path_, file);
+    if (error == QFileDevice::NoError) {
+        current_.state = IniStore::State::Read;
+        current_.file = file;
+        stamp_ = _stamp();
+        current_.size = stamp_.size;
+    } else {
+        loaded_ = false; // whatever is on disk now is read again
+    }
+    return error;
+}

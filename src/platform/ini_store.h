@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDateTime>
 #include <QFileDevice>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -41,7 +43,7 @@ public:
     void remove_key(const QString &section, const QString &key);
     void remove_section(const QString &section);
 
-    bool operator==(const IniFile &other) const = default;
+    bool operator==(const IniFile &other) const { return sections_ == other.sections_; }
 
 private:
     struct Entry {
@@ -55,19 +57,41 @@ private:
     struct Section {
         QString name;
         QList<Entry> entries;
-        bool operator==(const Section &other) const = default;
+        QHash<QString, qsizetype> index; // key -> position in entries
+        bool operator==(const Section &other) const { return name == other.name && entries == other.entries; }
     };
     void put(const QString &section, const QString &key, const QJsonValue &value, QByteArray literal);
     Section *find(const QString &section);
     const Section *find(const QString &section) const;
+    static void reindex(Section &section);
+    void reindex();
 
+    // Looked up by name, so that reading a file of many keys stays linear.
     QList<Section> sections_;
+    QHash<QString, qsizetype> section_index_;
 };
 
 namespace IniStore {
 
+// The largest settings.cfg read: far above any real one; a larger file is damaged or planted.
+constexpr qint64 MAX_SETTINGS_BYTES = 4 * 1024 * 1024;
+
 // The file as it stands; nullopt when it does not exist or cannot be read.
 std::optional<IniFile> load(const QString &path);
+
+enum class State {
+    Read,       // read (an empty file included)
+    Absent,     // no file at the path
+    Unreadable, // a file is there but cannot be read: it must not be written over
+    TooLarge,   // larger than the reader accepts: it must not be written over either
+};
+struct ReadResult {
+    State state = State::Absent;
+    IniFile file; // empty unless read
+    qint64 size = 0;
+};
+// Tells a missing file from one that is there but cannot be read or is too large.
+ReadResult read(const QString &path, qint64 max_bytes);
 // Rewrites the whole file atomically. Returns QFileDevice::NoError, or the error code for the
 // "(код %d)" warnings; on failure the old file is left whole.
 QFileDevice::FileError save(const QString &path, const IniFile &file);
@@ -77,6 +101,39 @@ QFileDevice::FileError write_atomically(const QString &path,
                                         const std::function<bool(QIODevice *)> &serialize);
 
 } // namespace IniStore
+
+// One parsed copy of one file, kept for its owner and read again only when the file changed
+// on disk (another size or time stamp), as when another store of the app wrote it. A file that
+// is there but unreadable or too large is never written over; the owner's defaults apply.
+class IniFileCache {
+public:
+    IniFileCache(QString path, qint64 max_bytes);
+
+    const QString &path() const { return path_; }
+    // The file as it stands now, empty when it is absent, unreadable or too large.
+    const IniFile &file();
+    IniStore::State state();
+    // Writes the whole file; refuses (QFileDevice::OpenError) when the file on disk could
+    // not be read, so that its contents are not replaced by defaults.
+    QFileDevice::FileError save(const IniFile &file);
+
+private:
+    struct Stamp {
+        bool exists = false;
+        qint64 size = -1;
+        QDateTime modified;
+        QDateTime changed;
+        bool operator==(const Stamp &other) const = default;
+    };
+    Stamp _stamp() const;
+    void _refresh();
+
+    QString path_;
+    qint64 max_bytes_;
+    bool loaded_ = false;
+    Stamp stamp_;
+    IniStore::ReadResult current_;
+};
 
 // One key of one file, declared once with its type and default so that readers and writers
 // never spell it twice. A stored value of another type reads as the default.

@@ -20,6 +20,13 @@ const QString ApiClient::HEALTH_PATH = QStringLiteral("/health");
 
 namespace {
 
+// Lets the read buffer pass the reply limit, so that the overrun is seen and the reply ended:
+// Qt stops reading somewhat short of the size it is given (measured: about 120 KB short).
+constexpr qint64 kReadSlackBytes = 1024 * 1024;
+
+// Same-server redirects followed for one request before it counts as a loop.
+constexpr int kMaxRedirects = 10;
+
 // Content and server errors still carry a reply with a status; everything else is transport.
 bool reply_arrived(QNetworkReply::NetworkError error)
 {
@@ -162,7 +169,14 @@ QCoro::Task<ApiClient::Attempt> ApiClient::_send_once(ApiRequest request)
     timer->start(request.timeout_ms);
 
     auto refused_redirect = std::make_shared<int>(0); // the status of a redirect not followed
-    connect(reply, &QNetworkReply::redirected, reply, [reply, url, refused_redirect](const QUrl &target) {
+    // A redirect loop is counted here; Qt may also end one early, on its own, as a reply
+    // without error whose status is an interim one ("HTTP 100"). Both are failed requests.
+    auto redirects = std::make_shared<int>(0);
+    connect(reply, &QNetworkReply::redirected, reply, [reply, url, refused_redirect, redirects](const QUrl &target) {
+        if (++*redirects > kMaxRedirects) {
+            reply->abort();
+            return;
+        }
         if (redirect_keeps_server(url, url.resolved(target))) {
             emit reply->redirectAllowed();
             return;
@@ -170,6 +184,25 @@ QCoro::Task<ApiClient::Attempt> ApiClient::_send_once(ApiRequest request)
         *refused_redirect = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         reply->abort();
     });
+
+    // Qt keeps the whole body in memory until it is read: the limit is watched as it arrives,
+    // and a declared length above it ends the reply before its body comes.
+    auto too_large = std::make_shared<bool>(false);
+    const qint64 limit = max_reply_bytes_;
+    const auto watch_size = [reply, limit, too_large] {
+        if (*too_large)
+            return;
+        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (reply->bytesAvailable() > limit || (declared.isValid() && declared.toLongLong() > limit)) {
+            *too_large = true;
+            reply->abort();
+        }
+    };
+    // Past the limit the transport stops reading from the network until the reply is ended,
+    // so that what is on its way meanwhile is not piled up either.
+    reply->setReadBufferSize(limit + kReadSlackBytes);
+    connect(reply, &QNetworkReply::metaDataChanged, reply, watch_size);
+    connect(reply, &QNetworkReply::readyRead, reply, watch_size);
 
     co_await reply;
     timer->stop();
@@ -182,8 +215,14 @@ QCoro::Task<ApiClient::Attempt> ApiClient::_send_once(ApiRequest request)
     const int status = status_attr.isValid() ? status_attr.toInt() : 0;
     const QNetworkReply::NetworkError error = reply->error();
     Attempt attempt;
-    if (*timed_out) {
+    if (*too_large) {
+        attempt.reached = true;
+        attempt.outcome = failed(ApiErrors::reply_too_large(), status);
+    } else if (*timed_out) {
         attempt.outcome = failed(ApiErrors::timeout(), status);
+    } else if (*redirects > kMaxRedirects || error == QNetworkReply::TooManyRedirectsError
+               || (*redirects > 0 && status_attr.isValid() && status < 200)) {
+        attempt.outcome = failed(ApiErrors::network_down());
     } else if (*refused_redirect) {
         // A redirect that would carry the token to another server is still the server's reply.
         attempt.reached = true;
@@ -252,7 +291,15 @@ QCoro::Task<ApiOutcome> ApiClient::request_async(QString method, QString path, Q
     int rate_retries = 0;
     bool renewal_used = false;
     ApiOutcome outcome;
-    for (;;) {
+    // A repetition goes out only under the sign-in the call began with: after a sign-out or
+    // another user's sign-in it would carry the new token and hand that user's data back to
+    // the old caller.
+    const quint64 started_under = token_generation_;
+    for (bool first = true;; first = false) {
+        if (!first && token_generation_ != started_under) {
+            outcome = failed(ApiErrors::token_expired(), 401);
+            break;
+        }
         // Rebuilt for every attempt: a repetition uses the address and token in force now.
         const ApiRequest request = ApiRequests::build(method, config_.api_base_url(), path, query, body, token_,
                                                       request_timeout_ms_);
@@ -309,13 +356,14 @@ QCoro::Task<ApiClient::Renewal> ApiClient::_renew()
     QPointer<ApiClient> self(this);
     if (refresh_running_) {
         // Wait for the running renewal itself; it is bounded by its own request time-out.
+        const quint64 generation = token_generation_;
         co_await next_signal(this, &ApiClient::token_renewal_ended);
         if (!self || self->closing_)
             co_return Renewal::Failed;
-        const QString current = tokens_ ? tokens_->access_token() : token_;
-        if (current.isEmpty())
-            co_return Renewal::Failed;
-        set_token(current);
+        // A sign-in that changed meanwhile is not this waiter's; a renewal that failed has
+        // already signed out, once for all its waiters.
+        if (generation != token_generation_ || last_renewal_ != Renewal::Renewed || token_.isEmpty())
+            co_return Renewal::Superseded;
         co_return Renewal::Renewed;
     }
     if (!tokens_ || tokens_->refresh_token().isEmpty())
@@ -333,6 +381,7 @@ QCoro::Task<ApiClient::Renewal> ApiClient::_renew()
     refresh_running_ = false;
     if (closing_) {
         // The requests waiting for this renewal end with it instead of waiting for good.
+        last_renewal_ = Renewal::Failed;
         emit token_renewal_ended();
         co_return Renewal::Failed;
     }
@@ -348,6 +397,7 @@ QCoro::Task<ApiClient::Renewal> ApiClient::_renew()
         tokens_->set_tokens(access, new_refresh.isEmpty() ? refresh : new_refresh);
         result = Renewal::Renewed;
     }
+    last_renewal_ = result;
     emit token_renewal_ended();
     co_return result;
 }

@@ -29,6 +29,10 @@ public:
     static constexpr int RETRY_PAUSE_MS = 1000;
     static constexpr int MAX_RATE_RETRIES = 2;
     static const QString REFRESH_PATH;
+    // No reply body is read past this: a reply that grows beyond it (a broken proxy, an
+    // endless stream) is cut off at once instead of filling the memory. Callers that download
+    // files may raise it for their client.
+    static constexpr qint64 MAX_REPLY_BYTES = 16 * 1024 * 1024;
 
     static const QString HEALTH_PATH;
     static constexpr double HEALTH_TIMEOUT = 4.0;
@@ -70,6 +74,8 @@ public:
     // Time allowed for one request; the default is Config::API_TIMEOUT. Tests shorten it.
     int request_timeout_ms() const { return request_timeout_ms_; }
     void set_request_timeout_ms(int ms) { request_timeout_ms_ = ms; }
+    qint64 max_reply_bytes() const { return max_reply_bytes_; }
+    void set_max_reply_bytes(qint64 bytes) { max_reply_bytes_ = qMax<qint64>(1, bytes); }
 
     // Probes GET /health with its own short time-out. While a probe is on its way, another
     // call answers at once with the state as it stands.
@@ -132,7 +138,9 @@ private:
     quint64 token_generation_ = 0;
     int request_counter_ = 0;
     bool refresh_running_ = false;
+    Renewal last_renewal_ = Renewal::Failed; // what the renewal that ended last came to
     int request_timeout_ms_;
+    qint64 max_reply_bytes_ = MAX_REPLY_BYTES;
     TestHook test_hook_;
     bool closing_ = false; // set while the client is being destroyed
 

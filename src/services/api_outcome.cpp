@@ -64,6 +64,7 @@ ApiError timeout() { return {"TIMEOUT", "Сервер не ответил вов
 ApiError host_not_found() { return {"NETWORK_ERROR", "Не удалось найти сервер (проверьте адрес)"}; }
 ApiError connection_failed() { return {"NETWORK_ERROR", "Не удалось подключиться к серверу"}; }
 ApiError network_down() { return {"NETWORK_ERROR", "Сеть недоступна"}; }
+ApiError reply_too_large() { return {"RESPONSE_TOO_LARGE", "Слишком большой ответ сервера"}; }
 
 } // namespace ApiErrors
 
@@ -92,6 +93,19 @@ QString code_text(const QJsonValue &value)
     return text.trimmed().isEmpty() ? QString() : text;
 }
 
+// The client's text for a code the server sent without a usable message.
+QString message_for(const QString &code, int status)
+{
+    for (const int known : {400, 401, 403, 404, 409, 429, 500}) {
+        const ApiError error = ApiErrors::for_status(known);
+        if (error.code == code)
+            return error.message;
+    }
+    if (code == ApiErrors::token_expired().code)
+        return ApiErrors::token_expired().message;
+    return ApiErrors::http_error(status).message;
+}
+
 } // namespace
 
 ApiOutcome outcome_from_reply(int status, const QByteArray &body)
@@ -108,9 +122,10 @@ ApiOutcome outcome_from_reply(int status, const QByteArray &body)
         const QJsonObject e = server_error.toObject();
         const QString code = code_text(e.value("code"));
         outcome.error.code = code.isEmpty() ? QStringLiteral("HTTP_ERROR") : code;
-        // An empty message is passed on as it is: screens put their own text in its place.
-        outcome.error.message = e.contains("message") ? json_text(e.value("message"), JsonText::AS_STORED)
-                                                      : ApiErrors::http_error(status).message;
+        // An empty message is passed on as it is: screens put their own text in its place. One
+        // that is missing or not a text is no message: the client's own text for the code.
+        const QJsonValue message = e.value("message");
+        outcome.error.message = message.isString() ? message.toString() : message_for(outcome.error.code, status);
     } else {
         outcome.error = ApiErrors::for_status(status);
     }

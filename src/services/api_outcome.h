@@ -43,6 +43,7 @@ ApiError timeout();
 ApiError host_not_found();
 ApiError connection_failed();
 ApiError network_down();
+ApiError reply_too_large();
 } // namespace ApiErrors
 
 // Turns a reply that arrived (any status) into the outcome: 2xx is ok, otherwise the server's

@@ -152,6 +152,12 @@ bool is_dot_segment(const QString &id)
     return id == QLatin1String(".") || id == QLatin1String("..");
 }
 
+// An empty id would leave "//" in the path and reach the collection instead of the item.
+bool unusable_id(const QString &id)
+{
+    return id.isEmpty() || is_dot_segment(id);
+}
+
 QCoro::Task<ApiOutcome> unknown_id()
 {
     co_return ApiOutcome::failure(0, QStringLiteral("NOT_FOUND"), ApiErrors::for_status(404).message);
@@ -201,7 +207,7 @@ QCoro::Task<ApiOutcome> ChatApi::open_direct(QString peer_id)
 
 QCoro::Task<ApiOutcome> ChatApi::messages(QString chat_id, QString before_id)
 {
-    if (is_dot_segment(chat_id))
+    if (unusable_id(chat_id))
         return unknown_id();
     ApiQuery query{{QStringLiteral("limit"), PAGE_SIZE}};
     if (!before_id.isEmpty())
@@ -212,7 +218,7 @@ QCoro::Task<ApiOutcome> ChatApi::messages(QString chat_id, QString before_id)
 QCoro::Task<ApiOutcome> ChatApi::send_message(QString chat_id, QString text, QString reply_to_id,
                                               QString image_url)
 {
-    if (is_dot_segment(chat_id))
+    if (unusable_id(chat_id))
         return unknown_id();
     QJsonObject body;
     if (!image_url.isEmpty())
@@ -226,21 +232,21 @@ QCoro::Task<ApiOutcome> ChatApi::send_message(QString chat_id, QString text, QSt
 
 QCoro::Task<ApiOutcome> ChatApi::delete_message(QString chat_id, QString message_id)
 {
-    if (is_dot_segment(chat_id) || is_dot_segment(message_id))
+    if (unusable_id(chat_id) || unusable_id(message_id))
         return unknown_id();
     return api_.delete_json(message_path(chat_id, message_id), QJsonObject());
 }
 
 QCoro::Task<ApiOutcome> ChatApi::clear_messages(QString chat_id)
 {
-    if (is_dot_segment(chat_id))
+    if (unusable_id(chat_id))
         return unknown_id();
     return api_.delete_json(chat_path(chat_id, QStringLiteral("/messages")), QJsonObject());
 }
 
 QCoro::Task<ApiOutcome> ChatApi::bulk_delete(QString chat_id, QStringList ids)
 {
-    if (is_dot_segment(chat_id))
+    if (unusable_id(chat_id))
         return unknown_id();
     return api_.post_json(chat_path(chat_id, QStringLiteral("/messages/bulk-delete")),
                           QJsonObject{{QStringLiteral("ids"), QJsonArray::fromStringList(ids)}});
@@ -248,7 +254,7 @@ QCoro::Task<ApiOutcome> ChatApi::bulk_delete(QString chat_id, QStringList ids)
 
 QCoro::Task<ApiOutcome> ChatApi::upload_attachment(QString chat_id, QString picked_name, QByteArray jpeg)
 {
-    if (is_dot_segment(chat_id))
+    if (unusable_id(chat_id))
         return unknown_id();
     QJsonObject body{{QStringLiteral("filename"), attachment_filename(picked_name)},
                      {QStringLiteral("mime"), QStringLiteral("image/jpeg")},
@@ -258,7 +264,7 @@ QCoro::Task<ApiOutcome> ChatApi::upload_attachment(QString chat_id, QString pick
 
 QCoro::Task<ApiOutcome> ChatApi::mark_read(QString chat_id, QString message_id)
 {
-    if (is_dot_segment(chat_id))
+    if (unusable_id(chat_id))
         return unknown_id();
     return api_.post_json(chat_path(chat_id, QStringLiteral("/read")),
                           QJsonObject{{QStringLiteral("messageId"), message_id}});
@@ -266,7 +272,7 @@ QCoro::Task<ApiOutcome> ChatApi::mark_read(QString chat_id, QString message_id)
 
 QCoro::Task<ApiOutcome> ChatApi::mark_delivered(QString chat_id, QString message_id)
 {
-    if (is_dot_segment(chat_id) || is_dot_segment(message_id))
+    if (unusable_id(chat_id) || unusable_id(message_id))
         return unknown_id();
     return api_.post_json(message_path(chat_id, message_id, QStringLiteral("/delivered")), QJsonObject());
 }

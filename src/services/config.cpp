@@ -177,7 +177,10 @@ int Config::_detect_preset(const QString &base)
 
 void Config::_load_overrides(bool android)
 {
-    std::optional<IniFile> file = IniStore::load(settings_path_);
+    IniStore::ReadResult stored = IniStore::read(settings_path_, IniStore::MAX_SETTINGS_BYTES);
+    std::optional<IniFile> file;
+    if (stored.state == IniStore::State::Read)
+        file = std::move(stored.file);
     if (!file) {
         if (android) {
             api_base_url_ = ANDROID_DEFAULT_BASE;
@@ -214,10 +217,14 @@ void Config::save_overrides(const QString &base, const QString &ws)
     preset_index_ = _detect_preset(api_base_url_);
     first_run_android_ = false;
 
-    IniFile file = IniStore::load(settings_path_).value_or(IniFile());
+    // A settings file that is there but cannot be read keeps the user's other settings:
+    // the address stays in force for this run only.
+    IniStore::ReadResult stored = IniStore::read(settings_path_, IniStore::MAX_SETTINGS_BYTES);
+    IniFile file = std::move(stored.file);
     kBaseField.write(file, api_base_url_);
     kWsField.write(file, ws_url_);
-    const QFileDevice::FileError error = IniStore::save(settings_path_, file);
+    const bool readable = stored.state == IniStore::State::Read || stored.state == IniStore::State::Absent;
+    const QFileDevice::FileError error = readable ? IniStore::save(settings_path_, file) : QFileDevice::OpenError;
     if (error != QFileDevice::NoError)
         qCWarning(lcConfig, "Не удалось сохранить настройки сервера (код %d)", int(error));
 

@@ -8,6 +8,8 @@
 #include "services/config.h"
 #include "services/session_links.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -41,6 +43,10 @@ ApiError no_access_token() { return {QStringLiteral("SERVER_ERROR"), QStringLite
 ApiError empty_qr() { return {QStringLiteral("QR_INVALID"), QStringLiteral("Пустой код из QR")}; }
 ApiError no_session() { return {QStringLiteral("UNAUTHORIZED"), QStringLiteral("Нет активной сессии")}; }
 ApiError guest_entered() { return {QStringLiteral("CANCELLED"), QStringLiteral("Вход отменён: выбран вход гостем")}; }
+ApiError attempt_overtaken() { return {QStringLiteral("CANCELLED"), QStringLiteral("Вход отменён")}; }
+// A 2xx reply that is not the record asked for (a captive portal's page, a cut-off body): the
+// client's text for a malformed reply.
+ApiError bad_reply() { return ApiErrors::network_down(); }
 
 QString base64_of(const QByteArray &bytes)
 {
@@ -150,13 +156,22 @@ struct StoredTokens {
     TokenVault::Result refresh;
 };
 
-QCoro::Task<> read_tokens(TokenVault *vault, std::shared_ptr<StoredTokens> out)
+QCoro::Task<> read_tokens(TokenVault *vault, QString access_key, QString refresh_key, std::shared_ptr<StoredTokens> out)
 {
     QPointer<TokenVault> alive(vault);
-    out->access = co_await vault->read(Session::VAULT_ACCESS);
+    out->access = co_await vault->read(access_key);
     if (!alive || out->access.status == TokenVault::Status::Unavailable)
         co_return;
-    out->refresh = co_await vault->read(Session::VAULT_REFRESH);
+    out->refresh = co_await vault->read(refresh_key);
+}
+
+// Moves the tokens of an older run from the shared entry names to this folder's own.
+QCoro::Task<> drop_older_entries(TokenVault *vault)
+{
+    QPointer<TokenVault> alive(vault);
+    co_await vault->remove(Session::VAULT_ACCESS);
+    if (alive)
+        co_await vault->remove(Session::VAULT_REFRESH);
 }
 
 } // namespace
@@ -170,8 +185,21 @@ LoginResult LoginResult::failure(const QJsonObject &user, const ApiError &error)
 }
 
 Session::Session(const DataFolder &data, TokenVault &vault, Clock &clock, QObject *parent)
-    : QObject(parent), path_(data.file_path(SESSION_PATH)), vault_(vault), clock_(clock)
+    : QObject(parent),
+      path_(data.file_path(SESSION_PATH)),
+      vault_access_(vault_key(VAULT_ACCESS, data.root())),
+      vault_refresh_(vault_key(VAULT_REFRESH, data.root())),
+      vault_(vault),
+      clock_(clock)
 {
+}
+
+QString Session::vault_key(const QString &name, const QString &data_root)
+{
+    // Two data folders on one desktop share one credential store.
+    const QByteArray folder = QDir(data_root).absolutePath().toUtf8();
+    const QByteArray hash = QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(16);
+    return name + QLatin1Char('.') + QString::fromLatin1(hash);
 }
 
 Session::~Session() = default;
@@ -223,15 +251,28 @@ QCoro::Task<> Session::load()
 
     QString access;
     QString refresh;
+    bool migrate = false;
     const bool legacy = file.has_section(SECTION_TOKENS);
     if (legacy) {
         access = stored_text(file, SECTION_TOKENS, kLegacyAccess);
         refresh = stored_text(file, SECTION_TOKENS, kLegacyRefresh);
     } else if (!damaged && !user.isEmpty()) {
         auto tokens = std::make_shared<StoredTokens>();
-        const bool answered = co_await finishes_within(clock_, read_tokens(&vault_, tokens), VAULT_LOAD_TIMEOUT_MS);
+        bool answered = co_await finishes_within(clock_, read_tokens(&vault_, vault_access_, vault_refresh_, tokens),
+                                                 VAULT_LOAD_TIMEOUT_MS);
         if (!self)
             co_return;
+        if (answered && tokens->access.status == TokenVault::Status::NotFound) {
+            // An older run kept them under the names shared by every data folder.
+            auto older = std::make_shared<StoredTokens>();
+            answered = co_await finishes_within(clock_, read_tokens(&vault_, VAULT_ACCESS, VAULT_REFRESH, older),
+                                                VAULT_LOAD_TIMEOUT_MS);
+            if (!self)
+                co_return;
+            migrate = answered && older->access.status == TokenVault::Status::Ok;
+            if (migrate || !answered || older->access.status == TokenVault::Status::Unavailable)
+                tokens = older;
+        }
         if (!answered) {
             _note_vault_failure(0);
         } else if (tokens->access.status == TokenVault::Status::Unavailable) {
@@ -250,6 +291,17 @@ QCoro::Task<> Session::load()
         refresh_ = refresh;
         user_ = user;
         permissions_ = permissions;
+    }
+
+    if (migrate && signed_in) {
+        _want_vault(VaultWant{access, refresh, false});
+        const bool moved = co_await finishes_within(clock_, vault_idle(), VAULT_LOAD_TIMEOUT_MS);
+        if (!self)
+            co_return;
+        if (moved && !vault_failed_)
+            co_await finishes_within(clock_, drop_older_entries(&vault_), VAULT_LOAD_TIMEOUT_MS);
+        if (!self)
+            co_return;
     }
 
     if (legacy) {
@@ -307,15 +359,15 @@ QCoro::Task<> Session::_pump_vault()
         TokenVault::Result first;
         TokenVault::Result second;
         if (want.remove) {
-            first = co_await vault_.remove(VAULT_ACCESS);
+            first = co_await vault_.remove(vault_access_);
             if (!self)
                 co_return;
-            second = co_await vault_.remove(VAULT_REFRESH);
+            second = co_await vault_.remove(vault_refresh_);
         } else {
-            first = co_await vault_.write(VAULT_ACCESS, want.access);
+            first = co_await vault_.write(vault_access_, want.access);
             if (!self)
                 co_return;
-            second = co_await vault_.write(VAULT_REFRESH, want.refresh);
+            second = co_await vault_.write(vault_refresh_, want.refresh);
         }
         if (!self)
             co_return;
@@ -376,6 +428,9 @@ LoginResult Session::_finish_login(const ApiOutcome &outcome)
     const QJsonObject data = outcome.data.toObject();
     if (data.value("accessToken").toString().isEmpty())
         return LoginResult::failure({}, no_access_token());
+    // Tokens without a user would sign in somebody nameless, whom the next start drops.
+    if (data.value("user").toObject().isEmpty())
+        return LoginResult::failure({}, bad_reply());
     save_login(data, false);
     LoginResult result;
     result.ok = true;
@@ -389,14 +444,14 @@ QCoro::Task<LoginResult> Session::_post_login(QString path, QJsonObject body)
     if (!api_)
         co_return LoginResult::failure({}, login_failed());
     QPointer<Session> self(this);
-    const quint64 epoch = epoch_;
+    const quint64 attempt = ++attempt_;
     const ApiOutcome outcome = co_await api_->post_json(path, body);
     if (!self)
         co_return LoginResult::failure({}, login_failed());
-    // The user went in as a guest while the reply was on its way: they stay a guest, and
-    // nothing of the late sign-in is stored.
-    if (guest_ && epoch != epoch_)
-        co_return LoginResult::failure({}, guest_entered());
+    // A guest entry, a sign-out or a newer attempt came while the reply was on its way: the
+    // user's latest choice stands, and nothing of this one is stored.
+    if (attempt != attempt_)
+        co_return LoginResult::failure({}, guest_ ? guest_entered() : attempt_overtaken());
     co_return _finish_login(outcome);
 }
 
@@ -478,6 +533,8 @@ QCoro::Task<LoginResult> Session::reload()
         co_return LoginResult::failure(user_, outcome.ok ? no_session() : outcome.error);
     if (!outcome.ok)
         co_return LoginResult::failure(user_, outcome.error);
+    if (!outcome.data.isObject() || !outcome.data.toObject().value("user").isObject())
+        co_return LoginResult::failure(user_, bad_reply());
 
     const QJsonObject data = outcome.data.toObject();
     const QJsonValue user = data.value("user");
@@ -536,6 +593,7 @@ void Session::_clear_memory()
     redirect_explicit_ = false;
     guest_ = false;
     ++epoch_;
+    ++attempt_;
     if (api_)
         api_->clear_token();
     if (chat_)

@@ -41,9 +41,13 @@ public:
     static const QString SECTION_PROFILE;
     static const QString SECTION_PERMISSIONS;
     static const QStringList GUEST_TABS;
-    // Names of the two vault entries.
+    // Names of the two vault entries, as older runs kept them; each data folder now keeps its
+    // own pair, named after these with a short hash of the folder's absolute path.
     static const QString VAULT_ACCESS;
     static const QString VAULT_REFRESH;
+    static QString vault_key(const QString &name, const QString &data_root);
+    const QString &vault_access_key() const { return vault_access_; }
+    const QString &vault_refresh_key() const { return vault_refresh_; }
     // How long start-up waits for the vault before it goes on as nobody signed in.
     static constexpr qint64 VAULT_LOAD_TIMEOUT_MS = 10000;
 
@@ -121,6 +125,8 @@ private:
     bool _flag(const char *name) const;
 
     QString path_;
+    QString vault_access_;
+    QString vault_refresh_;
     TokenVault &vault_;
     Clock &clock_;
     QPointer<ApiClient> api_;
@@ -137,6 +143,9 @@ private:
     // Changes at every sign-in, guest entry and sign-out, so that a reply to a call that
     // began under another sign-in is not applied to this one.
     quint64 epoch_ = 0;
+    // Moves on at every login call, guest entry and sign-out: only the reply to the latest
+    // attempt may sign anybody in.
+    quint64 attempt_ = 0;
 
     std::optional<VaultWant> vault_pending_;
     bool vault_pumping_ = false;

@@ -195,18 +195,40 @@ bool matches_salted_form(const QString &pin, const QString &stored)
 } // namespace
 
 SettingsStore::SettingsStore(QString path, Clock &clock, int pin_work_factor)
-    : path_(std::move(path)), clock_(clock), pin_work_factor_(std::clamp(pin_work_factor, 1, PIN_MAX_WORK_FACTOR))
+    : path_(std::move(path)),
+      clock_(clock),
+      pin_work_factor_(std::clamp(pin_work_factor, 1, PIN_MAX_WORK_FACTOR)),
+      cache_(std::make_unique<IniFileCache>(path_, MAX_FILE_BYTES))
 {
 }
 
-IniFile SettingsStore::_load() const
+SettingsStore::~SettingsStore() = default;
+
+const IniFile &SettingsStore::_load() const
 {
-    return IniStore::load(path_).value_or(IniFile());
+    const IniStore::State state = cache_->state();
+    // Said once for each state the file goes into, not at every query.
+    if (int(state) != warned_state_) {
+        warned_state_ = int(state);
+        if (state == IniStore::State::Unreadable)
+            qCWarning(lcSettings, "Не удалось прочитать локальные настройки: до перезапуска действуют "
+                                  "значения по умолчанию, файл не перезаписывается");
+        else if (state == IniStore::State::TooLarge)
+            qCWarning(lcSettings, "Файл локальных настроек больше %lld байт: до перезапуска действуют "
+                                  "значения по умолчанию, файл не перезаписывается",
+                      qint64(MAX_FILE_BYTES));
+    }
+    return cache_->file();
 }
 
 bool SettingsStore::_save(const IniFile &file) const
 {
-    const QFileDevice::FileError error = IniStore::save(path_, file);
+    const IniStore::State state = cache_->state();
+    if (state == IniStore::State::Unreadable || state == IniStore::State::TooLarge) {
+        qCWarning(lcSettings, "Локальные настройки не сохранены: файл на диске не прочитан");
+        return false;
+    }
+    const QFileDevice::FileError error = cache_->save(file);
     if (error == QFileDevice::NoError)
         return true;
     qCWarning(lcSettings, "Не удалось сохранить локальные настройки (код %d)", int(error));

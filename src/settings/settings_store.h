@@ -6,10 +6,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <utility>
 
 class Clock;
 class IniFile;
+class IniFileCache;
 class QObject;
 template <typename T>
 struct IniField;
@@ -19,9 +21,11 @@ struct IniField;
 // with the tables that describe these choices and the rules that decide whether a
 // notification counts and whether its toast may show.
 //
-// The store keeps nothing in memory but the file's path: every query reads the file afresh
-// and every change reads, edits and writes the whole file back, so the "server" section that
-// Config writes the same way, and every key this store does not know, survive.
+// The store keeps one parsed copy of the file, read again whenever the file changed on disk;
+// every change edits that copy and writes the whole file back, so the "server" section that
+// Config writes, and every key this store does not know, survive. A file that is there but
+// cannot be read, or is larger than MAX_FILE_BYTES, is never written over: the defaults apply
+// for the run and every change answers false.
 class SettingsStore {
 public:
     static constexpr int PIN_LENGTH = 4;
@@ -38,6 +42,7 @@ public:
     static const QString QUIET_DEFAULT_TO;
     static constexpr int QUIET_HOUR_OPTIONS = 24;
     static constexpr bool MAINTENANCE_DEFAULT = true;
+    static constexpr qint64 MAX_FILE_BYTES = 4 * 1024 * 1024; // as IniStore::MAX_SETTINGS_BYTES
 
     // The PIN is kept as PBKDF2-HMAC-SHA-256 of its UTF-8 bytes. 50,000 rounds cost about
     // 0.1 s on the development machines (measured 98 ms per derivation): slow enough that
@@ -62,6 +67,7 @@ public:
     // path: the settings file; clock: the device's local time for the quiet hours;
     // pin_work_factor: rounds for PINs set from now on (tests choose fewer).
     SettingsStore(QString path, Clock &clock, int pin_work_factor = PIN_WORK_FACTOR);
+    ~SettingsStore();
 
     const QString &path() const { return path_; }
 
@@ -137,7 +143,7 @@ public:
     void disable_pin();
 
 private:
-    IniFile _load() const;
+    const IniFile &_load() const;
     bool _save(const IniFile &file) const;
     // Reads the file, changes one key and writes the whole file back.
     template <typename T>
@@ -148,4 +154,6 @@ private:
     QString path_;
     Clock &clock_;
     int pin_work_factor_;
+    std::unique_ptr<IniFileCache> cache_; // queries are const; the copy follows the disk
+    mutable int warned_state_ = -1;
 };

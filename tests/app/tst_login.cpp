@@ -905,7 +905,7 @@ void TestLogin::late_reply_after_guest_entry_is_dropped()
     QCOMPARE(session.token(), QString());
     QCOMPARE(changed.size(), 0);
     QVERIFY(!QFile::exists(app_->dir.path(QStringLiteral("session.cfg"))));
-    QVERIFY(!app_->vault.values.contains(Session::VAULT_ACCESS));
+    QVERIFY(!app_->vault.values.contains(session.vault_access_key()));
 }
 
 void TestLogin::guest_entry_without_a_shell_keeps_the_screen_usable()

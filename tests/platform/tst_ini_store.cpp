@@ -1,10 +1,13 @@
+#include "platform/data_folder.h"
 #include "platform/ini_store.h"
 #include "file_size_limit.h"
 #include "temp_data_folder.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <limits>
@@ -42,6 +45,8 @@ private slots:
     void values_read_back_as_written_data();
     void values_read_back_as_written();
     void unknown_sections_and_keys_survive_a_rewrite();
+    void many_keys_keep_their_order_through_edits();
+    void files_and_folder_are_the_users_alone();
     void names_that_would_not_read_back_are_refused_data();
     void names_that_would_not_read_back_are_refused();
     void damaged_files_load_what_they_can_data();
@@ -71,6 +76,57 @@ void TestIniStore::values_read_back_as_written_data()
     QTest::newRow("array") << QJsonValue(QJsonArray{1, "два", false}) << QByteArray("k=[1,\"два\",false]");
     QTest::newRow("object") << QJsonValue(QJsonObject{{"a", 1}, {"b", QJsonArray{}}})
                             << QByteArray("k={\"a\":1,\"b\":[]}");
+}
+
+void TestIniStore::many_keys_keep_their_order_through_edits()
+{
+    // A file of many short lines, repeated keys and sections among them, as a damaged or
+    // planted file may hold: the last value of a key wins, order is that of first sight.
+    QByteArray bytes;
+    constexpr int kKeys = 40000;
+    for (int i = 0; i < kKeys; ++i)
+        bytes += "[s" + QByteArray::number(i % 3) + "]\nk" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\n";
+    bytes += "[s0]\nk0=\"again\"\n";
+    IniFile file = IniFile::parse(bytes);
+    QCOMPARE(file.sections(), QStringList({"s0", "s1", "s2"}));
+    QCOMPARE(file.keys("s1").size(), kKeys / 3);
+    QCOMPARE(file.value("s0", "k0"), QJsonValue("again"));
+    QCOMPARE(file.value("s2", "k5"), QJsonValue(5));
+    QVERIFY(!file.has_key("s1", "k5"));
+
+    file.remove_key("s2", "k2");
+    QVERIFY(file.set_value("s2", "k5", "five"));
+    QVERIFY(file.set_value("s2", "k2", 2));
+    QCOMPARE(file.keys("s2").first(), QString("k5"));
+    QCOMPARE(file.keys("s2").last(), QString("k2"));
+    QCOMPARE(file.value("s2", "k5"), QJsonValue("five"));
+    file.remove_section("s0");
+    QCOMPARE(file.sections(), QStringList({"s1", "s2"}));
+    QVERIFY(file.set_value("s1", "k1", true));
+    QCOMPARE(file.value("s1", "k1"), QJsonValue(true));
+    QCOMPARE(IniFile::parse(file.to_bytes()), file);
+}
+
+void TestIniStore::files_and_folder_are_the_users_alone()
+{
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                          | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QTemporaryDir parent;
+    const DataFolder data(parent.filePath("data"));
+    const QString path = data.file_path("settings.cfg");
+    QCOMPARE(QFileInfo(data.root()).permissions() & others, QFileDevice::Permissions());
+    QVERIFY(QFileInfo(data.root()).permissions() & QFileDevice::ExeOwner);
+
+    IniFile file;
+    file.set_value("ui", "theme", "light");
+    QCOMPARE(IniStore::save(path, file), QFileDevice::NoError);
+    QCOMPARE(QFileInfo(path).permissions() & others, QFileDevice::Permissions());
+    QVERIFY(QFileInfo(path).permissions() & QFileDevice::WriteOwner);
+
+    // A file that was readable by all is narrowed at its next rewrite.
+    QVERIFY(QFile::setPermissions(path, QFileInfo(path).permissions() | QFileDevice::ReadOther));
+    QCOMPARE(IniStore::save(path, file), QFileDevice::NoError);
+    QCOMPARE(QFileInfo(path).permissions() & others, QFileDevice::Permissions());
 }
 
 void TestIniStore::values_read_back_as_written()

@@ -1,4 +1,5 @@
 #include "api_fixture.h"
+#include "endless_body_server.h"
 #include "fake_school_server.h"
 #include "fake_system_services.h"
 #include "memory_token_holder.h"
@@ -72,6 +73,9 @@ private slots:
     void transport_failures_data();
     void transport_failures();
     void time_out_on_the_clock();
+    void endless_reply_is_cut_off_at_the_limit();
+    void declared_length_over_the_limit_is_refused();
+    void redirect_loop_is_a_failed_request();
 
     void expired_token_is_renewed_once();
     void expired_again_after_renewal_signs_out();
@@ -83,6 +87,9 @@ private slots:
     void late_renewal_after_sign_out_brings_no_tokens_back();
     void client_going_away_ends_the_renewal_and_its_waiters();
     void expired_reply_of_an_earlier_sign_in_leaves_the_new_one_alone();
+    void renewal_waiter_keeps_to_its_own_sign_in();
+    void failed_shared_renewal_signs_out_once();
+    void rate_limited_repeat_keeps_to_its_own_sign_in();
 
     void rate_limited_request_is_repeated_twice();
     void any_reply_marks_the_server_reachable();
@@ -227,6 +234,12 @@ void TestApiClient::replies_over_the_wire_data()
         << int(QJsonValue::Object);
     QTest::newRow("400 empty") << FakeReply::raw(400, "") << false << 400 << "VALIDATION_ERROR"
                                << "Проверьте введённые данные" << int(QJsonValue::Null);
+    QTest::newRow("error message not text, known code")
+        << FakeReply::json(404, QJsonObject{{"error", QJsonObject{{"code", "NOT_FOUND"}, {"message", QJsonObject()}}}})
+        << false << 404 << "NOT_FOUND" << "Не найдено" << int(QJsonValue::Object);
+    QTest::newRow("error message a number, own code")
+        << FakeReply::json(418, QJsonObject{{"error", QJsonObject{{"code", "TEAPOT"}, {"message", 42}}}}) << false
+        << 418 << "TEAPOT" << "Ошибка запроса (HTTP 418)" << int(QJsonValue::Object);
     QTest::newRow("503 not JSON") << FakeReply::raw(503, "down") << false << 503 << "SERVER_ERROR"
                                   << "Сервер недоступен" << int(QJsonValue::Null);
 }
@@ -309,6 +322,55 @@ void TestApiClient::time_out_on_the_clock()
     QTRY_VERIFY(*pending);
     QCOMPARE((*pending)->error.code, QString("TIMEOUT"));
     QCOMPARE((*pending)->status, 0);
+}
+
+void TestApiClient::endless_reply_is_cut_off_at_the_limit()
+{
+    EndlessBodyServer endless(8 * ApiClient::MAX_REPLY_BYTES);
+    QVERIFY(endless.start());
+    config_->save_overrides(endless.base_url(), "");
+    QTRY_VERIFY(api_->health_checked()); // the probe after the address change meets it too
+
+    const ApiOutcome outcome = QCoro::waitFor(api_->get_json("/x"));
+    QCOMPARE(outcome.ok, false);
+    QCOMPARE(outcome.status, 200);
+    QCOMPARE(outcome.error.code, QString("RESPONSE_TOO_LARGE"));
+    QCOMPARE(outcome.error.message, QString("Слишком большой ответ сервера"));
+    QVERIFY(outcome.data.isNull());
+
+    const ApiClient::HealthCheck check = QCoro::waitFor(api_->check_health());
+    QVERIFY(!check.online);
+    QCOMPARE(check.error.code, QString("RESPONSE_TOO_LARGE"));
+    QVERIFY(!api_->health_online());
+
+    // Three replies were cut off near the limit each, long before the server gives up.
+    QVERIFY(!endless.gave_up());
+    QVERIFY2(endless.bytes_sent() < 3 * (ApiClient::MAX_REPLY_BYTES + 16 * 1024 * 1024),
+             qPrintable(QString::number(endless.bytes_sent())));
+}
+
+void TestApiClient::declared_length_over_the_limit_is_refused()
+{
+    api_->set_max_reply_bytes(64 * 1024);
+    server_->route("GET", "/big", FakeReply::raw(200, QByteArray(200 * 1024, ' ')));
+    server_->route("GET", "/small", FakeReply::json(200, QJsonObject{{"n", 1}}));
+    const ApiOutcome big = QCoro::waitFor(api_->get_json("/big"));
+    QCOMPARE(big.error.code, QString("RESPONSE_TOO_LARGE"));
+    QVERIFY(!big.ok);
+    const ApiOutcome small = QCoro::waitFor(api_->get_json("/small"));
+    QVERIFY(small.ok);
+}
+
+void TestApiClient::redirect_loop_is_a_failed_request()
+{
+    FakeReply loop = FakeReply::raw(302, "");
+    loop.headers.append(std::pair<QByteArray, QByteArray>("Location", "/loop"));
+    server_->route("GET", "/loop", loop);
+    const ApiOutcome outcome = QCoro::waitFor(api_->get_json("/loop"));
+    QCOMPARE(outcome.ok, false);
+    QCOMPARE(outcome.error.code, QString("NETWORK_ERROR"));
+    QCOMPARE(outcome.error.message, QString("Сеть недоступна"));
+    QCOMPARE(outcome.status, 0);
 }
 
 void TestApiClient::expired_token_is_renewed_once()
@@ -490,6 +552,76 @@ void TestApiClient::expired_reply_of_an_earlier_sign_in_leaves_the_new_one_alone
     QCOMPARE(holder_->forced_logouts, 1); // only the first user's own sign-out
     QCOMPARE(holder_->access_token(), QString("access-B"));
     QCOMPARE(api_->token(), QString("access-B"));
+}
+
+void TestApiClient::renewal_waiter_keeps_to_its_own_sign_in()
+{
+    const auto by_token = [](const RecordedRequest &r) {
+        return bearer(r) == "Bearer access-B" ? FakeReply::json(200, QJsonObject{{"owner", "B"}}) : expired();
+    };
+    server_->route("GET", "/a", by_token);
+    server_->route("GET", "/b", by_token);
+    server_->route("POST", "/auth/refresh", tokens("access-2", "refresh-2").after_ms(400));
+
+    Pending a = start(api_->get_json("/a"));
+    QTRY_COMPARE(server_->requests_to("/auth/refresh").size(), 1);
+    Pending b = start(api_->get_json("/b"));
+    QTRY_COMPARE(server_->requests_to("/b").size(), 1);
+    QTest::qWait(100); // lets the reply to /b arrive, so that /b waits for the renewal
+    // User A signs out and user B signs in while both requests of A wait.
+    holder_->force_logout();
+    holder_->sign_in("access-B", "refresh-B");
+    QTRY_VERIFY(*a && *b);
+
+    for (const Pending &p : {a, b}) {
+        QCOMPARE((*p)->ok, false);
+        QCOMPARE((*p)->status, 401);
+        QCOMPARE((*p)->error.code, QString("TOKEN_EXPIRED"));
+    }
+    QCOMPARE(server_->requests_to("/a").size(), 1);
+    QCOMPARE(server_->requests_to("/b").size(), 1);
+    QCOMPARE(holder_->forced_logouts, 1); // only A's own sign-out
+    QCOMPARE(holder_->access_token(), QString("access-B"));
+    QCOMPARE(api_->token(), QString("access-B"));
+}
+
+void TestApiClient::failed_shared_renewal_signs_out_once()
+{
+    server_->route("GET", "/a", expired());
+    server_->route("GET", "/b", expired());
+    server_->route("GET", "/c", expired());
+    server_->route("POST", "/auth/refresh", FakeReply::error(401, "INVALID_REFRESH", "Нет").after_ms(300));
+
+    Pending a = start(api_->get_json("/a"));
+    QTRY_COMPARE(server_->requests_to("/auth/refresh").size(), 1);
+    Pending b = start(api_->get_json("/b"));
+    Pending c = start(api_->get_json("/c"));
+    QTRY_COMPARE(server_->requests_to("/c").size(), 1);
+    QTRY_VERIFY(*a && *b && *c);
+
+    for (const Pending &p : {a, b, c})
+        QCOMPARE((*p)->error.code, QString("TOKEN_EXPIRED"));
+    QCOMPARE(server_->requests_to("/auth/refresh").size(), 1);
+    QCOMPARE(holder_->forced_logouts, 1);
+}
+
+void TestApiClient::rate_limited_repeat_keeps_to_its_own_sign_in()
+{
+    server_->route("GET", "/busy", [](const RecordedRequest &r) {
+        return bearer(r) == "Bearer access-B" ? FakeReply::json(200, QJsonObject{{"owner", "B"}})
+                                              : FakeReply::error(429, "RATE_LIMITED", "Подождите");
+    });
+    Pending pending = start(api_->get_json("/busy"));
+    QTRY_COMPARE(clock_->next_due_in(), qint64(ApiClient::RETRY_PAUSE_MS));
+    holder_->force_logout();
+    holder_->sign_in("access-B", "refresh-B");
+    clock_->advance(ApiClient::RETRY_PAUSE_MS);
+    QTRY_VERIFY(*pending);
+
+    QCOMPARE((*pending)->ok, false);
+    QCOMPARE((*pending)->error.code, QString("TOKEN_EXPIRED"));
+    QCOMPARE(server_->requests_to("/busy").size(), 1);
+    QCOMPARE(holder_->forced_logouts, 1);
 }
 
 void TestApiClient::rate_limited_request_is_repeated_twice()

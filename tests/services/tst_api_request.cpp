@@ -132,7 +132,7 @@ void TestApiRequest::outcome_of_reply_data()
     QTest::newRow("422 error with a null code and a record message")
         << 422 << QByteArray(R"({"error":{"code":null,"message":{"ru":"x"}}})") << false
         << QJsonValue(QJsonObject{{"error", QJsonObject{{"code", QJsonValue()}, {"message", QJsonObject{{"ru", "x"}}}}}})
-        << "HTTP_ERROR" << "";
+        << "HTTP_ERROR" << "Ошибка запроса (HTTP 422)";
     QTest::newRow("400 error with a blank code and an empty message")
         << 400 << QByteArray(R"({"error":{"code":" ","message":""}})") << false
         << QJsonValue(QJsonObject{{"error", QJsonObject{{"code", " "}, {"message", ""}}}}) << "HTTP_ERROR" << "";

@@ -35,8 +35,8 @@ private slots:
     void deleted_and_keys();
     void replies_read_tolerantly();
     void ids_reach_the_server_as_one_segment();
-    void dot_segment_ids_are_never_sent_data();
-    void dot_segment_ids_are_never_sent();
+    void unusable_ids_are_never_sent_data();
+    void unusable_ids_are_never_sent();
     void message_pages_and_sending();
     void direct_chat_without_id_is_a_failure();
     void deletes_and_uploads();
@@ -140,7 +140,7 @@ void TestChatApi::ids_reach_the_server_as_one_segment()
     QCOMPARE(ChatReplies::messages_page(outcome.data).messages.size(), 1);
 }
 
-void TestChatApi::dot_segment_ids_are_never_sent_data()
+void TestChatApi::unusable_ids_are_never_sent_data()
 {
     QTest::addColumn<QString>("call");
     QTest::addColumn<QString>("chat");
@@ -150,11 +150,14 @@ void TestChatApi::dot_segment_ids_are_never_sent_data()
     QTest::newRow("delivered, message ..") << "delivered" << "c1" << "..";
     QTest::newRow("delete, chat .") << "delete" << "." << "m1";
     QTest::newRow("read, chat ..") << "read" << ".." << "m1";
+    QTest::newRow("history of an empty id") << "messages" << "" << "";
+    QTest::newRow("delivered, empty message id") << "delivered" << "c1" << "";
+    QTest::newRow("read, empty chat id") << "read" << "" << "m1";
 }
 
-// URLs decode "%2E" back to ".", so such an id would climb out of its path segment and the
-// request would reach another endpoint; it goes nowhere instead.
-void TestChatApi::dot_segment_ids_are_never_sent()
+// URLs decode "%2E" back to ".", so such an id would climb out of its path segment, and an
+// empty one leaves "//": either request would reach another endpoint; it goes nowhere instead.
+void TestChatApi::unusable_ids_are_never_sent()
 {
     QFETCH(QString, call);
     QFETCH(QString, chat);

@@ -122,8 +122,8 @@ void TestKeychainVault::sign_in_survives_a_restart_and_sign_out_removes_it()
 
     // Gone from the store itself, not only from this run.
     KeychainTokenVault store(AppServices::VAULT_SERVICE);
-    QCOMPARE(QCoro::waitFor(store.read(Session::VAULT_ACCESS)).status, TokenVault::Status::NotFound);
-    QCOMPARE(QCoro::waitFor(store.read(Session::VAULT_REFRESH)).status, TokenVault::Status::NotFound);
+    QCOMPARE(QCoro::waitFor(store.read(session().vault_access_key())).status, TokenVault::Status::NotFound);
+    QCOMPARE(QCoro::waitFor(store.read(session().vault_refresh_key())).status, TokenVault::Status::NotFound);
     start_services();
     QVERIFY(!session().is_logged_in());
 }

@@ -79,6 +79,8 @@ private slots:
     void qr_retry();
 
     void guest_entry();
+    void late_sign_in_reply_is_dropped_data();
+    void late_sign_in_reply_is_dropped();
     void reload_data();
     void reload();
     void reload_overtaken_by_sign_out();
@@ -97,6 +99,8 @@ private slots:
     void stored_files();
     void failed_save_keeps_the_sign_in();
     void unreachable_vault_keeps_tokens_in_memory();
+    void older_vault_entries_move_to_this_folder();
+    void two_data_folders_keep_their_own_tokens();
     void slow_vault_at_start_data();
     void slow_vault_at_start();
     void slow_vault_never_holds_up_sign_in_or_out();
@@ -254,8 +258,8 @@ void TestSession::sign_in_applies_the_reply()
     QCOMPARE(file->sections(), QStringList({"profile", "permissions"}));
     QCOMPARE(file->value("profile", "json").toString(), b64(session().user()));
     QCOMPARE(file->value("permissions", "json").toString(), b64(session().permissions()));
-    QCOMPARE(vault_->values.value(Session::VAULT_ACCESS), session().token());
-    QCOMPARE(vault_->values.value(Session::VAULT_REFRESH), session().refresh_token());
+    QCOMPARE(vault_->values.value(session().vault_access_key()), session().token());
+    QCOMPARE(vault_->values.value(session().vault_refresh_key()), session().refresh_token());
 
     // The server knows the token it handed out.
     QVERIFY(QCoro::waitFor(session().reload()).ok);
@@ -344,8 +348,16 @@ void TestSession::bad_sign_in_replies_data()
                                     << QJsonObject() << QJsonObject();
     QTest::newRow("server down") << FakeReply::raw(503, "") << false << "SERVER_ERROR" << "Сервер недоступен"
                                  << QJsonObject() << QJsonObject();
-    QTest::newRow("user not a record") << FakeReply::json(200, user_text) << true << "" << "" << QJsonObject()
-                                       << kPermissions;
+    QJsonObject no_user = sign_in_reply();
+    no_user.remove("user");
+    QJsonObject empty_user = sign_in_reply();
+    empty_user.insert("user", QJsonObject());
+    QTest::newRow("user not a record") << FakeReply::json(200, user_text) << false << "NETWORK_ERROR"
+                                       << "Сеть недоступна" << QJsonObject() << QJsonObject();
+    QTest::newRow("tokens but no user") << FakeReply::json(200, no_user) << false << "NETWORK_ERROR"
+                                        << "Сеть недоступна" << QJsonObject() << QJsonObject();
+    QTest::newRow("tokens and an empty user") << FakeReply::json(200, empty_user) << false << "NETWORK_ERROR"
+                                              << "Сеть недоступна" << QJsonObject() << QJsonObject();
     QTest::newRow("permissions not a record") << FakeReply::json(200, permissions_list) << true << "" << ""
                                               << kUser << QJsonObject();
     QTest::newRow("redirect not a record") << FakeReply::json(200, redirect_text) << true << "" << "" << kUser
@@ -468,6 +480,54 @@ void TestSession::guest_entry()
     QVERIFY(session().user().isEmpty());
 }
 
+void TestSession::late_sign_in_reply_is_dropped_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("guest entry, then sign-out") << "guest, exit";
+    QTest::newRow("guest entry") << "guest";
+    QTest::newRow("newer attempt succeeded") << "other";
+}
+
+void TestSession::late_sign_in_reply_is_dropped()
+{
+    QFETCH(QString, meanwhile);
+    server_->route("POST", "/auth/login", [](const RecordedRequest &r) {
+        const QString login = r.json().value("login").toString();
+        QJsonObject reply = sign_in_reply("acc-" + login, "ref-" + login);
+        reply.insert("user", QJsonObject{{"id", login}, {"role", "student"}});
+        return FakeReply::json(200, reply).after_ms(login == "A" ? 300 : 0);
+    });
+
+    auto first = std::make_shared<std::optional<LoginResult>>();
+    [](Session &s, std::shared_ptr<std::optional<LoginResult>> out) -> QCoro::Task<> {
+        *out = co_await s.login_with_password("A", "pw");
+    }(session(), first);
+    QTRY_COMPARE(server_->requests_to("/auth/login").size(), 1);
+    if (meanwhile.startsWith("guest"))
+        session().login_as_guest();
+    if (meanwhile.endsWith("exit"))
+        session().force_logout();
+    if (meanwhile == "other")
+        QVERIFY(QCoro::waitFor(session().login_with_password("B", "pw")).ok);
+    QTRY_VERIFY(first->has_value());
+    QCoro::waitFor(session().vault_idle());
+
+    QVERIFY(!(*first)->ok);
+    QCOMPARE((*first)->error.code, QString("CANCELLED"));
+    if (meanwhile == "other") {
+        QCOMPARE(session().user().value("id").toString(), QString("B"));
+        QCOMPARE(session().token(), QString("acc-B"));
+        QCOMPARE(api().token(), QString("acc-B"));
+        QCOMPARE(vault_->values.value(session().vault_access_key()), QString("acc-B"));
+    } else {
+        QVERIFY(!session().is_logged_in());
+        QCOMPARE(session().is_guest(), true);
+        QVERIFY(api().token().isEmpty());
+        QVERIFY(!stored());
+        QVERIFY(vault_->values.isEmpty());
+    }
+}
+
 void TestSession::reload_data()
 {
     QTest::addColumn<FakeReply>("reply");
@@ -486,6 +546,12 @@ void TestSession::reload_data()
         << FakeReply::json(200, QJsonObject{{"user", QJsonObject()}, {"permissions", "all"}}) << true << "" << kUser
         << kPermissions;
     QTest::newRow("server down") << FakeReply::raw(503, "") << false << "SERVER_ERROR" << kUser << kPermissions;
+    QTest::newRow("captive portal page") << FakeReply::raw(200, "<html>Войдите в сеть</html>", "text/html") << false
+                                         << "NETWORK_ERROR" << kUser << kPermissions;
+    QTest::newRow("cut-off JSON") << FakeReply::raw(200, R"({"user":{"id":"u-7","role":"adm)", "application/json")
+                                  << false << "NETWORK_ERROR" << kUser << kPermissions;
+    QTest::newRow("record without a user") << FakeReply::json(200, QJsonObject{{"ok", true}}) << false
+                                           << "NETWORK_ERROR" << kUser << kPermissions;
     QTest::newRow("refused") << FakeReply::error(403, "FORBIDDEN", "Учётная запись отключена") << false << "FORBIDDEN"
                              << kUser << kPermissions;
 }
@@ -610,7 +676,7 @@ void TestSession::renewal_stores_tokens_only_while_signed_in()
     QCoro::waitFor(session().vault_idle());
     QCOMPARE(session().token(), QString("acc-2"));
     QCOMPARE(session().refresh_token(), QString("ref-1"));
-    QCOMPARE(vault_->values.value(Session::VAULT_ACCESS), QString("acc-2"));
+    QCOMPARE(vault_->values.value(session().vault_access_key()), QString("acc-2"));
     QCOMPARE(server_->requests_to("/auth/refresh").at(0).json(), QJsonObject({{"refreshToken", "ref-1"}}));
 
     // A renewal whose reply lands after the sign-out brings nothing back.
@@ -782,8 +848,8 @@ void TestSession::stored_files()
     services_.reset();
     dir_->write(Session::SESSION_PATH, file);
     if (vault_has_tokens) {
-        vault_->values.insert(Session::VAULT_ACCESS, "acc-1");
-        vault_->values.insert(Session::VAULT_REFRESH, "ref-1");
+        vault_->values.insert(Session::vault_key(Session::VAULT_ACCESS, dir_->folder().root()), "acc-1");
+        vault_->values.insert(Session::vault_key(Session::VAULT_REFRESH, dir_->folder().root()), "ref-1");
     }
 
     start_services();
@@ -808,8 +874,8 @@ void TestSession::stored_files()
     if (file.contains("[tokens]") && signed_in) {
         QCOMPARE(session().token(), QString("acc-old"));
         QCOMPARE(session().refresh_token(), QString("ref-old"));
-        QCOMPARE(vault_->values.value(Session::VAULT_ACCESS), QString("acc-old"));
-        QCOMPARE(vault_->values.value(Session::VAULT_REFRESH), QString("ref-old"));
+        QCOMPARE(vault_->values.value(session().vault_access_key()), QString("acc-old"));
+        QCOMPARE(vault_->values.value(session().vault_refresh_key()), QString("ref-old"));
         QCOMPARE(after->value("profile", "json").toString(), b64(kUser));
     }
     start_services();
@@ -826,7 +892,7 @@ void TestSession::failed_save_keeps_the_sign_in()
     QVERIFY(session().is_logged_in());
     QCOMPARE(api().token(), session().token());
     QCoro::waitFor(session().vault_idle());
-    QCOMPARE(vault_->values.value(Session::VAULT_ACCESS), session().token());
+    QCOMPARE(vault_->values.value(session().vault_access_key()), session().token());
     QVERIFY(QCoro::waitFor(api().get_json("/auth/me")).ok);
 }
 
@@ -914,8 +980,10 @@ void TestSession::slow_vault_never_holds_up_sign_in_or_out()
     // The write asked for first can never land after the removal.
     vault_->release();
     QCoro::waitFor(session().vault_idle());
-    QCOMPARE(vault_->journal, QStringList({"write access_token", "write refresh_token", "remove access_token",
-                                           "remove refresh_token"}));
+    const QString access = session().vault_access_key();
+    const QString refresh = session().vault_refresh_key();
+    QCOMPARE(vault_->journal,
+             QStringList({"write " + access, "write " + refresh, "remove " + access, "remove " + refresh}));
     QVERIFY(vault_->values.isEmpty());
 }
 
@@ -930,6 +998,51 @@ void capture_log(QtMsgType type, const QMessageLogContext &context, const QStrin
         g_previous(type, context, message);
 }
 } // namespace
+
+void TestSession::older_vault_entries_move_to_this_folder()
+{
+    services_.reset();
+    dir_->write(Session::SESSION_PATH, session_file(b64(kUser), b64(kPermissions)));
+    vault_->values.insert(Session::VAULT_ACCESS, "acc-old");
+    vault_->values.insert(Session::VAULT_REFRESH, "ref-old");
+
+    start_services();
+    QCoro::waitFor(session().vault_idle());
+    QVERIFY(session().is_logged_in());
+    QCOMPARE(session().token(), QString("acc-old"));
+    QCOMPARE(session().refresh_token(), QString("ref-old"));
+    QVERIFY(session().vault_access_key() != Session::VAULT_ACCESS);
+    QCOMPARE(vault_->values.value(session().vault_access_key()), QString("acc-old"));
+    QCOMPARE(vault_->values.value(session().vault_refresh_key()), QString("ref-old"));
+    QVERIFY(!vault_->values.contains(Session::VAULT_ACCESS));
+    QVERIFY(!vault_->values.contains(Session::VAULT_REFRESH));
+
+    start_services(); // and the next run finds them where they now are
+    QVERIFY(session().is_logged_in());
+    QCOMPARE(session().token(), QString("acc-old"));
+}
+
+void TestSession::two_data_folders_keep_their_own_tokens()
+{
+    sign_in();
+    TempDataFolder other_dir;
+    Config(other_dir.folder(), *system_).save_overrides(server_->base_url(), "");
+    AppServices::Options options;
+    options.data = other_dir.folder();
+    options.clock = clock_.get();
+    options.system = system_.get();
+    options.vault = vault_.get(); // the one credential store of the desktop
+    std::unique_ptr<AppServices> other = QCoro::waitFor(AppServices::create(options));
+    other->session().save_login(sign_in_reply("acc-other", "ref-other"));
+    QCoro::waitFor(other->session().vault_idle());
+    QVERIFY(other->session().vault_access_key() != session().vault_access_key());
+
+    other.reset();
+    start_services();
+    QVERIFY(session().is_logged_in());
+    QCOMPARE(session().token(), QString("acc-1"));
+    QCOMPARE(session().refresh_token(), QString("ref-1"));
+}
 
 void TestSession::no_token_text_in_files_or_log()
 {

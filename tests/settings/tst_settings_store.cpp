@@ -8,6 +8,9 @@
 #include "test_clock.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -65,6 +68,9 @@ private slots:
     void wrong_types_in_every_key_read_as_defaults();
     void writes_keep_the_server_section_and_unknown_keys();
     void failed_write_keeps_the_old_file_and_the_values();
+    void file_that_cannot_be_read_is_never_written_over_data();
+    void file_that_cannot_be_read_is_never_written_over();
+    void changes_on_disk_are_seen();
 
     void valid_pins_data();
     void valid_pins();
@@ -605,6 +611,75 @@ void TestSettingsStore::failed_write_keeps_the_old_file_and_the_values()
     QVERIFY(!blocked.set_pin("2580"));
     QVERIFY(!blocked.pin_enabled());
     QCOMPARE(file(), before);
+}
+
+void TestSettingsStore::file_that_cannot_be_read_is_never_written_over_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("warning");
+    const QString unreadable = "^Не удалось прочитать локальные настройки: .*";
+    QTest::newRow("a folder in its place") << "folder" << unreadable;
+    QTest::newRow("a link that loops") << "loop" << unreadable;
+    QTest::newRow("larger than the limit") << "large" << "^Файл локальных настроек больше 4194304 байт: .*";
+}
+
+void TestSettingsStore::file_that_cannot_be_read_is_never_written_over()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, warning);
+    const QString path = dir_->path("settings.cfg");
+    if (kind == "folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == "loop") {
+        QVERIFY(QFile::link(path, path));
+    } else {
+        SettingsStore writer(path, *clock_, kTestWorkFactor);
+        QVERIFY(writer.set_pin("2580"));
+        QCOMPARE(writer.save_theme_mode("light"), QString("light"));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::Append));
+        const QByteArray padding = "[padding]\n" + QByteArray(SettingsStore::MAX_FILE_BYTES, '#') + "\n";
+        QCOMPARE(out.write(padding), qint64(padding.size()));
+    }
+    const QFileInfo before(path);
+    const QByteArray bytes_before = kind == "large" ? file() : QByteArray();
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
+    QVERIFY(!store_->pin_enabled()); // the defaults for this run
+    QCOMPARE(store_->load_theme_mode(), QString("dark"));
+    const QRegularExpression refused("^Локальные настройки не сохранены: .*");
+    QTest::ignoreMessage(QtWarningMsg, refused);
+    QVERIFY(!store_->set_pin("1111"));
+    QTest::ignoreMessage(QtWarningMsg, refused);
+    store_->save_theme_mode("system");
+    QCOMPARE(store_->load_theme_mode(), QString("dark"));
+
+    const QFileInfo after(path);
+    QCOMPARE(after.isDir(), before.isDir());
+    QCOMPARE(after.isSymLink(), before.isSymLink());
+    if (kind == "large")
+        QCOMPARE(file(), bytes_before);
+}
+
+void TestSettingsStore::changes_on_disk_are_seen()
+{
+    // Config writes the same file through its own store: each query sees the file as it is.
+    QCOMPARE(store_->load_theme_mode(), QString("dark"));
+    IniFile other;
+    other.set_value("ui", "theme", "light");
+    QCOMPARE(IniStore::save(dir_->path("settings.cfg"), other), QFileDevice::NoError);
+    QCOMPARE(store_->load_theme_mode(), QString("light"));
+    other.set_value("ui", "theme", "system");
+    QCOMPARE(IniStore::save(dir_->path("settings.cfg"), other), QFileDevice::NoError);
+    QCOMPARE(store_->load_theme_mode(), QString("system"));
+    // And a change of this store keeps what the other one wrote.
+    other.set_value("server", "api_base_url", "http://127.0.0.1:8001");
+    QCOMPARE(IniStore::save(dir_->path("settings.cfg"), other), QFileDevice::NoError);
+    store_->save_vibration(false);
+    QCOMPARE(parsed().value("server", "api_base_url"), QJsonValue("http://127.0.0.1:8001"));
+    QCOMPARE(parsed().value("ui", "theme"), QJsonValue("system"));
+    QFile::remove(dir_->path("settings.cfg"));
+    QCOMPARE(store_->load_theme_mode(), QString("dark"));
 }
 
 void TestSettingsStore::valid_pins_data()
