@@ -353,9 +353,16 @@ QCoro::Task<> Session::_pump_vault()
 {
     QPointer<Session> self(this);
     vault_pumping_ = true;
+    // A store that never answers (a locked keyring without a prompt) would otherwise say
+    // nothing until the next start, when reading the tokens times out: the user learns now
+    // that this sign-in lasts only until the app is closed.
+    ClockTimer *silence = clock_.create_timer(this);
+    silence->set_single_shot(true);
+    connect(silence, &ClockTimer::timeout, this, [this] { _note_vault_failure(0); });
     while (vault_pending_) {
         const VaultWant want = *vault_pending_;
         vault_pending_.reset();
+        silence->start(VAULT_LOAD_TIMEOUT_MS);
         TokenVault::Result first;
         TokenVault::Result second;
         if (want.remove) {
@@ -371,11 +378,13 @@ QCoro::Task<> Session::_pump_vault()
         }
         if (!self)
             co_return;
+        silence->stop();
         if (first.status != TokenVault::Status::Ok)
             _note_vault_failure(first.code);
         else if (second.status != TokenVault::Status::Ok)
             _note_vault_failure(second.code);
     }
+    silence->deleteLater();
     vault_pumping_ = false;
     emit _vault_settled();
 }

@@ -103,6 +103,7 @@ private slots:
     void two_data_folders_keep_their_own_tokens();
     void slow_vault_at_start_data();
     void slow_vault_at_start();
+    void silent_vault_is_reported_at_sign_in();
     void slow_vault_never_holds_up_sign_in_or_out();
     void no_token_text_in_files_or_log();
 
@@ -966,6 +967,20 @@ void TestSession::slow_vault_at_start()
     vault_->release();
     QCoro::waitFor(vault_->drained());
     QCOMPARE(session().is_logged_in(), signed_in);
+}
+
+void TestSession::silent_vault_is_reported_at_sign_in()
+{
+    vault_->hold();
+    QVERIFY(QCoro::waitFor(session().login_with_password("student", "student")).ok);
+    clock_->advance(Session::VAULT_LOAD_TIMEOUT_MS - 1);
+    QVERIFY(!session().tokens_in_memory_only());
+    QTest::ignoreMessage(QtWarningMsg, kVaultWarning);
+    clock_->advance(1);
+    QVERIFY(session().tokens_in_memory_only());
+    QVERIFY(session().is_logged_in());
+    vault_->release();
+    QCoro::waitFor(session().vault_idle());
 }
 
 void TestSession::slow_vault_never_holds_up_sign_in_or_out()
