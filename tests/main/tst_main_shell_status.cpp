@@ -10,6 +10,8 @@
 #include "memory_token_holder.h"
 #include "platform/clock.h"
 #include "school_app_routes.h"
+#include "settings/settings_store.h"
+#include "settings/ui_scale.h"
 #include "services/api_client.h"
 #include "services/config.h"
 #include "shell_fixtures.h"
@@ -22,6 +24,8 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -70,6 +74,8 @@ private slots:
     void update_is_checked_once_and_survives_a_rebuild();
     void update_button_opens_only_web_addresses_data();
     void update_button_opens_only_web_addresses();
+    void pictures_data();
+    void pictures();
 
 private:
     void make_shell();
@@ -475,6 +481,59 @@ void TestMainShellStatus::update_button_opens_only_web_addresses()
     shell_->_on_update_pressed();
     QCOMPARE(system_->opened_urls, QStringList{opened});
     QCOMPARE(toasts_.texts(), toasts);
+}
+
+// Pictures of the launcher with the offline banner, the badge and the update card, for a look
+// by eye; written only when ZORVEL_PICTURES_DIR names a folder.
+void TestMainShellStatus::pictures_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<double>("scale");
+    double largest = 1.0;
+    for (const QJsonObject &preset : SettingsStore::scale_presets())
+        largest = qMax(largest, preset.value(QStringLiteral("value")).toDouble());
+    for (const QString &mode : {UIKit::MODE_DARK, UIKit::MODE_LIGHT}) {
+        for (const double scale : {1.0, largest})
+            QTest::addRow("%s-%.2f", qPrintable(mode), scale) << mode << scale;
+    }
+}
+
+void TestMainShellStatus::pictures()
+{
+    const QString folder = qEnvironmentVariable("ZORVEL_PICTURES_DIR");
+    if (folder.isEmpty())
+        QSKIP("ZORVEL_PICTURES_DIR is not set");
+    QFETCH(QString, mode);
+    QFETCH(double, scale);
+    UiScale::set_factor(scale);
+    UIKit::set_theme_mode(mode);
+    // The server answers everything but its health, which times out: offline, with the card.
+    FakeReply silent;
+    silent.never = true;
+    server_->route("GET", "/health", silent);
+    routes_->serve_unread(QList<int>(12, 1));
+    routes_->set_android({{"latest", "1.4.0"}, {"minSupported", "1.2.0"}});
+    session_->sign_in(QStringLiteral("student"), {"home", "slots", "tickets", "help"}, true);
+    session_->profile.insert(QStringLiteral("schoolName"), QStringLiteral("Автошкола «Старт»"));
+    push_->status = {{"fcm_available", false}};
+    make_shell();
+    shell_->resize(412, 915);
+    shell_->show();
+    QTRY_VERIFY(!shell_->findChild<QWidget *>(QStringLiteral("UpdateCard"))->isHidden());
+    QTRY_COMPARE(shell_->unread_chat_count(), 12);
+    clock_->advance(qint64(ApiClient::HEALTH_TIMEOUT * 1000));
+    QTRY_VERIFY(api_->health_checked() && !api_->health_online());
+    QVERIFY(!shell_->findChild<QWidget *>(QStringLiteral("OfflineBanner"))->isHidden());
+    // The launcher scrolled to its end, so the update card is in the picture too.
+    auto *launcher = shell_->findChild<QScrollArea *>(QStringLiteral("Launcher"));
+    QCoreApplication::processEvents();
+    const QString name = QStringLiteral("%1/launcher-%2-%3").arg(folder, mode).arg(scale, 0, 'f', 2);
+    QVERIFY(shell_->grab().save(name + QStringLiteral("-top.png")));
+    launcher->verticalScrollBar()->setValue(launcher->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    QVERIFY(shell_->grab().save(name + QStringLiteral("-end.png")));
+    shell_.reset();
+    UiScale::set_factor(1.0);
 }
 
 QTEST_MAIN(TestMainShellStatus)
