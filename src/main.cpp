@@ -46,6 +46,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("zorvel"));
     QApplication::setOrganizationName(QStringLiteral("zorvel"));
     QApplication::setApplicationDisplayName(Config::APP_NAME);
+    QApplication::setApplicationVersion(QStringLiteral(ZORVEL_APP_VERSION));
 
     App app;
     start(&app);

@@ -4,6 +4,7 @@
 
 #include "main/content_area.h"
 #include "main/main_shell_view.h"
+#include "main/shell_unread.h"
 #include "platform/app_lifecycle.h"
 #include "services/api_client.h"
 #include "services/session_links.h"
@@ -53,6 +54,7 @@ void MainShell::_start()
             context_.refresh_haptics();
         pin_set_ = context_.settings->pin_enabled();
     }
+    _start_status();
     // The tree, header and greeting, pages and tiles (the launcher is shown at once).
     _build_view();
     UIKit::watch_safe_area(this);
@@ -79,6 +81,7 @@ void MainShell::_start()
             context_.fetch_inbox();
     }
     emit unread_refresh_wanted();
+    unread_->start_poll();
 
     // The health monitor checks at once; the banner follows it.
     if (context_.api) {
@@ -86,14 +89,17 @@ void MainShell::_start()
         connect(context_.api, &ApiClient::health_changed, this, [this] { _show_offline_state(); });
     }
     _show_offline_state();
+    _sync_banner();
 
     // The maintenance window may already be open.
     emit maintenance_check_wanted();
+    _check_for_update();
 }
 
 void MainShell::_build_view()
 {
     view_ = std::make_unique<MainShellView>(this, [this] { _on_pull_refresh(); });
+    connect(view_->update_action, &QAbstractButton::clicked, this, [this] { _on_update_pressed(); });
     connect(view_->back_button, &QAbstractButton::clicked, this, [this] { _show_launcher(); });
     connect(view_->offline_details, &QAbstractButton::clicked, this,
             [this] { _open_section(QStringLiteral("settings")); });
@@ -112,16 +118,10 @@ void MainShell::rebuild_for_theme()
     }
     _refresh_header();
     _build_tabs();
+    _refresh_notifications();
     _show_offline_state();
-}
-
-void MainShell::_on_pull_refresh()
-{
-    _refresh_header();
-    _show_offline_state();
-    emit unread_refresh_wanted();
-    if (PullToRefresh *pull = UIKit::pull_refresh_of(view_->launcher))
-        pull->finish();
+    _show_update_notice();
+    _sync_banner();
 }
 
 int MainShell::launcher_columns(double width) const
@@ -199,6 +199,7 @@ void MainShell::_on_login_changed()
     _refresh_header();
     _build_tabs();
     emit unread_refresh_wanted();
+    unread_->start_poll();
     _show_onboarding_when_due();
     emit maintenance_check_wanted();
 }
@@ -208,6 +209,7 @@ void MainShell::_on_permissions_changed()
     _refresh_header();
     _build_tabs();
     emit unread_refresh_wanted();
+    unread_->start_poll();
 }
 
 void MainShell::on_app_resumed()

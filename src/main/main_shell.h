@@ -17,6 +17,7 @@ class KitDialog;
 class LauncherTile;
 class LayerSlide;
 class MainShellView;
+class ShellUnread;
 
 // The main shell: a launcher of tiles, one per section the user may open, and the section
 // pages, one instance per permitted section kept for the shell's life and shown one at a time.
@@ -31,6 +32,7 @@ class MainShellView;
 //                              holds the by-name mechanics)
 //   main_shell_overlays.cpp    the chat window, the tour and the help layers
 //   main_shell_status.cpp      header, greeting, offline banner and the other status surfaces
+//                              (shell_unread.* counts the unread chats, chat_badge.* shows them)
 //   main_shell_search.cpp, main_shell_update.cpp, main_shell_maintenance.cpp
 //                              the launcher search, the update prompt, the maintenance layers
 //   main_shell_rules.*, tab_keys.*   pure rules, table-tested
@@ -51,6 +53,9 @@ public:
     static const QString ONBOARDING_LAYOUT;
     static const QString HELP_LAYOUT;
     static const QString LOGIN_LAYOUT;
+    // The update page opened when the server names none (a build setting).
+    static const QString DEFAULT_UPDATE_URL;
+    static const QString UPDATE_PATH;
 
     explicit MainShell(ShellContext context, QWidget *parent = nullptr);
     ~MainShell() override;
@@ -68,6 +73,19 @@ public:
 
     // Redirects, chat window, tickets, logout, screen switches.
     void open_explicit_redirect(const QJsonObject &redirect);
+    // Status surfaces.
+    int unread_chat_count() const;
+    int unread_message_count() const;
+    ShellUnread *unread() const { return unread_; }
+    QString notifications_status_text() const;
+    QCoro::Task<> _refresh_unread_chats();
+    void _schedule_unread_refresh();
+    // The installed version ("0.0.0" when the package sets none) and the once-per-shell check.
+    static QString app_version();
+    QCoro::Task<> _check_for_update();
+    void _on_update_pressed();
+    bool update_checked() const { return update_checked_; }
+
     void _apply_redirect();
     void _open_ticket(const QString &ticket_id, const QString &title = QString());
     void _open_chat_by_id(const QString &chat_id);
@@ -100,6 +118,8 @@ public:
 signals:
     // Requests to the neighbours that keep the chat badge and the maintenance layers.
     void unread_refresh_wanted();
+    // A recount a short while after the last of a burst of chat events.
+    void unread_recount_wanted();
     // Signed out: the unread poll stops and both counts are zero.
     void unread_cleared();
     void maintenance_check_wanted();
@@ -130,7 +150,7 @@ private:
     // The screen (main_shell.cpp).
     void _start();
     void _build_view();
-    void _on_pull_refresh();
+    QCoro::Task<> _on_pull_refresh();
     void _toast(const QString &text, bool error = true);
     void _on_logged_out();
     void _on_login_changed();
@@ -153,8 +173,17 @@ private:
     void _show_help();
 
     // Status surfaces (main_shell_status.cpp).
+    void _start_status();
     void _refresh_header();
     void _show_offline_state();
+    bool _known_offline() const;
+    void _refresh_notifications();
+    void _apply_unread_badge();
+    void _refresh_settings_hint();
+    void _sync_banner();
+    void _size_banner_space();
+    // The update card shows the notice it has, or hides when there is none.
+    void _show_update_notice();
 
     ShellContext context_;
     QHash<QString, std::function<void()>> action_handlers_;
@@ -168,6 +197,11 @@ private:
     bool leaving_ = false;
     bool logging_out_ = false;
     bool health_stopped_ = false;
+
+    ShellUnread *unread_ = nullptr;
+    bool update_checked_ = false;
+    QString update_text_;
+    QString update_link_;
 
     QPointer<QWidget> chat_window_;
     QPointer<QWidget> onboarding_;

@@ -50,6 +50,7 @@ void MainShell::_on_logout_requested()
 void MainShell::_on_pin_changed(bool enabled)
 {
     pin_set_ = enabled;
+    _refresh_settings_hint();
 }
 
 void MainShell::_on_appearance_changed(const QString &mode)

@@ -44,7 +44,7 @@ void MainShell::_on_chat_window_closed()
 {
     if (chat_window_)
         chat_window_->hide();
-    emit unread_refresh_wanted();
+    _schedule_unread_refresh();
 }
 
 // --- tour and help -------------------------------------------------------------------------

@@ -102,6 +102,8 @@ void MainShell::_rebuild_tiles(const QStringList &keys)
     }
     if (!tiles.isEmpty())
         view_->place_tiles(columns_);
+    _apply_unread_badge();
+    _refresh_settings_hint();
 }
 
 void MainShell::_pulse_tile(const QString &key)
@@ -142,6 +144,7 @@ bool MainShell::_open_section(const QString &key, bool quiet)
     view_->launcher_slide->settle();
     view_->launcher->hide();
     view_->set_section_header(true);
+    _sync_banner();
 
     if (isVisible())
         view_->section_slide->start(SECTION_SLIDE, SECTION_ANIM);
@@ -160,6 +163,8 @@ void MainShell::_show_launcher(bool immediate)
     view_->tabs->hide();
     view_->launcher->show();
     view_->launcher_slide->settle();
+    _refresh_notifications();
+    _sync_banner();
     if (!immediate && isVisible())
         view_->launcher_slide->start(-LAUNCHER_SLIDE, LAUNCHER_ANIM);
 }
@@ -249,7 +254,7 @@ void MainShell::_open_chat_list()
     if (!window)
         return;
     _show_list_in(window);
-    emit unread_refresh_wanted();
+    _schedule_unread_refresh();
 }
 
 void MainShell::_open_chat_with(const QString &peer_id)
@@ -270,7 +275,7 @@ void MainShell::_open_chat_with(const QString &peer_id)
     } else {
         _show_list_in(window);
     }
-    emit unread_refresh_wanted();
+    _schedule_unread_refresh();
 }
 
 void MainShell::_open_chat_by_id(const QString &chat_id)
@@ -289,5 +294,5 @@ void MainShell::_open_chat_by_id(const QString &chat_id)
         QMetaObject::invokeMethod(window, "open_chat", Q_ARG(QString, id));
     else
         _show_list_in(window);
-    emit unread_refresh_wanted();
+    _schedule_unread_refresh();
 }

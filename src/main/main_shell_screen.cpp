@@ -2,6 +2,7 @@
 // services, and the placeholder sections of the subsystems this build does not have yet.
 #include "main/main_shell_screen.h"
 
+#include "ads/ads_service.h"
 #include "app/main_window.h"
 #include "app/navigator.h"
 #include "app/placeholder_screen.h"
@@ -19,16 +20,71 @@
 
 namespace {
 
-// The shell together with the adapter it talks through; it lives as long as the shell does.
+// Notifier's push state, as the notifications card reads it.
+class NotifierPushStatus : public ShellPushStatus {
+public:
+    explicit NotifierPushStatus(Notifier &notifier) : notifier_(notifier)
+    {
+        connect(&notifier, &Notifier::push_state_changed, this, &ShellPushStatus::push_state_changed);
+    }
+    QJsonObject describe() const override { return notifier_.describe(); }
+
+private:
+    Notifier &notifier_;
+};
+
+// The shared advertising service's banner; with no shared service nothing is asked of it.
+class AdsShellBanner : public ShellBanner {
+public:
+    AdsShellBanner()
+    {
+        if (AdsService *ads = AdsService::get_instance())
+            connect(ads, &AdsService::banner_changed, this, &ShellBanner::banner_changed);
+    }
+    void init_sdk() override
+    {
+        if (AdsService *ads = AdsService::get_instance())
+            ads->init_sdk();
+    }
+    void show_banner() override
+    {
+        if (AdsService *ads = AdsService::get_instance())
+            ads->show_banner();
+    }
+    void hide_banner() override
+    {
+        if (AdsService *ads = AdsService::get_instance())
+            ads->hide_banner();
+    }
+    bool is_banner_visible() const override
+    {
+        const AdsService *ads = AdsService::get_instance();
+        return ads && ads->is_banner_visible();
+    }
+    double banner_reserve() const override
+    {
+        const AdsService *ads = AdsService::get_instance();
+        return ads ? ads->banner_reserve() : 0.0;
+    }
+};
+
+// The adapters the shell talks through; they live as long as the shell does.
+struct ShellAdapters {
+    std::unique_ptr<SessionShellLink> session;
+    std::unique_ptr<ShellChatEvents> chat_events = std::make_unique<ShellChatEvents>();
+    std::unique_ptr<ShellPushStatus> push_status;
+    std::unique_ptr<ShellBanner> banner = std::make_unique<AdsShellBanner>();
+};
+
 class MainShellScreen : public MainShell {
 public:
-    MainShellScreen(ShellContext context, std::unique_ptr<SessionShellLink> session)
-        : MainShell(std::move(context)), session_(std::move(session))
+    MainShellScreen(ShellContext context, std::unique_ptr<ShellAdapters> adapters)
+        : MainShell(std::move(context)), adapters_(std::move(adapters))
     {
     }
 
 private:
-    std::unique_ptr<SessionShellLink> session_;
+    std::unique_ptr<ShellAdapters> adapters_;
 };
 
 QWidget *make_shell(ScreenContext &screen)
@@ -37,12 +93,18 @@ QWidget *make_shell(ScreenContext &screen)
     Navigator *navigator = &screen.navigator;
     MainWindow *window = &screen.window;
 
-    auto session = std::make_unique<SessionShellLink>(services.session());
+    auto adapters = std::make_unique<ShellAdapters>();
+    adapters->session = std::make_unique<SessionShellLink>(services.session());
+    adapters->push_status = std::make_unique<NotifierPushStatus>(services.notifier());
+    ShellChatEvents *chat_events = adapters->chat_events.get();
+    QObject::connect(&services.chat(), &ChatClient::message_received, chat_events,
+                     &ShellChatEvents::message_received);
+    QObject::connect(&services.chat(), &ChatClient::read_received, chat_events, &ShellChatEvents::read_received);
     // Toasts hang on the window's layers, which outlive the shell.
     ToastSink *toasts = &screen.toasts;
 
     ShellContext context;
-    context.session = session.get();
+    context.session = adapters->session.get();
     context.toasts = toasts;
     context.create_screen = [&services, navigator, window, toasts](const QString &layout) -> QWidget * {
         ScreenContext inner{services, *navigator, *window, *toasts};
@@ -59,7 +121,12 @@ QWidget *make_shell(ScreenContext &screen)
     context.haptic_tap = [] { Haptics::tap(); };
     context.refresh_haptics = [] { Haptics::refresh(); };
     context.visible_width = [window] { return window->width() / UIKit::scale_factor(); };
-    return new MainShellScreen(std::move(context), std::move(session));
+    context.clock = &services.clock();
+    context.chat_events = chat_events;
+    context.push_status = adapters->push_status.get();
+    context.banner = adapters->banner.get();
+    context.system = &services.system();
+    return new MainShellScreen(std::move(context), std::move(adapters));
 }
 
 } // namespace

@@ -167,12 +167,8 @@ void MainShellView::_build_launcher(const std::function<void()> &on_pull_refresh
     tiles_grid->setVerticalSpacing(UIKit::px(10));
     lc->addWidget(tiles_box);
 
-    notifications_card = card(QStringLiteral("NotificationsCard"), launcher_column);
-    notifications_card->hide();
-    lc->addWidget(notifications_card);
-    update_card = card(QStringLiteral("UpdateCard"), launcher_column);
-    update_card->hide();
-    lc->addWidget(update_card);
+    _build_notifications(lc);
+    _build_update_card(lc);
     banner_space = new QWidget(launcher_column);
     banner_space->setObjectName(QStringLiteral("BannerSpace"));
     banner_space->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -207,6 +203,48 @@ void MainShellView::_build_greeting(QVBoxLayout *into)
     QWidget *greeting = name_block(launcher_column, QStringLiteral("Greeting"), QStringLiteral("Greeting"), 22,
                                    &greeting_name, &greeting_caption);
     into->addWidget(greeting);
+}
+
+void MainShellView::_build_notifications(QVBoxLayout *into)
+{
+    KitPanel *panel = card(QStringLiteral("NotificationsCard"), launcher_column);
+    notifications_card = panel;
+    panel->column()->setSpacing(UIKit::px(10));
+    QLabel *title = text_label(QStringLiteral("Уведомления"), 16, UIKit::TEXT, panel);
+    title->setObjectName(QStringLiteral("NotificationsTitle"));
+    panel->column()->addWidget(title);
+    notifications_status = text_label(QString(), 13, UIKit::MUTED, panel);
+    notifications_status->setObjectName(QStringLiteral("NotificationsStatus"));
+    panel->column()->addWidget(notifications_status);
+    into->addWidget(notifications_card);
+}
+
+// Hidden until the update check finds a newer version.
+void MainShellView::_build_update_card(QVBoxLayout *into)
+{
+    KitPanel *panel = card(QStringLiteral("UpdateCard"), launcher_column);
+    update_card = panel;
+    panel->column()->setSpacing(UIKit::px(8));
+    auto *row = new QHBoxLayout;
+    row->setSpacing(UIKit::px(8));
+    QLabel *glyph = text_label(QStringLiteral("\u2B06\uFE0F"), 18, UIKit::TEXT, panel);
+    glyph->setObjectName(QStringLiteral("UpdateGlyph"));
+    glyph->setWordWrap(false);
+    row->addWidget(glyph, 0, Qt::AlignTop);
+    QLabel *title = text_label(QStringLiteral("Обновление приложения"), 15, UIKit::TEXT, panel);
+    title->setObjectName(QStringLiteral("UpdateTitle"));
+    row->addWidget(title, 1);
+    panel->column()->addLayout(row);
+    update_text = text_label(QString(), UIKit::CAPTION_FONT_SIZE, UIKit::MUTED, panel);
+    update_text->setObjectName(QStringLiteral("UpdateText"));
+    panel->column()->addWidget(update_text);
+    update_action = UIKit::button(QStringLiteral("Скачать обновление"), true);
+    update_action->setParent(panel);
+    update_action->setObjectName(QStringLiteral("UpdateAction"));
+    update_action->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    panel->column()->addWidget(update_action);
+    update_card->hide();
+    into->addWidget(update_card);
 }
 
 void MainShellView::_build_pages(QWidget *root)

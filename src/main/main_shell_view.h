@@ -74,7 +74,10 @@ public:
     QWidget *tiles_box = nullptr;
     QGridLayout *tiles_grid = nullptr;
     QWidget *notifications_card = nullptr;
+    QLabel *notifications_status = nullptr;
     QWidget *update_card = nullptr;
+    QLabel *update_text = nullptr;
+    KitButton *update_action = nullptr;
     QWidget *banner_space = nullptr;
     QStackedWidget *tabs = nullptr;
     LayerSlide *section_slide = nullptr;
@@ -86,5 +89,7 @@ private:
     void _build_launcher(const std::function<void()> &on_pull_refresh);
     void _build_search(QVBoxLayout *into);
     void _build_greeting(QVBoxLayout *into);
+    void _build_notifications(QVBoxLayout *into);
+    void _build_update_card(QVBoxLayout *into);
     void _build_pages(QWidget *root);
 };

@@ -12,7 +12,9 @@
 class ApiClient;
 class AppLifecycle;
 class ChatLink;
+class Clock;
 class SettingsStore;
+class SystemServices;
 class ToastSink;
 class QWidget;
 
@@ -39,6 +41,49 @@ signals:
     void login_changed(const QJsonObject &user);
     void permissions_changed(const QJsonObject &permissions);
     void logged_out();
+};
+
+// The chat socket's news that can change the unread counts; the composition root forwards
+// ChatClient's message_received and read_received here.
+class ShellChatEvents : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+signals:
+    void message_received();
+    void read_received();
+};
+
+// The push registration's state as Notifier describes it (push_enabled,
+// notifications_permission, fcm_available, ...).
+class ShellPushStatus : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual QJsonObject describe() const = 0;
+
+signals:
+    void push_state_changed(bool enabled);
+};
+
+// The advertising banner under the launcher. The adapter asks the shared advertising service
+// each time, so that a build without one asks nothing of anybody.
+class ShellBanner : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual void init_sdk() = 0;
+    virtual void show_banner() = 0;
+    virtual void hide_banner() = 0;
+    virtual bool is_banner_visible() const = 0;
+    // The room to keep free for it, in layout units.
+    virtual double banner_reserve() const = 0;
+
+signals:
+    void banner_changed(bool visible);
 };
 
 // Everything the shell talks to. The composition root fills it from the app-wide services;
@@ -70,4 +115,12 @@ struct ShellContext {
     std::optional<QStringList> tab_order;
     // Lets the haptics read their switch again.
     std::function<void()> refresh_haptics;
+
+    // The status surfaces. Without a clock the unread poll and its debounce do not run.
+    Clock *clock = nullptr;
+    ShellChatEvents *chat_events = nullptr;
+    ShellPushStatus *push_status = nullptr;
+    ShellBanner *banner = nullptr;
+    // Opens the update link outside the app.
+    SystemServices *system = nullptr;
 };

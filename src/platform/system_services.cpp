@@ -1,5 +1,6 @@
 #include "platform/system_services.h"
 
+#include <QDesktopServices>
 #include <QSysInfo>
 
 QString NativeSystemServices::platform_name() const
@@ -15,6 +16,11 @@ QString NativeSystemServices::platform_name() const
 #else
     return QSysInfo::kernelType();
 #endif
+}
+
+bool NativeSystemServices::open_url(const QUrl &url)
+{
+    return url.isValid() && QDesktopServices::openUrl(url);
 }
 
 QString NativeSystemServices::os_name() const

@@ -5,6 +5,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <optional>
 
@@ -51,6 +52,13 @@ public:
     // Asks for every runtime permission the app declares. The answer is not reported: the
     // next look at granted_permissions tells.
     virtual void request_runtime_permissions() {}
+    // Hands an address to the system's browser or the app registered for it; false when the
+    // system refused or has nothing to open it with. Callers check the scheme first.
+    virtual bool open_url(const QUrl &url)
+    {
+        Q_UNUSED(url);
+        return false;
+    }
 };
 
 class NativeSystemServices final : public SystemServices {
@@ -64,4 +72,5 @@ public:
     void vibrate(int ms) override;
     std::optional<SafeArea> safe_area() const override;
     std::optional<bool> dark_mode() const override;
+    bool open_url(const QUrl &url) override;
 };

@@ -758,7 +758,7 @@ void TestMainShell::peer_and_chat_rules()
     QFETCH(QStringList, toasts);
     session_->sign_in(QStringLiteral("student"), {"home"}, true);
     make_shell();
-    QSignalSpy unread(shell_.get(), &MainShell::unread_refresh_wanted);
+    QSignalSpy unread(shell_.get(), &MainShell::unread_recount_wanted);
     if (by_chat)
         shell_->_open_chat_by_id(id);
     else
@@ -812,7 +812,7 @@ void TestMainShell::chat_window_closed_hides_it()
     shell_->_open_chat_list();
     auto *window = qobject_cast<ChatWindowStub *>(shell_->chat_window());
     QVERIFY(window && !window->isHidden());
-    QSignalSpy unread(shell_.get(), &MainShell::unread_refresh_wanted);
+    QSignalSpy unread(shell_.get(), &MainShell::unread_recount_wanted);
     emit window->closed();
     QVERIFY(window->isHidden());
     QCOMPARE(unread.size(), 1);

@@ -1,5 +1,6 @@
 #include "demo_school.h"
 #include "fake_school_server.h"
+#include "school_app_routes.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -19,6 +20,7 @@ int main(int argc, char *argv[])
 
     FakeSchoolServer server;
     DemoSchool demo(server);
+    SchoolAppRoutes app_routes(server);
     if (!server.start(quint16(parser.value(port_option).toUShort()))) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%s\n", qPrintable(parser.value(port_option)));
         return 1;

@@ -32,6 +32,15 @@ public:
 
     int permission_requests = 0;
 
+    // Every address the app asked to open, in order; open_url answers open_result.
+    bool open_url(const QUrl &url) override
+    {
+        opened_urls << url.toString();
+        return open_result;
+    }
+    QStringList opened_urls;
+    bool open_result = true;
+
 private:
     bool android_ = false;
     bool can_vibrate_ = false;
