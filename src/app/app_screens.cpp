@@ -3,6 +3,8 @@
 #include "app/placeholder_screen.h"
 #include "auth/login.h"
 #include "main/main_shell_screen.h"
+#include "qr/qr_scanner.h"
+#include "qr/qr_show.h"
 
 namespace {
 
@@ -18,6 +20,8 @@ ScreenRegistry app_screens()
     ScreenRegistry registry;
     LoginScreen::register_screen(registry);
     MainShellScreens::register_screens(registry);
+    QrScannerScreen::register_screen(registry);
+    QrShowScreen::register_screen(registry);
     registry.add(Screens::LOCK, placeholder(QStringLiteral("Введите PIN-код")));
     return registry;
 }

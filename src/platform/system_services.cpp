@@ -1,6 +1,8 @@
 #include "platform/system_services.h"
 
 #include <QDesktopServices>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QSysInfo>
 
 QString NativeSystemServices::platform_name() const
@@ -30,7 +32,10 @@ QString NativeSystemServices::os_name() const
 
 #if defined(Q_OS_ANDROID)
 #include <QCoreApplication>
+#include <QJniEnvironment>
 #include <QJniObject>
+
+#include <memory>
 #include <QtCore/qcoreapplication_platform.h>
 
 namespace {
@@ -75,6 +80,46 @@ std::optional<bool> NativeSystemServices::dark_mode() const
         return std::nullopt; // UI_MODE_NIGHT_UNDEFINED
     return (mode & 0x30) == 0x20;
 }
+
+namespace {
+const char kCameraPermission[] = "android.permission.CAMERA";
+} // namespace
+
+bool NativeSystemServices::has_camera_permission() const
+{
+    const QJniObject context = QNativeInterface::QAndroidApplication::context();
+    if (!context.isValid())
+        return false;
+    const QJniObject name = QJniObject::fromString(QString::fromLatin1(kCameraPermission));
+    // PackageManager.PERMISSION_GRANTED is 0.
+    return context.callMethod<jint>("checkSelfPermission", "(Ljava/lang/String;)I",
+                                    name.object<jstring>()) == 0;
+}
+
+void NativeSystemServices::request_camera_permission()
+{
+    const QJniObject context = QNativeInterface::QAndroidApplication::context();
+    if (!context.isValid()) {
+        emit camera_permission_answered(false);
+        return;
+    }
+    QJniEnvironment env;
+    jobjectArray names = env->NewObjectArray(1, env->FindClass("java/lang/String"), nullptr);
+    const QJniObject name = QJniObject::fromString(QString::fromLatin1(kCameraPermission));
+    env->SetObjectArrayElement(names, 0, name.object<jstring>());
+    // The system dialog pauses the activity; the answer is read when it becomes active again.
+    auto *app = qGuiApp;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(app, &QGuiApplication::applicationStateChanged, this,
+                          [this, connection](Qt::ApplicationState state) {
+                              if (state != Qt::ApplicationActive)
+                                  return;
+                              disconnect(*connection);
+                              emit camera_permission_answered(has_camera_permission());
+                          });
+    context.callMethod<void>("requestPermissions", "([Ljava/lang/String;I)V", names, jint(7301));
+    env->DeleteLocalRef(names);
+}
 #else
 // Desktops have no handheld vibrator; the kit still counts the pulses it was asked for.
 bool NativeSystemServices::can_vibrate() const
@@ -93,6 +138,18 @@ std::optional<bool> NativeSystemServices::dark_mode() const
     return std::nullopt;
 }
 #endif
+
+void NativeSystemServices::set_clipboard_text(const QString &text)
+{
+    if (QClipboard *clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text);
+}
+
+QString NativeSystemServices::clipboard_text() const
+{
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    return clipboard ? clipboard->text() : QString();
+}
 
 QString SystemServices::device_id() const
 {

@@ -59,6 +59,18 @@ public:
         Q_UNUSED(url);
         return false;
     }
+
+    // The camera permission. Only Android asks the user; elsewhere it is always held.
+    virtual bool has_camera_permission() const { return true; }
+    // Shows the system's question; the answer comes as camera_permission_answered.
+    virtual void request_camera_permission() { emit camera_permission_answered(true); }
+
+    // The system clipboard's plain text; where there is none, nothing is kept.
+    virtual void set_clipboard_text(const QString &text) { Q_UNUSED(text); }
+    virtual QString clipboard_text() const { return {}; }
+
+signals:
+    void camera_permission_answered(bool granted);
 };
 
 class NativeSystemServices final : public SystemServices {
@@ -73,4 +85,11 @@ public:
     std::optional<SafeArea> safe_area() const override;
     std::optional<bool> dark_mode() const override;
     bool open_url(const QUrl &url) override;
+
+    void set_clipboard_text(const QString &text) override;
+    QString clipboard_text() const override;
+#if defined(Q_OS_ANDROID)
+    bool has_camera_permission() const override;
+    void request_camera_permission() override;
+#endif
 };

@@ -3,6 +3,7 @@
 #include "platform/system_services.h"
 
 #include <QList>
+#include <QStringList>
 
 // Answers what the test sets and records what the app asked of the platform.
 class FakeSystemServices final : public SystemServices {
@@ -41,6 +42,26 @@ public:
     QStringList opened_urls;
     bool open_result = true;
 
+    bool has_camera_permission() const override { return camera_permission_; }
+    // Records the question; the test answers it with answer_camera_permission.
+    void request_camera_permission() override { ++camera_permission_requests; }
+    void set_camera_permission(bool granted) { camera_permission_ = granted; }
+    void answer_camera_permission(bool granted)
+    {
+        camera_permission_ = granted;
+        emit camera_permission_answered(granted);
+    }
+    int camera_permission_requests = 0;
+
+    void set_clipboard_text(const QString &text) override
+    {
+        clipboard_ = text;
+        clipboard_writes.append(text);
+    }
+    QString clipboard_text() const override { return clipboard_; }
+    // Every text put on the clipboard, in order.
+    QStringList clipboard_writes;
+
 private:
     bool android_ = false;
     bool can_vibrate_ = false;
@@ -48,4 +69,6 @@ private:
     std::optional<SafeArea> safe_area_;
     QString device_id_ = QStringLiteral("device-test-1");
     QStringList granted_;
+    bool camera_permission_ = true;
+    QString clipboard_;
 };
