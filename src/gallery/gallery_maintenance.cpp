@@ -85,7 +85,8 @@ std::unique_ptr<QWidget> phone()
     palette.setColor(QPalette::Window, UIKit::BG);
     screen->setPalette(palette);
     UIKit::apply_theme(screen);
-    QWidget *margins = SafeArea::margin_container(QMargins(0, UIKit::px(160), 0, UIKit::px(24)));
+    QWidget *margins = SafeArea::margin_container(
+        QMargins(UIKit::px(16), UIKit::px(200), UIKit::px(16), UIKit::px(24)));
     margins->setParent(screen);
     margins->setGeometry(screen->rect());
     QLayout *column = margins->layout();
