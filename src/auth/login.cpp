@@ -1,8 +1,10 @@
 #include "auth/login.h"
 
+#include "app/main_window.h"
 #include "app/navigator.h"
 #include "auth/login_rules.h"
 #include "auth/login_view.h"
+#include "maintenance/login_maintenance_notice.h"
 #include "platform/app_lifecycle.h"
 #include "services/api_client.h"
 #include "services/app_services.h"
@@ -64,6 +66,13 @@ LoginScreen::LoginScreen(ScreenContext &context, QWidget *parent)
     });
     _update_health_ui();
     api_->start_health_monitor();
+    if (!maintenance_notice_) {
+        maintenance_notice_ = LoginMaintenanceNotice::attach(this, context.window.layers(),
+                                                             context.services.clock());
+        if (maintenance_notice_)
+            connect(maintenance_notice_, &LoginMaintenanceNotice::retry_requested, this,
+                    [this] { _check_server(true); });
+    }
     _check_server(false);
 }
 

@@ -11,6 +11,7 @@
 class ApiClient;
 class Config;
 struct LoginResult;
+class LoginMaintenanceNotice;
 class LoginView;
 class Session;
 
@@ -93,4 +94,6 @@ private:
     // Set once the screen handed over to the next one; checks still on their way stop there.
     bool left_ = false;
     QPointer<QWidget> scanner_;
+    // Lives on the window's layers, not in the screen; freed with the screen.
+    QPointer<LoginMaintenanceNotice> maintenance_notice_;
 };

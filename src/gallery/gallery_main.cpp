@@ -1,6 +1,7 @@
 // zorvel-gallery: lays out every widget of the UI kit in each of its states and writes one
 // picture per theme (gallery-dark.png, gallery-light.png) at a phone's width, so the kit can
 // be checked by looking. Usage: zorvel-gallery [output folder]; runs offscreen.
+#include "gallery_maintenance.h"
 #include "gallery_overlays.h"
 #include "ads/ads_button.h"
 #include "ads/ads_service.h"
@@ -375,5 +376,6 @@ int main(int argc, char *argv[])
     g_health = nullptr;
     for (const QString &mode : {UIKit::MODE_DARK, UIKit::MODE_LIGHT})
         ok = write_overlays_page(mode, folder) && ok;
+    ok = write_maintenance_pages(folder) && ok;
     return ok ? 0 : 1;
 }

@@ -4,12 +4,14 @@
 #include "auth/login.h"
 #include "auth/login_rules.h"
 #include "auth/login_view.h"
+#include "maintenance/login_maintenance_notice.h"
 #include "platform/app_lifecycle.h"
 #include "demo_school.h"
 #include "fake_school_server.h"
 #include "services/api_client.h"
 #include "services/config.h"
 #include "services/session.h"
+#include "settings/settings_store.h"
 #include "test_app.h"
 #include "ui/kit_motion.h"
 #include "ui/safe_area.h"
@@ -24,6 +26,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeZone>
 
 #include <memory>
 
@@ -87,6 +90,7 @@ private slots:
     void scanner_missing_shows_a_toast();
     void scanned_payload_signs_in();
     void leaving_stops_the_health_monitor();
+    void maintenance_notice_during_the_night();
     void render_modes_data();
     void render_modes();
 
@@ -1008,6 +1012,34 @@ void TestLogin::leaving_stops_the_health_monitor()
     QVERIFY(status_is_error());
     QVERIFY(api.is_health_monitoring());
     settle();
+}
+
+void TestLogin::maintenance_notice_during_the_night()
+{
+    // 23:30 in Moscow, with the maintenance screens switched off: the notice still shows.
+    app_->clock.set_utc(QDateTime(QDate(2024, 3, 10), QTime(23, 30), QTimeZone(3 * 3600)));
+    open(server_->base_url());
+    app_->services->settings().set_maintenance_enabled(false);
+    app_->clock.advance(1000);
+    QList<Layer *> notices = window_->layers().layers();
+    notices.removeIf([](Layer *layer) { return !qobject_cast<LoginMaintenanceNotice *>(layer); });
+    QCOMPARE(notices.size(), 1);
+    auto *notice = static_cast<LoginMaintenanceNotice *>(notices.first());
+    QVERIFY(notice->card_shown());
+    QCOMPARE(notice->countdown_text(), QStringLiteral("До конца работ: 89:59"));
+
+    // "Повторить" checks the server with feedback.
+    const qsizetype before = server_->requests().size();
+    QTest::mouseClick(find<QPushButton>("LoginMaintenanceRetry"), Qt::LeftButton);
+    settle();
+    QVERIFY(server_->requests().size() > before);
+    QCOMPARE(server_->requests().last().path(), QStringLiteral("/health"));
+    QCOMPARE(toasts(), QStringList{QStringLiteral("Сервер доступен")});
+
+    // The notice lives with the screen.
+    QPointer<LoginMaintenanceNotice> guard(notice);
+    navigator_->change_screen(Screens::MAIN);
+    QTRY_VERIFY(!guard);
 }
 
 void TestLogin::render_modes_data()
