@@ -30,6 +30,7 @@ private slots:
     void finish_keeps_the_strip_for_the_minimum_time_data();
     void finish_keeps_the_strip_for_the_minimum_time();
     void safety_stop_without_finish();
+    void late_finish_leaves_the_next_refresh_alone();
     void no_new_pull_during_a_refresh();
     void start_refresh_counts_once_per_refresh();
     void not_at_top_cannot_begin();
@@ -168,6 +169,31 @@ void TestPullToRefresh::safety_stop_without_finish()
     screen.pull->finish(); // a late finish changes nothing visible
     QCOMPARE(screen.strip_height(), 0);
     QVERIFY(!screen.pull->is_refreshing());
+}
+
+void TestPullToRefresh::late_finish_leaves_the_next_refresh_alone()
+{
+    PullScreen screen;
+    QList<int> started;
+    UIKit::attach_pull_to_refresh(screen.area, screen.content,
+                                  [&] { started.append(screen.pull->refresh_count()); });
+    Gesture g(screen.handle(), Pointer::Touch);
+    g.drag(screen.at(screen.buttons.at(1)), QPoint(0, 90), 5);
+    QCoreApplication::processEvents();
+    QCOMPARE(started, QList<int>{1});
+    clock_.advance(PullToRefresh::MAX_REFRESH_MS); // the first reload hangs: the safety stop
+    QVERIFY(!screen.pull->is_refreshing());
+
+    g.drag(screen.at(screen.buttons.at(1)), QPoint(0, 90), 5);
+    QCoreApplication::processEvents();
+    QCOMPARE(started, (QList<int>{1, 2}));
+    clock_.advance(PullToRefresh::MIN_SPIN_MS);
+    screen.pull->finish(started.first()); // the hung reload reports at last
+    QVERIFY(screen.pull->is_refreshing());
+    QCOMPARE(screen.strip_height(), 56);
+    screen.pull->finish(started.last());
+    QVERIFY(!screen.pull->is_refreshing());
+    QCOMPARE(screen.strip_height(), 0);
 }
 
 void TestPullToRefresh::no_new_pull_during_a_refresh()
