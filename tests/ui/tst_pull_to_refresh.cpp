@@ -3,6 +3,7 @@
 #include "ui/touch_scroll.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 
 // A kit list with pull-to-refresh, pulled with real pointer events through the window.
 struct PullScreen : KitScreen {
@@ -31,6 +32,9 @@ private slots:
     void finish_keeps_the_strip_for_the_minimum_time();
     void safety_stop_without_finish();
     void late_finish_leaves_the_next_refresh_alone();
+    void works_on_any_scroll_area_data() { add_pointer_rows(); }
+    void works_on_any_scroll_area();
+    void no_pull_where_the_content_is_not_in_the_area();
     void no_new_pull_during_a_refresh();
     void start_refresh_counts_once_per_refresh();
     void not_at_top_cannot_begin();
@@ -194,6 +198,40 @@ void TestPullToRefresh::late_finish_leaves_the_next_refresh_alone()
     screen.pull->finish(started.last());
     QVERIFY(!screen.pull->is_refreshing());
     QCOMPARE(screen.strip_height(), 0);
+}
+
+void TestPullToRefresh::works_on_any_scroll_area()
+{
+    QFETCH(Pointer, pointer);
+    KitScreen screen(3);
+    // A plain scroll area made outside the kit, with its own content.
+    auto *area = new QScrollArea;
+    area->setWidgetResizable(true);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    auto *row = new QPushButton(QStringLiteral("Своя строка"));
+    row->setFixedHeight(50);
+    column->addWidget(row);
+    column->addStretch(1);
+    area->setWidget(content);
+    screen.window->layout()->addWidget(area);
+    int refreshes = 0;
+    PullToRefresh *pull = UIKit::attach_pull_to_refresh(area, content, [&] { ++refreshes; });
+    QVERIFY(pull);
+    screen.settle();
+    Gesture g(screen.handle(), pointer);
+    g.drag(screen.at(row), QPoint(0, 90), 5);
+    QCoreApplication::processEvents();
+    QVERIFY(pull->is_refreshing());
+    QCOMPARE(refreshes, 1);
+}
+
+void TestPullToRefresh::no_pull_where_the_content_is_not_in_the_area()
+{
+    PullScreen screen;
+    QWidget elsewhere;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("pull-to-refresh.*not inside"));
+    QVERIFY(!UIKit::attach_pull_to_refresh(new QScrollArea(screen.window.get()), &elsewhere, [] {}));
 }
 
 void TestPullToRefresh::no_new_pull_during_a_refresh()
