@@ -7,6 +7,7 @@
 #include "ui/parent_fill.h"
 #include "ui/ui_kit.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QMetaObject>
@@ -95,6 +96,12 @@ BusyOverlay::BusyOverlay(const QString &text, QWidget *parent) : QWidget(parent)
     });
 }
 
+BusyOverlay::~BusyOverlay()
+{
+    if (filtering_)
+        qApp->removeEventFilter(this);
+}
+
 QString BusyOverlay::text() const
 {
     return label_->text();
@@ -163,9 +170,57 @@ bool BusyOverlay::event(QEvent *event)
     return QWidget::event(event);
 }
 
+bool BusyOverlay::covers(const QObject *receiver) const
+{
+    const QWidget *host = parentWidget();
+    if (!host || !receiver || !receiver->isWidgetType())
+        return false;
+    const auto *widget = static_cast<const QWidget *>(receiver);
+    return (widget == host || host->isAncestorOf(widget)) && widget != this && !isAncestorOf(widget);
+}
+
+bool BusyOverlay::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // Accepted: no shortcut of the window acts for a control that is covered.
+        if (covers(watched)) {
+            event->accept();
+            return true;
+        }
+        break;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::InputMethod:
+        if (covers(watched)) {
+            event->accept();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void BusyOverlay::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (filtering_) {
+        qApp->removeEventFilter(this);
+        filtering_ = false;
+    }
+}
+
 void BusyOverlay::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (!filtering_) {
+        // Keys go to the focus widget, wherever the overlay lies; the focus stays where it was
+        // and acts again once the overlay is gone.
+        qApp->installEventFilter(this);
+        filtering_ = true;
+    }
     if (faded_)
         return;
     faded_ = true;

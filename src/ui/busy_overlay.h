@@ -19,6 +19,7 @@ public:
     static constexpr int DRAW_ORDER = 40;
 
     explicit BusyOverlay(const QString &text = DEFAULT_TEXT, QWidget *parent = nullptr);
+    ~BusyOverlay() override;
 
     QString text() const;
     void set_text(const QString &text);
@@ -32,10 +33,17 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    // Keys meant for a control under the overlay stop here: the keyboard must not do what a
+    // press cannot.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    bool covers(const QObject *receiver) const;
+
     QLabel *label_;
+    bool filtering_ = false;
     bool leaving_ = false;
     bool faded_ = false;
 };

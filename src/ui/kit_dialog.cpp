@@ -1,10 +1,12 @@
 #include "ui/kit_dialog.h"
 
 #include "ui/kit_widgets.h"
+#include "ui/layer_host.h"
 #include "ui/ui_kit.h"
 
 #include <QBoxLayout>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,6 +14,8 @@
 KitDialog::KitDialog(QWidget *host, const QString &title, const QString &text) : QWidget(host), host_(host)
 {
     setObjectName(QStringLiteral("KitDialog"));
+    // The keys of an open dialog are its own, not those of the screen below.
+    setFocusPolicy(Qt::StrongFocus);
     UIKit::apply_theme(this);
     auto *outer = new QVBoxLayout(this);
     const int margin = UIKit::px(UIKit::PADDING);
@@ -72,7 +76,11 @@ void KitDialog::open()
     if (host_)
         setGeometry(host_->rect());
     raise();
+    // On the window: above the screen, yet below the toasts and the maintenance layers.
+    if (LayerHost *layers = LayerHost::of(this); layers && layers->window() == parentWidget())
+        layers->stack(this, LayerHost::DIALOGS);
     show();
+    setFocus(Qt::PopupFocusReason);
 }
 
 void KitDialog::close_dialog()
@@ -102,4 +110,25 @@ void KitDialog::mousePressEvent(QMouseEvent *event)
 {
     // The dim takes every touch so nothing below reacts while the dialog is up.
     event->accept();
+    pressed_outside_ = event->button() == Qt::LeftButton
+                       && !panel_->geometry().contains(event->position().toPoint());
+}
+
+void KitDialog::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    const bool outside = pressed_outside_ && !panel_->geometry().contains(event->position().toPoint());
+    pressed_outside_ = false;
+    if (dismissible_ && outside && event->button() == Qt::LeftButton)
+        close_dialog();
+}
+
+void KitDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (dismissible_ && (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back)) {
+        event->accept();
+        close_dialog();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

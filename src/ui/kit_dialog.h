@@ -22,6 +22,9 @@ public:
     KitButton *add_button(const QString &text, bool primary = false, const QString &name = {}, bool keep_open = false);
     // Lays the buttons one below the other, for rows too long for a phone's width.
     void stack_buttons();
+    // Back, Escape and a tap outside the panel close (and so free) the dialog.
+    void set_dismissible(bool on) { dismissible_ = on; }
+    bool dismissible() const { return dismissible_; }
     KitPanel *panel() const { return panel_; }
     // A column between the text and the buttons for the caller's own widgets.
     QWidget *body() const { return body_; }
@@ -38,6 +41,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QPointer<QWidget> host_;
@@ -48,4 +53,6 @@ private:
     QLabel *text_ = nullptr;
     int count_ = 0;
     bool closing_ = false;
+    bool dismissible_ = false;
+    bool pressed_outside_ = false;
 };

@@ -112,6 +112,13 @@ QColor KitLook::text_for(const ControlLook &look, bool enabled, bool pressed, bo
     return c.isValid() ? c : look.text;
 }
 
+void KitLookHolder::refresh_look()
+{
+    look_changed();
+    if (QWidget *w = as_widget())
+        w->update();
+}
+
 void KitLookHolder::set_own_look(const ControlLook &look)
 {
     own_ = look;

@@ -38,6 +38,8 @@ public:
     void set_own_look(const ControlLook &look);
     // The look in force: own slots over the theme's.
     ControlLook look() const;
+    // Takes the look again, after the theme above the widget changed.
+    void refresh_look();
 
 protected:
     virtual QWidget *as_widget() = 0;

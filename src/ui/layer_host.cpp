@@ -9,6 +9,7 @@
 
 namespace {
 constexpr const char *HOST_PROPERTY = "__layer_host";
+constexpr const char *ORDER_PROPERTY = "__layer_order";
 }
 
 Layer::Layer(int order, QWidget *parent) : QWidget(parent), order_(order)
@@ -179,10 +180,39 @@ QList<Layer *> LayerHost::layers_in_group(const QString &group) const
     return result;
 }
 
+void LayerHost::stack(QWidget *widget, int order)
+{
+    if (!widget || !window_ || widget->parentWidget() != window_ || qobject_cast<Layer *>(widget))
+        return;
+    widget->setProperty(ORDER_PROPERTY, order);
+    restack();
+}
+
 void LayerHost::restack()
 {
+    struct Placed {
+        QWidget *widget;
+        int order;
+        quint64 seq;
+    };
+    QList<Placed> stack;
     for (Layer *layer : layers())
-        layer->raise();
+        stack.append({layer, layer->order(), layer->attach_seq()});
+    if (window_) {
+        for (QObject *child : window_->children()) {
+            auto *widget = qobject_cast<QWidget *>(child);
+            const QVariant order = widget ? widget->property(ORDER_PROPERTY) : QVariant();
+            if (order.isValid() && !qobject_cast<Layer *>(widget))
+                stack.append({widget, order.toInt(), 0});
+        }
+    }
+    std::stable_sort(stack.begin(), stack.end(), [](const Placed &a, const Placed &b) {
+        if (a.order != b.order)
+            return a.order < b.order;
+        return a.seq < b.seq;
+    });
+    for (const Placed &p : stack)
+        p.widget->raise();
 }
 
 bool LayerHost::eventFilter(QObject *watched, QEvent *event)

@@ -64,7 +64,8 @@ private:
 
 // Stacks the drawing layers of one window in their order, front to back:
 // maintenance overlay 200, lesson plan 195, maintenance banner 190, toasts 128, onboarding 100,
-// help screen 90, sign-in maintenance notice 60. The screens lie below all of them.
+// help screen 90, sign-in maintenance notice 60. The screens lie below all of them. Dialogs on
+// the window (KitDialog) take their place among the layers at DIALOGS.
 class LayerHost : public QObject {
     Q_OBJECT
 public:
@@ -72,6 +73,7 @@ public:
     static constexpr int MAINTENANCE_PLAN = 195;
     static constexpr int MAINTENANCE_BANNER = 190;
     static constexpr int TOASTS = 128;
+    static constexpr int DIALOGS = 110;
     static constexpr int ONBOARDING = 100;
     static constexpr int HELP = 90;
     static constexpr int LOGIN_NOTICE = 60;
@@ -90,6 +92,9 @@ public:
     // Back to front.
     QList<Layer *> layers() const;
     QList<Layer *> layers_in_group(const QString &group) const;
+    // Stacks a widget of the window that is no layer (a dialog) at an order among the layers;
+    // it keeps that place on every restack.
+    void stack(QWidget *widget, int order);
     // Puts the layers back in order above the window's other children (the screen).
     void restack();
 

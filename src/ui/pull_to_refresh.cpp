@@ -240,8 +240,10 @@ void PullToRefresh::start_refresh()
     }
 }
 
-void PullToRefresh::finish()
+void PullToRefresh::finish(int refresh)
 {
+    if (refresh != 0 && refresh != refresh_count_)
+        return;
     if (!refreshing_) {
         fold();
         return;

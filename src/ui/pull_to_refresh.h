@@ -64,8 +64,10 @@ public:
     void update_pull(double distance);
     bool release();
     void start_refresh();
-    // The screen's report that its reload is done.
-    Q_INVOKABLE void finish();
+    // The screen's report that its reload is done. A reload that awaits takes refresh_count()
+    // when its callback starts and passes it here: a report of an earlier refresh (one the
+    // safety stop already ended) then leaves the running one alone. 0 means the running one.
+    Q_INVOKABLE void finish(int refresh = 0);
 
     bool is_refreshing() const { return refreshing_; }
     int refresh_count() const { return refresh_count_; }

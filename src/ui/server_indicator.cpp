@@ -293,25 +293,20 @@ void ServerIndicator::_on_long_press()
 
 void ServerIndicator::open_details()
 {
-    if (!dialog_)
+    if (!dialog_) {
         dialog_ = _build_details();
+    } else if (auto *status = dialog_->findChild<QWidget *>(QStringLiteral("DetailsStatusBox"))) {
+        // Kept after "Проверить", it shows what that check found, not what it showed before.
+        _fill_status(status);
+    }
     dialog_->open();
 }
 
-KitDialog *ServerIndicator::_build_details()
+void ServerIndicator::_fill_status(QWidget *box)
 {
-    QWidget *host = window();
-    auto *dialog = new KitDialog(host, QStringLiteral("Сервер"));
-    dialog->setObjectName(QStringLiteral("ServerDetails"));
-    UIKit::apply_theme(dialog, UIKit::theme());
-
-    QWidget *content = UIKit::vbox(10);
-    content->setObjectName(QStringLiteral("ServerDetailsContent"));
-    content->setMinimumWidth(UIKit::px(DETAILS_MIN_WIDTH));
-    QBoxLayout *column = UIKit::box_layout(content);
-    const QString api_url = config_.api_base_url();
-    column->addWidget(details_line(QStringLiteral("DetailsApi"), QStringLiteral("Адрес API"), api_url));
-    column->addWidget(details_line(QStringLiteral("DetailsWs"), QStringLiteral("WebSocket"), config_.ws_url()));
+    QBoxLayout *column = UIKit::box_layout(box);
+    for (QWidget *old : box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        delete old;
     if (api_.health_online()) {
         const QJsonObject health = api_.last_health();
         const int latency = std::max(0, health.value(QStringLiteral("latency_ms")).toInt(0));
@@ -334,6 +329,27 @@ KitDialog *ServerIndicator::_build_details()
         column->addWidget(details_line(QStringLiteral("DetailsStatus"), QStringLiteral("Статус"),
                                        QStringLiteral("нет связи с сервером")));
     }
+}
+
+KitDialog *ServerIndicator::_build_details()
+{
+    QWidget *host = window();
+    auto *dialog = new KitDialog(host, QStringLiteral("Сервер"));
+    dialog->setObjectName(QStringLiteral("ServerDetails"));
+    dialog->set_dismissible(true);
+    UIKit::apply_theme(dialog, UIKit::theme());
+
+    QWidget *content = UIKit::vbox(10);
+    content->setObjectName(QStringLiteral("ServerDetailsContent"));
+    content->setMinimumWidth(UIKit::px(DETAILS_MIN_WIDTH));
+    QBoxLayout *column = UIKit::box_layout(content);
+    const QString api_url = config_.api_base_url();
+    column->addWidget(details_line(QStringLiteral("DetailsApi"), QStringLiteral("Адрес API"), api_url));
+    column->addWidget(details_line(QStringLiteral("DetailsWs"), QStringLiteral("WebSocket"), config_.ws_url()));
+    QWidget *status = UIKit::vbox(10);
+    status->setObjectName(QStringLiteral("DetailsStatusBox"));
+    column->addWidget(status);
+    _fill_status(status);
     column->addWidget(UIKit::divider());
     QLabel *hint = UIKit::muted(QStringLiteral("Wi-Fi: адрес компьютера в той же сети — http://<IP компьютера>:8000. "
                                                "Адрес можно скопировать и подставить на телефоне."),

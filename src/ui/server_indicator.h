@@ -80,6 +80,7 @@ private:
     void _stop_pulse();
     void _on_long_press();
     KitDialog *_build_details();
+    void _fill_status(QWidget *box);
 
     ApiClient &api_;
     const Config &config_;

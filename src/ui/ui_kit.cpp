@@ -4,6 +4,7 @@
 #include "settings/ui_scale.h"
 #include "ui/kit_platform.h"
 #include "ui/kit_signals.h"
+#include "ui/kit_widgets.h"
 
 #include <QGuiApplication>
 #include <QToolTip>
@@ -398,9 +399,40 @@ int UIKit::refresh_theme_nodes(QWidget *root)
         apply_theme(w, current);
         ++changed;
     }
-    for (QWidget *w : nodes)
+    // Kit widgets carry their text colours in their own palette, taken when they were built:
+    // each takes them again from the new theme, as the fill it paints does.
+    for (QWidget *w : nodes) {
+        if (auto *holder = dynamic_cast<KitLookHolder *>(w))
+            holder->refresh_look();
+        const QString key = w->property(TEXT_TOKEN_MARK).toString();
+        const QColor color = key.isEmpty() ? QColor() : _token_color(key);
+        if (color.isValid()) {
+            QPalette pal = w->palette();
+            for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+                pal.setColor(group, QPalette::WindowText, color);
+            w->setPalette(pal);
+        }
         w->update();
+    }
     return changed;
+}
+
+QString UIKit::_token_key(const QColor &color)
+{
+    for (const ColorToken &t : color_tokens()) {
+        if (*t.token == color)
+            return QString::fromLatin1(t.key);
+    }
+    return {};
+}
+
+QColor UIKit::_token_color(const QString &key)
+{
+    for (const ColorToken &t : color_tokens()) {
+        if (key == QLatin1String(t.key))
+            return *t.token;
+    }
+    return {};
 }
 
 double UIKit::relative_luminance(const QColor &color)

@@ -112,6 +112,12 @@ public:
     // The theme a widget paints from: its own or the nearest ancestor's; null when none.
     static ThemeRef theme_of(const QWidget *widget);
     static int refresh_theme_nodes(QWidget *root);
+    // The key of the colour token of that colour in the palette in force (empty: none), and a
+    // token's colour by key. A widget built with a token's colour keeps the key, so a new
+    // palette finds the colour it stands for.
+    static QString _token_key(const QColor &color);
+    static QColor _token_color(const QString &key);
+    static constexpr const char *TEXT_TOKEN_MARK = "__kit_text_token";
 
     // Contrast audit.
     static QList<QPair<QString, double>> contrast_report();

@@ -21,6 +21,8 @@ QLabel *make_label(const QString &text, const QColor &color, int size, bool bold
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, color);
     label->setPalette(pal);
+    if (const QString key = UIKit::_token_key(color); !key.isEmpty())
+        label->setProperty(UIKit::TEXT_TOKEN_MARK, key);
     return label;
 }
 

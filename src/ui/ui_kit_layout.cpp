@@ -81,6 +81,16 @@ PullToRefresh *UIKit::attach_pull_to_refresh(QScrollArea *scroll, QWidget *conte
 {
     if (!scroll || !content)
         return nullptr;
+    if (content != scroll->widget() && !(scroll->widget() && scroll->widget()->isAncestorOf(content))) {
+        qWarning("pull-to-refresh: the content %s is not inside the scroll area %s; no pull can open it",
+                 qPrintable(content->objectName()), qPrintable(scroll->objectName()));
+        return nullptr;
+    }
+    if (!qobject_cast<QBoxLayout *>(content->layout()))
+        qWarning("pull-to-refresh: the content %s has no box layout; the strip lies over its first rows",
+                 qPrintable(content->objectName()));
+    // The pull comes from the area's drag handling: an area the kit did not make gets it here.
+    attach_touch_scroll(scroll);
     PullToRefresh *node = pull_refresh_of(scroll);
     if (!node)
         node = new PullToRefresh(scroll);

@@ -5,6 +5,7 @@
 #include "ui/toast.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
 
@@ -13,6 +14,7 @@ class TestBusyOverlay : public QObject {
 private slots:
     void one_overlay_takes_the_latest_text();
     void overlay_blocks_taps_until_removed();
+    void overlay_blocks_keys_until_removed();
     void off_then_on_in_one_frame_keeps_covering();
     void fades_in_and_fills_the_host();
     void stays_above_children_added_later();
@@ -68,6 +70,49 @@ void TestBusyOverlay::overlay_blocks_taps_until_removed()
     w.settle();
     w.tap(w.centre_of(w.low_button));
     QCOMPARE(clicked.count(), 1);
+}
+
+void TestBusyOverlay::overlay_blocks_keys_until_removed()
+{
+    LayerWindow w;
+    auto *field = new QLineEdit(w.screen);
+    field->setGeometry(20, 300, 360, 40);
+    field->show();
+    QSignalSpy clicked(w.high_button, &QPushButton::clicked);
+    QSignalSpy submitted(field, &QLineEdit::returnPressed);
+    QSignalSpy outside(w.low_button, &QPushButton::clicked);
+    w.window->activateWindow();
+    w.high_button->setFocus();
+    BusyOverlay::set_busy(w.screen, true);
+    w.settle();
+    // Keys come through the window to the focus widget, as the platform delivers them.
+    QTest::keyClick(w.handle(), Qt::Key_Space);
+    field->setFocus();
+    QTest::keyClick(w.handle(), Qt::Key_A);
+    QTest::keyClick(w.handle(), Qt::Key_Return);
+    w.settle();
+    QCOMPARE(clicked.count(), 0);
+    QCOMPARE(submitted.count(), 0);
+    QCOMPARE(field->text(), QString());
+
+    // A control outside the covered screen keeps its keyboard.
+    auto *free = new QPushButton(QStringLiteral("Снаружи"), w.window.get());
+    free->setGeometry(0, 0, 10, 10);
+    free->show();
+    QSignalSpy free_clicked(free, &QPushButton::clicked);
+    free->setFocus();
+    QTest::keyClick(w.handle(), Qt::Key_Space);
+    QCOMPARE(free_clicked.count(), 1);
+
+    BusyOverlay::set_busy(w.screen, false);
+    w.settle();
+    field->setFocus();
+    QTest::keyClick(w.handle(), Qt::Key_Return);
+    QCOMPARE(submitted.count(), 1);
+    w.high_button->setFocus();
+    QTest::keyClick(w.handle(), Qt::Key_Space);
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(outside.count(), 0);
 }
 
 void TestBusyOverlay::off_then_on_in_one_frame_keeps_covering()

@@ -3,6 +3,7 @@
 #include "ui/touch_scroll.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 
 // A kit list with pull-to-refresh, pulled with real pointer events through the window.
 struct PullScreen : KitScreen {
@@ -30,6 +31,10 @@ private slots:
     void finish_keeps_the_strip_for_the_minimum_time_data();
     void finish_keeps_the_strip_for_the_minimum_time();
     void safety_stop_without_finish();
+    void late_finish_leaves_the_next_refresh_alone();
+    void works_on_any_scroll_area_data() { add_pointer_rows(); }
+    void works_on_any_scroll_area();
+    void no_pull_where_the_content_is_not_in_the_area();
     void no_new_pull_during_a_refresh();
     void start_refresh_counts_once_per_refresh();
     void not_at_top_cannot_begin();
@@ -168,6 +173,65 @@ void TestPullToRefresh::safety_stop_without_finish()
     screen.pull->finish(); // a late finish changes nothing visible
     QCOMPARE(screen.strip_height(), 0);
     QVERIFY(!screen.pull->is_refreshing());
+}
+
+void TestPullToRefresh::late_finish_leaves_the_next_refresh_alone()
+{
+    PullScreen screen;
+    QList<int> started;
+    UIKit::attach_pull_to_refresh(screen.area, screen.content,
+                                  [&] { started.append(screen.pull->refresh_count()); });
+    Gesture g(screen.handle(), Pointer::Touch);
+    g.drag(screen.at(screen.buttons.at(1)), QPoint(0, 90), 5);
+    QCoreApplication::processEvents();
+    QCOMPARE(started, QList<int>{1});
+    clock_.advance(PullToRefresh::MAX_REFRESH_MS); // the first reload hangs: the safety stop
+    QVERIFY(!screen.pull->is_refreshing());
+
+    g.drag(screen.at(screen.buttons.at(1)), QPoint(0, 90), 5);
+    QCoreApplication::processEvents();
+    QCOMPARE(started, (QList<int>{1, 2}));
+    clock_.advance(PullToRefresh::MIN_SPIN_MS);
+    screen.pull->finish(started.first()); // the hung reload reports at last
+    QVERIFY(screen.pull->is_refreshing());
+    QCOMPARE(screen.strip_height(), 56);
+    screen.pull->finish(started.last());
+    QVERIFY(!screen.pull->is_refreshing());
+    QCOMPARE(screen.strip_height(), 0);
+}
+
+void TestPullToRefresh::works_on_any_scroll_area()
+{
+    QFETCH(Pointer, pointer);
+    KitScreen screen(3);
+    // A plain scroll area made outside the kit, with its own content.
+    auto *area = new QScrollArea;
+    area->setWidgetResizable(true);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    auto *row = new QPushButton(QStringLiteral("Своя строка"));
+    row->setFixedHeight(50);
+    column->addWidget(row);
+    column->addStretch(1);
+    area->setWidget(content);
+    screen.window->layout()->addWidget(area);
+    int refreshes = 0;
+    PullToRefresh *pull = UIKit::attach_pull_to_refresh(area, content, [&] { ++refreshes; });
+    QVERIFY(pull);
+    screen.settle();
+    Gesture g(screen.handle(), pointer);
+    g.drag(screen.at(row), QPoint(0, 90), 5);
+    QCoreApplication::processEvents();
+    QVERIFY(pull->is_refreshing());
+    QCOMPARE(refreshes, 1);
+}
+
+void TestPullToRefresh::no_pull_where_the_content_is_not_in_the_area()
+{
+    PullScreen screen;
+    QWidget elsewhere;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("pull-to-refresh.*not inside"));
+    QVERIFY(!UIKit::attach_pull_to_refresh(new QScrollArea(screen.window.get()), &elsewhere, [] {}));
 }
 
 void TestPullToRefresh::no_new_pull_during_a_refresh()

@@ -8,6 +8,7 @@
 #include "test_clock.h"
 #include "ui/kit_dialog.h"
 #include "ui/kit_platform.h"
+#include "ui/layer_host.h"
 #include "ui/server_indicator.h"
 #include "ui/ui_kit.h"
 
@@ -55,6 +56,9 @@ private slots:
     void copy_puts_the_address_on_the_clipboard();
     void check_button_hides_and_the_same_dialog_comes_back();
     void close_frees_the_dialog();
+    void reopened_dialog_stays_below_the_layers_above_it();
+    void dismissing_frees_the_dialog_data();
+    void dismissing_frees_the_dialog();
     void returning_to_the_app_shows_the_monitor_state();
     void a_check_that_ends_after_the_indicator_is_gone_is_ignored();
     void pulse_moves_the_dot_between_full_and_faint();
@@ -318,12 +322,78 @@ void TestServerIndicator::check_button_hides_and_the_same_dialog_comes_back()
     clock_->advance(400); // the buttons' press motion ends
     settle();
 
-    // Shown again as it was built: the "нет связи" of that moment and the copied button.
+    // The same dialog comes back with the copied button, and with what the check found: the
+    // chip and the dialog never disagree.
     press(450);
     QCOMPARE(indicator_->details(), first.data());
     QVERIFY(first->isVisible());
-    QCOMPARE(text_of(first, "DetailsStatus"), QStringLiteral("нет связи с сервером"));
+    QCOMPARE(text_of(first, "DetailsStatus"), QStringLiteral("онлайн · 0 мс"));
+    QCOMPARE(text_of(first, "DetailsServer"), QStringLiteral("ok · режим: normal · версия: 2.4.1"));
     QCOMPARE(first->findChild<KitButton *>("DetailsCopy")->text(), QStringLiteral("Скопировано"));
+}
+
+void TestServerIndicator::reopened_dialog_stays_below_the_layers_above_it()
+{
+    auto *layers = new LayerHost(window_.get());
+    auto *maintenance = new Layer(LayerHost::MAINTENANCE_OVERLAY);
+    layers->add_layer(maintenance);
+    auto *toasts = new Layer(LayerHost::TOASTS);
+    layers->add_layer(toasts);
+    auto *help = new Layer(LayerHost::HELP);
+    layers->add_layer(help);
+    const auto below_layers_above = [&] {
+        const QObjectList stack = window_->children();
+        const qsizetype at = stack.indexOf(indicator_->details());
+        return at >= 0 && at < stack.indexOf(toasts) && at < stack.indexOf(maintenance) && at > stack.indexOf(help);
+    };
+    indicator_->open_details();
+    QVERIFY(below_layers_above());
+    QPointer<KitDialog> first = indicator_->details();
+    first->findChild<KitButton *>("DetailsCheck")->click();
+    QTRY_COMPARE(indicator_->state(), ServerIndicator::State::ONLINE);
+    clock_->advance(400);
+    settle();
+    indicator_->open_details();
+    QCOMPARE(indicator_->details(), first.data());
+    QVERIFY(below_layers_above());
+}
+
+void TestServerIndicator::dismissing_frees_the_dialog_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("escape") << "escape";
+    QTest::newRow("back") << "back";
+    QTest::newRow("tap outside") << "tap";
+    QTest::newRow("touch outside") << "touch";
+}
+
+void TestServerIndicator::dismissing_frees_the_dialog()
+{
+    QFETCH(QString, how);
+    indicator_->open_details();
+    QPointer<KitDialog> dialog = indicator_->details();
+    QWindow *handle = window_->windowHandle();
+    window_->activateWindow();
+    QSignalSpy closed(dialog.data(), &KitDialog::closed);
+    // A tap on the panel itself keeps it.
+    const QPoint on_panel = dialog->panel()->mapTo(window_.get(), dialog->panel()->rect().center());
+    QTest::mouseClick(handle, Qt::LeftButton, {}, on_panel);
+    QVERIFY(dialog->isVisible());
+    const QPoint outside = dialog->mapTo(window_.get(), QPoint(dialog->width() / 2, 4));
+    if (how == "escape") {
+        QTest::keyClick(handle, Qt::Key_Escape);
+    } else if (how == "back") {
+        QTest::keyClick(handle, Qt::Key_Back);
+    } else if (how == "tap") {
+        QTest::mouseClick(handle, Qt::LeftButton, {}, outside);
+    } else {
+        static QPointingDevice *screen = QTest::createTouchDevice();
+        QTest::touchEvent(handle, screen).press(0, outside, handle);
+        QTest::touchEvent(handle, screen).release(0, outside, handle);
+    }
+    QCOMPARE(closed.count(), 1);
+    QTRY_VERIFY(!dialog);
+    QVERIFY(!indicator_->details());
 }
 
 void TestServerIndicator::close_frees_the_dialog()

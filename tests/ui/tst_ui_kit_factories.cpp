@@ -43,6 +43,8 @@ private slots:
     void text_of();
     void labels_show_plain_text();
     void press_returns_to_rest_after_overlapping_presses();
+    void every_activation_ends_at_rest_data();
+    void every_activation_ends_at_rest();
     void press_gives_one_tap_per_press();
     void disabled_button_neither_animates_nor_vibrates();
     void drag_off_a_button_brings_it_back_data() { add_pointer_rows(); }
@@ -170,6 +172,54 @@ void TestUiKitFactories::press_returns_to_rest_after_overlapping_presses()
     // A click quicker than a frame leaves nothing of its press behind.
     QTest::mouseClick(stage.handle(), Qt::LeftButton, {}, p);
     clock_.advance(1000);
+    QVERIFY(t->at_rest());
+}
+
+void TestUiKitFactories::every_activation_ends_at_rest_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("frames"); // frames of the kit clock between press and release
+    // Enter is no activation of a button outside a dialog, and leaves no press behind either.
+    for (const char *how : {"click", "animateClick", "space", "enter"}) {
+        for (int frames : {0, 1, 5, 40})
+            QTest::addRow("%s after %d frames", how, frames) << QString::fromLatin1(how) << frames;
+    }
+}
+
+void TestUiKitFactories::every_activation_ends_at_rest()
+{
+    QFETCH(QString, how);
+    QFETCH(int, frames);
+    Stage stage;
+    KitButton *b = stage.put(UIKit::button(QStringLiteral("Записаться"), true));
+    QSignalSpy clicked(b, &QAbstractButton::clicked);
+    stage.show();
+    stage.window->activateWindow();
+    b->setFocus(Qt::TabFocusReason);
+    const auto frame_by_frame = [this](int n) {
+        for (int i = 0; i < n; ++i)
+            clock_.advance(16);
+    };
+    if (how == "click") {
+        frame_by_frame(frames); // frames of an earlier motion still running
+        b->click();
+    } else if (how == "animateClick") {
+        b->animateClick();
+        frame_by_frame(frames);
+        QTRY_VERIFY(!b->isDown()); // Qt lets it go on its own timer
+    } else {
+        const Qt::Key key = how == "space" ? Qt::Key_Space : Qt::Key_Enter;
+        QTest::keyPress(stage.handle(), key);
+        frame_by_frame(frames);
+        QTest::keyRelease(stage.handle(), key);
+    }
+    clock_.advance(1000);
+    QCOMPARE(clicked.count(), how == "enter" ? 0 : 1);
+    KitTransform *t = KitTransform::find(b);
+    QVERIFY(t || how == "enter");
+    if (!t)
+        return;
+    QCOMPARE(t->scale_x(), 1.0);
     QVERIFY(t->at_rest());
 }
 

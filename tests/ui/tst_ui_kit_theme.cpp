@@ -2,8 +2,11 @@
 #include "settings/ui_scale.h"
 #include "test_clock.h"
 #include "ui/kit_platform.h"
+#include "ui/kit_widgets.h"
 #include "ui/ui_kit.h"
 
+#include <QBoxLayout>
+#include <QLabel>
 #include <QTest>
 #include <QToolTip>
 #include <QWidget>
@@ -27,6 +30,7 @@ private slots:
     void palettes_keep_contrast_data();
     void palettes_keep_contrast();
     void refresh_theme_nodes_counts_holders();
+    void refreshed_nodes_keep_their_text_readable();
     void recipes();
     void sizes_follow_the_ui_scale();
 
@@ -226,6 +230,53 @@ void TestUiKitTheme::refresh_theme_nodes_counts_holders()
     QCOMPARE(UIKit::refresh_theme_nodes(&root), 2);
     QCOMPARE(UIKit::theme_of(dialog), UIKit::theme());
     QCOMPARE(UIKit::refresh_theme_nodes(nullptr), 0);
+}
+
+void TestUiKitTheme::refreshed_nodes_keep_their_text_readable()
+{
+    UIKit::set_theme_mode(UIKit::MODE_DARK);
+    QWidget screen;
+    screen.resize(400, 800);
+    UIKit::apply_theme(&screen);
+    auto *column = new QVBoxLayout(&screen);
+    QList<QLabel *> labels{UIKit::label(QStringLiteral("Текст")), UIKit::title(QStringLiteral("Заголовок")),
+                           UIKit::muted(QStringLiteral("Подпись"))};
+    for (QLabel *l : labels)
+        column->addWidget(l);
+    KitLineEdit *field = UIKit::line_edit(QStringLiteral("Логин"));
+    KitTextArea *area = UIKit::text_area(QStringLiteral("Сообщение"));
+    QList<QWidget *> holders{field, area, UIKit::button(QStringLiteral("Кнопка")),
+                             UIKit::button(QStringLiteral("Главная"), true), UIKit::link_button(QStringLiteral("Ссылка")),
+                             UIKit::check_box(QStringLiteral("Флажок")), UIKit::switch_button(QStringLiteral("Выключатель")),
+                             UIKit::option_button({QStringLiteral("Один")})};
+    for (QWidget *w : holders)
+        column->addWidget(w);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("student"));
+    area->setFocus();
+    QTest::keyClicks(area, QStringLiteral("hello"));
+
+    UIKit::set_theme_mode(UIKit::MODE_LIGHT);
+    UIKit::refresh_theme_nodes(&screen);
+    const auto readable = [](const QString &what, const QColor &text, const QColor &fill) {
+        const double ratio = UIKit::contrast_ratio(text, fill);
+        if (ratio < 4.5)
+            qWarning("%s: %s on %s is %.2f:1", qPrintable(what), qPrintable(text.name()), qPrintable(fill.name()), ratio);
+        return ratio >= 4.5;
+    };
+    for (QLabel *l : labels)
+        QVERIFY(readable(l->text(), l->palette().color(QPalette::WindowText), UIKit::BG));
+    for (QWidget *w : holders) {
+        const ControlLook look = dynamic_cast<KitLookHolder *>(w)->look();
+        const QColor fill = look.normal && look.normal->fill.alpha() > 0 ? look.normal->fill : UIKit::BG;
+        // What Qt draws the typed text with, and what the kit paints its own text with.
+        QVERIFY(readable(w->objectName() + w->metaObject()->className(), w->palette().color(QPalette::Text), fill));
+        QVERIFY(readable(w->metaObject()->className(), w->palette().color(QPalette::WindowText), fill));
+        QVERIFY(readable(w->metaObject()->className(), KitLook::text_for(look, true, false, false, false), fill));
+    }
+    UIKit::set_theme_mode(UIKit::MODE_DARK);
 }
 
 void TestUiKitTheme::recipes()
