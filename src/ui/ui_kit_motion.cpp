@@ -45,7 +45,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == button_) {
+        // While the button is being destroyed, QWidget's own destructor still sends it focus
+        // and hide events; by then it is no button any more, which qobject_cast can tell.
+        if (watched == button_ && qobject_cast<QAbstractButton *>(watched)) {
             switch (event->type()) {
             case QEvent::Leave:
             case QEvent::FocusOut:

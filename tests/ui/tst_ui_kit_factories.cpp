@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPointer>
 
 #include <limits>
 
@@ -45,6 +46,7 @@ private slots:
     void press_returns_to_rest_after_overlapping_presses();
     void every_activation_ends_at_rest_data();
     void every_activation_ends_at_rest();
+    void focused_button_can_be_deleted();
     void press_gives_one_tap_per_press();
     void disabled_button_neither_animates_nor_vibrates();
     void drag_off_a_button_brings_it_back_data() { add_pointer_rows(); }
@@ -221,6 +223,20 @@ void TestUiKitFactories::every_activation_ends_at_rest()
         return;
     QCOMPARE(t->scale_x(), 1.0);
     QVERIFY(t->at_rest());
+}
+
+void TestUiKitFactories::focused_button_can_be_deleted()
+{
+    // Its press motion used to look at the half-destroyed button (caught by UBSan).
+    Stage stage;
+    KitButton *b = stage.put(UIKit::button(QStringLiteral("Повторить")));
+    stage.show();
+    stage.window->activateWindow();
+    b->setFocus(Qt::TabFocusReason);
+    QVERIFY(b->hasFocus());
+    QPointer<KitButton> alive(b);
+    delete b;
+    QVERIFY(!alive);
 }
 
 void TestUiKitFactories::press_gives_one_tap_per_press()
