@@ -42,6 +42,7 @@ private slots:
     void init();
     void cleanup();
     void pin_lock_opens_without_touching_the_server();
+    void splash_is_up_before_the_credential_store_answers();
     void nobody_signed_in_goes_to_sign_in();
     void signed_in_routes_data();
     void signed_in_routes();
@@ -164,6 +165,33 @@ void TestBoot::pin_lock_opens_without_touching_the_server()
     // The server is there and answers, yet the locked app has asked it nothing.
     QCOMPARE(probes.count(), 0);
     QCOMPARE(server_->requests().size(), 0);
+}
+
+void TestBoot::splash_is_up_before_the_credential_store_answers()
+{
+    start_app(server_->base_url(), true);
+    // The app starts again over the stored sign-in; the credential store is slow to answer.
+    app_->vault.hold();
+    AppServices &services = app_->make();
+    show_boot();
+    services.start();
+    QVERIFY(!services.ready());
+    QVERIFY(window_->isVisible() && boot_->isVisible());
+    QCOMPARE(boot_->status(), QStringLiteral("Загрузка…"));
+    // The splash comes in while it waits, and decides nothing yet.
+    app_->clock.advance(qint64(Boot::LOGO_IN_SEC * 1000));
+    QCOMPARE(KitTransform::find(boot_->column())->opacity(), 1.0);
+    QVERIFY(boot_->is_pulsing());
+    QVERIFY(boot_->target().isEmpty());
+    QVERIFY(server_->requests().isEmpty());
+    QVERIFY(!window_->grab().isNull());
+
+    app_->vault.release();
+    QTRY_VERIFY(services.ready());
+    QVERIFY(services.session().is_logged_in());
+    QVERIFY(finish_route());
+    QCOMPARE(navigator_->current_path(), Screens::MAIN);
+    QCOMPARE(server_->requests_to("/auth/me").size(), 1);
 }
 
 void TestBoot::nobody_signed_in_goes_to_sign_in()
