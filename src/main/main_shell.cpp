@@ -152,7 +152,7 @@ void MainShell::resizeEvent(QResizeEvent *event)
 
 void MainShell::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Back && handle_back_request()) {
+    if (UIKit::is_back_key(event) && handle_back_request()) {
         event->accept();
         return;
     }

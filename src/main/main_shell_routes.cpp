@@ -8,6 +8,7 @@
 #include "main/shell_contract.h"
 #include "main/tab_keys.h"
 #include "services/config.h"
+#include "ui/kit_dialog.h"
 
 #include <QJsonObject>
 #include <QScrollArea>
@@ -166,6 +167,11 @@ void MainShell::_show_launcher(bool immediate)
 
 bool MainShell::handle_back_request()
 {
+    // The logout question is answered "no".
+    if (logout_dialog_) {
+        logout_dialog_->close_dialog();
+        return true;
+    }
     if (section_open_) {
         _show_launcher();
         return true;

@@ -5,6 +5,7 @@
 
 #include <QBoxLayout>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -38,6 +39,8 @@ KitDialog::KitDialog(QWidget *host, const QString &title, const QString &text) :
     buttons_ = UIKit::hbox(8);
     panel_->column()->addWidget(buttons_);
 
+    // Takes the focus when it opens, so that the back keys reach it before its host.
+    setFocusPolicy(Qt::StrongFocus);
     if (host) {
         host->installEventFilter(this);
         setGeometry(host->rect());
@@ -73,6 +76,7 @@ void KitDialog::open()
         setGeometry(host_->rect());
     raise();
     show();
+    setFocus(Qt::PopupFocusReason);
 }
 
 void KitDialog::close_dialog()
@@ -96,6 +100,17 @@ void KitDialog::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), KitColor::at_opacity(Qt::black, UIKit::DIM_ALPHA));
+}
+
+void KitDialog::keyPressEvent(QKeyEvent *event)
+{
+    // Dismissed with no choice, as the cancel button would leave things; nothing behind sees it.
+    if (UIKit::is_back_key(event)) {
+        event->accept();
+        close_dialog();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void KitDialog::mousePressEvent(QMouseEvent *event)

@@ -11,8 +11,9 @@ class QLabel;
 
 // A dialog built in code: a dim over its host and a centred panel with a title, a text, the
 // caller's own content and a row of buttons. It never blocks: a button press reports its index
-// through `chosen` and closes the dialog, which then emits `closed` and frees itself. Tests
-// press its buttons by object name.
+// through `chosen` and closes the dialog, which then emits `closed` and frees itself. A back key
+// (Escape on a desktop) dismisses it the same way without a choice. Tests press its buttons by
+// object name.
 class KitDialog : public QWidget {
     Q_OBJECT
 public:
@@ -37,6 +38,7 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
 private:

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QAbstractButton>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -104,7 +105,9 @@ private slots:
     void forced_logout_switches_to_sign_in();
     void failed_screen_switch_toasts_data();
     void failed_screen_switch_toasts();
+    void back_from_a_section_data();
     void back_from_a_section();
+    void back_keys_dismiss_the_logout_question();
     void start_up_connects_chat_fetches_inbox_and_watches_health();
     void offline_banner_follows_the_server();
     void saved_theme_is_applied_at_start();
@@ -982,21 +985,79 @@ void TestMainShell::failed_screen_switch_toasts()
     QVERIFY(api_->is_health_monitoring());
 }
 
+void TestMainShell::back_from_a_section_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("in_text_field");
+    QTest::addColumn<bool>("back");
+    QTest::newRow("system back") << int(Qt::Key_Back) << Qt::KeyboardModifiers() << false << true;
+    QTest::newRow("escape") << int(Qt::Key_Escape) << Qt::KeyboardModifiers() << false << true;
+    QTest::newRow("alt+left") << int(Qt::Key_Left) << Qt::KeyboardModifiers(Qt::AltModifier) << false << true;
+    QTest::newRow("backspace") << int(Qt::Key_Backspace) << Qt::KeyboardModifiers() << false << true;
+    QTest::newRow("backspace in a text field") << int(Qt::Key_Backspace) << Qt::KeyboardModifiers() << true << false;
+    QTest::newRow("escape in a text field") << int(Qt::Key_Escape) << Qt::KeyboardModifiers() << true << true;
+    QTest::newRow("plain left") << int(Qt::Key_Left) << Qt::KeyboardModifiers() << false << false;
+}
+
 void TestMainShell::back_from_a_section()
 {
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, in_text_field);
+    QFETCH(bool, back);
     session_->sign_in(QStringLiteral("student"), {"home"}, false);
     make_shell();
+    shell_->show();
     QVERIFY(!shell_->handle_back_request());
     QVERIFY(shell_->_open_section(QStringLiteral("home")));
-    QKeyEvent back(QEvent::KeyPress, Qt::Key_Back, Qt::NoModifier);
-    QApplication::sendEvent(shell_.get(), &back);
-    QVERIFY(back.isAccepted());
-    QVERIFY(!shell_->section_open());
+    QWidget *target = shell_.get();
+    if (in_text_field) {
+        auto *field = new QLineEdit(QStringLiteral("текст"), stub(QStringLiteral("home")));
+        field->show();
+        field->setFocus();
+        target = field;
+    }
+    QTest::keyClick(target, Qt::Key(key), modifiers);
+    QCOMPARE(shell_->section_open(), !back);
+    if (!back)
+        return;
+    // On the launcher there is nothing to go back to: the key is left to the app.
     QVERIFY(!shell_->handle_back_request());
+    QKeyEvent again(QEvent::KeyPress, Qt::Key(key), modifiers);
+    QApplication::sendEvent(shell_.get(), &again);
+    QVERIFY(!again.isAccepted());
 
     QVERIFY(shell_->_open_section(QStringLiteral("home")));
     QTest::mouseClick(shell_->findChild<QAbstractButton *>(QStringLiteral("BackButton")), Qt::LeftButton);
     QVERIFY(!shell_->section_open());
+}
+
+void TestMainShell::back_keys_dismiss_the_logout_question()
+{
+    session_->sign_in(QStringLiteral("student"), {"home"}, false);
+    make_shell();
+    shell_->show();
+    QVERIFY(shell_->_open_section(QStringLiteral("home")));
+    for (int key : {int(Qt::Key_Escape), int(Qt::Key_Back)}) {
+        shell_->_confirm_logout();
+        QPointer<KitDialog> dialog = shell_->findChild<KitDialog *>(QStringLiteral("LogoutDialog"));
+        QVERIFY(dialog && dialog->isVisible());
+        // Sent to the shell: the question goes, the section under it stays.
+        QTest::keyClick(shell_.get(), Qt::Key(key));
+        QVERIFY(dialog.isNull() || !dialog->isVisible());
+        QVERIFY(shell_->section_open());
+        QCOMPARE(session_->logouts, 0);
+        QVERIFY(!shell_->leaving());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Sent to the question itself.
+    shell_->_confirm_logout();
+    QPointer<KitDialog> dialog = shell_->findChild<KitDialog *>(QStringLiteral("LogoutDialog"));
+    QTest::keyClick(dialog.data(), Qt::Key_Escape);
+    QVERIFY(dialog.isNull() || !dialog->isVisible());
+    QVERIFY(shell_->section_open());
+    QCOMPARE(session_->logouts, 0);
 }
 
 void TestMainShell::start_up_connects_chat_fetches_inbox_and_watches_health()
