@@ -51,6 +51,8 @@ public:
     static const QString ONBOARDING_LAYOUT;
     static const QString HELP_LAYOUT;
     static const QString LOGIN_LAYOUT;
+    // Shown on the busy overlay while a sign-out runs.
+    static const QString LOGOUT_BUSY_TEXT;
 
     explicit MainShell(ShellContext context, QWidget *parent = nullptr);
     ~MainShell() override;

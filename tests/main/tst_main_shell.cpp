@@ -13,6 +13,7 @@
 #include "shell_fixtures.h"
 #include "temp_data_folder.h"
 #include "test_clock.h"
+#include "ui/busy_overlay.h"
 #include "ui/kit_dialog.h"
 #include "ui/kit_platform.h"
 #include "ui/ui_kit.h"
@@ -102,6 +103,7 @@ private slots:
     void help_screen_does_not_stack();
     void logout_confirm_switches_once_while_logged_out_arrives();
     void logout_cancel_discards_the_dialog();
+    void sign_out_covers_the_shell_until_it_ends();
     void forced_logout_switches_to_sign_in();
     void failed_screen_switch_toasts_data();
     void failed_screen_switch_toasts();
@@ -931,6 +933,43 @@ void TestMainShell::logout_cancel_discards_the_dialog()
     QVERIFY(!shell_->leaving());
     shell_->_confirm_logout();
     QVERIFY(shell_->findChild<QWidget *>(QStringLiteral("LogoutDialog")));
+}
+
+void TestMainShell::sign_out_covers_the_shell_until_it_ends()
+{
+    session_->sign_in(QStringLiteral("student"), {"home", "tickets"}, false);
+    session_->hold_logout = true;
+    switch_code_ = 1; // the sign-in screen does not open: the shell stays after the sign-out
+    make_shell();
+    shell_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shell_.get()));
+    QVERIFY(shell_->_open_section(QStringLiteral("home")));
+    shell_->_confirm_logout();
+    QTest::mouseClick(shell_->findChild<QAbstractButton *>(QStringLiteral("LogoutConfirm")), Qt::LeftButton);
+    QCOMPARE(session_->logouts, 1);
+
+    BusyOverlay *overlay = BusyOverlay::of(shell_.get());
+    QVERIFY(overlay && overlay->isVisible());
+    QCOMPARE(overlay->geometry(), shell_->rect());
+    QCOMPARE(overlay->text(), MainShell::LOGOUT_BUSY_TEXT);
+    const int taps = taps_;
+    // Neither the back keys nor the header's back button act under it.
+    for (int key : {int(Qt::Key_Escape), int(Qt::Key_Back), int(Qt::Key_Backspace)})
+        QTest::keyClick(shell_.get(), Qt::Key(key));
+    QTest::keyClick(shell_.get(), Qt::Key_Left, Qt::AltModifier);
+    QTest::mouseClick(shell_->findChild<QAbstractButton *>(QStringLiteral("BackButton")), Qt::LeftButton);
+    QVERIFY(shell_->handle_back_request());
+    QCOMPARE(shell_->_current_section_key(), QStringLiteral("home"));
+    // Nor a tile, had the launcher been up when the sign-out began.
+    shell_->_show_launcher(true);
+    LauncherTile *tile = shell_->tile_of(QStringLiteral("tickets"));
+    QTest::mouseClick(tile, Qt::LeftButton);
+    QVERIFY(!shell_->section_open());
+    QCOMPARE(taps_, taps);
+
+    emit session_->released();
+    QTRY_COMPARE(switches_, QStringList{LOGIN});
+    QTRY_VERIFY(!BusyOverlay::of(shell_.get()));
 }
 
 void TestMainShell::forced_logout_switches_to_sign_in()
