@@ -147,7 +147,7 @@ void MainShell::resizeEvent(QResizeEvent *event)
         if (layer)
             layer->setGeometry(rect());
     }
-    const int columns = launcher_columns();
+    const int columns = view_->columns_that_fit(launcher_columns(), width());
     if (columns != columns_) {
         columns_ = columns;
         view_->place_tiles(columns_);

@@ -108,8 +108,10 @@ void MainShell::_rebuild_tiles(const QStringList &keys)
                 _open_section(k);
         });
     }
-    if (!tiles.isEmpty())
-        view_->place_tiles(columns_);
+    if (tiles.isEmpty())
+        return;
+    columns_ = view_->columns_that_fit(launcher_columns(), width());
+    view_->place_tiles(columns_);
 }
 
 void MainShell::_pulse_tile(const QString &key)

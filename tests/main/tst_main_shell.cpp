@@ -10,11 +10,13 @@
 #include "services/api_client.h"
 #include "services/config.h"
 #include "settings/settings_store.h"
+#include "settings/ui_scale.h"
 #include "shell_fixtures.h"
 #include "temp_data_folder.h"
 #include "test_clock.h"
 #include "ui/busy_overlay.h"
 #include "ui/kit_dialog.h"
+#include "ui/kit_motion.h"
 #include "ui/kit_platform.h"
 #include "ui/ui_kit.h"
 
@@ -27,7 +29,6 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
-#include <QVariantAnimation>
 
 #include <memory>
 
@@ -85,6 +86,8 @@ private slots:
     void column_rule_data();
     void column_rule();
     void resize_switches_columns_without_rebuilding_tiles();
+    void captions_fit_their_tiles_at_every_scale_data();
+    void captions_fit_their_tiles_at_every_scale();
     void open_and_return_slide_and_pulse();
     void tile_press_pulses_twice_and_opens();
     void theme_switch_rebuilds_the_shell_and_keeps_its_layers();
@@ -194,6 +197,7 @@ void TestMainShell::init()
 void TestMainShell::cleanup()
 {
     shell_.reset();
+    UiScale::set_factor(UiScale::DEFAULT_FACTOR);
     // A probe on its way is let finish, so that no request outlives the client.
     QTRY_VERIFY(!probe_pending_);
     chat_.reset();
@@ -452,6 +456,48 @@ void TestMainShell::resize_switches_columns_without_rebuilding_tiles()
     QCOMPARE(shell_->tile_of(QStringLiteral("home")), tile.data());
 }
 
+void TestMainShell::captions_fit_their_tiles_at_every_scale_data()
+{
+    QTest::addColumn<double>("scale");
+    for (const QJsonObject &preset : SettingsStore::scale_presets()) {
+        const double scale = SettingsStore::scale_of(preset.value(QStringLiteral("value")));
+        QTest::newRow(qPrintable(preset.value(QStringLiteral("title")).toString())) << scale;
+    }
+    QTest::newRow("largest own") << SettingsStore::SCALE_MAX;
+}
+
+void TestMainShell::captions_fit_their_tiles_at_every_scale()
+{
+    QFETCH(double, scale);
+    UiScale::set_factor(scale);
+    // Between them a teacher and an administrator see every section there is.
+    for (const QString &role : {QStringLiteral("teacher"), QStringLiteral("admin")}) {
+        session_->sign_in(role, ALL_PERMITTED, true);
+        make_shell();
+        shell_->resize(360, 800); // a narrow phone
+        shell_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shell_.get()));
+        QVERIFY(shell_->grid_columns() >= 2);
+        for (const QString &key : shell_->tile_keys()) {
+            LauncherTile *tile = shell_->tile_of(key);
+            QLabel *caption = tile->caption();
+            // The tile's own sizes follow the scale too.
+            QCOMPARE(tile->findChild<QLabel *>(QStringLiteral("Icon"))->width(),
+                     UIKit::px(LauncherTile::TILE_ICON_SIZE));
+            QCOMPARE(caption->font().pixelSize(), UIKit::font(LauncherTile::TILE_CAPTION_FONT_SIZE).pixelSize());
+            const int room = caption->contentsRect().width();
+            for (const QString &word : caption->text().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                const int need = caption->fontMetrics().horizontalAdvance(word);
+                QVERIFY2(need <= room, qPrintable(QStringLiteral("%1: %2 > %3 at %4 columns")
+                                                      .arg(word).arg(need).arg(room).arg(shell_->grid_columns())));
+            }
+            QVERIFY(tile->geometry().right() < shell_->width());
+        }
+        shell_.reset();
+    }
+    UiScale::set_factor(UiScale::DEFAULT_FACTOR);
+}
+
 void TestMainShell::open_and_return_slide_and_pulse()
 {
     session_->sign_in(QStringLiteral("student"), {"home", "tickets"}, false);
@@ -472,11 +518,14 @@ void TestMainShell::open_and_return_slide_and_pulse()
     QVERIFY(shell_->section_slide()->running());
     QCOMPARE(content->opacity(tabs), 0.0);
     QCOMPARE(content->offset(tabs), MainShell::SECTION_SLIDE);
-    QCOMPARE(shell_->section_slide()->animation()->duration(), 200);
-    QCOMPARE(shell_->section_slide()->animation()->easingCurve().type(), QEasingCurve::OutCubic);
+    QCOMPARE(shell_->section_slide()->seconds(), MainShell::SECTION_ANIM);
     QCOMPARE(shell_->tile_of(QStringLiteral("home"))->scale(), LauncherTile::TILE_PRESS_SCALE);
     QCOMPARE(taps_, 1);
-    shell_->section_slide()->animation()->setCurrentTime(200);
+    // Cubic, easing out: well past half way at half the time.
+    clock_->advance(100);
+    QVERIFY(content->opacity(tabs) > 0.8 && content->opacity(tabs) < 1.0);
+    clock_->advance(100 + FrameLoop::FRAME_MS);
+    QVERIFY(!shell_->section_slide()->running());
     QCOMPARE(content->opacity(tabs), 1.0);
     QCOMPARE(content->offset(tabs), 0.0);
 
@@ -493,8 +542,9 @@ void TestMainShell::open_and_return_slide_and_pulse()
     QVERIFY(back->isHidden() && info->isHidden());
     QVERIFY(shell_->launcher_slide()->running());
     QCOMPARE(content->offset(launcher), -MainShell::LAUNCHER_SLIDE);
-    QCOMPARE(shell_->launcher_slide()->animation()->duration(), 160);
-    shell_->launcher_slide()->animation()->setCurrentTime(160);
+    QCOMPARE(shell_->launcher_slide()->seconds(), MainShell::LAUNCHER_ANIM);
+    clock_->advance(160 + FrameLoop::FRAME_MS);
+    QVERIFY(!shell_->launcher_slide()->running());
     QCOMPARE(content->offset(launcher), 0.0);
     QCOMPARE(content->opacity(launcher), 1.0);
 
@@ -518,13 +568,16 @@ void TestMainShell::tile_press_pulses_twice_and_opens()
     QTest::mousePress(tile, Qt::LeftButton);
     QCOMPARE(taps_, 1);
     QCOMPARE(tile->scale(), LauncherTile::TILE_PRESS_SCALE);
-    QCOMPARE(tile->pulse_animation()->duration(), 150);
+    QVERIFY(tile->pulsing());
     QVERIFY(!shell_->section_open());
     QTest::mouseRelease(tile, Qt::LeftButton);
     QCOMPARE(taps_, 2);
     QCOMPARE(shell_->_current_section_key(), QStringLiteral("tickets"));
-    tile->pulse_animation()->setCurrentTime(150);
+    clock_->advance(75);
+    QVERIFY(tile->scale() > LauncherTile::TILE_PRESS_SCALE && tile->scale() < 1.0);
+    clock_->advance(75 + FrameLoop::FRAME_MS);
     QCOMPARE(tile->scale(), 1.0);
+    QVERIFY(!tile->pulsing());
 
     // A finger does the same as the left button.
     shell_->_show_launcher(true);
