@@ -21,21 +21,27 @@ struct App {
     std::unique_ptr<Navigator> navigator;
 };
 
-// The services start in order (the stored sign-in is read from the credential store, which
-// may take a moment) before the window appears with the splash in it.
+// The window appears with the splash in it first; then the services start in order (the
+// stored sign-in is read from the credential store, which may take seconds), and the splash
+// routes once they are ready.
 QCoro::Task<> start(App *app)
 {
-    app->services = co_await AppServices::create(AppServices::Options{});
+    app->services = AppServices::make(AppServices::Options{});
     AppServices &services = *app->services;
-    // The window hands the kit the services' platform, clock and vibration switch.
-    app->window = std::make_unique<MainWindow>(*app->services);
-    QPointer<QWidget> window = app->window.get();
-    services.ads().set_view_width_source([window] { return window ? double(window->width()) : 0.0; });
-    services.notifier().set_toasts(&app->window->toasts());
-    app->navigator = std::make_unique<Navigator>(*app->services, *app->window, app_screens());
-    ScreenContext context{*app->services, *app->navigator, *app->window, app->window->toasts()};
+    // The window hands the kit the services' platform, clock and vibration switch, which exist
+    // before the sign-in is read.
+    app->window = std::make_unique<MainWindow>(services);
+    app->navigator = std::make_unique<Navigator>(services, *app->window, app_screens());
+    ScreenContext context{services, *app->navigator, *app->window, app->window->toasts()};
     app->navigator->show_screen(new Boot(context));
     app->window->show();
+
+    QPointer<QWidget> window = app->window.get();
+    co_await services.start();
+    if (!window)
+        co_return;
+    services.ads().set_view_width_source([window] { return window ? double(window->width()) : 0.0; });
+    services.notifier().set_toasts(&app->window->toasts());
 }
 
 } // namespace
@@ -51,7 +57,7 @@ int main(int argc, char *argv[])
     App app;
     start(&app);
     const int code = QApplication::exec();
-    if (app.services)
+    if (app.services && app.services->ready())
         app.services->notifier().set_toasts(nullptr);
     app.navigator.reset();
     app.window.reset();

@@ -196,6 +196,13 @@ QCoro::Task<> Boot::_route()
     co_await services.clock().sleep(FrameLoop::FRAME_MS);
     if (!self)
         co_return;
+    // The window came up before the services: the route needs the stored sign-in, which the
+    // credential store may take seconds to give.
+    if (!services.ready()) {
+        co_await next_signal(&services, &AppServices::became_ready);
+        if (!self)
+            co_return;
+    }
 
     services.notifier().refresh_token_early();
 
@@ -304,5 +311,7 @@ void Boot::_leave()
     left_ = true;
     if (pulse_)
         pulse_->stop();
-    context_.services.api().stop_health_monitor();
+    // Before the services are ready there is no monitor to stop.
+    if (context_.services.ready())
+        context_.services.api().stop_health_monitor();
 }

@@ -12,9 +12,10 @@ class KitSwing;
 class KitTransform;
 class QLabel;
 
-// The first screen. It shows the splash while the services start behind it, decides where the
-// user goes (PIN lock, sign-in, or the main shell with or without fresh data), asks the
-// services for the start-up steps of that decision and switches after a minimum display time.
+// The first screen. It shows the splash while the services start behind it (it may be on
+// screen before they are ready, and routes once they are), decides where the user goes (PIN
+// lock, sign-in, or the main shell with or without fresh data), asks the services for the
+// start-up steps of that decision and switches after a minimum display time.
 class Boot : public QWidget {
     Q_OBJECT
 public:

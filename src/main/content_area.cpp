@@ -1,8 +1,9 @@
 #include "main/content_area.h"
 
+#include "ui/kit_motion.h"
+
 #include <QGraphicsOpacityEffect>
 #include <QResizeEvent>
-#include <QVariantAnimation>
 
 ContentArea::ContentArea(QWidget *parent) : QWidget(parent)
 {
@@ -63,42 +64,36 @@ void ContentArea::_place(QWidget *child)
 }
 
 LayerSlide::LayerSlide(ContentArea &area, QWidget &layer, QObject *parent)
-    : QObject(parent), area_(area), layer_(&layer), animation_(new QVariantAnimation(this))
+    : QObject(parent), area_(area), layer_(&layer)
 {
-    animation_->setStartValue(0.0);
-    animation_->setEndValue(1.0);
-    animation_->setEasingCurve(QEasingCurve::OutCubic);
-    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        if (!layer_)
-            return;
-        const double t = value.toDouble();
-        area_.set_opacity(layer_, t);
-        area_.set_offset(layer_, from_ * (1.0 - t));
-    });
 }
 
 void LayerSlide::start(double from_offset, double seconds)
 {
     settle();
     from_ = from_offset;
+    seconds_ = seconds;
     if (layer_) {
         area_.set_opacity(layer_, 0.0);
         area_.set_offset(layer_, from_offset);
     }
-    animation_->setDuration(qRound(seconds * 1000.0));
-    animation_->start();
+    tween_ = new KitTween(this, 0.0, 1.0, seconds, Easing::CubicOut, [this](double t) {
+        if (!layer_)
+            return;
+        area_.set_opacity(layer_, t);
+        area_.set_offset(layer_, from_ * (1.0 - t));
+    });
+    connect(tween_, &KitTween::finished, this, [this] { tween_ = nullptr; });
+    tween_->start();
 }
 
 void LayerSlide::settle()
 {
-    animation_->stop();
+    if (tween_)
+        tween_->cancel();
+    tween_ = nullptr;
     if (!layer_)
         return;
     area_.set_opacity(layer_, 1.0);
     area_.set_offset(layer_, 0.0);
-}
-
-bool LayerSlide::running() const
-{
-    return animation_->state() == QAbstractAnimation::Running;
 }

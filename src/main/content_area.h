@@ -4,8 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class KitTween;
 class QGraphicsOpacityEffect;
-class QVariantAnimation;
 
 // Holds the launcher and the section pages, each filling it, and clips what a slide moves
 // out of it. Each child carries a horizontal offset and an opacity that the slides animate.
@@ -30,7 +30,7 @@ private:
 };
 
 // One fade-and-move of a content layer: from transparent at `from` offset to full opacity at
-// offset 0, cubic, easing out.
+// offset 0, cubic, easing out, on the kit clock.
 class LayerSlide : public QObject {
     Q_OBJECT
 public:
@@ -39,12 +39,14 @@ public:
     void start(double from_offset, double seconds);
     // Stops a running slide and puts the layer at rest: full opacity, offset 0.
     void settle();
-    bool running() const;
-    QVariantAnimation *animation() const { return animation_; }
+    bool running() const { return !tween_.isNull(); }
+    // The length of the slide under way, or of the last one.
+    double seconds() const { return seconds_; }
 
 private:
     ContentArea &area_;
     QPointer<QWidget> layer_;
-    QVariantAnimation *animation_;
+    QPointer<KitTween> tween_;
     double from_ = 0.0;
+    double seconds_ = 0.0;
 };

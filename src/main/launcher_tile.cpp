@@ -1,31 +1,32 @@
 #include "main/launcher_tile.h"
 
+#include "ui/kit_motion.h"
 #include "ui/ui_kit.h"
 
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 const QString LauncherTile::TAB_ICON_DIR = QStringLiteral(":/art/tabs");
 const QString LauncherTile::TAB_ICON_FALLBACK = QStringLiteral(":/art/tabs/home.png");
 
 LauncherTile::LauncherTile(const QString &key, const QString &title, bool danger, QWidget *parent)
-    : QWidget(parent), key_(key), danger_(danger), pulse_(new QVariantAnimation(this))
+    : QWidget(parent), key_(key), danger_(danger)
 {
     setObjectName(QStringLiteral("tile_") + key);
-    setMinimumSize(TILE_MIN_WIDTH, TILE_HEIGHT);
+    setMinimumSize(UIKit::px(TILE_MIN_WIDTH), UIKit::px(TILE_HEIGHT));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
 
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(UIKit::TILE_PADDING, UIKit::TILE_PADDING, UIKit::TILE_PADDING, UIKit::TILE_PADDING);
+    const int padding = UIKit::px(UIKit::TILE_PADDING);
+    outer->setContentsMargins(padding, padding, padding, padding);
     auto *layer = new QWidget(this);
     layer->setObjectName(QStringLiteral("Layer"));
     layer->setAttribute(Qt::WA_TransparentForMouseEvents);
-    layer->setMinimumHeight(qMax(TILE_MIN_HEIGHT, TILE_HEIGHT - 2 * UIKit::TILE_PADDING));
+    layer->setMinimumHeight(UIKit::px(qMax(TILE_MIN_HEIGHT, TILE_HEIGHT - 2 * UIKit::TILE_PADDING)));
     outer->addWidget(layer);
 
     auto *layer_layout = new QVBoxLayout(layer);
@@ -37,15 +38,16 @@ LauncherTile::LauncherTile(const QString &key, const QString &title, bool danger
 
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    column->setSpacing(UIKit::px(6));
     column->addStretch(1);
     auto *icon = new QLabel(body);
     icon->setObjectName(QStringLiteral("Icon"));
-    icon->setFixedSize(TILE_ICON_SIZE, TILE_ICON_SIZE);
+    const int icon_size = UIKit::px(TILE_ICON_SIZE);
+    icon->setFixedSize(icon_size, icon_size);
     icon->setAlignment(Qt::AlignCenter);
     const QPixmap pixmap = icon_for(key);
     if (!pixmap.isNull())
-        icon->setPixmap(pixmap.scaled(TILE_ICON_SIZE, TILE_ICON_SIZE, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        icon->setPixmap(pixmap.scaled(icon_size, icon_size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     column->addWidget(icon, 0, Qt::AlignHCenter);
 
     QLabel *caption = UIKit::label(title);
@@ -60,17 +62,21 @@ LauncherTile::LauncherTile(const QString &key, const QString &title, bool danger
     caption->setPalette(palette);
     column->addWidget(caption);
     column->addStretch(1);
-
-    pulse_->setEasingCurve(QEasingCurve::OutCubic);
-    connect(pulse_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        scale_ = value.toDouble();
-        update();
-    });
+    caption_ = caption;
 }
 
 QPixmap LauncherTile::icon_for(const QString &key)
 {
     return UIKit::icon_texture(TAB_ICON_DIR + QLatin1Char('/') + key + QStringLiteral(".png"), TAB_ICON_FALLBACK);
+}
+
+int LauncherTile::width_for_caption() const
+{
+    const QFontMetrics metrics(caption_->font());
+    int widest = 0;
+    for (const QString &word : caption_->text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        widest = qMax(widest, metrics.horizontalAdvance(word));
+    return widest + 2 * UIKit::px(UIKit::TILE_PADDING);
 }
 
 StyleRef LauncherTile::style_in_force() const
@@ -80,11 +86,14 @@ StyleRef LauncherTile::style_in_force() const
 
 void LauncherTile::pulse()
 {
-    pulse_->stop();
+    if (pulse_)
+        pulse_->cancel();
     scale_ = TILE_PRESS_SCALE;
-    pulse_->setStartValue(TILE_PRESS_SCALE);
-    pulse_->setEndValue(1.0);
-    pulse_->setDuration(qRound(TILE_PRESS_ANIM * 1000.0));
+    pulse_ = new KitTween(this, TILE_PRESS_SCALE, 1.0, TILE_PRESS_ANIM, Easing::CubicOut, [this](double v) {
+        scale_ = v;
+        update();
+    });
+    connect(pulse_, &KitTween::finished, this, [this] { pulse_ = nullptr; });
     pulse_->start();
     update();
 }

@@ -2,13 +2,15 @@
 
 #include "ui/style_box.h"
 
+#include <QPointer>
 #include <QWidget>
 
+class KitTween;
 class QLabel;
-class QVariantAnimation;
 
 // One launcher tile: a painted card with the section's icon and title. Press and release of
-// the left button (or a touch, which arrives as one) ask the shell to pulse and open it.
+// the left button (or a touch, which arrives as one) ask the shell to pulse and open it. The
+// sizes below are in UI units: every one goes through the UI scale.
 class LauncherTile : public QWidget {
     Q_OBJECT
 public:
@@ -32,9 +34,13 @@ public:
     double scale() const { return scale_; }
     // The kit's tile style for the form in force (danger for the exit tile).
     StyleRef style_in_force() const;
-    QVariantAnimation *pulse_animation() const { return pulse_; }
-    // Jumps to the press scale and grows back.
+    // Jumps to the press scale and grows back on the kit clock.
     void pulse();
+    bool pulsing() const { return !pulse_.isNull(); }
+    QLabel *caption() const { return caption_; }
+    // The narrowest width that shows the caption whole: its widest word, which wrapping cannot
+    // split, plus the tile's padding.
+    int width_for_caption() const;
     // The icon of a key from the package, the fallback when it has none; null when both lack.
     static QPixmap icon_for(const QString &key);
 
@@ -54,5 +60,6 @@ private:
     bool danger_;
     bool active_ = false;
     double scale_ = 1.0;
-    QVariantAnimation *pulse_;
+    QLabel *caption_ = nullptr;
+    QPointer<KitTween> pulse_;
 };

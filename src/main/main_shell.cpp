@@ -25,6 +25,7 @@ const QString MainShell::CHAT_WINDOW_LAYOUT = QStringLiteral("scenes/chat/chat_w
 const QString MainShell::ONBOARDING_LAYOUT = QStringLiteral("scenes/onboarding/onboarding_overlay");
 const QString MainShell::HELP_LAYOUT = QStringLiteral("scenes/help/help_screen");
 const QString MainShell::LOGIN_LAYOUT = QStringLiteral("scenes/auth/login");
+const QString MainShell::LOGOUT_BUSY_TEXT = QStringLiteral("Выход из аккаунта…");
 
 MainShell::MainShell(ShellContext context, QWidget *parent) : QWidget(parent), context_(std::move(context))
 {
@@ -100,7 +101,10 @@ void MainShell::_build_view()
 {
     view_ = std::make_unique<MainShellView>(this, [this] { _on_pull_refresh(); });
     connect(view_->update_action, &QAbstractButton::clicked, this, [this] { _on_update_pressed(); });
-    connect(view_->back_button, &QAbstractButton::clicked, this, [this] { _show_launcher(); });
+    connect(view_->back_button, &QAbstractButton::clicked, this, [this] {
+        if (!logging_out_)
+            _show_launcher();
+    });
     connect(view_->offline_details, &QAbstractButton::clicked, this,
             [this] { _open_section(QStringLiteral("settings")); });
     columns_ = launcher_columns();
@@ -143,7 +147,7 @@ void MainShell::resizeEvent(QResizeEvent *event)
         if (layer)
             layer->setGeometry(rect());
     }
-    const int columns = launcher_columns();
+    const int columns = view_->columns_that_fit(launcher_columns(), width());
     if (columns != columns_) {
         columns_ = columns;
         view_->place_tiles(columns_);
@@ -152,7 +156,12 @@ void MainShell::resizeEvent(QResizeEvent *event)
 
 void MainShell::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Back && handle_back_request()) {
+    // The sign-out's overlay covers the shell: no key acts under it.
+    if (logging_out_) {
+        event->accept();
+        return;
+    }
+    if (UIKit::is_back_key(event) && handle_back_request()) {
         event->accept();
         return;
     }
@@ -248,11 +257,15 @@ QCoro::Task<> MainShell::_run_logout()
     // Set first, so the logged_out that arrives during the sign-out does not switch as well.
     leaving_ = true;
     logging_out_ = true;
+    // A server that hangs keeps the sign-out going for a while: the shell says so and takes
+    // no presses meanwhile.
+    UIKit::set_busy(this, true, LOGOUT_BUSY_TEXT);
     QPointer<MainShell> self(this);
     co_await context_.session->logout();
     if (!self)
         co_return;
     logging_out_ = false;
+    UIKit::set_busy(this, false);
     _go(LOGIN_LAYOUT);
 }
 

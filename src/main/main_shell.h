@@ -56,6 +56,8 @@ public:
     // The update page opened when the server names none (a build setting).
     static const QString DEFAULT_UPDATE_URL;
     static const QString UPDATE_PATH;
+    // Shown on the busy overlay while a sign-out runs.
+    static const QString LOGOUT_BUSY_TEXT;
 
     explicit MainShell(ShellContext context, QWidget *parent = nullptr);
     ~MainShell() override;

@@ -8,6 +8,7 @@
 #include "main/shell_contract.h"
 #include "main/tab_keys.h"
 #include "services/config.h"
+#include "ui/kit_dialog.h"
 
 #include <QJsonObject>
 #include <QScrollArea>
@@ -97,11 +98,20 @@ void MainShell::_rebuild_tiles(const QStringList &keys)
 {
     const QList<LauncherTile *> tiles = view_->set_tiles(keys, EXIT_TAB_KEY);
     for (LauncherTile *tile : tiles) {
-        connect(tile, &LauncherTile::pressed, this, &MainShell::_pulse_tile);
-        connect(tile, &LauncherTile::released, this, [this](const QString &k) { _open_section(k); });
+        // Under the sign-out's overlay no tile goes through, whatever reaches it.
+        connect(tile, &LauncherTile::pressed, this, [this](const QString &k) {
+            if (!logging_out_)
+                _pulse_tile(k);
+        });
+        connect(tile, &LauncherTile::released, this, [this](const QString &k) {
+            if (!logging_out_)
+                _open_section(k);
+        });
     }
-    if (!tiles.isEmpty())
+    if (!tiles.isEmpty()) {
+        columns_ = view_->columns_that_fit(launcher_columns(), width());
         view_->place_tiles(columns_);
+    }
     _apply_unread_badge();
     _refresh_settings_hint();
 }
@@ -171,6 +181,14 @@ void MainShell::_show_launcher(bool immediate)
 
 bool MainShell::handle_back_request()
 {
+    // The logout question is answered "no"; a running sign-out takes back as well, so that
+    // nothing moves under its overlay.
+    if (logout_dialog_) {
+        logout_dialog_->close_dialog();
+        return true;
+    }
+    if (logging_out_)
+        return true;
     if (section_open_) {
         _show_launcher();
         return true;

@@ -357,6 +357,20 @@ QList<LauncherTile *> MainShellView::set_tiles(const QStringList &keys, const QS
     return added;
 }
 
+int MainShellView::columns_that_fit(int wanted, int shell_width) const
+{
+    int needed = 0;
+    for (const LauncherTile *tile : tiles)
+        needed = qMax(needed, tile->width_for_caption());
+    const int margins = column->layout()->contentsMargins().left() + column->layout()->contentsMargins().right();
+    const int grid = shell_width - margins;
+    const int spacing = tiles_grid->horizontalSpacing();
+    int columns = qMax(1, wanted);
+    while (columns > 1 && (grid - (columns - 1) * spacing) / columns < needed)
+        --columns;
+    return columns;
+}
+
 void MainShellView::place_tiles(int columns)
 {
     for (const QString &key : tile_order)

@@ -52,6 +52,8 @@ public:
     // the new tiles, not yet placed.
     QList<LauncherTile *> set_tiles(const QStringList &keys, const QString &danger_key);
     void place_tiles(int columns);
+    // At most `wanted` columns, fewer where the tiles of a shell this wide would cut a caption.
+    int columns_that_fit(int wanted, int shell_width) const;
     QHash<QString, LauncherTile *> tiles;
     QStringList tile_order;
 

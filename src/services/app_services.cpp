@@ -16,6 +16,8 @@
 #include "services/session.h"
 #include "settings/settings_store.h"
 
+#include <QPointer>
+
 namespace {
 
 // The notification categories and quiet hours as the settings file holds them.
@@ -43,7 +45,7 @@ private:
 const QString AppServices::VAULT_SERVICE = QStringLiteral("zorvel");
 
 AppServices::AppServices(Options options)
-    : QObject(nullptr), data_(std::move(options.data))
+    : QObject(nullptr), data_(std::move(options.data)), tokens_option_(options.tokens)
 {
     if (!options.clock)
         own_clock_ = std::make_unique<SystemClock>();
@@ -70,11 +72,28 @@ AppServices::AppServices(Options options)
 
 QCoro::Task<std::unique_ptr<AppServices>> AppServices::create(Options options)
 {
-    TokenHolder *tokens = options.tokens;
-    std::unique_ptr<AppServices> services(new AppServices(std::move(options)));
-    co_await services->session_->load();
-    services->_start_after_session(tokens);
+    std::unique_ptr<AppServices> services = make(std::move(options));
+    co_await services->start();
     co_return services;
+}
+
+std::unique_ptr<AppServices> AppServices::make(Options options)
+{
+    return std::unique_ptr<AppServices>(new AppServices(std::move(options)));
+}
+
+QCoro::Task<> AppServices::start()
+{
+    if (starting_)
+        co_return;
+    starting_ = true;
+    QPointer<AppServices> self(this);
+    co_await session_->load();
+    if (!self)
+        co_return;
+    _start_after_session(tokens_option_);
+    ready_ = true;
+    emit became_ready();
 }
 
 void AppServices::_start_after_session(TokenHolder *tokens)

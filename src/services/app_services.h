@@ -46,6 +46,13 @@ public:
     // Starts every service in order; Session has read its stored sign-in before the API
     // client starts and copies the access token.
     static QCoro::Task<std::unique_ptr<AppServices>> create(Options options);
+    // The same in two steps, so that a window can show before the credential store (which may
+    // take seconds) has answered: make() builds what needs no stored sign-in (the clock, the
+    // platform, the config and settings, an unloaded Session); start() reads the sign-in and
+    // starts the rest. Until ready() the API client and the services after it do not exist.
+    static std::unique_ptr<AppServices> make(Options options);
+    QCoro::Task<> start();
+    bool ready() const { return ready_; }
     ~AppServices() override;
 
     const DataFolder &data() const { return data_; }
@@ -63,12 +70,19 @@ public:
     ChatClient &chat() const { return *chat_; }
     AdsService &ads() const { return *ads_; }
 
+signals:
+    // Once, when start() has started every service.
+    void became_ready();
+
 private:
     explicit AppServices(Options options);
     // The services that need the restored sign-in.
     void _start_after_session(TokenHolder *tokens);
 
     DataFolder data_;
+    TokenHolder *tokens_option_ = nullptr;
+    bool starting_ = false;
+    bool ready_ = false;
     std::unique_ptr<Clock> own_clock_;
     std::unique_ptr<SystemServices> own_system_;
     std::unique_ptr<TokenVault> own_vault_;

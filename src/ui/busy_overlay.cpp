@@ -54,6 +54,8 @@ BusyOverlay::BusyOverlay(const QString &text, QWidget *parent) : QWidget(parent)
     setObjectName(QString::fromLatin1(NAME));
     setAttribute(Qt::WA_AcceptTouchEvents, true);
     setAttribute(Qt::WA_NoSystemBackground, true);
+    // Takes the focus from what it covers, so that keys do not act under it either.
+    setFocusPolicy(Qt::StrongFocus);
 
     auto *dim = new BusyDim(this);
     new ParentFill(dim);
@@ -134,6 +136,9 @@ void BusyOverlay::set_busy(QWidget *host, bool on, const QString &text)
         overlay = new BusyOverlay(text, host);
         overlay->show();
         raise_over_host(overlay);
+        const QWidget *focus = QApplication::focusWidget();
+        if (focus && (focus == host || host->isAncestorOf(focus)))
+            overlay->setFocus(Qt::OtherFocusReason);
         return;
     }
     if (!overlay || overlay->leaving_)
@@ -162,6 +167,8 @@ bool BusyOverlay::event(QEvent *event)
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd:
     case QEvent::TouchCancel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
         event->accept();
         return true;
     default:

@@ -42,6 +42,8 @@ KitDialog::KitDialog(QWidget *host, const QString &title, const QString &text) :
     buttons_ = UIKit::hbox(8);
     panel_->column()->addWidget(buttons_);
 
+    // Takes the focus when it opens, so that the back keys reach it before its host.
+    setFocusPolicy(Qt::StrongFocus);
     if (host) {
         host->installEventFilter(this);
         setGeometry(host->rect());
@@ -106,6 +108,17 @@ void KitDialog::paintEvent(QPaintEvent *)
     p.fillRect(rect(), KitColor::at_opacity(Qt::black, UIKit::DIM_ALPHA));
 }
 
+void KitDialog::keyPressEvent(QKeyEvent *event)
+{
+    // Dismissed with no choice, as the cancel button would leave things; nothing behind sees it.
+    if (UIKit::is_back_key(event)) {
+        event->accept();
+        close_dialog();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void KitDialog::mousePressEvent(QMouseEvent *event)
 {
     // The dim takes every touch so nothing below reacts while the dialog is up.
@@ -121,14 +134,4 @@ void KitDialog::mouseReleaseEvent(QMouseEvent *event)
     pressed_outside_ = false;
     if (dismissible_ && outside && event->button() == Qt::LeftButton)
         close_dialog();
-}
-
-void KitDialog::keyPressEvent(QKeyEvent *event)
-{
-    if (dismissible_ && (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back)) {
-        event->accept();
-        close_dialog();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }

@@ -11,8 +11,9 @@ class QLabel;
 
 // A dialog built in code: a dim over its host and a centred panel with a title, a text, the
 // caller's own content and a row of buttons. It never blocks: a button press reports its index
-// through `chosen` and closes the dialog, which then emits `closed` and frees itself. Tests
-// press its buttons by object name.
+// through `chosen` and closes the dialog, which then emits `closed` and frees itself. A back key
+// (Escape on a desktop) dismisses it the same way without a choice. Tests press its buttons by
+// object name.
 class KitDialog : public QWidget {
     Q_OBJECT
 public:
@@ -22,7 +23,7 @@ public:
     KitButton *add_button(const QString &text, bool primary = false, const QString &name = {}, bool keep_open = false);
     // Lays the buttons one below the other, for rows too long for a phone's width.
     void stack_buttons();
-    // Back, Escape and a tap outside the panel close (and so free) the dialog.
+    // A tap outside the panel closes (and so frees) the dialog too, as a back key always does.
     void set_dismissible(bool on) { dismissible_ = on; }
     bool dismissible() const { return dismissible_; }
     KitPanel *panel() const { return panel_; }
@@ -40,9 +41,9 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QPointer<QWidget> host_;

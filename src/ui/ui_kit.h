@@ -45,6 +45,7 @@
 
 class QAbstractButton;
 class QBoxLayout;
+class QKeyEvent;
 class QLabel;
 class QScrollArea;
 class QWidget;
@@ -226,5 +227,8 @@ public:
     static void watch_safe_area(QWidget *root, int extra_top = 0);
     static void set_busy(QWidget *host, bool on, const QString &text = QStringLiteral("Загрузка…"));
     static QWidget *busy(const QString &text = QStringLiteral("Загрузка…"));
+    // The keys that ask for "back": the system back key, and on a desktop Escape, Alt+Left
+    // and Backspace, the last only while no text field has the focus (there it deletes).
+    static bool is_back_key(const QKeyEvent *event);
     static QWidget *gradient_bg();
 };

@@ -4,6 +4,13 @@
 #include "ui/safe_area.h"
 #include "ui/ui_kit.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
 static_assert(UIKit::MIN_SCREEN_MARGIN == SafeArea::MIN_SCREEN_MARGIN);
 
 QMarginsF UIKit::safe_area_insets()
@@ -39,4 +46,28 @@ QWidget *UIKit::busy(const QString &text)
 QWidget *UIKit::gradient_bg()
 {
     return new GlowBackground;
+}
+
+bool UIKit::is_back_key(const QKeyEvent *event)
+{
+    if (!event)
+        return false;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    switch (event->key()) {
+    case Qt::Key_Back:
+        return true;
+    case Qt::Key_Escape:
+        return modifiers == Qt::NoModifier;
+    case Qt::Key_Left:
+        return modifiers == Qt::AltModifier;
+    case Qt::Key_Backspace: {
+        if (modifiers != Qt::NoModifier)
+            return false;
+        const QWidget *focus = QApplication::focusWidget();
+        return !(qobject_cast<const QLineEdit *>(focus) || qobject_cast<const QTextEdit *>(focus)
+                 || qobject_cast<const QPlainTextEdit *>(focus) || qobject_cast<const QAbstractSpinBox *>(focus));
+    }
+    default:
+        return false;
+    }
 }

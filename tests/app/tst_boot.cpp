@@ -42,6 +42,7 @@ private slots:
     void init();
     void cleanup();
     void pin_lock_opens_without_touching_the_server();
+    void splash_is_up_before_the_credential_store_answers();
     void nobody_signed_in_goes_to_sign_in();
     void signed_in_routes_data();
     void signed_in_routes();
@@ -57,6 +58,8 @@ private slots:
 
 private:
     // Starts the services over the fake server's address, optionally signed in with a PIN.
+    // With a PIN the services start again, as the app does, from the stored sign-in: nothing
+    // the sign-in itself set going (the monitor, the push device) is left running.
     void start_app(const QString &base_url, bool signed_in, bool pin = false);
     // Shows the splash and lets its first frame pass, after which the route starts.
     void show_boot();
@@ -102,8 +105,16 @@ void TestBoot::start_app(const QString &base_url, bool signed_in, bool pin)
         services.session().save_login(sign_in_reply());
         QCoro::waitFor(services.session().vault_idle());
     }
-    if (pin)
+    if (pin) {
         QVERIFY(services.settings().set_pin(QStringLiteral("2580")));
+        // What the sign-in sent (the probe, the inbox) has arrived before the restart, so that
+        // nothing of it is counted against the app that starts next.
+        if (base_url == server_->base_url()) {
+            QTRY_VERIFY(!server_->requests_to("/health").isEmpty());
+            QTRY_VERIFY(!server_->requests_to("/notifications").isEmpty());
+        }
+        app_->start();
+    }
     server_->clear_requests();
 }
 
@@ -136,7 +147,10 @@ bool TestBoot::finish_route()
 
 void TestBoot::pin_lock_opens_without_touching_the_server()
 {
-    start_app(FakeSchoolServer::closed_base_url(), true, true);
+    start_app(server_->base_url(), true, true);
+    QVERIFY(app_->services->session().is_logged_in());
+    QVERIFY(!app_->services->api().is_health_monitoring());
+    QSignalSpy probes(&app_->services->api(), &ApiClient::health_check_started);
     show_boot();
     QCOMPARE(boot_->status(), QStringLiteral("Введите PIN-код"));
     QCOMPARE(boot_->target(), Screens::LOCK);
@@ -148,6 +162,36 @@ void TestBoot::pin_lock_opens_without_touching_the_server()
     QVERIFY(!boot_);
     QVERIFY(!app_->services->api().is_health_monitoring());
     QVERIFY(app_->services->session().is_logged_in());
+    // The server is there and answers, yet the locked app has asked it nothing.
+    QCOMPARE(probes.count(), 0);
+    QCOMPARE(server_->requests().size(), 0);
+}
+
+void TestBoot::splash_is_up_before_the_credential_store_answers()
+{
+    start_app(server_->base_url(), true);
+    // The app starts again over the stored sign-in; the credential store is slow to answer.
+    app_->vault.hold();
+    AppServices &services = app_->make();
+    show_boot();
+    services.start();
+    QVERIFY(!services.ready());
+    QVERIFY(window_->isVisible() && boot_->isVisible());
+    QCOMPARE(boot_->status(), QStringLiteral("Загрузка…"));
+    // The splash comes in while it waits, and decides nothing yet.
+    app_->clock.advance(qint64(Boot::LOGO_IN_SEC * 1000));
+    QCOMPARE(KitTransform::find(boot_->column())->opacity(), 1.0);
+    QVERIFY(boot_->is_pulsing());
+    QVERIFY(boot_->target().isEmpty());
+    QVERIFY(server_->requests().isEmpty());
+    QVERIFY(!window_->grab().isNull());
+
+    app_->vault.release();
+    QTRY_VERIFY(services.ready());
+    QVERIFY(services.session().is_logged_in());
+    QVERIFY(finish_route());
+    QCOMPARE(navigator_->current_path(), Screens::MAIN);
+    QCOMPARE(server_->requests_to("/auth/me").size(), 1);
 }
 
 void TestBoot::nobody_signed_in_goes_to_sign_in()

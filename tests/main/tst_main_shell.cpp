@@ -10,22 +10,25 @@
 #include "services/api_client.h"
 #include "services/config.h"
 #include "settings/settings_store.h"
+#include "settings/ui_scale.h"
 #include "shell_fixtures.h"
 #include "temp_data_folder.h"
 #include "test_clock.h"
+#include "ui/busy_overlay.h"
 #include "ui/kit_dialog.h"
+#include "ui/kit_motion.h"
 #include "ui/kit_platform.h"
 #include "ui/ui_kit.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QAbstractButton>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
-#include <QVariantAnimation>
 
 #include <memory>
 
@@ -83,6 +86,8 @@ private slots:
     void column_rule_data();
     void column_rule();
     void resize_switches_columns_without_rebuilding_tiles();
+    void captions_fit_their_tiles_at_every_scale_data();
+    void captions_fit_their_tiles_at_every_scale();
     void open_and_return_slide_and_pulse();
     void tile_press_pulses_twice_and_opens();
     void theme_switch_rebuilds_the_shell_and_keeps_its_layers();
@@ -101,10 +106,13 @@ private slots:
     void help_screen_does_not_stack();
     void logout_confirm_switches_once_while_logged_out_arrives();
     void logout_cancel_discards_the_dialog();
+    void sign_out_covers_the_shell_until_it_ends();
     void forced_logout_switches_to_sign_in();
     void failed_screen_switch_toasts_data();
     void failed_screen_switch_toasts();
+    void back_from_a_section_data();
     void back_from_a_section();
+    void back_keys_dismiss_the_logout_question();
     void start_up_connects_chat_fetches_inbox_and_watches_health();
     void offline_banner_follows_the_server();
     void saved_theme_is_applied_at_start();
@@ -189,6 +197,7 @@ void TestMainShell::init()
 void TestMainShell::cleanup()
 {
     shell_.reset();
+    UiScale::set_factor(UiScale::DEFAULT_FACTOR);
     // A probe on its way is let finish, so that no request outlives the client.
     QTRY_VERIFY(!probe_pending_);
     chat_.reset();
@@ -447,6 +456,48 @@ void TestMainShell::resize_switches_columns_without_rebuilding_tiles()
     QCOMPARE(shell_->tile_of(QStringLiteral("home")), tile.data());
 }
 
+void TestMainShell::captions_fit_their_tiles_at_every_scale_data()
+{
+    QTest::addColumn<double>("scale");
+    for (const QJsonObject &preset : SettingsStore::scale_presets()) {
+        const double scale = SettingsStore::scale_of(preset.value(QStringLiteral("value")));
+        QTest::newRow(qPrintable(preset.value(QStringLiteral("title")).toString())) << scale;
+    }
+    QTest::newRow("largest own") << SettingsStore::SCALE_MAX;
+}
+
+void TestMainShell::captions_fit_their_tiles_at_every_scale()
+{
+    QFETCH(double, scale);
+    UiScale::set_factor(scale);
+    // Between them a teacher and an administrator see every section there is.
+    for (const QString &role : {QStringLiteral("teacher"), QStringLiteral("admin")}) {
+        session_->sign_in(role, ALL_PERMITTED, true);
+        make_shell();
+        shell_->resize(360, 800); // a narrow phone
+        shell_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shell_.get()));
+        QVERIFY(shell_->grid_columns() >= 2);
+        for (const QString &key : shell_->tile_keys()) {
+            LauncherTile *tile = shell_->tile_of(key);
+            QLabel *caption = tile->caption();
+            // The tile's own sizes follow the scale too.
+            QCOMPARE(tile->findChild<QLabel *>(QStringLiteral("Icon"))->width(),
+                     UIKit::px(LauncherTile::TILE_ICON_SIZE));
+            QCOMPARE(caption->font().pixelSize(), UIKit::font(LauncherTile::TILE_CAPTION_FONT_SIZE).pixelSize());
+            const int room = caption->contentsRect().width();
+            for (const QString &word : caption->text().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                const int need = caption->fontMetrics().horizontalAdvance(word);
+                QVERIFY2(need <= room, qPrintable(QStringLiteral("%1: %2 > %3 at %4 columns")
+                                                      .arg(word).arg(need).arg(room).arg(shell_->grid_columns())));
+            }
+            QVERIFY(tile->geometry().right() < shell_->width());
+        }
+        shell_.reset();
+    }
+    UiScale::set_factor(UiScale::DEFAULT_FACTOR);
+}
+
 void TestMainShell::open_and_return_slide_and_pulse()
 {
     session_->sign_in(QStringLiteral("student"), {"home", "tickets"}, false);
@@ -467,11 +518,14 @@ void TestMainShell::open_and_return_slide_and_pulse()
     QVERIFY(shell_->section_slide()->running());
     QCOMPARE(content->opacity(tabs), 0.0);
     QCOMPARE(content->offset(tabs), MainShell::SECTION_SLIDE);
-    QCOMPARE(shell_->section_slide()->animation()->duration(), 200);
-    QCOMPARE(shell_->section_slide()->animation()->easingCurve().type(), QEasingCurve::OutCubic);
+    QCOMPARE(shell_->section_slide()->seconds(), MainShell::SECTION_ANIM);
     QCOMPARE(shell_->tile_of(QStringLiteral("home"))->scale(), LauncherTile::TILE_PRESS_SCALE);
     QCOMPARE(taps_, 1);
-    shell_->section_slide()->animation()->setCurrentTime(200);
+    // Cubic, easing out: well past half way at half the time.
+    clock_->advance(100);
+    QVERIFY(content->opacity(tabs) > 0.8 && content->opacity(tabs) < 1.0);
+    clock_->advance(100 + FrameLoop::FRAME_MS);
+    QVERIFY(!shell_->section_slide()->running());
     QCOMPARE(content->opacity(tabs), 1.0);
     QCOMPARE(content->offset(tabs), 0.0);
 
@@ -488,8 +542,9 @@ void TestMainShell::open_and_return_slide_and_pulse()
     QVERIFY(back->isHidden() && info->isHidden());
     QVERIFY(shell_->launcher_slide()->running());
     QCOMPARE(content->offset(launcher), -MainShell::LAUNCHER_SLIDE);
-    QCOMPARE(shell_->launcher_slide()->animation()->duration(), 160);
-    shell_->launcher_slide()->animation()->setCurrentTime(160);
+    QCOMPARE(shell_->launcher_slide()->seconds(), MainShell::LAUNCHER_ANIM);
+    clock_->advance(160 + FrameLoop::FRAME_MS);
+    QVERIFY(!shell_->launcher_slide()->running());
     QCOMPARE(content->offset(launcher), 0.0);
     QCOMPARE(content->opacity(launcher), 1.0);
 
@@ -513,13 +568,16 @@ void TestMainShell::tile_press_pulses_twice_and_opens()
     QTest::mousePress(tile, Qt::LeftButton);
     QCOMPARE(taps_, 1);
     QCOMPARE(tile->scale(), LauncherTile::TILE_PRESS_SCALE);
-    QCOMPARE(tile->pulse_animation()->duration(), 150);
+    QVERIFY(tile->pulsing());
     QVERIFY(!shell_->section_open());
     QTest::mouseRelease(tile, Qt::LeftButton);
     QCOMPARE(taps_, 2);
     QCOMPARE(shell_->_current_section_key(), QStringLiteral("tickets"));
-    tile->pulse_animation()->setCurrentTime(150);
+    clock_->advance(75);
+    QVERIFY(tile->scale() > LauncherTile::TILE_PRESS_SCALE && tile->scale() < 1.0);
+    clock_->advance(75 + FrameLoop::FRAME_MS);
     QCOMPARE(tile->scale(), 1.0);
+    QVERIFY(!tile->pulsing());
 
     // A finger does the same as the left button.
     shell_->_show_launcher(true);
@@ -930,6 +988,43 @@ void TestMainShell::logout_cancel_discards_the_dialog()
     QVERIFY(shell_->findChild<QWidget *>(QStringLiteral("LogoutDialog")));
 }
 
+void TestMainShell::sign_out_covers_the_shell_until_it_ends()
+{
+    session_->sign_in(QStringLiteral("student"), {"home", "tickets"}, false);
+    session_->hold_logout = true;
+    switch_code_ = 1; // the sign-in screen does not open: the shell stays after the sign-out
+    make_shell();
+    shell_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shell_.get()));
+    QVERIFY(shell_->_open_section(QStringLiteral("home")));
+    shell_->_confirm_logout();
+    QTest::mouseClick(shell_->findChild<QAbstractButton *>(QStringLiteral("LogoutConfirm")), Qt::LeftButton);
+    QCOMPARE(session_->logouts, 1);
+
+    BusyOverlay *overlay = BusyOverlay::of(shell_.get());
+    QVERIFY(overlay && overlay->isVisible());
+    QCOMPARE(overlay->geometry(), shell_->rect());
+    QCOMPARE(overlay->text(), MainShell::LOGOUT_BUSY_TEXT);
+    const int taps = taps_;
+    // Neither the back keys nor the header's back button act under it.
+    for (int key : {int(Qt::Key_Escape), int(Qt::Key_Back), int(Qt::Key_Backspace)})
+        QTest::keyClick(shell_.get(), Qt::Key(key));
+    QTest::keyClick(shell_.get(), Qt::Key_Left, Qt::AltModifier);
+    QTest::mouseClick(shell_->findChild<QAbstractButton *>(QStringLiteral("BackButton")), Qt::LeftButton);
+    QVERIFY(shell_->handle_back_request());
+    QCOMPARE(shell_->_current_section_key(), QStringLiteral("home"));
+    // Nor a tile, had the launcher been up when the sign-out began.
+    shell_->_show_launcher(true);
+    LauncherTile *tile = shell_->tile_of(QStringLiteral("tickets"));
+    QTest::mouseClick(tile, Qt::LeftButton);
+    QVERIFY(!shell_->section_open());
+    QCOMPARE(taps_, taps);
+
+    emit session_->released();
+    QTRY_COMPARE(switches_, QStringList{LOGIN});
+    QTRY_VERIFY(!BusyOverlay::of(shell_.get()));
+}
+
 void TestMainShell::forced_logout_switches_to_sign_in()
 {
     session_->sign_in(QStringLiteral("student"), {"home"}, false);
@@ -982,21 +1077,79 @@ void TestMainShell::failed_screen_switch_toasts()
     QVERIFY(api_->is_health_monitoring());
 }
 
+void TestMainShell::back_from_a_section_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("in_text_field");
+    QTest::addColumn<bool>("back");
+    QTest::newRow("system back") << int(Qt::Key_Back) << Qt::KeyboardModifiers() << false << true;
+    QTest::newRow("escape") << int(Qt::Key_Escape) << Qt::KeyboardModifiers() << false << true;
+    QTest::newRow("alt+left") << int(Qt::Key_Left) << Qt::KeyboardModifiers(Qt::AltModifier) << false << true;
+    QTest::newRow("backspace") << int(Qt::Key_Backspace) << Qt::KeyboardModifiers() << false << true;
+    QTest::newRow("backspace in a text field") << int(Qt::Key_Backspace) << Qt::KeyboardModifiers() << true << false;
+    QTest::newRow("escape in a text field") << int(Qt::Key_Escape) << Qt::KeyboardModifiers() << true << true;
+    QTest::newRow("plain left") << int(Qt::Key_Left) << Qt::KeyboardModifiers() << false << false;
+}
+
 void TestMainShell::back_from_a_section()
 {
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, in_text_field);
+    QFETCH(bool, back);
     session_->sign_in(QStringLiteral("student"), {"home"}, false);
     make_shell();
+    shell_->show();
     QVERIFY(!shell_->handle_back_request());
     QVERIFY(shell_->_open_section(QStringLiteral("home")));
-    QKeyEvent back(QEvent::KeyPress, Qt::Key_Back, Qt::NoModifier);
-    QApplication::sendEvent(shell_.get(), &back);
-    QVERIFY(back.isAccepted());
-    QVERIFY(!shell_->section_open());
+    QWidget *target = shell_.get();
+    if (in_text_field) {
+        auto *field = new QLineEdit(QStringLiteral("текст"), stub(QStringLiteral("home")));
+        field->show();
+        field->setFocus();
+        target = field;
+    }
+    QTest::keyClick(target, Qt::Key(key), modifiers);
+    QCOMPARE(shell_->section_open(), !back);
+    if (!back)
+        return;
+    // On the launcher there is nothing to go back to: the key is left to the app.
     QVERIFY(!shell_->handle_back_request());
+    QKeyEvent again(QEvent::KeyPress, Qt::Key(key), modifiers);
+    QApplication::sendEvent(shell_.get(), &again);
+    QVERIFY(!again.isAccepted());
 
     QVERIFY(shell_->_open_section(QStringLiteral("home")));
     QTest::mouseClick(shell_->findChild<QAbstractButton *>(QStringLiteral("BackButton")), Qt::LeftButton);
     QVERIFY(!shell_->section_open());
+}
+
+void TestMainShell::back_keys_dismiss_the_logout_question()
+{
+    session_->sign_in(QStringLiteral("student"), {"home"}, false);
+    make_shell();
+    shell_->show();
+    QVERIFY(shell_->_open_section(QStringLiteral("home")));
+    for (int key : {int(Qt::Key_Escape), int(Qt::Key_Back)}) {
+        shell_->_confirm_logout();
+        QPointer<KitDialog> dialog = shell_->findChild<KitDialog *>(QStringLiteral("LogoutDialog"));
+        QVERIFY(dialog && dialog->isVisible());
+        // Sent to the shell: the question goes, the section under it stays.
+        QTest::keyClick(shell_.get(), Qt::Key(key));
+        QVERIFY(dialog.isNull() || !dialog->isVisible());
+        QVERIFY(shell_->section_open());
+        QCOMPARE(session_->logouts, 0);
+        QVERIFY(!shell_->leaving());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Sent to the question itself.
+    shell_->_confirm_logout();
+    QPointer<KitDialog> dialog = shell_->findChild<KitDialog *>(QStringLiteral("LogoutDialog"));
+    QTest::keyClick(dialog.data(), Qt::Key_Escape);
+    QVERIFY(dialog.isNull() || !dialog->isVisible());
+    QVERIFY(shell_->section_open());
+    QCOMPARE(session_->logouts, 0);
 }
 
 void TestMainShell::start_up_connects_chat_fetches_inbox_and_watches_health()

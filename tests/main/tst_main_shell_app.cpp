@@ -15,7 +15,9 @@
 #include "services/session.h"
 #include "settings/settings_store.h"
 #include "test_app.h"
+#include "settings/ui_scale.h"
 #include "ui/haptics.h"
+#include "ui/kit_motion.h"
 #include "ui/ui_kit.h"
 
 #include <QAbstractButton>
@@ -24,7 +26,6 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
-#include <QVariantAnimation>
 
 #include <memory>
 
@@ -199,29 +200,35 @@ void TestMainShellApp::launcher_pictures_data()
 {
     QTest::addColumn<QString>("login");
     QTest::addColumn<QString>("mode");
-    QTest::newRow("student dark") << "student" << "dark";
-    QTest::newRow("student light") << "student" << "light";
-    QTest::newRow("admin dark") << "admin" << "dark";
-    QTest::newRow("admin light") << "admin" << "light";
+    QTest::addColumn<double>("scale");
+    QTest::newRow("student dark") << "student" << "dark" << 1.0;
+    QTest::newRow("student light") << "student" << "light" << 1.0;
+    QTest::newRow("admin dark") << "admin" << "dark" << 1.0;
+    QTest::newRow("admin light") << "admin" << "light" << 1.0;
+    QTest::newRow("admin dark largest") << "admin" << "dark" << SettingsStore::SCALE_MAX;
 }
 
 void TestMainShellApp::launcher_pictures()
 {
     QFETCH(QString, login);
     QFETCH(QString, mode);
+    QFETCH(double, scale);
     app_->services->settings().save_theme_mode(mode);
+    SettingsStore::apply_scale(window_.get(), scale);
     MainShell *shell = open_shell_as(login);
     QVERIFY(shell);
     window_->show();
     QCOMPARE(UIKit::theme_mode(), mode);
     const QString folder = QDir::current().filePath(QStringLiteral("shots"));
     QDir().mkpath(folder);
-    QVERIFY(window_->grab().save(QStringLiteral("%1/launcher_%2_%3.png").arg(folder, login, mode)));
+    const QString suffix = scale == 1.0 ? QString() : QStringLiteral("_x%1").arg(scale);
+    QVERIFY(window_->grab().save(QStringLiteral("%1/launcher_%2_%3%4.png").arg(folder, login, mode, suffix)));
     QVERIFY(shell->_open_section(QStringLiteral("home")));
-    shell->section_slide()->animation()->setCurrentTime(shell->section_slide()->animation()->duration());
-    QVERIFY(window_->grab().save(QStringLiteral("%1/section_%2_%3.png").arg(folder, login, mode)));
+    app_->clock.advance(qint64(MainShell::SECTION_ANIM * 1000) + FrameLoop::FRAME_MS);
+    QVERIFY(window_->grab().save(QStringLiteral("%1/section_%2_%3%4.png").arg(folder, login, mode, suffix)));
     shell->_confirm_logout();
-    QVERIFY(window_->grab().save(QStringLiteral("%1/logout_%2_%3.png").arg(folder, login, mode)));
+    QVERIFY(window_->grab().save(QStringLiteral("%1/logout_%2_%3%4.png").arg(folder, login, mode, suffix)));
+    UiScale::set_factor(UiScale::DEFAULT_FACTOR);
 }
 
 void TestMainShellApp::shell_rereads_the_vibration_switch()

@@ -25,13 +25,27 @@ struct TestApp {
     AppServices &start()
     {
         services.reset();
+        services = QCoro::waitFor(AppServices::create(options()));
+        return *services;
+    }
+
+    // Builds the services without starting them, as the app does before its window appears;
+    // the test calls start() on them when it wants.
+    AppServices &make()
+    {
+        services.reset();
+        services = AppServices::make(options());
+        return *services;
+    }
+
+    AppServices::Options options()
+    {
         AppServices::Options options;
         options.data = dir.folder();
         options.clock = &clock;
         options.system = &system;
         options.vault = &vault;
         options.plugins = &plugins;
-        services = QCoro::waitFor(AppServices::create(options));
-        return *services;
+        return options;
     }
 };

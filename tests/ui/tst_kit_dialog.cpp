@@ -13,6 +13,8 @@ private slots:
     void keep_open_button_stays();
     void follows_the_host_size();
     void handler_may_free_the_host();
+    void back_keys_dismiss_data();
+    void back_keys_dismiss();
 };
 
 void TestKitDialog::button_reports_and_closes()
@@ -36,6 +38,40 @@ void TestKitDialog::button_reports_and_closes()
     QCOMPARE(closed.count(), 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!dialog);
+}
+
+void TestKitDialog::back_keys_dismiss_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("dismissed");
+    QTest::newRow("escape") << int(Qt::Key_Escape) << Qt::KeyboardModifiers() << true;
+    QTest::newRow("system back") << int(Qt::Key_Back) << Qt::KeyboardModifiers() << true;
+    QTest::newRow("alt+left") << int(Qt::Key_Left) << Qt::KeyboardModifiers(Qt::AltModifier) << true;
+    QTest::newRow("backspace") << int(Qt::Key_Backspace) << Qt::KeyboardModifiers() << true;
+    QTest::newRow("plain left") << int(Qt::Key_Left) << Qt::KeyboardModifiers() << false;
+    QTest::newRow("ctrl+escape") << int(Qt::Key_Escape) << Qt::KeyboardModifiers(Qt::ControlModifier) << false;
+}
+
+void TestKitDialog::back_keys_dismiss()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, dismissed);
+    QWidget host;
+    host.resize(400, 600);
+    host.show();
+    QPointer<KitDialog> dialog = new KitDialog(&host, QStringLiteral("Выход"));
+    dialog->add_button(QStringLiteral("Отмена"));
+    dialog->add_button(QStringLiteral("Выйти"), true);
+    QSignalSpy chosen(dialog.data(), &KitDialog::chosen);
+    QSignalSpy closed(dialog.data(), &KitDialog::closed);
+    dialog->open();
+    QTest::keyClick(dialog.data(), Qt::Key(key), modifiers);
+    // Dismissed is not chosen: nothing is confirmed by a back key.
+    QCOMPARE(chosen.count(), 0);
+    QCOMPARE(closed.count(), dismissed ? 1 : 0);
+    QCOMPARE(dialog->isVisible(), !dismissed);
 }
 
 void TestKitDialog::keep_open_button_stays()
