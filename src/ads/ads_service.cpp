@@ -3,6 +3,7 @@
 #include "ads/ads_banner.h"
 #include "ads/ads_requests.h"
 #include "ads/ads_watchdog.h"
+#include "platform/app_lifecycle.h"
 #include "platform/clock.h"
 
 #include <QMetaObject>
@@ -69,7 +70,8 @@ void AdsService::start()
         session_timer_ = clock_.create_timer(this);
         connect(session_timer_, &ClockTimer::timeout, this, &AdsService::_on_session_tick);
         last_tick_ms_ = clock_.monotonic_ms();
-        session_timer_->start(SESSION_TICK_MS);
+        if (!in_background_)
+            session_timer_->start(SESSION_TICK_MS);
     }
     QMetaObject::invokeMethod(this, &AdsService::init_sdk, Qt::QueuedConnection);
 }
@@ -257,12 +259,48 @@ void AdsService::pace(const QString &reason_text)
     requests_->request(Kind::Interstitial, true);
 }
 
+void AdsService::watch_lifecycle(AppLifecycle &lifecycle)
+{
+    connect(&lifecycle, &AppLifecycle::backgrounded, this, &AdsService::_on_backgrounded, Qt::UniqueConnection);
+    connect(&lifecycle, &AppLifecycle::resumed, this, &AdsService::_on_resumed, Qt::UniqueConnection);
+    const Qt::ApplicationState state = lifecycle.state();
+    if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended)
+        _on_backgrounded();
+}
+
 void AdsService::_on_session_tick()
+{
+    _count_session_time(true);
+}
+
+void AdsService::_on_backgrounded()
+{
+    if (in_background_)
+        return;
+    // The foreground time since the last tick still counts; no advert opens on the way out.
+    _count_session_time(false);
+    in_background_ = true;
+    if (session_timer_)
+        session_timer_->stop();
+}
+
+void AdsService::_on_resumed()
+{
+    if (!in_background_)
+        return;
+    in_background_ = false;
+    // The time away is not measured: the first tick back counts from here.
+    last_tick_ms_ = clock_.monotonic_ms();
+    if (session_timer_)
+        session_timer_->start(SESSION_TICK_MS);
+}
+
+void AdsService::_count_session_time(bool may_pace)
 {
     const qint64 now_ms = clock_.monotonic_ms();
     const double delta = double(now_ms - last_tick_ms_) / 1000.0;
     last_tick_ms_ = now_ms;
-    if (get_instance() != this)
+    if (in_background_ || get_instance() != this)
         return;
     if (!is_available() || !signed_in_student()) {
         timer_seconds_ = 0.0;
@@ -271,7 +309,7 @@ void AdsService::_on_session_tick()
     if (!inited_)
         return;
     timer_seconds_ += std::max(0.0, delta);
-    if (timer_seconds_ >= AdsRules::SESSION_AD_INTERVAL) {
+    if (may_pace && timer_seconds_ >= AdsRules::SESSION_AD_INTERVAL) {
         timer_seconds_ = 0.0;
         pace(AdsRules::REASON_SESSION);
     }

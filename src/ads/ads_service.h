@@ -15,6 +15,7 @@
 class AdsBanner;
 class AdsRequests;
 class AdsWatchdog;
+class AppLifecycle;
 class Clock;
 class ClockTimer;
 class PluginRegistry;
@@ -47,6 +48,9 @@ public:
     // the end of the current turn of the event loop when the build has it, whatever the role.
     void make_shared();
     void start();
+    // The five-minute timer counts only time in the foreground, as a per-frame timer would that
+    // stops while the app is in the background; the composition root hands in the app's lifecycle.
+    void watch_lifecycle(AppLifecycle &lifecycle);
 
     void set_node_factory(AdsPluginLink::NodeFactory factory) { link_->set_node_factory(std::move(factory)); }
     // Width in logical px of the visible screen, for the banner space; the composition root
@@ -98,6 +102,10 @@ private:
     bool _ready_for_request();
     void _show_now(Kind kind);
     void _on_session_tick();
+    void _on_backgrounded();
+    void _on_resumed();
+    // Adds the time since the last tick, when it counts; only a tick may start the pacing.
+    void _count_session_time(bool may_pace);
 
     Clock &clock_;
     DataFolder data_;
@@ -118,5 +126,6 @@ private:
 
     double timer_seconds_ = 0.0;
     qint64 last_tick_ms_ = 0;
+    bool in_background_ = false;
     ClockTimer *session_timer_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "ads/ads_service.h"
 #include "fake_ads_plugin.h"
+#include "platform/app_lifecycle.h"
 #include "platform/ini_store.h"
 #include "platform/plugin_registry.h"
 #include "temp_data_folder.h"
@@ -65,6 +66,8 @@ private slots:
     void watchdog_expiry_resolves_only_the_first_pending_request();
 
     void five_minute_timer();
+    void five_minute_timer_counts_only_the_foreground_data();
+    void five_minute_timer_counts_only_the_foreground();
     void describe_reads_the_shared_instance();
     void damaged_state_file_reads_clean_data();
     void damaged_state_file_reads_clean();
@@ -777,6 +780,38 @@ void TestAdsService::five_minute_timer()
     QCOMPARE(state_value(*dir_, "counters", AdsRules::REASON_SESSION).toInt(), 1);
     clock_->advance(1 * SEC);
     QCOMPARE(state_value(*dir_, "counters", AdsRules::REASON_SESSION).toInt(), 2);
+}
+
+void TestAdsService::five_minute_timer_counts_only_the_foreground_data()
+{
+    QTest::addColumn<Qt::ApplicationState>("away");
+    QTest::newRow("hidden") << Qt::ApplicationHidden;
+    QTest::newRow("suspended") << Qt::ApplicationSuspended;
+}
+
+void TestAdsService::five_minute_timer_counts_only_the_foreground()
+{
+    QFETCH(Qt::ApplicationState, away);
+    AppLifecycle lifecycle;
+    add_plugin();
+    make_service();
+    ads_->watch_lifecycle(lifecycle);
+    ads_->start();
+    init_ok();
+
+    clock_->advance(200 * SEC);
+    lifecycle.notify_state(away);
+    clock_->advance(600 * SEC);
+    lifecycle.notify_state(Qt::ApplicationInactive);
+    lifecycle.notify_state(Qt::ApplicationActive);
+    clock_->advance(1 * SEC);
+    QCOMPARE(node_->count("load_interstitial"), 0);
+    QVERIFY(!QFile::exists(dir_->path(AdsStateFile::STATE_FILE)));
+    clock_->advance(98 * SEC);
+    QCOMPARE(node_->count("load_interstitial"), 0);
+    clock_->advance(1 * SEC); // 300 s in the foreground
+    QCOMPARE(state_value(*dir_, "counters", AdsRules::REASON_SESSION).toInt(), 1);
+    QCOMPARE(node_->count("load_interstitial"), 1);
 }
 
 void TestAdsService::describe_reads_the_shared_instance()
