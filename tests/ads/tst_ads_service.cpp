@@ -80,6 +80,8 @@ private slots:
     void banner_reserve();
     void banner_life_cycle();
     void banner_load_result_says_failure();
+    void a_failed_banner_loads_again_data();
+    void a_failed_banner_loads_again();
     void blank_banner_failures_data();
     void blank_banner_failures();
     void banner_that_cannot_show_stays_hidden();
@@ -1050,6 +1052,47 @@ void TestAdsService::banner_load_result_says_failure()
     QCOMPARE(ads_->last_error(), QStringLiteral("[ADS] баннер не загрузился: no fill"));
     QVERIFY(!ads_->is_banner_ready());
     // Not loading any more: a wanted banner is loaded again.
+    ads_->show_banner();
+    QCOMPARE(node_->count("load_banner"), 2);
+}
+
+void TestAdsService::a_failed_banner_loads_again_data()
+{
+    QTest::addColumn<QVariant>("load_reply");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QString>("error");
+    const QVariant in_background; // the load goes on and ends with an event
+    const QString no_fill = QStringLiteral("[ADS] баннер не загрузился: no fill");
+    QTest::newRow("the call's result") << QVariant(QVariantList{false, 3, QStringLiteral("no fill")}) << QStringList()
+                                       << no_fill;
+    QTest::newRow("result event") << in_background << QStringList{"result"} << no_fill;
+    QTest::newRow("failed event while loading") << in_background << QStringList{"failed"} << QStringLiteral("сеть");
+    QTest::newRow("failed event after the loaded event")
+        << in_background << QStringList{"loaded", "failed"} << QStringLiteral("сеть");
+    QTest::newRow("result event, then failed event")
+        << in_background << QStringList{"result", "failed"} << QStringLiteral("сеть");
+}
+
+void TestAdsService::a_failed_banner_loads_again()
+{
+    QFETCH(QVariant, load_reply);
+    QFETCH(QStringList, events);
+    QFETCH(QString, error);
+    add_plugin();
+    make_service();
+    node_->banner_load_reply = load_reply;
+    init_ok();
+    QCOMPARE(node_->count("load_banner"), 1);
+    for (const QString &event : events) {
+        if (event == "result")
+            emit node_->banner_load_result(QVariantList{false, 3, QStringLiteral("no fill")});
+        else if (event == "loaded")
+            emit node_->banner_loaded();
+        else
+            emit node_->banner_load_failed(QStringLiteral("сеть"));
+    }
+    QCOMPARE(ads_->last_error(), error);
+    QVERIFY(!ads_->is_banner_ready());
     ads_->show_banner();
     QCOMPARE(node_->count("load_banner"), 2);
 }
