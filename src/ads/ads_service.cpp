@@ -126,6 +126,19 @@ void AdsService::_connect_link()
     connect(link_, &AdsPluginLink::ads_only_finished, this, &AdsService::_on_ads_only_result);
 }
 
+void AdsService::_read_units()
+{
+    units_ = AdsUnits::read(data_);
+    // The file is read at every paced event: a line stays one warning until it changes.
+    for (const QString &key : units_.unreadable_keys) {
+        if (!warned_unreadable_keys_.contains(key))
+            qCWarning(lcAds, "[ADS] %s: значение ключа %s не прочитано (текст пишется в кавычках), "
+                             "используется значение по умолчанию",
+                      qPrintable(AdsUnits::CONFIG_FILE), qPrintable(key));
+    }
+    warned_unreadable_keys_ = units_.unreadable_keys;
+}
+
 // --- Initialisation -------------------------------------------------------------------------
 
 void AdsService::_init_sdk()
@@ -133,7 +146,7 @@ void AdsService::_init_sdk()
     if (init_started_)
         return;
     init_started_ = true;
-    units_ = AdsUnits::read(data_);
+    _read_units();
 
     if (!is_available() || !link_->find_node()) {
         _init_failure(AdsRules::NO_PLUGIN_TEXT);
@@ -250,7 +263,7 @@ void AdsService::pace(const QString &reason_text)
     const QString reason = reason_text.trimmed();
     if (reason.isEmpty() || !is_available() || !signed_in_student())
         return;
-    units_ = AdsUnits::read(data_);
+    _read_units();
     const AdsStateFile::Counted counted = state_.count_event(reason);
     if (AdsRules::pace(reason, counted.count, counted.shown, state_.now(), state_.today()) != AdsRules::Pace::Show)
         return;
@@ -342,7 +355,7 @@ double AdsService::banner_reserve() const
 QJsonObject AdsService::describe()
 {
     AdsService *self = target();
-    self->units_ = AdsUnits::read(self->data_);
+    self->_read_units();
     const AdsRules::Shown shown = self->state_.shown();
     return QJsonObject{
         {QStringLiteral("available"), self->is_available()},

@@ -101,6 +101,8 @@ private:
     void _on_watchdog(const QString &reason);
     bool _ready_for_request();
     void _show_now(Kind kind);
+    // Reads ads_config.cfg again; a line it had to drop is a warning the first time it turns up.
+    void _read_units();
     void _on_session_tick();
     void _on_backgrounded();
     void _on_resumed();
@@ -113,6 +115,7 @@ private:
     std::function<double()> view_width_;
     AdsStateFile state_;
     AdsUnits units_;
+    QStringList warned_unreadable_keys_;
     QString last_error_;
     AdsPluginLink *link_;
     AdsWatchdog *watchdog_;

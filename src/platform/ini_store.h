@@ -20,9 +20,17 @@ class QIODevice;
 // keys that no caller knows survive a rewrite.
 class IniFile {
 public:
+    // A "key=value" line whose value is no JSON literal ("id=R-M-1" for "id=\"R-M-1\""): the
+    // mistake a hand-edited file makes most, which its reader may want to point out.
+    struct Unreadable {
+        QString section;
+        QString key;
+        bool operator==(const Unreadable &other) const = default;
+    };
+
     // Reads what it can: lines that are not UTF-8, not "[section]" and not "key=literal" are
-    // dropped, so the next write is a clean file.
-    static IniFile parse(const QByteArray &bytes);
+    // dropped, so the next write is a clean file. Dropped key lines are listed in unreadable.
+    static IniFile parse(const QByteArray &bytes, QList<Unreadable> *unreadable = nullptr);
     QByteArray to_bytes() const;
     bool write_to(QIODevice *device) const;
 
@@ -66,8 +74,9 @@ private:
 
 namespace IniStore {
 
-// The file as it stands; nullopt when it does not exist or cannot be read.
-std::optional<IniFile> load(const QString &path);
+// The file as it stands; nullopt when it does not exist or cannot be read. The key lines that
+// parsing dropped are listed in unreadable.
+std::optional<IniFile> load(const QString &path, QList<IniFile::Unreadable> *unreadable = nullptr);
 // Rewrites the whole file atomically. Returns QFileDevice::NoError, or the error code for the
 // "(код %d)" warnings; on failure the old file is left whole.
 QFileDevice::FileError save(const QString &path, const IniFile &file);

@@ -74,6 +74,8 @@ private slots:
     void shown_date_is_cleaned_on_write_data();
     void shown_date_is_cleaned_on_write();
     void damaged_config_file_reads_as_defaults();
+    void config_line_that_is_no_literal_is_one_warning_data();
+    void config_line_that_is_no_literal_is_one_warning();
     void state_that_cannot_be_saved_is_a_warning();
 
     void banner_reserve_data();
@@ -937,6 +939,41 @@ void TestAdsService::damaged_config_file_reads_as_defaults()
     QCOMPARE(node_->rewarded_unit, QStringLiteral("demo-rewarded-unit"));
     // The app never writes its config.
     QCOMPARE(dir_->read(AdsUnits::CONFIG_FILE), before);
+}
+
+void TestAdsService::config_line_that_is_no_literal_is_one_warning_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("unit without quotes") << QByteArray("fullscreen_id=R-M-1") << QStringLiteral("fullscreen_id");
+    QTest::newRow("single quotes") << QByteArray("rewarded_id='R-M-2'") << QStringLiteral("rewarded_id");
+    QTest::newRow("unclosed quote") << QByteArray("banner_id=\"R-M-3") << QStringLiteral("banner_id");
+    QTest::newRow("key without quotes") << QByteArray("metrica_api_key=abc-123") << QStringLiteral("metrica_api_key");
+}
+
+void TestAdsService::config_line_that_is_no_literal_is_one_warning()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, key);
+    add_plugin();
+    make_service();
+    write_config("[yandex]\n" + line + "\ndebug=false\n[other]\nnote=text\n");
+    // The value itself may be the analytics key: it is never logged.
+    const QString warning = QStringLiteral("[ADS] ads_config.cfg: значение ключа %1 не прочитано (текст пишется "
+                                           "в кавычках), используется значение по умолчанию")
+                                .arg(key);
+    QTest::ignoreMessage(QtWarningMsg, warning.toUtf8().constData());
+    const QJsonObject status = ads_->describe();
+    QCOMPARE(status.value("demo_mode").toBool(), true);
+    QCOMPARE(status.value("banner_id").toString(), QStringLiteral("demo-banner-unit"));
+    QCOMPARE(status.value("debug").toBool(), false); // the rest of the file still counts
+
+    // Read again at initialisation and at every paced event, it warns no more.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("ads_config")));
+    ads_->init_sdk();
+    AdsService::maybe_interstitial(AdsRules::REASON_SLOT_BOOKED);
+    ads_->describe();
+    QCOMPARE(node_->interstitial_unit, QStringLiteral("demo-interstitial-unit"));
 }
 
 void TestAdsService::state_that_cannot_be_saved_is_a_warning()
