@@ -268,6 +268,13 @@ void TestLogin::address_normalisation_data()
     QTest::newRow("scheme alone") << "http://" << "";
     QTest::newRow("scheme and blanks") << "https://   " << "";
     QTest::newRow("scheme and slashes") << "http:///" << "";
+    QTest::newRow("IPv6 host") << "http://[::1]:8000" << "http://[::1]:8000";
+    QTest::newRow("colons only") << "::::" << "";
+    QTest::newRow("port without host") << "http://:8000" << "";
+    QTest::newRow("blank in the host") << "192.168 .1.10:8000" << "";
+    QTest::newRow("port that is no number") << "192.168.1.10:port" << "";
+    QTest::newRow("unclosed IPv6 bracket") << "http://[::1:8000" << "";
+    QTest::newRow("user without host") << "http://user@" << "";
 }
 
 void TestLogin::address_normalisation()
@@ -788,6 +795,9 @@ void TestLogin::invalid_address_saves_nothing_data()
     QTest::newRow("blanks only") << "    ";
     QTest::newRow("scheme alone") << "http://";
     QTest::newRow("upper-case scheme alone") << "HTTPS://  ";
+    QTest::newRow("colons only") << "::::";
+    QTest::newRow("port without host") << "http://:8000";
+    QTest::newRow("port that is no number") << "192.168.1.10:port";
 }
 
 void TestLogin::invalid_address_saves_nothing()
