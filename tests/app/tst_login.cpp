@@ -15,14 +15,18 @@
 #include "ui/ui_kit.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <memory>
 
@@ -78,6 +82,7 @@ private slots:
     void invalid_address_saves_nothing_data();
     void invalid_address_saves_nothing();
     void presets_set_the_address();
+    void wheel_over_the_presets_changes_nothing();
     void offline_card_at_start();
     void feedback_check_after_connect();
     void guest_entry_without_server();
@@ -844,6 +849,46 @@ void TestLogin::presets_set_the_address()
     QCOMPARE(app_->services->config().api_base_url(), usb);
     QCOMPARE(choice->currentIndex(), int(Config::PRESET_CUSTOM));
     QCOMPARE(QApplication::focusWidget(), find<QLineEdit>("ServerAddressEdit"));
+}
+
+void TestLogin::wheel_over_the_presets_changes_nothing()
+{
+    open(server_->base_url());
+    QComboBox *choice = find<QComboBox>("ServerPresetChoice");
+    click("ServerToggle");
+    // A short window, so that the page has something to scroll.
+    window_->resize(400, 300);
+    QScrollBar *bar = find<QScrollArea>("LoginScroll")->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    QSignalSpy changed(&app_->services->config(), &Config::address_changed);
+    const QByteArray before = app_->dir.read(QStringLiteral("settings.cfg"));
+    const int start = bar->value();
+    for (const int notch : {120, 120, -120, -120, -120}) {
+        const QPointF at = QPointF(choice->rect().center());
+        QWheelEvent wheel(at, choice->mapToGlobal(at), QPoint(), QPoint(0, notch), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        // Delivered as QTest delivers its key events: spontaneous, as from the mouse, so that an
+        // ignored notch goes on to the parents.
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(choice, &wheel);
+    }
+    QCOMPARE(choice->currentIndex(), int(Config::PRESET_CUSTOM));
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(app_->services->config().api_base_url(), server_->base_url());
+    QCOMPARE(app_->dir.read(QStringLiteral("settings.cfg")), before);
+    QVERIFY(!login()->is_checking());
+    // The page scrolls instead.
+    QVERIFY(bar->value() != start);
+
+    // An explicit choice in the open list still applies.
+    choice->showPopup();
+    QAbstractItemView *list = choice->view();
+    QTRY_VERIFY(list->isVisible());
+    list->setCurrentIndex(list->model()->index(int(Config::PRESET_USB), 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(app_->services->config().api_base_url(), QStringLiteral("http://127.0.0.1:8000"));
+    settle();
 }
 
 void TestLogin::offline_card_at_start()
