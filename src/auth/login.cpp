@@ -505,6 +505,15 @@ void LoginScreen::_set_busy(bool on, const QString &message)
 void LoginScreen::_set_status(const QString &text, bool is_error)
 {
     view_->set_status(text, is_error);
+    if (text.isEmpty())
+        return;
+    // The status line sits under the server and offline cards, below the fold whenever they are
+    // open. A longer text wraps to more lines: the layout passes it asks for run first, so that
+    // the whole line comes into view.
+    QTimer::singleShot(0, this, [this] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        view_->scroll->ensureWidgetVisible(view_->status);
+    });
 }
 
 void LoginScreen::_toast(const QString &text, bool is_error)

@@ -84,6 +84,8 @@ private slots:
     void presets_set_the_address();
     void wheel_over_the_presets_changes_nothing();
     void offline_card_at_start();
+    void status_line_is_scrolled_into_view_data();
+    void status_line_is_scrolled_into_view();
     void feedback_check_after_connect();
     void guest_entry_without_server();
     void late_reply_after_guest_entry_is_dropped();
@@ -906,6 +908,36 @@ void TestLogin::offline_card_at_start()
     app_->services->lifecycle().notify_state(Qt::ApplicationActive);
     QVERIFY(find<QWidget>("ServerCard")->isVisible());
     settle();
+}
+
+void TestLogin::status_line_is_scrolled_into_view_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("nothing typed") << "" << "Введите логин и пароль";
+    QTest::newRow("server down") << "student" << "Сервер недоступен: проверьте адрес и подсказку ниже";
+}
+
+void TestLogin::status_line_is_scrolled_into_view()
+{
+    QFETCH(QString, login);
+    QFETCH(QString, status);
+    // The server is down: the server and offline cards are open above the status line.
+    open(FakeSchoolServer::closed_base_url());
+    QVERIFY(find<QWidget>("ServerCard")->isVisible());
+    QScrollArea *scroll = find<QScrollArea>("LoginScroll");
+    QLabel *line = find<QLabel>("StatusLabel");
+    const auto in_view = [scroll, line] {
+        const QRect shown(line->mapTo(scroll->viewport(), QPoint()), line->size());
+        return scroll->viewport()->rect().contains(shown);
+    };
+    QTRY_VERIFY(!in_view()); // once the cards have their size
+    type("LoginEdit", login);
+    type("PasswordEdit", login);
+    click("LoginButton");
+    settle();
+    QCOMPARE(this->status(), status);
+    QTRY_VERIFY(in_view());
 }
 
 void TestLogin::feedback_check_after_connect()
