@@ -77,6 +77,8 @@ private slots:
     void one_time_code_and_qr_sign_in();
     void busy_disables_exactly_the_sign_in_buttons();
     void enter_keys();
+    void focus_after_a_failed_sign_in_data();
+    void focus_after_a_failed_sign_in();
     void address_is_saved_data();
     void address_is_saved();
     void invalid_address_saves_nothing_data();
@@ -740,6 +742,44 @@ void TestLogin::enter_keys()
     type("ServerAddressEdit", FakeSchoolServer::closed_base_url());
     QTest::keyClick(find<QLineEdit>("ServerAddressEdit"), Qt::Key_Return);
     QCOMPARE(changed.size(), 1);
+    settle();
+}
+
+void TestLogin::focus_after_a_failed_sign_in_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("by_enter"); // Enter in the password field instead of a click
+    QTest::addColumn<QString>("focused");
+    QTest::newRow("refused") << "student" << "wrong" << false << "LoginButton";
+    QTest::newRow("refused after Enter") << "student" << "wrong" << true << "PasswordEdit";
+    QTest::newRow("no login") << "" << "secret" << false << "LoginEdit";
+    QTest::newRow("no password") << "student" << "" << false << "PasswordEdit";
+    QTest::newRow("nothing typed") << "" << "" << false << "LoginEdit";
+}
+
+void TestLogin::focus_after_a_failed_sign_in()
+{
+    QFETCH(QString, login);
+    QFETCH(QString, password);
+    QFETCH(bool, by_enter);
+    QFETCH(QString, focused);
+    open(server_->base_url());
+    type("LoginEdit", login);
+    type("PasswordEdit", password);
+    if (by_enter) {
+        find<QLineEdit>("PasswordEdit")->setFocus();
+        QTest::keyClick(find<QLineEdit>("PasswordEdit"), Qt::Key_Return);
+    } else {
+        click("LoginButton");
+    }
+    settle();
+    QVERIFY(status_is_error());
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), focused);
+    // A Space where the focus is does not enter as a guest.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(navigator_->current_path(), Screens::LOGIN);
     settle();
 }
 
