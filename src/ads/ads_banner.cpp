@@ -12,10 +12,8 @@ AdsBanner::AdsBanner(AdsPluginLink &link, const AdsUnits &units, std::function<b
     connect(&link_, &AdsPluginLink::banner_loaded, this, &AdsBanner::_on_loaded);
     connect(&link_, &AdsPluginLink::banner_load_result, this, &AdsBanner::_on_load_result);
     // A blank failure text would wipe the last error; the no-fill text stands in for it.
-    connect(&link_, &AdsPluginLink::banner_load_failed, this, [this](const QString &text) {
-        loaded_ = false;
-        emit failed(AdsRules::failure_text(text));
-    });
+    connect(&link_, &AdsPluginLink::banner_load_failed, this,
+            [this](const QString &text) { _on_load_failed(AdsRules::failure_text(text)); });
     connect(&link_, &AdsPluginLink::banner_shown, this, [this] {
         if (!visible_)
             _set_visible(true);
@@ -65,6 +63,7 @@ void AdsBanner::preload()
 
 void AdsBanner::_on_loaded()
 {
+    loading_ = false;
     loaded_ = true;
     qCInfo(lcAds, "[ADS] баннер загружен (%s)", qPrintable(units_.banner));
     if (wanted_ && is_available())
@@ -82,7 +81,16 @@ void AdsBanner::_on_load_result(const QVariant &result)
         return;
     const QVariantList list = result.toList();
     if (!list.isEmpty() && !list.first().toBool())
-        emit failed(QStringLiteral("[ADS] баннер не загрузился: %1").arg(PluginProbe::text_of(list.last())));
+        _on_load_failed(QStringLiteral("[ADS] баннер не загрузился: %1").arg(PluginProbe::text_of(list.last())));
+}
+
+// Whichever way the plugin reports it (the load call's own result or its event), a failed load
+// leaves the banner neither loaded nor loading, so the next show loads it again.
+void AdsBanner::_on_load_failed(const QString &text)
+{
+    loading_ = false;
+    loaded_ = false;
+    emit failed(text);
 }
 
 void AdsBanner::_present()

@@ -35,6 +35,7 @@ signals:
 private:
     void _on_loaded();
     void _on_load_result(const QVariant &result);
+    void _on_load_failed(const QString &text);
     void _present();
     void _set_visible(bool visible);
 

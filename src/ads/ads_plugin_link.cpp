@@ -3,7 +3,6 @@
 #include "ads/ads_units.h"
 #include "platform/plugin_registry.h"
 
-#include <QMetaMethod>
 #include <QMetaObject>
 
 const QStringList AdsPluginLink::NATIVE_NAMES{QStringLiteral("AdsNative"), QStringLiteral("Advertising")};
@@ -19,16 +18,7 @@ using Args = QVariantList;
 void connect_named(QObject *sender, const QByteArray &name, QObject *context,
                    std::function<void(const Args &)> handler)
 {
-    if (!sender)
-        return;
-    const QMetaObject *meta = sender->metaObject();
-    for (int i = 0; i < meta->methodCount(); ++i) {
-        const QMetaMethod method = meta->method(i);
-        if (method.methodType() == QMetaMethod::Signal && method.name() == name) {
-            PluginProbe::connect_signal(sender, method, context, handler);
-            return;
-        }
-    }
+    PluginProbe::connect_named_signal(sender, name, context, std::move(handler));
 }
 
 bool call_bool(QObject *object, const QString &name)

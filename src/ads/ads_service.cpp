@@ -3,6 +3,7 @@
 #include "ads/ads_banner.h"
 #include "ads/ads_requests.h"
 #include "ads/ads_watchdog.h"
+#include "platform/app_lifecycle.h"
 #include "platform/clock.h"
 
 #include <QMetaObject>
@@ -69,7 +70,8 @@ void AdsService::start()
         session_timer_ = clock_.create_timer(this);
         connect(session_timer_, &ClockTimer::timeout, this, &AdsService::_on_session_tick);
         last_tick_ms_ = clock_.monotonic_ms();
-        session_timer_->start(SESSION_TICK_MS);
+        if (!in_background_)
+            session_timer_->start(SESSION_TICK_MS);
     }
     QMetaObject::invokeMethod(this, &AdsService::init_sdk, Qt::QueuedConnection);
 }
@@ -124,6 +126,19 @@ void AdsService::_connect_link()
     connect(link_, &AdsPluginLink::ads_only_finished, this, &AdsService::_on_ads_only_result);
 }
 
+void AdsService::_read_units()
+{
+    units_ = AdsUnits::read(data_);
+    // The file is read at every paced event: a line stays one warning until it changes.
+    for (const QString &key : units_.unreadable_keys) {
+        if (!warned_unreadable_keys_.contains(key))
+            qCWarning(lcAds, "[ADS] %s: значение ключа %s не прочитано (текст пишется в кавычках), "
+                             "используется значение по умолчанию",
+                      qPrintable(AdsUnits::CONFIG_FILE), qPrintable(key));
+    }
+    warned_unreadable_keys_ = units_.unreadable_keys;
+}
+
 // --- Initialisation -------------------------------------------------------------------------
 
 void AdsService::_init_sdk()
@@ -131,7 +146,7 @@ void AdsService::_init_sdk()
     if (init_started_)
         return;
     init_started_ = true;
-    units_ = AdsUnits::read(data_);
+    _read_units();
 
     if (!is_available() || !link_->find_node()) {
         _init_failure(AdsRules::NO_PLUGIN_TEXT);
@@ -248,7 +263,7 @@ void AdsService::pace(const QString &reason_text)
     const QString reason = reason_text.trimmed();
     if (reason.isEmpty() || !is_available() || !signed_in_student())
         return;
-    units_ = AdsUnits::read(data_);
+    _read_units();
     const AdsStateFile::Counted counted = state_.count_event(reason);
     if (AdsRules::pace(reason, counted.count, counted.shown, state_.now(), state_.today()) != AdsRules::Pace::Show)
         return;
@@ -257,12 +272,48 @@ void AdsService::pace(const QString &reason_text)
     requests_->request(Kind::Interstitial, true);
 }
 
+void AdsService::watch_lifecycle(AppLifecycle &lifecycle)
+{
+    connect(&lifecycle, &AppLifecycle::backgrounded, this, &AdsService::_on_backgrounded, Qt::UniqueConnection);
+    connect(&lifecycle, &AppLifecycle::resumed, this, &AdsService::_on_resumed, Qt::UniqueConnection);
+    const Qt::ApplicationState state = lifecycle.state();
+    if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended)
+        _on_backgrounded();
+}
+
 void AdsService::_on_session_tick()
+{
+    _count_session_time(true);
+}
+
+void AdsService::_on_backgrounded()
+{
+    if (in_background_)
+        return;
+    // The foreground time since the last tick still counts; no advert opens on the way out.
+    _count_session_time(false);
+    in_background_ = true;
+    if (session_timer_)
+        session_timer_->stop();
+}
+
+void AdsService::_on_resumed()
+{
+    if (!in_background_)
+        return;
+    in_background_ = false;
+    // The time away is not measured: the first tick back counts from here.
+    last_tick_ms_ = clock_.monotonic_ms();
+    if (session_timer_)
+        session_timer_->start(SESSION_TICK_MS);
+}
+
+void AdsService::_count_session_time(bool may_pace)
 {
     const qint64 now_ms = clock_.monotonic_ms();
     const double delta = double(now_ms - last_tick_ms_) / 1000.0;
     last_tick_ms_ = now_ms;
-    if (get_instance() != this)
+    if (in_background_ || get_instance() != this)
         return;
     if (!is_available() || !signed_in_student()) {
         timer_seconds_ = 0.0;
@@ -271,7 +322,7 @@ void AdsService::_on_session_tick()
     if (!inited_)
         return;
     timer_seconds_ += std::max(0.0, delta);
-    if (timer_seconds_ >= AdsRules::SESSION_AD_INTERVAL) {
+    if (may_pace && timer_seconds_ >= AdsRules::SESSION_AD_INTERVAL) {
         timer_seconds_ = 0.0;
         pace(AdsRules::REASON_SESSION);
     }
@@ -304,7 +355,7 @@ double AdsService::banner_reserve() const
 QJsonObject AdsService::describe()
 {
     AdsService *self = target();
-    self->units_ = AdsUnits::read(self->data_);
+    self->_read_units();
     const AdsRules::Shown shown = self->state_.shown();
     return QJsonObject{
         {QStringLiteral("available"), self->is_available()},

@@ -15,6 +15,7 @@
 class AdsBanner;
 class AdsRequests;
 class AdsWatchdog;
+class AppLifecycle;
 class Clock;
 class ClockTimer;
 class PluginRegistry;
@@ -47,6 +48,9 @@ public:
     // the end of the current turn of the event loop when the build has it, whatever the role.
     void make_shared();
     void start();
+    // The five-minute timer counts only time in the foreground, as a per-frame timer would that
+    // stops while the app is in the background; the composition root hands in the app's lifecycle.
+    void watch_lifecycle(AppLifecycle &lifecycle);
 
     void set_node_factory(AdsPluginLink::NodeFactory factory) { link_->set_node_factory(std::move(factory)); }
     // Width in logical px of the visible screen, for the banner space; the composition root
@@ -97,7 +101,13 @@ private:
     void _on_watchdog(const QString &reason);
     bool _ready_for_request();
     void _show_now(Kind kind);
+    // Reads ads_config.cfg again; a line it had to drop is a warning the first time it turns up.
+    void _read_units();
     void _on_session_tick();
+    void _on_backgrounded();
+    void _on_resumed();
+    // Adds the time since the last tick, when it counts; only a tick may start the pacing.
+    void _count_session_time(bool may_pace);
 
     Clock &clock_;
     DataFolder data_;
@@ -105,6 +115,7 @@ private:
     std::function<double()> view_width_;
     AdsStateFile state_;
     AdsUnits units_;
+    QStringList warned_unreadable_keys_;
     QString last_error_;
     AdsPluginLink *link_;
     AdsWatchdog *watchdog_;
@@ -118,5 +129,6 @@ private:
 
     double timer_seconds_ = 0.0;
     qint64 last_tick_ms_ = 0;
+    bool in_background_ = false;
     ClockTimer *session_timer_ = nullptr;
 };

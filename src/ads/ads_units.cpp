@@ -48,8 +48,13 @@ bool AdsUnits::debug_build()
 
 AdsUnits AdsUnits::read(const DataFolder &data)
 {
-    const IniFile file = IniStore::load(data.file_path(CONFIG_FILE)).value_or(IniFile());
+    QList<IniFile::Unreadable> unreadable;
+    const IniFile file = IniStore::load(data.file_path(CONFIG_FILE), &unreadable).value_or(IniFile());
     AdsUnits units;
+    for (const IniFile::Unreadable &line : unreadable) {
+        if (line.section == QLatin1String(CONFIG_SECTION))
+            units.unreadable_keys.append(line.key);
+    }
     units.analytics_key = trimmed_text(file, CFG_ANALYTICS_KEY);
     const QString interstitial = trimmed_text(file, CFG_INTERSTITIAL);
     const QString rewarded = trimmed_text(file, CFG_REWARDED);

@@ -2,6 +2,7 @@
 
 #include <QLoggingCategory>
 #include <QString>
+#include <QStringList>
 
 class DataFolder;
 
@@ -21,6 +22,9 @@ struct AdsUnits {
     bool demo_mode = false;
     // The plugin's debug mode.
     bool debug = debug_build();
+    // Keys of the units' section whose line was dropped because its value is no JSON literal
+    // (text without its quotes): those keys fall back to their defaults.
+    QStringList unreadable_keys;
 
     static bool debug_build();
     // A missing or unreadable file gives the defaults; text values are trimmed and an empty

@@ -13,6 +13,7 @@
 #include "services/toast_sink.h"
 #include "ui/ui_kit.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QJsonObject>
@@ -23,6 +24,9 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTimer>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -158,6 +162,8 @@ QCoro::Task<> LoginScreen::_submit_password()
     const QString password = view_->password_edit->text();
     if (login.isEmpty() || password.isEmpty()) {
         _set_status(QStringLiteral("Введите логин и пароль"), true);
+        focus_before_busy_ = QApplication::focusWidget();
+        _focus_after_failure();
         co_return;
     }
     pending_login_ = login;
@@ -381,6 +387,27 @@ void LoginScreen::_handle_login_result(const LoginResult &result, bool allow_tot
     pending_login_.clear();
     pending_password_.clear();
     _set_status(LoginRules::error_text(error), true);
+    _focus_after_failure();
+}
+
+void LoginScreen::_focus_after_failure()
+{
+    QLineEdit *fields[2] = {};
+    if (mode_ == MODE_PASSWORD) {
+        fields[0] = view_->login_edit;
+        fields[1] = view_->password_edit;
+    } else {
+        fields[0] = mode_ == MODE_OTP ? view_->otp_edit : view_->qr_edit;
+    }
+    for (QLineEdit *field : fields) {
+        if (field && field->text().trimmed().isEmpty()) {
+            field->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    QWidget *pressed = focus_before_busy_;
+    if (pressed && pressed->isEnabled() && pressed->isVisible())
+        pressed->setFocus(Qt::OtherFocusReason);
 }
 
 void LoginScreen::_enter_as_guest()
@@ -505,6 +532,13 @@ void LoginScreen::_set_busy(bool on, const QString &message)
                                     v.totp_cancel,   v.otp_button,         v.qr_button,
                                     v.scan_button,   v.mode_buttons[0],    v.mode_buttons[1],
                                     v.mode_buttons[2]};
+    if (on) {
+        // A focused button that is disabled hands its focus to the next control, "Продолжить как
+        // гость" among them, where a Space would enter as a guest: the screen holds it instead.
+        focus_before_busy_ = QApplication::focusWidget();
+        if (std::find(std::begin(buttons), std::end(buttons), focus_before_busy_.data()) != std::end(buttons))
+            setFocus(Qt::OtherFocusReason);
+    }
     for (QPushButton *button : buttons)
         button->setEnabled(!on);
     if (on && !message.isEmpty())
@@ -514,6 +548,15 @@ void LoginScreen::_set_busy(bool on, const QString &message)
 void LoginScreen::_set_status(const QString &text, bool is_error)
 {
     view_->set_status(text, is_error);
+    if (text.isEmpty())
+        return;
+    // The status line sits under the server and offline cards, below the fold whenever they are
+    // open. A longer text wraps to more lines: the layout passes it asks for run first, so that
+    // the whole line comes into view.
+    QTimer::singleShot(0, this, [this] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        view_->scroll->ensureWidgetVisible(view_->status);
+    });
 }
 
 void LoginScreen::_toast(const QString &text, bool is_error)

@@ -71,6 +71,9 @@ private:
     QCoro::Task<> _check_server(bool feedback);
     void _update_health_ui();
     void _set_busy(bool on, const QString &message = QString());
+    // After a refused or incomplete sign-in: the first field of the mode that needs input, else
+    // back where the user pressed (the button or the field where Enter was pressed).
+    void _focus_after_failure();
     void _set_status(const QString &text, bool is_error);
     void _toast(const QString &text, bool is_error);
     void _leave();
@@ -96,4 +99,5 @@ private:
     QPointer<QWidget> scanner_;
     // Lives on the window's layers, not in the screen; freed with the screen.
     QPointer<LoginMaintenanceNotice> maintenance_notice_;
+    QPointer<QWidget> focus_before_busy_;
 };

@@ -1,6 +1,7 @@
 #include "auth/login_rules.h"
 
 #include <QHash>
+#include <QUrl>
 
 namespace LoginRules {
 
@@ -98,7 +99,12 @@ QString normalize_address(const QString &text)
     // "http:///" would otherwise lose its slashes and leave a bare scheme.
     if (rest.trimmed().isEmpty())
         return {};
-    return address.left(host_start) + rest;
+    const QString base = address.left(host_start) + rest;
+    // "::::" or "http://:8000" would be saved and kept across restarts with nothing to reach.
+    const QUrl url(base, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return {};
+    return base;
 }
 
 } // namespace LoginRules

@@ -22,8 +22,9 @@ QString totp_error_text(const ApiError &error);
 QString normalize_recovery_code(const QString &text);
 // True when the text is exactly TOTP_LENGTH ASCII digits.
 bool is_app_code(const QString &text);
-// The base address a typed text stands for, or an empty text when it is not one. The scheme
-// is recognised in any case and written in lower case, so that "HTTPS://host" stays https.
+// The base address a typed text stands for, or an empty text when it is not one (no host that
+// parses). The scheme is recognised in any case and written in lower case, so that
+// "HTTPS://host" stays https.
 QString normalize_address(const QString &text);
 
 } // namespace LoginRules

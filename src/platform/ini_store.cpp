@@ -33,7 +33,7 @@ QByteArray literal_of(const QJsonValue &value)
 
 } // namespace
 
-IniFile IniFile::parse(const QByteArray &bytes)
+IniFile IniFile::parse(const QByteArray &bytes, QList<Unreadable> *unreadable)
 {
     IniFile file;
     QByteArrayView rest(bytes);
@@ -72,9 +72,14 @@ IniFile IniFile::parse(const QByteArray &bytes)
             continue;
         const QString key = QString::fromUtf8(line.first(eq)).trimmed();
         const QByteArrayView literal = line.sliced(eq + 1).trimmed();
-        const auto value = parse_literal(literal);
-        if (key.isEmpty() || !value)
+        if (key.isEmpty())
             continue;
+        const auto value = parse_literal(literal);
+        if (!value) {
+            if (unreadable)
+                unreadable->append(Unreadable{section, key});
+            continue;
+        }
         file.put(section, key, *value, literal.toByteArray());
     }
     return file;
@@ -239,12 +244,12 @@ const IniFile::Section *IniFile::find(const QString &section) const
 
 namespace IniStore {
 
-std::optional<IniFile> load(const QString &path)
+std::optional<IniFile> load(const QString &path, QList<IniFile::Unreadable> *unreadable)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return IniFile::parse(file.readAll());
+    return IniFile::parse(file.readAll(), unreadable);
 }
 
 ReadResult read(const QString &path, qint64 max_bytes)

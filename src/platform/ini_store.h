@@ -22,9 +22,17 @@ class QIODevice;
 // keys that no caller knows survive a rewrite.
 class IniFile {
 public:
+    // A "key=value" line whose value is no JSON literal ("id=R-M-1" for "id=\"R-M-1\""): the
+    // mistake a hand-edited file makes most, which its reader may want to point out.
+    struct Unreadable {
+        QString section;
+        QString key;
+        bool operator==(const Unreadable &other) const = default;
+    };
+
     // Reads what it can: lines that are not UTF-8, not "[section]" and not "key=literal" are
-    // dropped, so the next write is a clean file.
-    static IniFile parse(const QByteArray &bytes);
+    // dropped, so the next write is a clean file. Dropped key lines are listed in unreadable.
+    static IniFile parse(const QByteArray &bytes, QList<Unreadable> *unreadable = nullptr);
     QByteArray to_bytes() const;
     bool write_to(QIODevice *device) const;
 
@@ -76,8 +84,9 @@ namespace IniStore {
 // The largest settings.cfg read: far above any real one; a larger file is damaged or planted.
 constexpr qint64 MAX_SETTINGS_BYTES = 4 * 1024 * 1024;
 
-// The file as it stands; nullopt when it does not exist or cannot be read.
-std::optional<IniFile> load(const QString &path);
+// The file as it stands; nullopt when it does not exist or cannot be read. The key lines that
+// parsing dropped are listed in unreadable.
+std::optional<IniFile> load(const QString &path, QList<IniFile::Unreadable> *unreadable = nullptr);
 
 enum class State {
     Read,       // read (an empty file included)

@@ -265,6 +265,28 @@ bool connect_signal(QObject *sender, const QMetaMethod &signal, QObject *context
     return true;
 }
 
+QMetaMethod find_signal(const QObject *object, const QByteArray &name)
+{
+    if (!object || name.isEmpty())
+        return {};
+    QMetaMethod found;
+    const QMetaObject *meta = object->metaObject();
+    for (int i = 0; i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        if (method.methodType() == QMetaMethod::Signal && method.name() == name &&
+            (!found.isValid() || method.parameterCount() > found.parameterCount()))
+            found = method;
+    }
+    return found;
+}
+
+bool connect_named_signal(QObject *sender, const QByteArray &name, QObject *context,
+                          std::function<void(const QVariantList &)> handler)
+{
+    const QMetaMethod signal = find_signal(sender, name);
+    return signal.isValid() && connect_signal(sender, signal, context, std::move(handler));
+}
+
 QString text_of(const QVariant &value)
 {
     if (!value.isValid())

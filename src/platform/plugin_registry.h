@@ -71,6 +71,13 @@ QStringList signal_names(const QObject *object);
 // arguments as variants. The connection lives as long as both the sender and context do.
 bool connect_signal(QObject *sender, const QMetaMethod &signal, QObject *context,
                     std::function<void(const QVariantList &)> handler);
+// The signal of that name with the most parameters; invalid when the object has none. moc lists
+// a signal declared with default arguments once per shortened form, and every form fires on one
+// emit, so a name is connected through this one form only.
+QMetaMethod find_signal(const QObject *object, const QByteArray &name);
+// Connects the named signal, when the object has one, once (through find_signal).
+bool connect_named_signal(QObject *sender, const QByteArray &name, QObject *context,
+                          std::function<void(const QVariantList &)> handler);
 
 // A value a plugin handed over, as text: texts as they are, numbers in digits, nothing and
 // records or lists as an empty text.

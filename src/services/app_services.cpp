@@ -127,6 +127,7 @@ void AppServices::_start_after_session(TokenHolder *tokens)
         return AdsRules::is_student(session->is_logged_in(), session->role());
     });
     ads_->make_shared();
+    ads_->watch_lifecycle(*lifecycle_);
     ads_->start();
 }
 

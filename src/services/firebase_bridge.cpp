@@ -6,7 +6,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
-#include <QMetaMethod>
 #include <QVariantHash>
 #include <QVariantMap>
 
@@ -124,28 +123,18 @@ QString FirebaseBridge::extract_token(const QVariant &value)
 
 void FirebaseBridge::wire_signals()
 {
-    const QMetaObject *meta = messaging_->metaObject();
-    for (int i = 0; i < meta->methodCount(); ++i) {
-        const QMetaMethod method = meta->method(i);
-        if (method.methodType() != QMetaMethod::Signal)
-            continue;
-        const QString name = QString::fromUtf8(method.name());
-        SignalRole role;
-        if (TOKEN_SIGNALS.contains(name))
-            role = SignalRole::Token;
-        else if (MESSAGE_SIGNALS.contains(name))
-            role = SignalRole::Message;
-        else if (GRANTED_SIGNALS.contains(name))
-            role = SignalRole::Granted;
-        else if (DENIED_SIGNALS.contains(name))
-            role = SignalRole::Denied;
-        else if (ERROR_SIGNALS.contains(name))
-            role = SignalRole::Error;
-        else
-            continue;
-        PluginProbe::connect_signal(messaging_, method, this,
-                                    [this, role](const QVariantList &args) { on_plugin_signal(role, args); });
-    }
+    // Each name once: a signal with default arguments has one meta-method per shortened form,
+    // and connecting every form would relay one push twice, the second time without its text.
+    const auto wire = [this](const QStringList &names, SignalRole role) {
+        const auto relay = [this, role](const QVariantList &args) { on_plugin_signal(role, args); };
+        for (const QString &name : names)
+            PluginProbe::connect_named_signal(messaging_, name.toUtf8(), this, relay);
+    };
+    wire(TOKEN_SIGNALS, SignalRole::Token);
+    wire(MESSAGE_SIGNALS, SignalRole::Message);
+    wire(GRANTED_SIGNALS, SignalRole::Granted);
+    wire(DENIED_SIGNALS, SignalRole::Denied);
+    wire(ERROR_SIGNALS, SignalRole::Error);
 }
 
 void FirebaseBridge::on_plugin_signal(SignalRole role, const QVariantList &args)

@@ -1,5 +1,6 @@
 #include "ads/ads_service.h"
 #include "fake_ads_plugin.h"
+#include "platform/app_lifecycle.h"
 #include "platform/ini_store.h"
 #include "platform/plugin_registry.h"
 #include "temp_data_folder.h"
@@ -65,18 +66,24 @@ private slots:
     void watchdog_expiry_resolves_only_the_first_pending_request();
 
     void five_minute_timer();
+    void five_minute_timer_counts_only_the_foreground_data();
+    void five_minute_timer_counts_only_the_foreground();
     void describe_reads_the_shared_instance();
     void damaged_state_file_reads_clean_data();
     void damaged_state_file_reads_clean();
     void shown_date_is_cleaned_on_write_data();
     void shown_date_is_cleaned_on_write();
     void damaged_config_file_reads_as_defaults();
+    void config_line_that_is_no_literal_is_one_warning_data();
+    void config_line_that_is_no_literal_is_one_warning();
     void state_that_cannot_be_saved_is_a_warning();
 
     void banner_reserve_data();
     void banner_reserve();
     void banner_life_cycle();
     void banner_load_result_says_failure();
+    void a_failed_banner_loads_again_data();
+    void a_failed_banner_loads_again();
     void blank_banner_failures_data();
     void blank_banner_failures();
     void banner_that_cannot_show_stays_hidden();
@@ -779,6 +786,38 @@ void TestAdsService::five_minute_timer()
     QCOMPARE(state_value(*dir_, "counters", AdsRules::REASON_SESSION).toInt(), 2);
 }
 
+void TestAdsService::five_minute_timer_counts_only_the_foreground_data()
+{
+    QTest::addColumn<Qt::ApplicationState>("away");
+    QTest::newRow("hidden") << Qt::ApplicationHidden;
+    QTest::newRow("suspended") << Qt::ApplicationSuspended;
+}
+
+void TestAdsService::five_minute_timer_counts_only_the_foreground()
+{
+    QFETCH(Qt::ApplicationState, away);
+    AppLifecycle lifecycle;
+    add_plugin();
+    make_service();
+    ads_->watch_lifecycle(lifecycle);
+    ads_->start();
+    init_ok();
+
+    clock_->advance(200 * SEC);
+    lifecycle.notify_state(away);
+    clock_->advance(600 * SEC);
+    lifecycle.notify_state(Qt::ApplicationInactive);
+    lifecycle.notify_state(Qt::ApplicationActive);
+    clock_->advance(1 * SEC);
+    QCOMPARE(node_->count("load_interstitial"), 0);
+    QVERIFY(!QFile::exists(dir_->path(AdsStateFile::STATE_FILE)));
+    clock_->advance(98 * SEC);
+    QCOMPARE(node_->count("load_interstitial"), 0);
+    clock_->advance(1 * SEC); // 300 s in the foreground
+    QCOMPARE(state_value(*dir_, "counters", AdsRules::REASON_SESSION).toInt(), 1);
+    QCOMPARE(node_->count("load_interstitial"), 1);
+}
+
 void TestAdsService::describe_reads_the_shared_instance()
 {
     add_plugin();
@@ -902,6 +941,41 @@ void TestAdsService::damaged_config_file_reads_as_defaults()
     QCOMPARE(dir_->read(AdsUnits::CONFIG_FILE), before);
 }
 
+void TestAdsService::config_line_that_is_no_literal_is_one_warning_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("unit without quotes") << QByteArray("fullscreen_id=R-M-1") << QStringLiteral("fullscreen_id");
+    QTest::newRow("single quotes") << QByteArray("rewarded_id='R-M-2'") << QStringLiteral("rewarded_id");
+    QTest::newRow("unclosed quote") << QByteArray("banner_id=\"R-M-3") << QStringLiteral("banner_id");
+    QTest::newRow("key without quotes") << QByteArray("metrica_api_key=abc-123") << QStringLiteral("metrica_api_key");
+}
+
+void TestAdsService::config_line_that_is_no_literal_is_one_warning()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, key);
+    add_plugin();
+    make_service();
+    write_config("[yandex]\n" + line + "\ndebug=false\n[other]\nnote=text\n");
+    // The value itself may be the analytics key: it is never logged.
+    const QString warning = QStringLiteral("[ADS] ads_config.cfg: значение ключа %1 не прочитано (текст пишется "
+                                           "в кавычках), используется значение по умолчанию")
+                                .arg(key);
+    QTest::ignoreMessage(QtWarningMsg, warning.toUtf8().constData());
+    const QJsonObject status = ads_->describe();
+    QCOMPARE(status.value("demo_mode").toBool(), true);
+    QCOMPARE(status.value("banner_id").toString(), QStringLiteral("demo-banner-unit"));
+    QCOMPARE(status.value("debug").toBool(), false); // the rest of the file still counts
+
+    // Read again at initialisation and at every paced event, it warns no more.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("ads_config")));
+    ads_->init_sdk();
+    AdsService::maybe_interstitial(AdsRules::REASON_SLOT_BOOKED);
+    ads_->describe();
+    QCOMPARE(node_->interstitial_unit, QStringLiteral("demo-interstitial-unit"));
+}
+
 void TestAdsService::state_that_cannot_be_saved_is_a_warning()
 {
     add_plugin();
@@ -1015,6 +1089,47 @@ void TestAdsService::banner_load_result_says_failure()
     QCOMPARE(ads_->last_error(), QStringLiteral("[ADS] баннер не загрузился: no fill"));
     QVERIFY(!ads_->is_banner_ready());
     // Not loading any more: a wanted banner is loaded again.
+    ads_->show_banner();
+    QCOMPARE(node_->count("load_banner"), 2);
+}
+
+void TestAdsService::a_failed_banner_loads_again_data()
+{
+    QTest::addColumn<QVariant>("load_reply");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QString>("error");
+    const QVariant in_background; // the load goes on and ends with an event
+    const QString no_fill = QStringLiteral("[ADS] баннер не загрузился: no fill");
+    QTest::newRow("the call's result") << QVariant(QVariantList{false, 3, QStringLiteral("no fill")}) << QStringList()
+                                       << no_fill;
+    QTest::newRow("result event") << in_background << QStringList{"result"} << no_fill;
+    QTest::newRow("failed event while loading") << in_background << QStringList{"failed"} << QStringLiteral("сеть");
+    QTest::newRow("failed event after the loaded event")
+        << in_background << QStringList{"loaded", "failed"} << QStringLiteral("сеть");
+    QTest::newRow("result event, then failed event")
+        << in_background << QStringList{"result", "failed"} << QStringLiteral("сеть");
+}
+
+void TestAdsService::a_failed_banner_loads_again()
+{
+    QFETCH(QVariant, load_reply);
+    QFETCH(QStringList, events);
+    QFETCH(QString, error);
+    add_plugin();
+    make_service();
+    node_->banner_load_reply = load_reply;
+    init_ok();
+    QCOMPARE(node_->count("load_banner"), 1);
+    for (const QString &event : events) {
+        if (event == "result")
+            emit node_->banner_load_result(QVariantList{false, 3, QStringLiteral("no fill")});
+        else if (event == "loaded")
+            emit node_->banner_loaded();
+        else
+            emit node_->banner_load_failed(QStringLiteral("сеть"));
+    }
+    QCOMPARE(ads_->last_error(), error);
+    QVERIFY(!ads_->is_banner_ready());
     ads_->show_banner();
     QCOMPARE(node_->count("load_banner"), 2);
 }

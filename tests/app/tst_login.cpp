@@ -18,15 +18,19 @@
 #include "ui/ui_kit.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <memory>
 
@@ -77,12 +81,17 @@ private slots:
     void one_time_code_and_qr_sign_in();
     void busy_disables_exactly_the_sign_in_buttons();
     void enter_keys();
+    void focus_after_a_failed_sign_in_data();
+    void focus_after_a_failed_sign_in();
     void address_is_saved_data();
     void address_is_saved();
     void invalid_address_saves_nothing_data();
     void invalid_address_saves_nothing();
     void presets_set_the_address();
+    void wheel_over_the_presets_changes_nothing();
     void offline_card_at_start();
+    void status_line_is_scrolled_into_view_data();
+    void status_line_is_scrolled_into_view();
     void feedback_check_after_connect();
     void guest_entry_without_server();
     void late_reply_after_guest_entry_is_dropped();
@@ -273,6 +282,13 @@ void TestLogin::address_normalisation_data()
     QTest::newRow("scheme alone") << "http://" << "";
     QTest::newRow("scheme and blanks") << "https://   " << "";
     QTest::newRow("scheme and slashes") << "http:///" << "";
+    QTest::newRow("IPv6 host") << "http://[::1]:8000" << "http://[::1]:8000";
+    QTest::newRow("colons only") << "::::" << "";
+    QTest::newRow("port without host") << "http://:8000" << "";
+    QTest::newRow("blank in the host") << "192.168 .1.10:8000" << "";
+    QTest::newRow("port that is no number") << "192.168.1.10:port" << "";
+    QTest::newRow("unclosed IPv6 bracket") << "http://[::1:8000" << "";
+    QTest::newRow("user without host") << "http://user@" << "";
 }
 
 void TestLogin::address_normalisation()
@@ -734,6 +750,44 @@ void TestLogin::enter_keys()
     settle();
 }
 
+void TestLogin::focus_after_a_failed_sign_in_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("by_enter"); // Enter in the password field instead of a click
+    QTest::addColumn<QString>("focused");
+    QTest::newRow("refused") << "student" << "wrong" << false << "LoginButton";
+    QTest::newRow("refused after Enter") << "student" << "wrong" << true << "PasswordEdit";
+    QTest::newRow("no login") << "" << "secret" << false << "LoginEdit";
+    QTest::newRow("no password") << "student" << "" << false << "PasswordEdit";
+    QTest::newRow("nothing typed") << "" << "" << false << "LoginEdit";
+}
+
+void TestLogin::focus_after_a_failed_sign_in()
+{
+    QFETCH(QString, login);
+    QFETCH(QString, password);
+    QFETCH(bool, by_enter);
+    QFETCH(QString, focused);
+    open(server_->base_url());
+    type("LoginEdit", login);
+    type("PasswordEdit", password);
+    if (by_enter) {
+        find<QLineEdit>("PasswordEdit")->setFocus();
+        QTest::keyClick(find<QLineEdit>("PasswordEdit"), Qt::Key_Return);
+    } else {
+        click("LoginButton");
+    }
+    settle();
+    QVERIFY(status_is_error());
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), focused);
+    // A Space where the focus is does not enter as a guest.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(navigator_->current_path(), Screens::LOGIN);
+    settle();
+}
+
 void TestLogin::address_is_saved_data()
 {
     QTest::addColumn<QString>("typed"); // %1 stands for the closed loopback port
@@ -793,6 +847,9 @@ void TestLogin::invalid_address_saves_nothing_data()
     QTest::newRow("blanks only") << "    ";
     QTest::newRow("scheme alone") << "http://";
     QTest::newRow("upper-case scheme alone") << "HTTPS://  ";
+    QTest::newRow("colons only") << "::::";
+    QTest::newRow("port without host") << "http://:8000";
+    QTest::newRow("port that is no number") << "192.168.1.10:port";
 }
 
 void TestLogin::invalid_address_saves_nothing()
@@ -841,6 +898,46 @@ void TestLogin::presets_set_the_address()
     QCOMPARE(QApplication::focusWidget(), find<QLineEdit>("ServerAddressEdit"));
 }
 
+void TestLogin::wheel_over_the_presets_changes_nothing()
+{
+    open(server_->base_url());
+    QComboBox *choice = find<QComboBox>("ServerPresetChoice");
+    click("ServerToggle");
+    // A short window, so that the page has something to scroll.
+    window_->resize(400, 300);
+    QScrollBar *bar = find<QScrollArea>("LoginScroll")->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    QSignalSpy changed(&app_->services->config(), &Config::address_changed);
+    const QByteArray before = app_->dir.read(QStringLiteral("settings.cfg"));
+    const int start = bar->value();
+    for (const int notch : {120, 120, -120, -120, -120}) {
+        const QPointF at = QPointF(choice->rect().center());
+        QWheelEvent wheel(at, choice->mapToGlobal(at), QPoint(), QPoint(0, notch), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        // Delivered as QTest delivers its key events: spontaneous, as from the mouse, so that an
+        // ignored notch goes on to the parents.
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(choice, &wheel);
+    }
+    QCOMPARE(choice->currentIndex(), int(Config::PRESET_CUSTOM));
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(app_->services->config().api_base_url(), server_->base_url());
+    QCOMPARE(app_->dir.read(QStringLiteral("settings.cfg")), before);
+    QVERIFY(!login()->is_checking());
+    // The page scrolls instead.
+    QVERIFY(bar->value() != start);
+
+    // An explicit choice in the open list still applies.
+    choice->showPopup();
+    QAbstractItemView *list = choice->view();
+    QTRY_VERIFY(list->isVisible());
+    list->setCurrentIndex(list->model()->index(int(Config::PRESET_USB), 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(app_->services->config().api_base_url(), QStringLiteral("http://127.0.0.1:8000"));
+    settle();
+}
+
 void TestLogin::offline_card_at_start()
 {
     open(FakeSchoolServer::closed_base_url());
@@ -856,6 +953,36 @@ void TestLogin::offline_card_at_start()
     app_->services->lifecycle().notify_state(Qt::ApplicationActive);
     QVERIFY(find<QWidget>("ServerCard")->isVisible());
     settle();
+}
+
+void TestLogin::status_line_is_scrolled_into_view_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("nothing typed") << "" << "Введите логин и пароль";
+    QTest::newRow("server down") << "student" << "Сервер недоступен: проверьте адрес и подсказку ниже";
+}
+
+void TestLogin::status_line_is_scrolled_into_view()
+{
+    QFETCH(QString, login);
+    QFETCH(QString, status);
+    // The server is down: the server and offline cards are open above the status line.
+    open(FakeSchoolServer::closed_base_url());
+    QVERIFY(find<QWidget>("ServerCard")->isVisible());
+    QScrollArea *scroll = find<QScrollArea>("LoginScroll");
+    QLabel *line = find<QLabel>("StatusLabel");
+    const auto in_view = [scroll, line] {
+        const QRect shown(line->mapTo(scroll->viewport(), QPoint()), line->size());
+        return scroll->viewport()->rect().contains(shown);
+    };
+    QTRY_VERIFY(!in_view()); // once the cards have their size
+    type("LoginEdit", login);
+    type("PasswordEdit", login);
+    click("LoginButton");
+    settle();
+    QCOMPARE(this->status(), status);
+    QTRY_VERIFY(in_view());
 }
 
 void TestLogin::feedback_check_after_connect()

@@ -201,29 +201,41 @@ void TestIniStore::damaged_files_load_what_they_can_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("clean");
+    // The dropped key lines whose value is no JSON literal, as "section/key".
+    QTest::addColumn<QStringList>("unreadable");
     QTest::newRow("truncated in a value")
         << QByteArray("[server]\napi_base_url=\"http://a\"\n[ui]\nscale=1.1\ntheme=\"li")
-        << QByteArray("[server]\napi_base_url=\"http://a\"\n\n[ui]\nscale=1.1\n");
+        << QByteArray("[server]\napi_base_url=\"http://a\"\n\n[ui]\nscale=1.1\n") << QStringList{"ui/theme"};
     QTest::newRow("lines that are not key=value")
         << QByteArray("garbage line\n[ui]\n=1\ntheme=light\nscale=1.0 1.1\nvibration=false\n[broken\n")
-        << QByteArray("[ui]\nvibration=false\n");
+        << QByteArray("[ui]\nvibration=false\n") << QStringList{"ui/theme", "ui/scale"};
+    QTest::newRow("text without quotes")
+        << QByteArray("top=R-M-1\n[yandex]\nfullscreen_id=R-M-1\nbanner_id='R-M-2'\nrewarded_id=\"R-M-3\"\n")
+        << QByteArray("[yandex]\nrewarded_id=\"R-M-3\"\n")
+        << QStringList{"/top", "yandex/fullscreen_id", "yandex/banner_id"};
     QTest::newRow("bytes that are not UTF-8")
         << QByteArray("[ui]\ntheme=\"\xff\xfe\"\nscale=1.2\n[\xc3\x28]\nx=1\n")
-        << QByteArray("[ui]\nscale=1.2\n");
+        << QByteArray("[ui]\nscale=1.2\n") << QStringList();
     QTest::newRow("byte order mark, CRLF and comments")
         << QByteArray("\xEF\xBB\xBF; written by hand\r\n[ui]\r\nscale=0.9\r\n")
-        << QByteArray("[ui]\nscale=0.9\n");
-    QTest::newRow("empty") << QByteArray() << QByteArray();
+        << QByteArray("[ui]\nscale=0.9\n") << QStringList();
+    QTest::newRow("empty") << QByteArray() << QByteArray() << QStringList();
 }
 
 void TestIniStore::damaged_files_load_what_they_can()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, clean);
+    QFETCH(QStringList, unreadable);
     TempDataFolder dir;
     dir.write("x.cfg", bytes);
-    const auto loaded = IniStore::load(dir.path("x.cfg"));
+    QList<IniFile::Unreadable> dropped;
+    const auto loaded = IniStore::load(dir.path("x.cfg"), &dropped);
     QVERIFY(loaded);
+    QStringList dropped_names;
+    for (const IniFile::Unreadable &line : dropped)
+        dropped_names << line.section + "/" + line.key;
+    QCOMPARE(dropped_names, unreadable);
     QCOMPARE(IniStore::save(dir.path("x.cfg"), *loaded), QFileDevice::NoError);
     QCOMPARE(dir.read("x.cfg"), clean);
 }

@@ -19,6 +19,9 @@ private slots:
     void lists_operation_and_signal_names();
     void relays_signals_of_any_parameter_types();
     void handler_may_delete_its_context();
+    void find_signal_data();
+    void find_signal();
+    void a_named_signal_is_connected_once();
     void text_of_plugin_values_data();
     void text_of_plugin_values();
 };
@@ -193,6 +196,40 @@ void TestPluginRegistry::handler_may_delete_its_context()
     emit camel.permissionGranted();
     emit camel.permissionGranted(); // the connection went with the context
     QCOMPARE(calls, 1);
+}
+
+void TestPluginRegistry::find_signal_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("signature");
+    QTest::newRow("default argument") << QByteArray("messageReceived") << QByteArray("messageReceived(QString,QString)");
+    QTest::newRow("shorter overload first") << QByteArray("error") << QByteArray("error(QString,QString)");
+    QTest::newRow("no such signal") << QByteArray("permissionGranted") << QByteArray();
+    QTest::newRow("an operation is no signal") << QByteArray("deleteLater") << QByteArray();
+    QTest::newRow("empty name") << QByteArray() << QByteArray();
+}
+
+void TestPluginRegistry::find_signal()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, signature);
+    FakeDefaultArgsPushPlugin plugin;
+    QCOMPARE(PluginProbe::find_signal(&plugin, name).methodSignature(), signature);
+    QVERIFY(!PluginProbe::find_signal(nullptr, name).isValid());
+}
+
+void TestPluginRegistry::a_named_signal_is_connected_once()
+{
+    FakeDefaultArgsPushPlugin plugin;
+    QObject context;
+    QList<QVariantList> got;
+    const auto record = [&got](const QVariantList &args) { got.append(args); };
+    QVERIFY(PluginProbe::connect_named_signal(&plugin, "messageReceived", &context, record));
+    QVERIFY(PluginProbe::connect_named_signal(&plugin, "error", &context, record));
+    QVERIFY(!PluginProbe::connect_named_signal(&plugin, "permissionGranted", &context, record));
+    emit plugin.messageReceived("Заголовок");
+    emit plugin.error("E1");
+    QCOMPARE(got, QList<QVariantList>({{"Заголовок", ""}, {"E1", ""}}));
 }
 
 void TestPluginRegistry::text_of_plugin_values_data()

@@ -41,6 +41,7 @@ private slots:
     void plugin_without_declared_operations_answers_through_its_probe();
     void camel_signals_are_relayed();
     void snake_signals_are_relayed();
+    void signals_with_default_arguments_are_relayed_once();
     void topics_data();
     void topics();
     void notification_permission_on_android_data();
@@ -250,6 +251,27 @@ void TestFirebaseBridge::snake_signals_are_relayed()
     QCOMPARE(bridge->current_fcm_token(), QString("b"));
     QCOMPARE(messages.at(0), QVariantList({"", "5"}));
     QCOMPARE(errors.at(0).at(0).toString(), QString("7"));
+}
+
+void TestFirebaseBridge::signals_with_default_arguments_are_relayed_once()
+{
+    FakeDefaultArgsPushPlugin plugin;
+    registry_->register_plugin(FirebaseBridge::MESSAGING_NAMES.first(), &plugin);
+    auto bridge = make_bridge();
+    QSignalSpy tokens(bridge.get(), &FirebaseBridge::token_received);
+    QSignalSpy messages(bridge.get(), &FirebaseBridge::push_message_received);
+    QSignalSpy errors(bridge.get(), &FirebaseBridge::fcm_error);
+
+    emit plugin.tokenReceived("t1");
+    emit plugin.messageReceived("Заголовок", "Текст");
+    emit plugin.error("SERVICE_NOT_AVAILABLE");
+
+    QCOMPARE(tokens.count(), 1);
+    QCOMPARE(messages.count(), 1); // one push, one toast
+    QCOMPARE(messages.at(0), QVariantList({"Заголовок", "Текст"}));
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), QString("SERVICE_NOT_AVAILABLE"));
+    QCOMPARE(bridge->last_error(), QString("SERVICE_NOT_AVAILABLE"));
 }
 
 void TestFirebaseBridge::topics_data()

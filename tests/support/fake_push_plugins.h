@@ -83,6 +83,20 @@ signals:
     void errorOccurred(int code);
 };
 
+// Signals declared with default arguments, and a shorter overload declared before the full
+// form: moc lists a meta-method for every form, and one emit fires all the forms of a signal.
+class FakeDefaultArgsPushPlugin : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+signals:
+    void tokenReceived(const QString &token, const QString &sender = QString());
+    void messageReceived(const QString &title, const QString &body = QString());
+    void error();
+    void error(const QString &code, const QString &detail = QString());
+};
+
 // A plugin that serves names it does not declare: it answers the presence probe and takes the
 // calls through its dispatcher, as the Android bridges do.
 class FakeProbedPushPlugin : public QObject {
