@@ -1,23 +1,14 @@
 #include "app/app_screens.h"
 
-#include "app/placeholder_screen.h"
 #include "auth/login.h"
+#include "lock/lock_screen.h"
 #include "main/main_shell_screen.h"
-
-namespace {
-
-ScreenRegistry::Factory placeholder(const QString &title)
-{
-    return [title](ScreenContext &) { return new PlaceholderScreen(title); };
-}
-
-} // namespace
 
 ScreenRegistry app_screens()
 {
     ScreenRegistry registry;
     LoginScreen::register_screen(registry);
     MainShellScreens::register_screens(registry);
-    registry.add(Screens::LOCK, placeholder(QStringLiteral("Введите PIN-код")));
+    LockScreen::register_screen(registry);
     return registry;
 }

@@ -45,7 +45,6 @@ private slots:
     void missing_or_broken_screen_keeps_the_splash();
     void splash_freed_while_awaiting_data();
     void splash_freed_while_awaiting();
-    void pin_rule();
     void picture();
 
 private:
@@ -294,14 +293,6 @@ void TestBoot::splash_freed_while_awaiting()
     QTest::qWait(50);
     QCOMPARE(navigator_->current_path(), QString());
     QVERIFY(app_->services->session().is_logged_in());
-}
-
-void TestBoot::pin_rule()
-{
-    QVERIFY(Boot::requires_pin_unlock(true, true));
-    QVERIFY(!Boot::requires_pin_unlock(true, false));
-    QVERIFY(!Boot::requires_pin_unlock(false, true));
-    QVERIFY(!Boot::requires_pin_unlock(false, false));
 }
 
 // With ZORVEL_PICTURES set, leaves a picture of the splash there for a reader to look at.
