@@ -44,7 +44,7 @@ QString countdown(qint64 ms)
 
 QString delay_text(qint64 ms)
 {
-    return QStringLiteral("Слишком много попыток. Повторите через %1").arg(countdown(ms));
+    return QStringLiteral("Слишком много попыток.\nПовторите через %1").arg(countdown(ms));
 }
 
 QString first_digit(const QString &text)

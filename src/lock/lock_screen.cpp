@@ -14,7 +14,11 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QTimer>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -118,6 +122,12 @@ void LockScreen::showEvent(QShowEvent *event)
     shown_ = true;
     if (started_)
         _focus_first_empty();
+}
+
+void LockScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    view_->fit_width(width());
 }
 
 QString LockScreen::status_text() const

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 template <typename W>
@@ -56,13 +58,13 @@ LockView::LockView(QWidget *root)
     auto *root_layout = new QVBoxLayout(root);
     root_layout->setContentsMargins(0, 0, 0, 0);
     const int margin = UIKit::px(16);
-    QWidget *margins = SafeArea::margin_container(QMargins(margin, margin, margin, margin));
+    margins = SafeArea::margin_container(QMargins(margin, margin, margin, margin));
     root_layout->addWidget(margins);
     auto *column = static_cast<QVBoxLayout *>(margins->layout());
 
     card = named(UIKit::card(), QStringLiteral("LockCard"));
     box = named(new QWidget(card), QStringLiteral("LockBox"));
-    box->setMinimumWidth(UIKit::px(300));
+    box->setMinimumWidth(UIKit::px(BOX_MIN_WIDTH));
     auto *lines = new QVBoxLayout(box);
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(UIKit::px(12));
@@ -117,6 +119,14 @@ void LockView::set_status(const QString &text, Tone tone)
     status->setText(text);
     set_text_color(status, tone == Tone::Error ? UIKit::DANGER : UIKit::MUTED);
     status->setVisible(!text.isEmpty());
+}
+
+void LockView::fit_width(int root_width)
+{
+    const QMargins outer = margins->layout()->contentsMargins();
+    const QMargins inner = card->column()->contentsMargins();
+    const int room = root_width - outer.left() - outer.right() - inner.left() - inner.right();
+    box->setMinimumWidth(std::max(0, std::min(UIKit::px(BOX_MIN_WIDTH), room)));
 }
 
 void LockView::set_input_enabled(bool enabled)

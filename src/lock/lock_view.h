@@ -17,12 +17,14 @@ public:
     static constexpr int PIN_FIELD_WIDTH = 56;
     static constexpr int PIN_FIELD_HEIGHT = 64;
     static constexpr int PIN_FONT_SIZE = 24;
+    static constexpr int BOX_MIN_WIDTH = 300;
 
     enum class Tone { Error, Notice };
 
     // Builds the tree into root, which gets a vertical layout holding one margin container.
     explicit LockView(QWidget *root);
 
+    QWidget *margins = nullptr;
     KitPanel *card = nullptr;
     QWidget *box = nullptr;
     QLabel *title = nullptr;
@@ -39,4 +41,7 @@ public:
     void clear_status() { set_status(QString()); }
     // The fields and the unlock button take input, or wait (the forgotten-PIN path stays open).
     void set_input_enabled(bool enabled);
+    // The box is 300 wide unless the screen is narrower than that with its margins (a phone at
+    // the largest UI scale): then it takes what there is instead of pushing past the edge.
+    void fit_width(int root_width);
 };

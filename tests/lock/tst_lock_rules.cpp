@@ -121,7 +121,7 @@ void TestLockRules::countdown_text()
     QFETCH(qint64, ms);
     QFETCH(QString, text);
     QCOMPARE(LockRules::countdown(ms), text);
-    QCOMPARE(LockRules::delay_text(ms), QStringLiteral("Слишком много попыток. Повторите через ") + text);
+    QCOMPARE(LockRules::delay_text(ms), QStringLiteral("Слишком много попыток.\nПовторите через ") + text);
 }
 
 void TestLockRules::first_digit_data()

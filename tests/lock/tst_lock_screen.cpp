@@ -46,7 +46,7 @@ QJsonObject sign_in_reply()
 
 QString delay_text(const QString &countdown)
 {
-    return QStringLiteral("Слишком много попыток. Повторите через ") + countdown;
+    return QStringLiteral("Слишком много попыток.\nПовторите через ") + countdown;
 }
 
 } // namespace
@@ -553,7 +553,7 @@ void TestLockScreen::pictures()
     QDir().mkpath(folder);
     UIKit::set_theme_mode(mode);
     const double factor = SettingsStore::apply_scale(window_.get(), QJsonValue(scale));
-    const QString name = QStringLiteral("%1/lock_%2_%3_%4.png").arg(folder, mode, QString::number(factor, 'f', 2));
+    const QString name = QStringLiteral("%1/lock_%2_%3.png").arg(folder, mode, QString::number(factor, 'f', 2));
     const auto shot = [&](const QString &state) {
         QTest::qWait(20);
         return window_->grab().save(QString(name).replace(QStringLiteral(".png"), "_" + state + ".png"));
