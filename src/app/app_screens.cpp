@@ -1,19 +1,10 @@
 #include "app/app_screens.h"
 
-#include "app/placeholder_screen.h"
 #include "auth/login.h"
+#include "lock/lock_screen.h"
 #include "main/main_shell_screen.h"
 #include "qr/qr_scanner.h"
 #include "qr/qr_show.h"
-
-namespace {
-
-ScreenRegistry::Factory placeholder(const QString &title)
-{
-    return [title](ScreenContext &) { return new PlaceholderScreen(title); };
-}
-
-} // namespace
 
 ScreenRegistry app_screens()
 {
@@ -22,6 +13,6 @@ ScreenRegistry app_screens()
     MainShellScreens::register_screens(registry);
     QrScannerScreen::register_screen(registry);
     QrShowScreen::register_screen(registry);
-    registry.add(Screens::LOCK, placeholder(QStringLiteral("Введите PIN-код")));
+    LockScreen::register_screen(registry);
     return registry;
 }

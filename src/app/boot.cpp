@@ -3,6 +3,7 @@
 #include "app/boot_logo.h"
 #include "app/main_window.h"
 #include "app/navigator.h"
+#include "lock/lock_gate.h"
 #include "platform/clock.h"
 #include "platform/next_signal.h"
 #include "services/api_client.h"
@@ -50,8 +51,7 @@ Boot::~Boot()
 
 bool Boot::requires_pin_unlock_now() const
 {
-    return requires_pin_unlock(context_.services.settings().pin_enabled(),
-                               context_.services.session().is_logged_in());
+    return LockGate::requires_pin_unlock(context_.services.settings(), context_.services.session());
 }
 
 QString Boot::status() const

@@ -28,7 +28,7 @@ public:
     explicit Boot(ScreenContext context, QWidget *parent = nullptr);
     ~Boot() override;
 
-    static bool requires_pin_unlock(bool pin_enabled, bool logged_in) { return pin_enabled && logged_in; }
+    // Whether the route goes through the PIN lock; LockGate decides.
     bool requires_pin_unlock_now() const;
 
     QString status() const;

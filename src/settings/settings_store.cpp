@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 Q_LOGGING_CATEGORY(lcSettings, "zorvel.settings")
@@ -83,6 +84,8 @@ const IniField<QString> kTheme{"ui", "theme", SettingsStore::THEME_DEFAULT};
 const IniField<bool> kVibration{"ui", "vibration", true};
 const IniField<bool> kPinEnabled{"security", "pin_enabled", false};
 const IniField<QString> kPinHash{"security", "pin_hash", QString()};
+const IniField<int> kPinFailures{"security", "pin_failures", 0};
+const IniField<qint64> kPinFailedAt{"security", "pin_failed_at_ms", 0};
 const IniField<bool> kQuietEnabled{"notifications", "quiet_enabled", false};
 const IniField<QString> kQuietFrom{"notifications", "quiet_from", SettingsStore::QUIET_DEFAULT_FROM};
 const IniField<QString> kQuietTo{"notifications", "quiet_to", SettingsStore::QUIET_DEFAULT_TO};
@@ -612,6 +615,9 @@ bool SettingsStore::set_pin(const QString &pin)
     IniFile file = _load();
     kPinHash.write(file, form);
     kPinEnabled.write(file, true);
+    // Wrong guesses at the old PIN say nothing about the new one.
+    kPinFailures.write(file, 0);
+    kPinFailedAt.write(file, 0);
     return _save(file);
 }
 
@@ -641,5 +647,36 @@ void SettingsStore::disable_pin()
     IniFile file = _load();
     kPinHash.write(file, QString());
     kPinEnabled.write(file, false);
+    _save(file);
+}
+
+int SettingsStore::pin_failures() const
+{
+    return std::max(kPinFailures.read(_load()), 0);
+}
+
+qint64 SettingsStore::pin_failed_at_ms() const
+{
+    return kPinFailedAt.read(_load());
+}
+
+int SettingsStore::record_pin_failure(qint64 at_ms)
+{
+    IniFile file = _load();
+    const int failures = std::max(kPinFailures.read(file), 0);
+    const int next = failures < std::numeric_limits<int>::max() ? failures + 1 : failures;
+    kPinFailures.write(file, next);
+    kPinFailedAt.write(file, at_ms);
+    _save(file);
+    return next;
+}
+
+void SettingsStore::reset_pin_failures()
+{
+    IniFile file = _load();
+    if (kPinFailures.read(file) == 0 && kPinFailedAt.read(file) == 0)
+        return;
+    kPinFailures.write(file, 0);
+    kPinFailedAt.write(file, 0);
     _save(file);
 }

@@ -141,6 +141,14 @@ public:
     // Also accepts the older form (bare SHA-256 in hex) once, and rewrites it salted.
     bool verify_pin(const QString &pin);
     void disable_pin();
+    // Wrong PINs in a row and the Unix time in ms of the last one: the lock's waiting time
+    // is worked out from them, so that a restart does not hand out fresh attempts.
+    int pin_failures() const;
+    qint64 pin_failed_at_ms() const;
+    // Counts one more wrong PIN and returns the new count, also when the file could not be
+    // written (the caller keeps counting for the rest of the run).
+    int record_pin_failure(qint64 at_ms);
+    void reset_pin_failures();
 
 private:
     const IniFile &_load() const;

@@ -23,7 +23,9 @@ KitDialog::KitDialog(QWidget *host, const QString &title, const QString &text) :
 
     panel_ = new KitPanel(UIKit::theme()->popup);
     panel_->setObjectName(QStringLiteral("DialogPanel"));
-    panel_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    // Preferred, not Maximum: a wrapped text needs its height for the width it gets, which
+    // the size hint does not know (at a large UI scale the text was cut off).
+    panel_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     panel_->column()->setSpacing(UIKit::px(12));
     outer->addStretch(1);
     outer->addWidget(panel_);

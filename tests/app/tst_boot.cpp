@@ -53,7 +53,6 @@ private slots:
     void splash_freed_while_awaiting_data();
     void splash_freed_while_awaiting();
     void splash_comes_in_on_the_kit_clock();
-    void pin_rule();
     void picture();
 
 private:
@@ -381,14 +380,6 @@ void TestBoot::splash_comes_in_on_the_kit_clock()
              qPrintable(QString::number(boot_->dot()->opacity())));
     // A route left asleep on a clock that goes away would never end.
     QVERIFY(finish_route());
-}
-
-void TestBoot::pin_rule()
-{
-    QVERIFY(Boot::requires_pin_unlock(true, true));
-    QVERIFY(!Boot::requires_pin_unlock(true, false));
-    QVERIFY(!Boot::requires_pin_unlock(false, true));
-    QVERIFY(!Boot::requires_pin_unlock(false, false));
 }
 
 // With ZORVEL_PICTURES set, leaves a picture of the splash there for a reader to look at.
