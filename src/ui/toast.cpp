@@ -207,7 +207,8 @@ void Toast::show_on_tree(LayerHost *tree, const QString &text, bool is_error, co
     fill->addWidget(holder);
 
     const StyleRef style = panel_style(accent);
-    // The panel's rect also holds its shadow; the margins are measured to the visible box.
+    // The layer draws only where its panel is, so the panel's rect also holds its shadow; the
+    // margins are measured to the visible box.
     const QMargins shadow = style->shadow_extent();
     const auto margin = [](int want, int room) { return UIKit::px(std::max(0, want - room)); };
     auto *margin_box = new QVBoxLayout(holder);
@@ -217,6 +218,7 @@ void Toast::show_on_tree(LayerHost *tree, const QString &text, bool is_error, co
     margin_box->addStretch(1);
 
     auto *panel = new ToastPanel(style, layer);
+    panel->set_shadow_inside(true);
     QWidget *row = UIKit::hbox(10);
     row->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     panel->column()->addWidget(row);

@@ -1,0 +1,100 @@
+// Rules of the kit's look that can be measured: where boxes sit beside each other, the contrast
+// of control outlines, and how quiet states compare with active ones, in both palettes.
+#include "fake_system_services.h"
+#include "test_clock.h"
+#include "ui/kit_platform.h"
+#include "ui/kit_widgets.h"
+#include "ui/ui_kit.h"
+
+#include <QBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QTest>
+
+#include <memory>
+
+class TestKitLook : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void palettes_data();
+    void card_lines_up_with_its_neighbours_data() { palettes_data(); }
+    void card_lines_up_with_its_neighbours();
+
+private:
+    void use_palette();
+
+    FakeSystemServices system_;
+    TestClock clock_;
+    std::unique_ptr<KitPlatform> kit_;
+};
+
+void TestKitLook::init()
+{
+    kit_ = std::make_unique<KitPlatform>(system_, clock_);
+}
+
+void TestKitLook::cleanup()
+{
+    UIKit::set_theme_mode(UIKit::MODE_DARK);
+    kit_.reset();
+}
+
+void TestKitLook::palettes_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("dark") << UIKit::MODE_DARK;
+    QTest::newRow("light") << UIKit::MODE_LIGHT;
+}
+
+void TestKitLook::use_palette()
+{
+    QFETCH(QString, mode);
+    UIKit::set_theme_mode(mode);
+}
+
+// A column without margins, as screens build them: the card's box spans the same width as the
+// field and the button, and its shadow still shows below it, painted by the column.
+void TestKitLook::card_lines_up_with_its_neighbours()
+{
+    use_palette();
+    QWidget root;
+    UIKit::apply_theme(&root);
+    root.setAutoFillBackground(true);
+    QPalette pal = root.palette();
+    pal.setColor(QPalette::Window, UIKit::BG);
+    root.setPalette(pal);
+    auto *outer = new QVBoxLayout(&root);
+    outer->setContentsMargins(16, 16, 16, 16);
+    QWidget *column = UIKit::vbox(14);
+    outer->addWidget(column);
+    KitLineEdit *field = UIKit::line_edit(QStringLiteral("Логин"));
+    KitPanel *card = UIKit::card();
+    card->column()->addWidget(UIKit::label(QStringLiteral("Вождение")));
+    KitButton *button = UIKit::button(QStringLiteral("Войти"));
+    for (QWidget *w : {static_cast<QWidget *>(field), static_cast<QWidget *>(card), static_cast<QWidget *>(button)})
+        UIKit::box_layout(column)->addWidget(w);
+    root.resize(360, 400);
+    root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+
+    QCOMPARE(card->box_rect(), card->rect());
+    QCOMPARE(card->geometry().left(), field->geometry().left());
+    QCOMPARE(card->geometry().right(), field->geometry().right());
+    QCOMPARE(card->geometry().left(), button->geometry().left());
+    QCOMPARE(card->geometry().right(), button->geometry().right());
+
+    const QImage picture = root.grab().toImage();
+    const QPoint card_origin = card->mapTo(&root, QPoint(0, 0));
+    // The box's own border at its left edge, half way down.
+    const QColor edge = picture.pixelColor(card_origin + QPoint(0, card->height() / 2));
+    QCOMPARE(edge, UIKit::BORDER);
+    // Below the middle of the card, the shadow darkens the screen.
+    const QColor below = picture.pixelColor(card_origin + QPoint(card->width() / 2, card->height() + 3));
+    QVERIFY2(UIKit::relative_luminance(below) < UIKit::relative_luminance(UIKit::BG),
+             qPrintable(below.name()));
+}
+
+QTEST_MAIN(TestKitLook)
+#include "tst_kit_look.moc"
