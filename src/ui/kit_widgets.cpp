@@ -643,7 +643,9 @@ void paint_indicator(QPainter &p, const QRect &r, bool checked, bool enabled)
     StyleBox box;
     box.set_radius(6);
     box.border_width = checked ? 0 : 1;
-    box.border_color = UIKit::BORDER;
+    // A disabled control is exempt from the outline contrast and reads quieter with the plain
+    // border.
+    box.border_color = enabled ? UIKit::control_outline() : UIKit::BORDER;
     box.fill = checked ? UIKit::ACCENT : UIKit::SURFACE_ALT;
     if (!enabled)
         box.fill = checked ? KitColor::mix(UIKit::SURFACE_ALT, UIKit::ACCENT, 0.3) : UIKit::SURFACE;
@@ -737,7 +739,7 @@ void KitSwitch::paintEvent(QPaintEvent *)
     StyleBox box;
     box.set_radius(TRACK_H / 2);
     box.fill = isChecked() ? UIKit::ACCENT : UIKit::SURFACE_ALT;
-    box.border_color = isChecked() ? UIKit::ACCENT : UIKit::BORDER;
+    box.border_color = isChecked() ? UIKit::ACCENT : isEnabled() ? UIKit::control_outline() : UIKit::BORDER;
     box.border_width = 1;
     if (!isEnabled())
         box.fill = isChecked() ? KitColor::mix(UIKit::SURFACE_ALT, UIKit::ACCENT, 0.3) : UIKit::SURFACE;

@@ -531,6 +531,20 @@ StyleRef UIKit::_card_box()
     return box;
 }
 
+QColor UIKit::control_outline()
+{
+    // BORDER is a divider colour, about 1.3:1 on the backgrounds: too faint for the edge of a
+    // control. The first step along the way to MUTED (itself above 4.5:1) that is enough.
+    constexpr int steps = 40;
+    for (int i = 0; i <= steps; ++i) {
+        const QColor c = KitColor::mix(BORDER, MUTED, double(i) / steps);
+        if (contrast_ratio(c, BG) >= CONTROL_OUTLINE_CONTRAST && contrast_ratio(c, SURFACE) >= CONTROL_OUTLINE_CONTRAST
+            && contrast_ratio(c, SURFACE_ALT) >= CONTROL_OUTLINE_CONTRAST)
+            return c;
+    }
+    return MUTED;
+}
+
 StyleRef UIKit::_empty_box()
 {
     static const StyleRef empty = std::make_shared<StyleBox>();

@@ -21,6 +21,8 @@ private slots:
     void palettes_data();
     void card_lines_up_with_its_neighbours_data() { palettes_data(); }
     void card_lines_up_with_its_neighbours();
+    void control_outlines_stand_out_data() { palettes_data(); }
+    void control_outlines_stand_out();
 
 private:
     void use_palette();
@@ -94,6 +96,37 @@ void TestKitLook::card_lines_up_with_its_neighbours()
     const QColor below = picture.pixelColor(card_origin + QPoint(card->width() / 2, card->height() + 3));
     QVERIFY2(UIKit::relative_luminance(below) < UIKit::relative_luminance(UIKit::BG),
              qPrintable(below.name()));
+}
+
+// Unchecked check boxes and the off switch show their edge only by their outline: it keeps 3:1
+// against every ground a control sits on, as the boundary of any control must.
+void TestKitLook::control_outlines_stand_out()
+{
+    use_palette();
+    const QColor outline = UIKit::control_outline();
+    for (const QColor &ground : {UIKit::BG, UIKit::SURFACE, UIKit::SURFACE_ALT})
+        QVERIFY2(UIKit::contrast_ratio(outline, ground) >= 3.0,
+                 qPrintable(QStringLiteral("%1 on %2: %3").arg(outline.name(), ground.name())
+                                .arg(UIKit::contrast_ratio(outline, ground))));
+
+    // The widgets paint it: the straight top edge of the check box and of the switch's track.
+    QWidget root;
+    UIKit::apply_theme(&root);
+    auto *layout = new QVBoxLayout(&root);
+    KitCheckBox *check = UIKit::check_box(QStringLiteral("Выключен"));
+    KitSwitch *toggle = UIKit::switch_button(QStringLiteral("Вибрация"));
+    layout->addWidget(check);
+    layout->addWidget(toggle);
+    root.resize(300, 120);
+    root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    const QImage check_picture = check->grab().toImage();
+    const int box = UIKit::px(22);
+    QCOMPARE(check_picture.pixelColor(box / 2, (check->height() - box) / 2).rgb(), outline.rgb());
+    const QImage switch_picture = toggle->grab().toImage();
+    const int track_h = UIKit::px(24), track_w = UIKit::px(44);
+    QCOMPARE(switch_picture.pixelColor(toggle->width() - track_w / 2, (toggle->height() - track_h) / 2).rgb(),
+             outline.rgb());
 }
 
 QTEST_MAIN(TestKitLook)
