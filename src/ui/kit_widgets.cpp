@@ -648,7 +648,8 @@ void paint_indicator(QPainter &p, const QRect &r, bool checked, bool enabled)
     box.border_color = enabled ? UIKit::control_outline() : UIKit::BORDER;
     box.fill = checked ? UIKit::ACCENT : UIKit::SURFACE_ALT;
     if (!enabled)
-        box.fill = checked ? KitColor::mix(UIKit::SURFACE_ALT, UIKit::ACCENT, 0.3) : UIKit::SURFACE;
+        box.fill = checked ? KitColor::mix(UIKit::SURFACE_ALT, UIKit::ACCENT, 0.3)
+                              : UIKit::quiet_fill(UIKit::SURFACE, UIKit::SURFACE_ALT);
     StylePaint::paint(p, r, box, f);
     if (!checked)
         return;
@@ -742,7 +743,8 @@ void KitSwitch::paintEvent(QPaintEvent *)
     box.border_color = isChecked() ? UIKit::ACCENT : isEnabled() ? UIKit::control_outline() : UIKit::BORDER;
     box.border_width = 1;
     if (!isEnabled())
-        box.fill = isChecked() ? KitColor::mix(UIKit::SURFACE_ALT, UIKit::ACCENT, 0.3) : UIKit::SURFACE;
+        box.fill = isChecked() ? KitColor::mix(UIKit::SURFACE_ALT, UIKit::ACCENT, 0.3)
+                              : UIKit::quiet_fill(UIKit::SURFACE, UIKit::SURFACE_ALT);
     StylePaint::paint(p, track, box, f);
     const int knob = th - UIKit::px(6);
     const int kx = isChecked() ? track.right() - UIKit::px(3) - knob + 1 : track.left() + UIKit::px(3);

@@ -23,6 +23,8 @@ private slots:
     void card_lines_up_with_its_neighbours();
     void control_outlines_stand_out_data() { palettes_data(); }
     void control_outlines_stand_out();
+    void quiet_states_read_quieter_data() { palettes_data(); }
+    void quiet_states_read_quieter();
 
 private:
     void use_palette();
@@ -127,6 +129,32 @@ void TestKitLook::control_outlines_stand_out()
     const int track_h = UIKit::px(24), track_w = UIKit::px(44);
     QCOMPARE(switch_picture.pixelColor(toggle->width() - track_w / 2, (toggle->height() - track_h) / 2).rgb(),
              outline.rgb());
+}
+
+// A disabled button or a read-only field stands out from the screen less than its active form:
+// its fill lies nearer BG. The dark palette's own recipes already do and are kept.
+void TestKitLook::quiet_states_read_quieter()
+{
+    use_palette();
+    QFETCH(QString, mode);
+    const ThemeRef theme = UIKit::theme();
+    KitButton *icon = UIKit::icon_button(QStringLiteral("✎"));
+    std::unique_ptr<QWidget> owner(icon);
+    const QList<std::tuple<const char *, StyleRef, StyleRef>> pairs = {
+        {"disabled button", theme->push_button.disabled, theme->push_button.normal},
+        {"read-only field", theme->line_edit.read_only, theme->line_edit.normal},
+        {"disabled icon button", icon->own_look().disabled, icon->own_look().normal},
+    };
+    for (const auto &[name, quiet, active] : pairs) {
+        QVERIFY2(quiet && active, name);
+        QVERIFY2(UIKit::contrast_ratio(quiet->fill, UIKit::BG) < UIKit::contrast_ratio(active->fill, UIKit::BG),
+                 qPrintable(QStringLiteral("%1: %2 against %3").arg(QLatin1String(name), quiet->fill.name(),
+                                                                     active->fill.name())));
+    }
+    if (mode == UIKit::MODE_DARK) {
+        QCOMPARE(theme->push_button.disabled->fill, KitColor::darkened(UIKit::SURFACE, 0.2));
+        QCOMPARE(theme->line_edit.read_only->fill, UIKit::SURFACE);
+    }
 }
 
 QTEST_MAIN(TestKitLook)
