@@ -4,6 +4,8 @@
 
 #include <QEvent>
 #include <QFocusEvent>
+#include <QMoveEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QAbstractItemView>
@@ -135,17 +137,49 @@ ControlLook KitLookHolder::look() const
 
 // --- KitPanel ---------------------------------------------------------------------------------
 
+namespace {
+
+// Paints the shadows of a plain parent's child panels before the parent paints (its background
+// is already filled by then). One per parent, however many panels it holds.
+class PanelShadows final : public QObject {
+public:
+    static constexpr const char *NAME = "__panel_shadows";
+    explicit PanelShadows(QWidget *parent) : QObject(parent)
+    {
+        setObjectName(QLatin1String(NAME));
+        parent->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched == parent()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            QPainter p(widget);
+            p.setClipRegion(static_cast<QPaintEvent *>(event)->region());
+            KitPanel::paint_child_shadows(p, widget);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 KitPanel::KitPanel(StyleRef style, QWidget *parent) : QWidget(parent), style_(std::move(style))
 {
     column_ = new QVBoxLayout(this);
     column_->setSpacing(UIKit::px(8));
     update_margins();
+    watch_parent();
 }
 
 void KitPanel::set_style(StyleRef style)
 {
+    const QRect old_shadow = shadow_rect();
     style_ = std::move(style);
     update_margins();
+    watch_parent();
+    update_shadow(old_shadow);
     update();
 }
 
@@ -154,11 +188,20 @@ StyleRef KitPanel::style_in_force() const
     return style_ ? style_ : KitLook::theme_for(this)->panel;
 }
 
+void KitPanel::set_shadow_inside(bool inside)
+{
+    const QRect old_shadow = shadow_rect();
+    shadow_inside_ = inside;
+    update_margins();
+    update_shadow(old_shadow);
+    update();
+}
+
 void KitPanel::update_margins()
 {
     const StyleRef s = style_in_force();
     QMargins m = margins_of(s);
-    if (s)
+    if (s && shadow_inside_)
         m += StylePaint::scaled(s->shadow_extent(), factor());
     column_->setContentsMargins(m);
 }
@@ -166,20 +209,122 @@ void KitPanel::update_margins()
 QRect KitPanel::box_rect() const
 {
     const StyleRef s = style_in_force();
-    if (!s)
+    if (!s || !shadow_inside_)
         return rect();
     return rect().marginsRemoved(StylePaint::scaled(s->shadow_extent(), factor()));
+}
+
+QRect KitPanel::shadow_rect() const
+{
+    const StyleRef s = style_in_force();
+    if (!s || !s->has_shadow() || shadow_inside_)
+        return {};
+    return geometry().marginsAdded(StylePaint::scaled(s->shadow_extent(), factor()));
+}
+
+void KitPanel::paint_child_shadows(QPainter &p, const QWidget *parent)
+{
+    for (QObject *child : parent->children()) {
+        auto *panel = qobject_cast<KitPanel *>(child);
+        if (!panel || panel->isHidden() || panel->isWindow() || panel->shadow_inside())
+            continue;
+        const StyleRef s = panel->style_in_force();
+        if (!s || !s->has_shadow())
+            continue;
+        // Only the shadow: the panel paints its own box over it.
+        StyleBox shadow = *s;
+        shadow.fill = shadow.border_color = Qt::transparent;
+        // A panel fading in or out takes its shadow with it.
+        if (const KitTransform *t = KitTransform::find(panel))
+            shadow.shadow_color = KitColor::at_opacity(shadow.shadow_color, shadow.shadow_color.alphaF() * t->opacity());
+        // Where the parent has no room for the shadow on a side (a card filling a column without
+        // margins), the shadow is drawn in from that side instead of being cut off hard there.
+        const QMargins extent = StylePaint::scaled(s->shadow_extent(), factor());
+        const QRect full = panel->geometry().marginsAdded(extent);
+        const QRect room = parent->rect();
+        const QRect base = panel->geometry().adjusted(std::max(0, room.left() - full.left()),
+                                                      std::max(0, room.top() - full.top()),
+                                                      -std::max(0, full.right() - room.right()),
+                                                      -std::max(0, full.bottom() - room.bottom()));
+        StylePaint::paint(p, QRectF(base), shadow, factor());
+    }
+}
+
+void KitPanel::watch_parent()
+{
+    QWidget *parent = parentWidget();
+    if (!parent || qobject_cast<KitPanel *>(parent))
+        return; // a panel paints its children's shadows over its own box
+    const StyleRef s = style_in_force();
+    if (!s || !s->has_shadow())
+        return;
+    if (!parent->findChild<QObject *>(QLatin1String(PanelShadows::NAME), Qt::FindDirectChildrenOnly))
+        new PanelShadows(parent);
+}
+
+void KitPanel::update_shadow(const QRect &old_shadow)
+{
+    if (QWidget *parent = parentWidget()) {
+        const QRect now = isHidden() ? QRect() : shadow_rect();
+        if (!old_shadow.isEmpty() || !now.isEmpty())
+            parent->update(QRegion(old_shadow) | QRegion(now));
+    }
+}
+
+void KitPanel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ParentChange) {
+        watch_parent();
+        update_shadow();
+    }
+    QWidget::changeEvent(event);
+}
+
+void KitPanel::moveEvent(QMoveEvent *event)
+{
+    const StyleRef s = style_in_force();
+    if (s && s->has_shadow())
+        update_shadow(QRect(event->oldPos(), size()).marginsAdded(StylePaint::scaled(s->shadow_extent(), factor())));
+    QWidget::moveEvent(event);
+}
+
+void KitPanel::resizeEvent(QResizeEvent *event)
+{
+    const StyleRef s = style_in_force();
+    if (s && s->has_shadow())
+        update_shadow(QRect(pos(), event->oldSize()).marginsAdded(StylePaint::scaled(s->shadow_extent(), factor())));
+    QWidget::resizeEvent(event);
+}
+
+void KitPanel::showEvent(QShowEvent *event)
+{
+    update_shadow();
+    QWidget::showEvent(event);
+}
+
+void KitPanel::hideEvent(QHideEvent *event)
+{
+    update_shadow(shadow_rect());
+    QWidget::hideEvent(event);
 }
 
 void KitPanel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     paint_box(p);
+    paint_child_shadows(p, this);
 }
 
 void KitPanel::paint_box(QPainter &p)
 {
-    paint_style(p, box_rect(), style_in_force());
+    const StyleRef s = style_in_force();
+    if (s && s->has_shadow() && !shadow_inside_) {
+        StyleBox box = *s; // the parent has painted the shadow already
+        box.shadow_size = 0;
+        StylePaint::paint(p, QRectF(box_rect()), box, factor());
+        return;
+    }
+    paint_style(p, box_rect(), s);
 }
 
 // --- KitShimmer -------------------------------------------------------------------------------
@@ -505,10 +650,13 @@ void paint_indicator(QPainter &p, const QRect &r, bool checked, bool enabled)
     StyleBox box;
     box.set_radius(6);
     box.border_width = checked ? 0 : 1;
-    box.border_color = UIKit::BORDER;
+    // A disabled control is exempt from the outline contrast and reads quieter with the plain
+    // border.
+    box.border_color = enabled ? UIKit::control_outline() : UIKit::BORDER;
     box.fill = checked ? UIKit::ACCENT : UIKit::SURFACE_ALT;
     if (!enabled)
-        box.fill = checked ? KitColor::mix(UIKit::SURFACE_ALT, UIKit::ACCENT, 0.3) : UIKit::SURFACE;
+        box.fill = checked ? KitColor::mix(UIKit::SURFACE_ALT, UIKit::ACCENT, 0.3)
+                              : UIKit::quiet_fill(UIKit::SURFACE, UIKit::SURFACE_ALT);
     StylePaint::paint(p, r, box, f);
     if (!checked)
         return;
@@ -599,10 +747,11 @@ void KitSwitch::paintEvent(QPaintEvent *)
     StyleBox box;
     box.set_radius(TRACK_H / 2);
     box.fill = isChecked() ? UIKit::ACCENT : UIKit::SURFACE_ALT;
-    box.border_color = isChecked() ? UIKit::ACCENT : UIKit::BORDER;
+    box.border_color = isChecked() ? UIKit::ACCENT : isEnabled() ? UIKit::control_outline() : UIKit::BORDER;
     box.border_width = 1;
     if (!isEnabled())
-        box.fill = isChecked() ? KitColor::mix(UIKit::SURFACE_ALT, UIKit::ACCENT, 0.3) : UIKit::SURFACE;
+        box.fill = isChecked() ? KitColor::mix(UIKit::SURFACE_ALT, UIKit::ACCENT, 0.3)
+                              : UIKit::quiet_fill(UIKit::SURFACE, UIKit::SURFACE_ALT);
     StylePaint::paint(p, track, box, f);
     const int knob = th - UIKit::px(6);
     const int kx = isChecked() ? track.right() - UIKit::px(3) - knob + 1 : track.left() + UIKit::px(3);

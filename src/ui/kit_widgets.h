@@ -52,8 +52,9 @@ private:
 };
 
 // One styled panel around its content (a card, chip, bubble, badge or dialog panel). The panel
-// lays its children in a column inside the style's inner margin; the shadow, when there is
-// one, is painted in extra room around the box so that nothing clips it.
+// lays its children in a column inside the style's inner margin. Its rect is the box itself, so
+// a card lines up with the fields and buttons beside it; the shadow, when there is one, falls
+// outside that rect and is painted by the parent under the panel (clipped by the parent).
 class KitPanel : public QWidget {
     Q_OBJECT
 public:
@@ -63,18 +64,34 @@ public:
     void set_style(StyleRef style);
     StyleRef style_in_force() const;
     QVBoxLayout *column() const { return column_; }
-    // The rectangle the box itself is painted in (without the shadow's room).
+    // The rectangle the box itself is painted in: the whole panel.
     QRect box_rect() const;
+    // Where the shadow falls, in the parent's coordinates; empty without a shadow.
+    QRect shadow_rect() const;
+    // Keeps the shadow inside the panel's own rect, around a smaller box: for a panel alone on
+    // a masked layer (a toast), where nothing outside the panel is drawn.
+    void set_shadow_inside(bool inside);
+    bool shadow_inside() const { return shadow_inside_; }
+    // Paints the shadows of parent's visible child panels, in their stacking order.
+    static void paint_child_shadows(QPainter &painter, const QWidget *parent);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     virtual void paint_box(QPainter &painter);
 
 private:
     void update_margins();
+    void watch_parent();
+    void update_shadow(const QRect &old_shadow = {});
 
     StyleRef style_;
     QVBoxLayout *column_ = nullptr;
+    bool shadow_inside_ = false;
 };
 
 // A placeholder row whose opacity pulses while it is visible.

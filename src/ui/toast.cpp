@@ -25,7 +25,8 @@ constexpr const char *MOTION_CHANNEL = "toast";
 StyleRef panel_style(const QColor &accent)
 {
     auto style = std::make_shared<StyleBox>();
-    QColor fill = UIKit::SURFACE_ALT;
+    // The kind shows in the whole panel, not only in its thin border and small badge.
+    QColor fill = KitColor::mix(UIKit::SURFACE_ALT, accent, Toast::TINT);
     fill.setAlphaF(0.97f);
     style->fill = fill;
     style->border_color = accent;
@@ -44,12 +45,9 @@ StyleRef panel_style(const QColor &accent)
 StyleRef badge_style(const QColor &accent)
 {
     auto style = std::make_shared<StyleBox>();
-    QColor fill = accent;
-    fill.setAlphaF(0.16f);
-    QColor border = accent;
-    border.setAlphaF(0.55f);
-    style->fill = fill;
-    style->border_color = border;
+    // A solid disc in the kind's colour, the glyph cut out of it in the text colour of accents.
+    style->fill = accent;
+    style->border_color = accent;
     style->border_width = 1;
     style->set_radius(13);
     style->content_margin = QMargins(2, 2, 2, 2);
@@ -161,7 +159,9 @@ QColor Toast::accent_of(const QString &kind)
         return UIKit::DANGER;
     if (kind == KIND_WARNING)
         return UIKit::WARNING;
-    return UIKit::ACCENT;
+    // Information takes the kit's informational accent: ACCENT is an orange next to WARNING's
+    // and DANGER's, and an info toast in it read as a warning.
+    return UIKit::ACCENT_INFO;
 }
 
 QString Toast::glyph_of(const QString &kind)
@@ -207,7 +207,8 @@ void Toast::show_on_tree(LayerHost *tree, const QString &text, bool is_error, co
     fill->addWidget(holder);
 
     const StyleRef style = panel_style(accent);
-    // The panel's rect also holds its shadow; the margins are measured to the visible box.
+    // The layer draws only where its panel is, so the panel's rect also holds its shadow; the
+    // margins are measured to the visible box.
     const QMargins shadow = style->shadow_extent();
     const auto margin = [](int want, int room) { return UIKit::px(std::max(0, want - room)); };
     auto *margin_box = new QVBoxLayout(holder);
@@ -217,6 +218,7 @@ void Toast::show_on_tree(LayerHost *tree, const QString &text, bool is_error, co
     margin_box->addStretch(1);
 
     auto *panel = new ToastPanel(style, layer);
+    panel->set_shadow_inside(true);
     QWidget *row = UIKit::hbox(10);
     row->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     panel->column()->addWidget(row);
@@ -225,7 +227,7 @@ void Toast::show_on_tree(LayerHost *tree, const QString &text, bool is_error, co
     badge->setObjectName(QStringLiteral("ToastBadge"));
     badge->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     badge->setFixedSize(UIKit::px(26), UIKit::px(26));
-    QLabel *glyph = toast_label(glyph_of(resolved), 13, accent);
+    QLabel *glyph = toast_label(glyph_of(resolved), 13, UIKit::ACCENT_TEXT);
     glyph->setObjectName(QStringLiteral("ToastGlyph"));
     glyph->setAlignment(Qt::AlignCenter);
     badge->column()->addWidget(glyph);

@@ -21,6 +21,8 @@ public:
     static constexpr double SLIDE_OUT = 14.0;
     static constexpr int MAX_ACTIVE = 4;
     static constexpr int LAYER_ORDER = 128;
+    // How far the panel's fill is tinted towards the kind's colour.
+    static constexpr double TINT = 0.14;
 
     static inline const QString GROUP = QStringLiteral("toast_ui");
     static inline const QString KIND_INFO = QStringLiteral("info");

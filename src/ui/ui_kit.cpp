@@ -140,7 +140,7 @@ ThemeRef build_theme()
     button.normal = K::_box(K::SURFACE_ALT);
     button.hover = K::_box(lightened(K::SURFACE_ALT, 0.06));
     button.pressed = K::_soft_box();
-    button.disabled = K::_box(darkened(K::SURFACE, 0.2));
+    button.disabled = K::_box(K::quiet_fill(darkened(K::SURFACE, 0.2), K::SURFACE_ALT));
     button.focus = K::_focus_box();
     button.text = K::TEXT;
     button.text_hover = K::ACCENT;
@@ -156,7 +156,7 @@ ThemeRef build_theme()
     ControlLook &edit = theme->line_edit;
     edit.normal = K::_box(K::SURFACE_ALT, 10, 12);
     edit.focus = K::_field_focus_box();
-    edit.read_only = K::_box(K::SURFACE, 10, 12);
+    edit.read_only = K::_box(K::quiet_fill(K::SURFACE, K::SURFACE_ALT), 10, 12);
     edit.text = K::TEXT;
     edit.text_disabled = K::MUTED;
     edit.placeholder = K::MUTED;
@@ -561,6 +561,27 @@ StyleRef UIKit::_card_box()
     box->shadow_size = 10;
     box->shadow_offset = QPoint(0, 4);
     return box;
+}
+
+QColor UIKit::control_outline()
+{
+    // BORDER is a divider colour, about 1.3:1 on the backgrounds: too faint for the edge of a
+    // control. The first step along the way to MUTED (itself above 4.5:1) that is enough.
+    constexpr int steps = 40;
+    for (int i = 0; i <= steps; ++i) {
+        const QColor c = KitColor::mix(BORDER, MUTED, double(i) / steps);
+        if (contrast_ratio(c, BG) >= CONTROL_OUTLINE_CONTRAST && contrast_ratio(c, SURFACE) >= CONTROL_OUTLINE_CONTRAST
+            && contrast_ratio(c, SURFACE_ALT) >= CONTROL_OUTLINE_CONTRAST)
+            return c;
+    }
+    return MUTED;
+}
+
+QColor UIKit::quiet_fill(const QColor &recipe, const QColor &active)
+{
+    if (contrast_ratio(recipe, BG) < contrast_ratio(active, BG))
+        return recipe;
+    return KitColor::mix(active, BG, 0.5);
 }
 
 StyleRef UIKit::_empty_box()

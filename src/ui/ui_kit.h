@@ -138,6 +138,18 @@ public:
     // A style that draws nothing: "no style" for a state that must not fall back to the theme.
     static StyleRef _empty_box();
 
+    // Colours derived from the palette in force, for what the tokens leave open.
+    // The outline of a control that has no fill to show its edge (an unchecked check box, the
+    // switch's off track): BORDER moved towards MUTED just far enough to stand out at least
+    // CONTROL_OUTLINE_CONTRAST from BG, SURFACE and SURFACE_ALT, the grounds controls sit on.
+    static constexpr double CONTROL_OUTLINE_CONTRAST = 3.0;
+    static QColor control_outline();
+    // The fill of a control at rest (disabled, read-only), which must read quieter than its
+    // active fill: the recipe's colour where it lies nearer BG than the active fill does (the
+    // dark palette), else the active fill taken half way to BG (the light palette, whose
+    // SURFACE is white, brighter than fields, and darkens to a grey heavier than buttons).
+    static QColor quiet_fill(const QColor &recipe, const QColor &active);
+
     // Boxes: a plain widget with a vertical or horizontal box layout, no margins.
     static QWidget *vbox(int sep = 8);
     static QWidget *hbox(int sep = 8);

@@ -162,7 +162,7 @@ KitButton *UIKit::icon_button(const QString &glyph, const QString &tooltip)
     look.normal = _box(SURFACE_ALT, 8, 12);
     look.hover = _box(KitColor::lightened(SURFACE_ALT, 0.07), 8, 12);
     look.pressed = _soft_box(8, 12);
-    look.disabled = _box(SURFACE, 8, 12);
+    look.disabled = _box(quiet_fill(SURFACE, SURFACE_ALT), 8, 12);
     look.focus = _empty_box();
     look.text = TEXT;
     look.text_hover = look.text_pressed = ACCENT;

@@ -1,4 +1,5 @@
 #include "layer_fixture.h"
+#include "ui/kit_widgets.h"
 #include "ui/haptics.h"
 #include "ui/kit_motion.h"
 #include "ui/toast.h"
@@ -18,6 +19,8 @@ private slots:
     void kind_resolution();
     void kinds_show_their_glyph_and_vibration_data();
     void kinds_show_their_glyph_and_vibration();
+    void kinds_are_told_apart_by_colour_data();
+    void kinds_are_told_apart_by_colour();
     void nothing_for_empty_text_or_outside_the_tree();
     void rises_in_and_expires_on_time();
     void fifth_toast_is_dropped_until_one_is_freed();
@@ -107,6 +110,41 @@ void TestToast::kinds_show_their_glyph_and_vibration()
     QCOMPARE(text_of(layer, "ToastText"), QStringLiteral("Сервер доступен"));
     QCOMPARE(layer->property(Toast::DISMISSING_PROPERTY).toBool(), false);
     QCOMPARE(Haptics::tap_count(), pulses);
+}
+
+void TestToast::kinds_are_told_apart_by_colour_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("dark") << UIKit::MODE_DARK;
+    QTest::newRow("light") << UIKit::MODE_LIGHT;
+}
+
+// Every kind tints its whole panel with its colour, and info takes the informational accent, so
+// an info toast no longer differs from a warning or an error by its glyph alone.
+void TestToast::kinds_are_told_apart_by_colour()
+{
+    QFETCH(QString, mode);
+    UIKit::set_theme_mode(mode);
+    QList<QColor> fills;
+    for (const QString &kind : {Toast::KIND_INFO, Toast::KIND_SUCCESS, Toast::KIND_ERROR, Toast::KIND_WARNING}) {
+        LayerWindow w;
+        Toast::show_message(w.screen, QStringLiteral("Сообщение"), false, kind);
+        auto *panel = qobject_cast<KitPanel *>(panel_of(toasts(w).first()));
+        QVERIFY(panel && panel->style());
+        const QColor fill = panel->style()->fill;
+        QCOMPARE(panel->style()->border_color, Toast::accent_of(kind));
+        // The panel's fill is not the plain surface: it carries the kind.
+        QVERIFY(fill.rgb() != UIKit::SURFACE_ALT.rgb());
+        fills.append(fill);
+    }
+    auto distance = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    // Info against the warm kinds, whose hues lie next to the call-to-action orange.
+    for (int other : {2, 3})
+        QVERIFY2(distance(fills[0], fills[other]) >= 16,
+                 qPrintable(QStringLiteral("%1 and %2").arg(fills[0].name(), fills[other].name())));
+    UIKit::set_theme_mode(UIKit::MODE_DARK);
 }
 
 void TestToast::nothing_for_empty_text_or_outside_the_tree()

@@ -1,0 +1,161 @@
+// Rules of the kit's look that can be measured: where boxes sit beside each other, the contrast
+// of control outlines, and how quiet states compare with active ones, in both palettes.
+#include "fake_system_services.h"
+#include "test_clock.h"
+#include "ui/kit_platform.h"
+#include "ui/kit_widgets.h"
+#include "ui/ui_kit.h"
+
+#include <QBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QTest>
+
+#include <memory>
+
+class TestKitLook : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void palettes_data();
+    void card_lines_up_with_its_neighbours_data() { palettes_data(); }
+    void card_lines_up_with_its_neighbours();
+    void control_outlines_stand_out_data() { palettes_data(); }
+    void control_outlines_stand_out();
+    void quiet_states_read_quieter_data() { palettes_data(); }
+    void quiet_states_read_quieter();
+
+private:
+    void use_palette();
+
+    FakeSystemServices system_;
+    TestClock clock_;
+    std::unique_ptr<KitPlatform> kit_;
+};
+
+void TestKitLook::init()
+{
+    kit_ = std::make_unique<KitPlatform>(system_, clock_);
+}
+
+void TestKitLook::cleanup()
+{
+    UIKit::set_theme_mode(UIKit::MODE_DARK);
+    kit_.reset();
+}
+
+void TestKitLook::palettes_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("dark") << UIKit::MODE_DARK;
+    QTest::newRow("light") << UIKit::MODE_LIGHT;
+}
+
+void TestKitLook::use_palette()
+{
+    QFETCH(QString, mode);
+    UIKit::set_theme_mode(mode);
+}
+
+// A column without margins, as screens build them: the card's box spans the same width as the
+// field and the button, and its shadow still shows below it, painted by the column.
+void TestKitLook::card_lines_up_with_its_neighbours()
+{
+    use_palette();
+    QWidget root;
+    UIKit::apply_theme(&root);
+    root.setAutoFillBackground(true);
+    QPalette pal = root.palette();
+    pal.setColor(QPalette::Window, UIKit::BG);
+    root.setPalette(pal);
+    auto *outer = new QVBoxLayout(&root);
+    outer->setContentsMargins(16, 16, 16, 16);
+    QWidget *column = UIKit::vbox(14);
+    outer->addWidget(column);
+    KitLineEdit *field = UIKit::line_edit(QStringLiteral("Логин"));
+    KitPanel *card = UIKit::card();
+    card->column()->addWidget(UIKit::label(QStringLiteral("Вождение")));
+    KitButton *button = UIKit::button(QStringLiteral("Войти"));
+    for (QWidget *w : {static_cast<QWidget *>(field), static_cast<QWidget *>(card), static_cast<QWidget *>(button)})
+        UIKit::box_layout(column)->addWidget(w);
+    root.resize(360, 400);
+    root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+
+    QCOMPARE(card->box_rect(), card->rect());
+    QCOMPARE(card->geometry().left(), field->geometry().left());
+    QCOMPARE(card->geometry().right(), field->geometry().right());
+    QCOMPARE(card->geometry().left(), button->geometry().left());
+    QCOMPARE(card->geometry().right(), button->geometry().right());
+
+    const QImage picture = root.grab().toImage();
+    const QPoint card_origin = card->mapTo(&root, QPoint(0, 0));
+    // The box's own border at its left edge, half way down.
+    const QColor edge = picture.pixelColor(card_origin + QPoint(0, card->height() / 2));
+    QCOMPARE(edge, UIKit::BORDER);
+    // Below the middle of the card, the shadow darkens the screen.
+    const QColor below = picture.pixelColor(card_origin + QPoint(card->width() / 2, card->height() + 3));
+    QVERIFY2(UIKit::relative_luminance(below) < UIKit::relative_luminance(UIKit::BG),
+             qPrintable(below.name()));
+}
+
+// Unchecked check boxes and the off switch show their edge only by their outline: it keeps 3:1
+// against every ground a control sits on, as the boundary of any control must.
+void TestKitLook::control_outlines_stand_out()
+{
+    use_palette();
+    const QColor outline = UIKit::control_outline();
+    for (const QColor &ground : {UIKit::BG, UIKit::SURFACE, UIKit::SURFACE_ALT})
+        QVERIFY2(UIKit::contrast_ratio(outline, ground) >= 3.0,
+                 qPrintable(QStringLiteral("%1 on %2: %3").arg(outline.name(), ground.name())
+                                .arg(UIKit::contrast_ratio(outline, ground))));
+
+    // The widgets paint it: the straight top edge of the check box and of the switch's track.
+    QWidget root;
+    UIKit::apply_theme(&root);
+    auto *layout = new QVBoxLayout(&root);
+    KitCheckBox *check = UIKit::check_box(QStringLiteral("Выключен"));
+    KitSwitch *toggle = UIKit::switch_button(QStringLiteral("Вибрация"));
+    layout->addWidget(check);
+    layout->addWidget(toggle);
+    root.resize(300, 120);
+    root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    const QImage check_picture = check->grab().toImage();
+    const int box = UIKit::px(22);
+    QCOMPARE(check_picture.pixelColor(box / 2, (check->height() - box) / 2).rgb(), outline.rgb());
+    const QImage switch_picture = toggle->grab().toImage();
+    const int track_h = UIKit::px(24), track_w = UIKit::px(44);
+    QCOMPARE(switch_picture.pixelColor(toggle->width() - track_w / 2, (toggle->height() - track_h) / 2).rgb(),
+             outline.rgb());
+}
+
+// A disabled button or a read-only field stands out from the screen less than its active form:
+// its fill lies nearer BG. The dark palette's own recipes already do and are kept.
+void TestKitLook::quiet_states_read_quieter()
+{
+    use_palette();
+    QFETCH(QString, mode);
+    const ThemeRef theme = UIKit::theme();
+    KitButton *icon = UIKit::icon_button(QStringLiteral("✎"));
+    std::unique_ptr<QWidget> owner(icon);
+    const QList<std::tuple<const char *, StyleRef, StyleRef>> pairs = {
+        {"disabled button", theme->push_button.disabled, theme->push_button.normal},
+        {"read-only field", theme->line_edit.read_only, theme->line_edit.normal},
+        {"disabled icon button", icon->own_look().disabled, icon->own_look().normal},
+    };
+    for (const auto &[name, quiet, active] : pairs) {
+        QVERIFY2(quiet && active, name);
+        QVERIFY2(UIKit::contrast_ratio(quiet->fill, UIKit::BG) < UIKit::contrast_ratio(active->fill, UIKit::BG),
+                 qPrintable(QStringLiteral("%1: %2 against %3").arg(QLatin1String(name), quiet->fill.name(),
+                                                                     active->fill.name())));
+    }
+    if (mode == UIKit::MODE_DARK) {
+        QCOMPARE(theme->push_button.disabled->fill, KitColor::darkened(UIKit::SURFACE, 0.2));
+        QCOMPARE(theme->line_edit.read_only->fill, UIKit::SURFACE);
+    }
+}
+
+QTEST_MAIN(TestKitLook)
+#include "tst_kit_look.moc"
