@@ -2,6 +2,8 @@
 
 #include "app/placeholder_screen.h"
 #include "auth/login.h"
+#include "help/application_form.h"
+#include "help/help_tab.h"
 #include "main/main_shell_screen.h"
 #include "qr/qr_scanner.h"
 #include "qr/qr_show.h"
@@ -19,6 +21,9 @@ ScreenRegistry app_screens()
 {
     ScreenRegistry registry;
     LoginScreen::register_screen(registry);
+    // The sections before the shell, which stands placeholders in for the ones still missing.
+    HelpTab::register_screen(registry);
+    ApplicationForm::register_screen(registry);
     MainShellScreens::register_screens(registry);
     QrScannerScreen::register_screen(registry);
     QrShowScreen::register_screen(registry);
