@@ -220,6 +220,7 @@ QCoro::Task<> ApplicationForm::_on_submit_pressed()
     if (sending_ || !form_.submit)
         co_return;
     UIKit::clear_invalid({form_.school_option, form_.name, form_.phone, form_.email, form_.consent});
+    _mark_consent_caption(false);
     const ApplicationFormRules::Entries entries = _entries();
     const ApplicationFormRules::Verdict verdict = ApplicationFormRules::validate(entries);
     if (!verdict.ok()) {
@@ -227,6 +228,8 @@ QCoro::Task<> ApplicationForm::_on_submit_pressed()
             UIKit::invalid(control);
             Anim::shake(control);
         }
+        if (verdict.field == Field::Consent)
+            _mark_consent_caption(true);
         _show_error(verdict.message);
         co_return;
     }
@@ -252,6 +255,14 @@ QCoro::Task<> ApplicationForm::_on_submit_pressed()
     const ApplicationFormRules::Accepted accepted = ApplicationFormRules::read_reply(outcome.data);
     _show_success(accepted);
     emit submitted(accepted.id);
+}
+
+void ApplicationForm::_mark_consent_caption(bool invalid)
+{
+    // The box's caption stands beside it, so the invalid mark's red text is given to it here.
+    QPalette palette = form_.consent_caption->palette();
+    palette.setColor(QPalette::WindowText, invalid ? UIKit::DANGER : UIKit::TEXT);
+    form_.consent_caption->setPalette(palette);
 }
 
 void ApplicationForm::_show_error(const QString &text)

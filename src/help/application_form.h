@@ -65,6 +65,7 @@ private:
     QCoro::Task<> _on_submit_pressed();
     ApplicationFormRules::Entries _entries() const;
     QWidget *_control_of(ApplicationFormRules::Field field) const;
+    void _mark_consent_caption(bool invalid);
     void _show_error(const QString &text);
     void _close();
 

@@ -1,11 +1,14 @@
 #include "help/application_form_view.h"
 
 #include "help/application_form_rules.h"
+#include "help/help_tab_view.h"
 #include "ui/kit_widgets.h"
 #include "ui/ui_kit.h"
 
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScrollArea>
 
 namespace ApplicationFormView {
@@ -14,6 +17,31 @@ namespace {
 
 // The heading of the school's block and the word before its name.
 const QString kSchoolCaption = QStringLiteral("Revudured");
+
+const QString kConsent = QStringLiteral("Согласен на обработку персональных данных*");
+
+// A wrapping caption that toggles its check box when pressed, as the box's own caption would.
+class ToggleCaption : public QLabel {
+public:
+    ToggleCaption(const QString &text, QCheckBox *box) : box_(box)
+    {
+        setText(text);
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+        setFont(UIKit::font(UIKit::BODY_FONT_SIZE));
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && box_->isEnabled())
+            box_->toggle();
+    }
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+
+private:
+    QCheckBox *box_;
+};
 
 QLabel *wrapped(QLabel *label)
 {
@@ -43,12 +71,7 @@ KitLineEdit *one_line(const QString &placeholder, const char *name)
 
 QWidget *button_row(KitButton *left, KitButton *right)
 {
-    QWidget *row = UIKit::hbox(8);
-    for (KitButton *button : {left, right}) {
-        button->setMinimumHeight(UIKit::px(44));
-        UIKit::box_layout(row)->addWidget(button, 1);
-    }
-    return row;
+    return new ButtonPair(left, right, 44);
 }
 
 } // namespace
@@ -121,9 +144,15 @@ FormPage add_form(QWidget *page, bool guest, bool bound, const QString &bound_sc
     made.comment->setMinimumHeight(UIKit::px(96));
     made.comment->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     add_field(column, QStringLiteral("Комментарий"), made.comment);
-    made.consent = named(UIKit::check_box(QStringLiteral("Согласен на обработку персональных данных*")),
-                         "FormConsentBox");
-    column->addWidget(made.consent);
+    // The kit's check box draws its caption on one line, too long for a phone: the box goes
+    // without one and a wrapping caption beside it toggles it.
+    QWidget *consent_row = UIKit::hbox(0);
+    made.consent = named(UIKit::check_box(QString()), "FormConsentBox");
+    made.consent->setAccessibleName(kConsent);
+    made.consent_caption = named(new ToggleCaption(kConsent, made.consent), "FormConsentCaption");
+    UIKit::box_layout(consent_row)->addWidget(made.consent, 0, Qt::AlignVCenter);
+    UIKit::box_layout(consent_row)->addWidget(made.consent_caption, 1, Qt::AlignVCenter);
+    column->addWidget(consent_row);
 
     made.error = named(wrapped(UIKit::label(QString())), "FormErrorLine");
     made.error->setFont(UIKit::font(14));

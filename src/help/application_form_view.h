@@ -28,6 +28,7 @@ struct FormPage {
     KitOptionButton *category = nullptr;
     KitTextArea *comment = nullptr;
     KitCheckBox *consent = nullptr;
+    QLabel *consent_caption = nullptr;
     QLabel *error = nullptr;
     KitButton *cancel = nullptr;
     KitButton *submit = nullptr;

@@ -173,15 +173,11 @@ void HelpTab::_show_school(const QJsonObject &record)
     KitPanel *advice = HelpTabView::memo_card(QStringLiteral("Рекомендации"), HelpTabRules::RECOMMENDATIONS());
     advice->setObjectName(QStringLiteral("RecommendationsCard"));
 
-    QWidget *buttons = UIKit::hbox(8);
     KitButton *call = UIKit::button(QStringLiteral("Позвонить"), true);
     call->setObjectName(QStringLiteral("HelpCallButton"));
     KitButton *apply = UIKit::button(QStringLiteral("Подать заявку"));
     apply->setObjectName(QStringLiteral("HelpApplyButton"));
-    for (KitButton *button : {call, apply}) {
-        button->setMinimumHeight(UIKit::px(44));
-        UIKit::box_layout(buttons)->addWidget(button, 1);
-    }
+    auto *buttons = new ButtonPair(call, apply, 44);
     const QString phone = school.phone;
     connect(call, &QPushButton::clicked, this, [this, phone] { _on_call_pressed(phone); });
     connect(apply, &QPushButton::clicked, this, [this, record] { _on_apply_pressed(record); });

@@ -8,6 +8,39 @@
 #include <QLabel>
 #include <QScrollArea>
 
+#include <algorithm>
+
+ButtonPair::ButtonPair(KitButton *first, KitButton *second, int min_height, QWidget *parent)
+    : QWidget(parent), layout_(new QBoxLayout(QBoxLayout::LeftToRight, this)), first_(first), second_(second)
+{
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(UIKit::px(8));
+    for (KitButton *button : {first, second}) {
+        button->setMinimumHeight(UIKit::px(min_height));
+        layout_->addWidget(button, 1);
+    }
+}
+
+bool ButtonPair::stacked() const
+{
+    return layout_->direction() == QBoxLayout::TopToBottom;
+}
+
+void ButtonPair::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fit();
+}
+
+void ButtonPair::fit()
+{
+    const int half = (width() - layout_->spacing()) / 2;
+    const int needed = std::max(first_->sizeHint().width(), second_->sizeHint().width());
+    const auto direction = needed > half ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (layout_->direction() != direction)
+        layout_->setDirection(direction);
+}
+
 namespace HelpTabView {
 
 QLabel *wrapped(QLabel *label)

@@ -4,16 +4,35 @@
 
 #include <QColor>
 #include <QString>
+#include <QWidget>
 
 class KitButton;
 class KitPanel;
 class KitSpinner;
 class QLabel;
+class QBoxLayout;
 class QScrollArea;
-class QWidget;
 
 // The help section's widgets, built from the kit: the header, the status line, a school's card
 // in the list and the blocks of its detail view. The section wires them.
+// Two buttons in equal halves of a row, stacked instead once either caption would not fit its
+// half (the larger UI scales on a narrow phone), so neither caption is ever cut short.
+class ButtonPair : public QWidget {
+public:
+    ButtonPair(KitButton *first, KitButton *second, int min_height, QWidget *parent = nullptr);
+    bool stacked() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void fit();
+
+    QBoxLayout *layout_;
+    KitButton *first_;
+    KitButton *second_;
+};
+
 namespace HelpTabView {
 
 struct Frame {

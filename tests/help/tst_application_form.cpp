@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QScrollArea>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QJsonDocument>
@@ -37,6 +38,8 @@ private slots:
     void drop_down_without_schools();
     void guest_notices();
     void again_keeps_the_school();
+    void fits_a_phone_data();
+    void fits_a_phone();
     void back_keys_close_data();
     void back_keys_close();
     void render_data();
@@ -431,6 +434,31 @@ void TestApplicationForm::again_keeps_the_school()
     submit_and_wait();
     QCOMPARE(posts().size(), 2);
     QCOMPARE(posts().last().json().value("schoolId").toString(), QStringLiteral("s2"));
+}
+
+void TestApplicationForm::fits_a_phone_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::newRow("1.0") << 1.0;
+    QTest::newRow("largest") << SettingsStore::SCALE_MAX;
+}
+
+void TestApplicationForm::fits_a_phone()
+{
+    QFETCH(double, scale);
+    UiScale::set_factor(scale);
+    guest_ = true;
+    open_form();
+    finish_motion();
+    auto *scroll = find<QScrollArea>("FormScroll");
+    QVERIFY(scroll->widget()->width() <= scroll->viewport()->width());
+    // The consent caption wraps beside its box and ticks it.
+    QLabel *caption = find<QLabel>("FormConsentCaption");
+    QVERIFY(caption->geometry().right() <= scroll->viewport()->width());
+    QTest::mouseClick(caption, Qt::LeftButton);
+    QVERIFY(find<QCheckBox>("FormConsentBox")->isChecked());
+    QTest::mouseClick(caption, Qt::LeftButton);
+    QVERIFY(!find<QCheckBox>("FormConsentBox")->isChecked());
 }
 
 void TestApplicationForm::back_keys_close_data()
