@@ -1,6 +1,8 @@
 #include "app/app_screens.h"
 
 #include "auth/login.h"
+#include "help/application_form.h"
+#include "help/help_tab.h"
 #include "lock/lock_screen.h"
 #include "main/main_shell_screen.h"
 #include "qr/qr_scanner.h"
@@ -10,6 +12,9 @@ ScreenRegistry app_screens()
 {
     ScreenRegistry registry;
     LoginScreen::register_screen(registry);
+    // The sections before the shell, which stands placeholders in for the ones still missing.
+    HelpTab::register_screen(registry);
+    ApplicationForm::register_screen(registry);
     MainShellScreens::register_screens(registry);
     QrScannerScreen::register_screen(registry);
     QrShowScreen::register_screen(registry);

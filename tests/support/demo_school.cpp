@@ -84,6 +84,20 @@ DemoSchool::DemoSchool(FakeSchoolServer &server) : FakeSchool(server)
                                                      {"body", "Вождение в среду, 10:00"},
                                                      {"kind", "slot_booked"}});
 
+    school.schools = QJsonArray{
+        QJsonObject{{"id", "school-1"},
+                    {"name", "Автошкола «Перекрёсток»"},
+                    {"address", "ул. Ленина, 12, офис 3"},
+                    {"phone", "+7 (900) 123-45-67 доб. 2"},
+                    {"email", "info@perekrestok.example"},
+                    {"description", "Категории A, B и C. Группы по будням и выходного дня, свой автодром."}},
+        QJsonObject{{"id", "school-2"},
+                    {"name", "Школа вождения «Зелёная волна»"},
+                    {"address", "пр. Мира, 45"},
+                    {"phone", "8 800 555-01-02"}},
+        QJsonObject{{"id", "school-3"}, {"name", "Автошкола «Старт»"}, {"phone", "-"}},
+    };
+
     // Every demo user may write to every other; a few conversations are under way.
     school.add_chat("u-teacher", "u-student",
                     {{"u-teacher", "Здравствуйте, Иван! Вождение в среду в 10:00, встречаемся у автодрома."},

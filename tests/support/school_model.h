@@ -116,6 +116,9 @@ public:
     QJsonArray lesson_slots;
     QJsonArray materials;
     QJsonArray tickets;
+    // The schools the help section lists, and the applications sent to them, oldest first.
+    QJsonArray schools;
+    QJsonArray applications;
 
     // ISO 8601 UTC time as the server writes it.
     static QString now_text();
