@@ -1,4 +1,5 @@
 #include "api_fixture.h"
+#include "demo_school.h"
 #include "fake_school.h"
 #include "fake_school_server.h"
 #include "school_slot_routes.h"
@@ -9,6 +10,7 @@
 
 #include <QCoroTask>
 #include <QJsonDocument>
+#include <QSet>
 #include <QTest>
 
 #include <functional>
@@ -52,6 +54,7 @@ private slots:
     void refusals_carry_their_codes_data();
     void refusals_carry_their_codes();
     void students_and_stats_from_the_school();
+    void demo_school_has_a_schedule_in_every_status();
 
 private:
     void as_student() { api_->set_token(STUDENT_TOKEN); }
@@ -371,6 +374,32 @@ void TestSlotsApi::students_and_stats_from_the_school()
     QCOMPARE(record.value("history").toArray().size(), 3);
     QVERIFY(record.value("nextLessonAt").isString());
     QCOMPARE(QCoro::waitFor(calls.student_stats("nobody")).error.code, QString("NOT_FOUND"));
+}
+
+void TestSlotsApi::demo_school_has_a_schedule_in_every_status()
+{
+    FakeSchoolServer server;
+    DemoSchool demo(server);
+    QSet<QString> statuses;
+    QSet<QString> teachers;
+    QString first = "9999-12-31";
+    QString last;
+    bool off_grid = false;
+    for (const QJsonValue &value : std::as_const(demo.model().lesson_slots)) {
+        const QJsonObject slot = value.toObject();
+        statuses.insert(slot.value("status").toString());
+        teachers.insert(slot.value("teacherId").toString());
+        first = qMin(first, slot.value("date").toString());
+        last = qMax(last, slot.value("date").toString());
+        off_grid = off_grid || !SlotRecords::TIMES.contains(slot.value("time").toString());
+        QVERIFY(!slot.value("id").toString().isEmpty());
+    }
+    for (const char *status : {"free", "booked", "cancel_requested", "completed", "missed", "cancelled"})
+        QVERIFY2(statuses.contains(status), status);
+    QVERIFY(statuses.size() > 6); // and one the app does not know
+    QVERIFY(off_grid);
+    QCOMPARE(teachers, (QSet<QString>{"u-teacher", "u-theory"}));
+    QVERIFY(QDate::fromString(first, Qt::ISODate).daysTo(QDate::fromString(last, Qt::ISODate)) >= 59);
 }
 
 QTEST_GUILESS_MAIN(TestSlotsApi)
