@@ -7,6 +7,7 @@
 #include "platform/plugin_registry.h"
 #include "platform/system_services.h"
 #include "platform/token_vault.h"
+#include "schedule/slot_cache.h"
 #include "services/api_client.h"
 #include "services/chat_client.h"
 #include "services/config.h"
@@ -68,6 +69,12 @@ AppServices::AppServices(Options options)
     // The same settings.cfg as Config's: each rewrites the whole file and keeps the other's keys.
     settings_ = std::make_unique<SettingsStore>(config_->settings_path(), *clock_);
     session_ = std::make_unique<Session>(data_, *vault_, *clock_);
+    slot_store_ = SlotStore::create(data_.file_path(SlotStore::FILE_NAME), *clock_);
+}
+
+SlotCache AppServices::slot_cache() const
+{
+    return SlotCache(slot_store_);
 }
 
 QCoro::Task<std::unique_ptr<AppServices>> AppServices::create(Options options)

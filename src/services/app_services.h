@@ -15,6 +15,8 @@ class Clock;
 class Config;
 class Session;
 class SettingsStore;
+class SlotCache;
+class SlotStore;
 class FirebaseBridge;
 class NotificationRules;
 class Notifier;
@@ -69,6 +71,9 @@ public:
     Notifier &notifier() const { return *notifier_; }
     ChatClient &chat() const { return *chat_; }
     AdsService &ads() const { return *ads_; }
+    // The one store of slots_cache.cfg, and a new handle on it for each holder.
+    SlotStore &slot_store() const { return *slot_store_; }
+    SlotCache slot_cache() const;
 
 signals:
     // Once, when start() has started every service.
@@ -93,6 +98,9 @@ private:
     std::unique_ptr<Session> session_;
     std::unique_ptr<AppLifecycle> lifecycle_;
     std::unique_ptr<SettingsStore> settings_;
+    // Shared with the handles it makes; it still lives on the clock of this object, which
+    // outlives every screen holding a handle.
+    std::shared_ptr<SlotStore> slot_store_;
     std::unique_ptr<ApiClient> api_;
     std::unique_ptr<PluginRegistry> own_plugins_;
     PluginRegistry *plugins_;

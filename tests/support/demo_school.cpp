@@ -1,6 +1,11 @@
 #include "demo_school.h"
 
+#include "school_slot_routes.h"
+
+#include <QDate>
+#include <QDateTime>
 #include <QJsonArray>
+#include <QTime>
 
 namespace {
 
@@ -38,6 +43,82 @@ SchoolModel::Account account(const QJsonObject &user, const QJsonObject &permiss
     return {login, login, user, permissions, {}, {}};
 }
 
+// Sixty days of lessons around today for both teachers, in every status a slot can have, so
+// that every view of the schedule has something to show: the past held, missed, rated and
+// closed, the days ahead free, booked (by the student or on their behalf), awaiting a
+// cancellation or closed; and one slot each of an unknown status and off the grid's times.
+void add_demo_slots(SchoolModel &school, const QDate &today)
+{
+    const QStringList times{"08:00", "09:30", "11:00", "14:00", "17:00"};
+    const QStringList students{"u-student", "u-student2"};
+    int n = 0;
+    for (const QString &teacher : {QStringLiteral("u-teacher"), QStringLiteral("u-theory")}) {
+        for (int day = -30; day < 30; ++day) {
+            const QDate date = today.addDays(day);
+            if (date.dayOfWeek() == Qt::Sunday)
+                continue;
+            for (int t = 0; t < times.size(); ++t) {
+                const int k = ++n;
+                if ((k + day) % 4 == 0)
+                    continue; // not every time is opened
+                const QString student = students.at(k % 2);
+                QJsonObject slot;
+                if (day < 0) {
+                    switch (k % 5) {
+                    case 0:
+                        slot = SchoolSlots::make_slot(school, teacher, date, times[t], "completed", student);
+                        slot.insert("rating", 4 + k % 2);
+                        slot.insert("feedback", "Спасибо, всё понятно");
+                        break;
+                    case 1:
+                        slot = SchoolSlots::make_slot(school, teacher, date, times[t], "completed", student);
+                        slot.insert("teacherNote", "Повторить парковку задним ходом");
+                        break;
+                    case 2:
+                        slot = SchoolSlots::make_slot(school, teacher, date, times[t], "missed", student);
+                        break;
+                    case 3:
+                        slot = SchoolSlots::make_slot(school, teacher, date, times[t], "cancelled");
+                        break;
+                    default:
+                        slot = SchoolSlots::make_slot(school, teacher, date, times[t], "free");
+                    }
+                } else {
+                    switch (k % 6) {
+                    case 0:
+                    case 1:
+                        slot = SchoolSlots::make_slot(school, teacher, date, times[t], "free");
+                        break;
+                    case 2:
+                        slot = SchoolSlots::make_slot(school, teacher, date, times[t], "booked", student);
+                        break;
+                    case 3:
+                        slot = SchoolSlots::make_slot(school, teacher, date, times[t], "booked", student);
+                        slot.insert("bookedBy", teacher);
+                        slot.insert("bookedByTeacher", true);
+                        break;
+                    case 4:
+                        slot = SchoolSlots::make_slot(school, teacher, date, times[t], "cancel_requested", student);
+                        slot.insert("cancelRequestedAt", QDateTime(date.addDays(-1), QTime(9, 0), Qt::UTC)
+                                                             .toString(Qt::ISODate));
+                        break;
+                    default:
+                        slot = SchoolSlots::make_slot(school, teacher, date, times[t], "cancelled");
+                    }
+                }
+                // Half the lessons belong to a student of another school account, whom the
+                // demo student sees as taken slots; that student is known only by name.
+                if (slot.value("studentId") == QLatin1String("u-student2"))
+                    slot.insert("studentName", "Ольга Смирнова");
+                SchoolSlots::add_slot(school, slot);
+            }
+        }
+    }
+    SchoolSlots::add_slot(school, SchoolSlots::make_slot(school, "u-teacher", today.addDays(2), "20:00", "reserved"));
+    SchoolSlots::add_slot(school,
+                          SchoolSlots::make_slot(school, "u-teacher", today.addDays(3), "10:15", "booked", "u-student"));
+}
+
 } // namespace
 
 DemoSchool::DemoSchool(FakeSchoolServer &server) : FakeSchool(server)
@@ -70,6 +151,8 @@ DemoSchool::DemoSchool(FakeSchoolServer &server) : FakeSchool(server)
     super.app_code = QStringLiteral("246810");
     super.recovery_codes = {QStringLiteral("ZORVELDEMO")};
     school.add_account(super);
+
+    add_demo_slots(school, QDate::currentDate());
 
     school.add_one_time_code("123456", "student");
     school.add_expired_code("000000");

@@ -1,0 +1,306 @@
+#include "schedule/slot_cache.h"
+
+#include "platform/clock.h"
+#include "platform/ini_store.h"
+#include "schedule/slot_records.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+#include <QRandomGenerator>
+#include <QSet>
+
+Q_LOGGING_CATEGORY(lcSlotCache, "zorvel.slots")
+
+const QString SlotStore::FILE_NAME = QStringLiteral("slots_cache.cfg");
+
+namespace {
+
+// Every key of the file, once. The times and lists are read by the cache's own rules, which
+// accept more than one type, so they are declared as plain values.
+const IniField<int> kVersion{"meta", "version", SlotStore::FORMAT_VERSION};
+const IniField<QJsonValue> kOwnerId{"meta", "owner_id", QJsonValue()};
+// The owner under its earlier name; read only when owner_id is blank.
+const IniField<QJsonValue> kTeacherId{"meta", "teacher_id", QJsonValue()};
+const IniField<QJsonValue> kSavedAt{"meta", "saved_at", QJsonValue()};
+const IniField<QJsonValue> kLastSyncAt{"meta", "last_sync_at", QJsonValue()};
+const IniField<QJsonValue> kSlots{"slots", "json", QJsonValue()};
+const IniField<QJsonValue> kPending{"pending", "json", QJsonValue()};
+const IniField<QJsonValue> kStudents{"students", "json", QJsonValue()};
+
+const QString kIdKey = QStringLiteral("id");
+
+} // namespace
+
+// --- SlotStore -------------------------------------------------------------------------------
+
+std::shared_ptr<SlotStore> SlotStore::create(QString path, Clock &clock)
+{
+    return std::shared_ptr<SlotStore>(new SlotStore(std::move(path), clock));
+}
+
+SlotStore::SlotStore(QString path, Clock &clock)
+    : clock_(clock), file_(std::make_unique<IniFileCache>(std::move(path), MAX_FILE_BYTES))
+{
+}
+
+SlotStore::~SlotStore() = default;
+
+const QString &SlotStore::path() const
+{
+    return file_->path();
+}
+
+SlotStore::State &SlotStore::state()
+{
+    if (!loaded_)
+        _load();
+    return state_;
+}
+
+void SlotStore::_load()
+{
+    loaded_ = true;
+    state_ = State();
+    // A missing, unreadable or oversized file leaves the cache empty without a word.
+    if (file_->state() != IniStore::State::Read)
+        return;
+    const IniFile &file = file_->file();
+    QString owner = SlotRecords::text_of(kOwnerId.read(file)).trimmed();
+    if (owner.isEmpty())
+        owner = SlotRecords::text_of(kTeacherId.read(file)).trimmed();
+    state_.owner = owner;
+    state_.saved_at = SlotCacheRules::read_time(kSavedAt.read(file));
+    state_.last_sync_at = SlotCacheRules::read_time(kLastSyncAt.read(file));
+    state_.snapshot = SlotCacheRules::read_list(kSlots.read(file));
+    state_.pending = SlotCacheRules::read_list(kPending.read(file));
+    state_.students = SlotCacheRules::read_list(kStudents.read(file));
+}
+
+QFileDevice::FileError SlotStore::write()
+{
+    const State &state = this->state();
+    // Sections and keys no one here knows are kept as the file has them.
+    IniFile file = file_->file();
+    kVersion.write(file, FORMAT_VERSION);
+    kOwnerId.write(file, state.owner);
+    kTeacherId.write(file, state.owner);
+    kSavedAt.write(file, state.saved_at);
+    kLastSyncAt.write(file, state.last_sync_at);
+    kSlots.write(file, SlotCacheRules::list_text(state.snapshot));
+    kPending.write(file, SlotCacheRules::list_text(state.pending));
+    kStudents.write(file, SlotCacheRules::list_text(state.students));
+    const QFileDevice::FileError error = file_->save(file);
+    if (error != QFileDevice::NoError)
+        qCWarning(lcSlotCache, "SlotCache: не удалось сохранить %s (код %d)", qUtf8Printable(path()), int(error));
+    return error;
+}
+
+void SlotStore::clear()
+{
+    state_ = State();
+    loaded_ = true;
+    ++revision_;
+    // A file that will not go away is not reported; the next write replaces it.
+    if (QFile::exists(path()))
+        QFile::remove(path());
+}
+
+qint64 SlotStore::now() const
+{
+    return clock_.unix_seconds();
+}
+
+QString SlotStore::next_op_id()
+{
+    State &state = this->state();
+    QSet<QString> taken;
+    for (const QJsonValue &op : std::as_const(state.pending))
+        taken.insert(SlotRecords::trimmed_field(op.toObject(), kIdKey));
+    QString id;
+    do {
+        ++state.sequence;
+        const qint64 micros = clock_.utc_now().toMSecsSinceEpoch() * 1000
+            + qint64(QRandomGenerator::global()->bounded(1000));
+        id = SlotCacheRules::op_id(micros, state.sequence);
+    } while (taken.contains(id));
+    return id;
+}
+
+SlotStore::ReplayLock::ReplayLock(ReplayLock &&other) noexcept : store_(std::move(other.store_)) {}
+
+SlotStore::ReplayLock &SlotStore::ReplayLock::operator=(ReplayLock &&other) noexcept
+{
+    if (this != &other) {
+        if (store_)
+            store_->replay_running_ = false;
+        store_ = std::move(other.store_);
+    }
+    return *this;
+}
+
+SlotStore::ReplayLock::~ReplayLock()
+{
+    if (store_)
+        store_->replay_running_ = false;
+}
+
+std::optional<SlotStore::ReplayLock> SlotStore::try_lock_replay()
+{
+    if (replay_running_)
+        return std::nullopt;
+    replay_running_ = true;
+    return ReplayLock(shared_from_this());
+}
+
+// --- SlotCache -------------------------------------------------------------------------------
+
+void SlotCache::_changed() const
+{
+    store_->note_change();
+    store_->write();
+}
+
+bool SlotCache::bind_owner(const QString &account_id)
+{
+    const QString id = account_id.trimmed();
+    SlotStore::State &state = _state();
+    if (id.isEmpty() || id == state.owner)
+        return false;
+    const bool foreign = !state.owner.isEmpty() || !state.snapshot.isEmpty() || !state.pending.isEmpty()
+        || !state.students.isEmpty();
+    if (foreign)
+        store_->clear();
+    _state().owner = id;
+    _changed();
+    return foreign;
+}
+
+void SlotCache::save_snapshot(const QJsonValue &slot_list, const QString &owner_id)
+{
+    bind_owner(owner_id);
+    SlotStore::State &state = _state();
+    state.snapshot = SlotRecords::records_of(slot_list);
+    state.owner = owner_id.trimmed();
+    state.saved_at = store_->now();
+    _changed();
+}
+
+QJsonArray SlotCache::load_snapshot() const
+{
+    return _state().snapshot;
+}
+
+qint64 SlotCache::save_snapshot_at() const
+{
+    return _state().saved_at;
+}
+
+QString SlotCache::owner_id() const
+{
+    return _state().owner;
+}
+
+bool SlotCache::has_snapshot() const
+{
+    return !_state().snapshot.isEmpty();
+}
+
+qint64 SlotCache::last_sync_at() const
+{
+    return _state().last_sync_at;
+}
+
+void SlotCache::save_students(const QJsonValue &students)
+{
+    _state().students = SlotRecords::records_of(students);
+    _changed();
+}
+
+QJsonArray SlotCache::load_students() const
+{
+    return _state().students;
+}
+
+bool SlotCache::has_students() const
+{
+    return !_state().students.isEmpty();
+}
+
+QString SlotCache::enqueue(const QJsonObject &op)
+{
+    SlotStore::State &state = _state();
+    const bool needs_id = SlotRecords::trimmed_field(op, kIdKey).isEmpty();
+    const QJsonObject normalized
+        = SlotCacheRules::normalize_op(op, store_->now(), needs_id ? store_->next_op_id() : QString());
+    state.pending.append(normalized);
+    SlotCacheRules::trim_queue(state.pending);
+    _changed();
+    return normalized.value(kIdKey).toString();
+}
+
+QJsonArray SlotCache::pending() const
+{
+    return _state().pending;
+}
+
+int SlotCache::pending_count() const
+{
+    return int(_state().pending.size());
+}
+
+void SlotCache::clear_pending(int index)
+{
+    SlotStore::State &state = _state();
+    if (index < 0 || index >= state.pending.size())
+        return;
+    state.pending.removeAt(index);
+    _changed();
+}
+
+bool SlotCache::remove_op(const QString &op_id)
+{
+    const QString id = op_id.trimmed();
+    if (id.isEmpty())
+        return false;
+    SlotStore::State &state = _state();
+    for (qsizetype i = 0; i < state.pending.size(); ++i) {
+        if (SlotRecords::trimmed_field(state.pending.at(i).toObject(), kIdKey) == id) {
+            state.pending.removeAt(i);
+            _changed();
+            return true;
+        }
+    }
+    return false;
+}
+
+int SlotCache::find_op(const QString &kind, const QString &slot_id, const QString &date, const QString &time) const
+{
+    return SlotCacheRules::find_op(_state().pending, kind, slot_id, date, time);
+}
+
+int SlotCache::remove_open_time(const QString &date, const QString &time)
+{
+    const int touched = SlotCacheRules::remove_open_time(_state().pending, date, time);
+    if (touched > 0)
+        _changed();
+    return touched;
+}
+
+void SlotCache::mark_synced()
+{
+    SlotStore::State &state = _state();
+    state.pending = QJsonArray();
+    state.last_sync_at = store_->now();
+    _changed();
+}
+
+void SlotCache::clear()
+{
+    store_->clear();
+}
+
+QJsonArray SlotCache::merge_local(const QJsonValue &slot_list) const
+{
+    const SlotStore::State &state = _state();
+    return SlotCacheRules::merge_local(slot_list, state.snapshot, state.pending);
+}

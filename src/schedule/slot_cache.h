@@ -1,0 +1,134 @@
+#pragma once
+
+#include "schedule/slot_cache_rules.h"
+
+#include <QFileDevice>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class Clock;
+class IniFileCache;
+
+// The one copy of slots_cache.cfg for the whole app: its state, the file under it and the
+// replay lock. Every SlotCache handle works on this object, so two screens never hold two
+// copies of the file, a change through one handle is what the others read next, and a reset
+// cannot be undone by a handle still holding older data. Made with create() and owned by
+// AppServices; handles keep it alive.
+class SlotStore : public std::enable_shared_from_this<SlotStore> {
+public:
+    static constexpr int FORMAT_VERSION = 2;
+    static const QString FILE_NAME;
+    // Far above any real cache (sixty days of a school's slot_list); a larger file is damaged.
+    static constexpr qint64 MAX_FILE_BYTES = 64 * 1024 * 1024;
+
+    struct State {
+        QString owner;
+        qint64 saved_at = 0;
+        qint64 last_sync_at = 0;
+        QJsonArray snapshot;
+        QJsonArray pending;
+        QJsonArray students;
+        qint64 sequence = 0;
+    };
+
+    static std::shared_ptr<SlotStore> create(QString path, Clock &clock);
+    ~SlotStore();
+    SlotStore(const SlotStore &) = delete;
+    SlotStore &operator=(const SlotStore &) = delete;
+
+    const QString &path() const;
+    // The state, read from the file on first use.
+    State &state();
+    // Rewrites the whole file from the state; a failure is logged and the state kept, so the
+    // next change writes everything again.
+    QFileDevice::FileError write();
+    // Empties the state, counts the file as read and deletes it; nothing is written.
+    void clear();
+    qint64 now() const;
+    // An op id no queued op carries: wall-clock microseconds with a random part, so that a
+    // restart over a persisted queue cannot repeat one, and the sequence.
+    QString next_op_id();
+    // Counts every change of the state, a reset included: a holder that remembers it can tell
+    // that what it showed is out of date.
+    quint64 revision() const { return revision_; }
+    void note_change() { ++revision_; }
+
+    // One replay of the queue at a time across the app. The lock is held while its object lives.
+    class ReplayLock {
+    public:
+        ReplayLock(ReplayLock &&other) noexcept;
+        ReplayLock &operator=(ReplayLock &&other) noexcept;
+        ~ReplayLock();
+
+    private:
+        friend class SlotStore;
+        explicit ReplayLock(std::shared_ptr<SlotStore> store) : store_(std::move(store)) {}
+        std::shared_ptr<SlotStore> store_;
+    };
+    // nullopt while another replay holds the lock.
+    std::optional<ReplayLock> try_lock_replay();
+    bool replay_running() const { return replay_running_; }
+
+private:
+    SlotStore(QString path, Clock &clock);
+    void _load();
+
+    Clock &clock_;
+    std::unique_ptr<IniFileCache> file_;
+    State state_;
+    bool loaded_ = false;
+    bool replay_running_ = false;
+    quint64 revision_ = 0;
+};
+
+// The slot cache of one account: the last slot list, the teacher's students and the queue of
+// changes made without connection. A handle is cheap to copy; every handle of one store sees
+// the same data, and every change is written to the file at once.
+class SlotCache {
+public:
+    explicit SlotCache(std::shared_ptr<SlotStore> store) : store_(std::move(store)) {}
+
+    SlotStore &store() const { return *store_; }
+
+    // False when the id is blank or already the owner; true when another account's data was
+    // thrown away to make room for this one.
+    bool bind_owner(const QString &account_id);
+    void save_snapshot(const QJsonValue &slot_list, const QString &owner_id);
+    QJsonArray load_snapshot() const;
+    qint64 save_snapshot_at() const;
+    QString snapshot_teacher_id() const { return owner_id(); }
+    QString owner_id() const;
+    bool has_snapshot() const;
+    qint64 last_sync_at() const;
+
+    void save_students(const QJsonValue &students);
+    QJsonArray load_students() const;
+    bool has_students() const;
+
+    // The op's id; see SlotCacheRules::normalize_op for the shape it is kept in.
+    QString enqueue(const QJsonObject &op);
+    QJsonArray pending() const;
+    int pending_count() const;
+    void clear_pending(int index);
+    bool remove_op(const QString &op_id);
+    int find_op(const QString &kind, const QString &slot_id = QString(), const QString &date = QString(),
+                const QString &time = QString()) const;
+    int remove_open_time(const QString &date, const QString &time);
+    void mark_synced();
+    void clear();
+
+    // The given slots (records only, without the client-only keys) with every snapshot record
+    // that a queued change touches, or that was opened here, laid over its match by id or by
+    // date and time, or appended; those are marked `pending` with the change's kind.
+    QJsonArray merge_local(const QJsonValue &slot_list) const;
+
+private:
+    SlotStore::State &_state() const { return store_->state(); }
+    void _changed() const;
+
+    std::shared_ptr<SlotStore> store_;
+};

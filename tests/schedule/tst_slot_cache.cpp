@@ -1,0 +1,393 @@
+#include "file_size_limit.h"
+#include "schedule/slot_cache.h"
+#include "schedule/slot_records.h"
+#include "services/app_services.h"
+#include "temp_data_folder.h"
+#include "test_app.h"
+#include "test_clock.h"
+
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+QJsonArray slots_of_ids(const QStringList &ids)
+{
+    QJsonArray list;
+    int hour = 8;
+    for (const QString &id : ids)
+        list.append(QJsonObject{{"id", id}, {"date", "2030-01-02"}, {"time", QStringLiteral("%1:00").arg(hour++)},
+                                {"status", "free"}});
+    return list;
+}
+
+QJsonObject op(const QString &kind, const QString &slot_id = QString())
+{
+    return QJsonObject{{"kind", kind}, {"slotId", slot_id}, {"date", "2030-01-02"}, {"times", QJsonArray{"08:00"}}};
+}
+
+QStringList field_of(const QJsonArray &list, const char *key)
+{
+    QStringList out;
+    for (const QJsonValue &value : list)
+        out.append(SlotRecords::field(value.toObject(), key));
+    return out;
+}
+
+const char kWarning[] = "^SlotCache: не удалось сохранить .*slots_cache\\.cfg \\(код \\d+\\)$";
+
+} // namespace
+
+class TestSlotCache : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void binding_keeps_or_throws_away_data();
+    void blank_owner_leaves_data_foreign();
+    void queue_keeps_the_newest_two_hundred();
+    void every_change_is_on_disk_at_once();
+    void queue_operations();
+    void file_is_read_tolerantly_data();
+    void file_is_read_tolerantly();
+    void unknown_keys_survive_a_rewrite();
+    void handles_share_one_store();
+    void a_reset_cannot_be_written_back();
+    void app_services_hand_out_one_store();
+    void one_replay_at_a_time();
+    void op_ids_stay_unique_across_restarts();
+    void failed_write_keeps_the_old_file_and_the_changes();
+
+private:
+    SlotCache open_cache();
+
+    std::unique_ptr<TempDataFolder> dir_;
+    std::unique_ptr<TestClock> clock_;
+    std::shared_ptr<SlotStore> store_;
+};
+
+void TestSlotCache::init()
+{
+    dir_ = std::make_unique<TempDataFolder>();
+    clock_ = std::make_unique<TestClock>();
+}
+
+void TestSlotCache::cleanup()
+{
+    store_.reset();
+    clock_.reset();
+    dir_.reset();
+}
+
+// A fresh store over the folder's file: what a restart of the app reads.
+SlotCache TestSlotCache::open_cache()
+{
+    store_ = SlotStore::create(dir_->path(SlotStore::FILE_NAME), *clock_);
+    return SlotCache(store_);
+}
+
+void TestSlotCache::binding_keeps_or_throws_away_data()
+{
+    SlotCache cache = open_cache();
+    QVERIFY(!cache.bind_owner("A"));
+    QVERIFY(!cache.bind_owner("  "));
+    cache.save_snapshot(slots_of_ids({"s1"}), "A");
+    cache.save_students(QJsonArray{QJsonObject{{"id", "u1"}}, 5});
+    cache.enqueue(op("book", "s1"));
+    QVERIFY(!cache.bind_owner(" A "));
+    QVERIFY(cache.has_snapshot());
+    QCOMPARE(cache.pending_count(), 1);
+    QCOMPARE(cache.load_students().size(), 1);
+
+    QVERIFY(cache.bind_owner("B"));
+    QVERIFY(!cache.has_snapshot());
+    QVERIFY(!cache.has_students());
+    QCOMPARE(cache.pending_count(), 0);
+    QCOMPARE(cache.owner_id(), QString("B"));
+    cache.enqueue(op("close", "s2"));
+    QVERIFY(cache.bind_owner("A"));
+    QCOMPARE(cache.pending_count(), 0);
+
+    SlotCache again = open_cache();
+    QCOMPARE(again.owner_id(), QString("A"));
+    QCOMPARE(again.pending_count(), 0);
+}
+
+void TestSlotCache::blank_owner_leaves_data_foreign()
+{
+    SlotCache cache = open_cache();
+    clock_->set_utc(QDateTime::fromSecsSinceEpoch(1'900'000'000, Qt::UTC));
+    cache.save_snapshot(slots_of_ids({"s1", "s2"}), "  ");
+    QCOMPARE(cache.load_snapshot().size(), 2);
+    QCOMPARE(cache.owner_id(), QString());
+    QCOMPARE(cache.save_snapshot_at(), qint64(1'900'000'000));
+    QVERIFY(cache.bind_owner("A"));
+    QVERIFY(!cache.has_snapshot());
+}
+
+void TestSlotCache::queue_keeps_the_newest_two_hundred()
+{
+    SlotCache cache = open_cache();
+    for (int i = 1; i <= 201; ++i)
+        cache.enqueue(op("book", QStringLiteral("s%1").arg(i)));
+    QCOMPARE(cache.pending_count(), SlotCacheRules::MAX_PENDING);
+    const QStringList ids = field_of(cache.pending(), "slotId");
+    QCOMPARE(ids.first(), QString("s2"));
+    QCOMPARE(ids.last(), QString("s201"));
+    QCOMPARE(open_cache().pending_count(), 200);
+}
+
+void TestSlotCache::every_change_is_on_disk_at_once()
+{
+    SlotCache cache = open_cache();
+    cache.save_snapshot(slots_of_ids({"s1"}), "A");
+    const QString id = cache.enqueue(op("attendance", "s1"));
+    cache.save_students(QJsonArray{QJsonObject{{"id", "u1"}, {"fullName", "Иван"}, {"extra", 1}}});
+
+    SlotCache reread = open_cache();
+    QCOMPARE(reread.owner_id(), QString("A"));
+    QCOMPARE(reread.load_snapshot(), slots_of_ids({"s1"}));
+    QCOMPARE(reread.pending().at(0).toObject().value("id").toString(), id);
+    QCOMPARE(reread.pending().at(0).toObject().value("attended"), QJsonValue(true));
+    QCOMPARE(reread.load_students().at(0).toObject().value("extra"), QJsonValue(1));
+    const QByteArray bytes = dir_->read(SlotStore::FILE_NAME);
+    QVERIFY(bytes.contains("version=2"));
+    QVERIFY(bytes.contains("teacher_id=\"A\""));
+}
+
+void TestSlotCache::queue_operations()
+{
+    SlotCache cache = open_cache();
+    clock_->set_utc(QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC));
+    const QString first = cache.enqueue(op("book", "s1"));
+    cache.enqueue(QJsonObject{{"kind", "open_slots"}, {"date", "2030-01-02"}, {"times", QJsonArray{"08:00", "09:30"}}});
+    cache.enqueue(op("close", "s3"));
+    QCOMPARE(cache.find_op("open_slots", "", "2030-01-02", "09:30"), 1);
+    QCOMPARE(cache.find_op("close", "s3"), 2);
+    QVERIFY(!cache.remove_op("   "));
+    QVERIFY(!cache.remove_op("no-such-op"));
+    QVERIFY(cache.remove_op(" " + first + " "));
+    QCOMPARE(cache.remove_open_time("2030-01-02", "08:00"), 1);
+    QCOMPARE(cache.remove_open_time("2030-01-02", "08:00"), 0);
+    cache.clear_pending(7);
+    cache.clear_pending(-1);
+    QCOMPARE(cache.pending_count(), 2);
+    cache.clear_pending(1);
+    QCOMPARE(open_cache().pending().at(0).toObject().value("times").toArray(), QJsonArray{"09:30"});
+
+    clock_->advance(5000);
+    SlotCache synced = open_cache();
+    synced.mark_synced();
+    QCOMPARE(open_cache().pending_count(), 0);
+    QCOMPARE(open_cache().last_sync_at(), qint64(1'800'000'005));
+}
+
+void TestSlotCache::file_is_read_tolerantly_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<qint64>("saved_at");
+    QTest::addColumn<qint64>("synced_at");
+    QTest::addColumn<QStringList>("snapshot");
+    QTest::addColumn<int>("pending");
+    QTest::addColumn<int>("students");
+    const QByteArray good_lists = "[slots]\njson=\"[{\\\"id\\\":\\\"s1\\\"}]\"\n"
+                                  "[pending]\njson=\"[{\\\"id\\\":\\\"op-1\\\",\\\"kind\\\":\\\"book\\\"}]\"\n"
+                                  "[students]\njson=\"[{\\\"id\\\":\\\"u1\\\"}]\"\n";
+    QTest::newRow("whole file") << QByteArray("[meta]\nversion=2\nowner_id=\" A \"\nsaved_at=100\nlast_sync_at=200\n")
+                                       + good_lists
+                                << "A" << qint64(100) << qint64(200) << QStringList{"s1"} << 1 << 1;
+    QTest::newRow("earlier format: teacher_id only") << QByteArray("[meta]\nteacher_id=\"T\"\n") + good_lists << "T"
+                                                     << qint64(0) << qint64(0) << QStringList{"s1"} << 1 << 1;
+    QTest::newRow("blank owner_id falls back") << QByteArray("[meta]\nowner_id=\" \"\nteacher_id=\"T\"\n") << "T"
+                                               << qint64(0) << qint64(0) << QStringList{} << 0 << 0;
+    QTest::newRow("owner as a number") << QByteArray("[meta]\nowner_id=42\n") << "42" << qint64(0) << qint64(0)
+                                       << QStringList{} << 0 << 0;
+    QTest::newRow("times as real and text") << QByteArray("[meta]\nsaved_at=100.7\nlast_sync_at=\"300\"\n") << ""
+                                            << qint64(100) << qint64(300) << QStringList{} << 0 << 0;
+    QTest::newRow("times of other types")
+        << QByteArray("[meta]\nsaved_at=true\nlast_sync_at=[1]\n") << "" << qint64(0) << qint64(0) << QStringList{}
+        << 0 << 0;
+    QTest::newRow("times as broken text and huge")
+        << QByteArray("[meta]\nsaved_at=\"вчера\"\nlast_sync_at=1e300\n") << "" << qint64(0) << qint64(0)
+        << QStringList{} << 0 << 0;
+    QTest::newRow("broken slots json") << QByteArray("[slots]\njson=\"[{\\\"id\\\":\"\n[pending]\njson=\"[{}]\"\n")
+                                       << "" << qint64(0) << qint64(0) << QStringList{} << 1 << 0;
+    QTest::newRow("broken pending json") << QByteArray("[slots]\njson=\"[{\\\"id\\\":\\\"s1\\\"}]\"\n"
+                                                       "[pending]\njson=\"[{\"\n[students]\njson=\"[{}]\"\n")
+                                         << "" << qint64(0) << qint64(0) << QStringList{"s1"} << 0 << 1;
+    QTest::newRow("broken students json") << QByteArray("[students]\njson=\"{]\"\n[pending]\njson=\"[{}]\"\n") << ""
+                                          << qint64(0) << qint64(0) << QStringList{} << 1 << 0;
+    QTest::newRow("lists that are no arrays")
+        << QByteArray("[slots]\njson=\"{\\\"id\\\":\\\"s1\\\"}\"\n[pending]\njson=\"7\"\n[students]\njson=\"\"\n")
+        << "" << qint64(0) << qint64(0) << QStringList{} << 0 << 0;
+    QTest::newRow("lists stored as JSON, not as text")
+        << QByteArray("[slots]\njson=[{\"id\":\"s1\"}]\n[pending]\njson=null\n") << "" << qint64(0) << qint64(0)
+        << QStringList{} << 0 << 0;
+    QTest::newRow("entries that are not records")
+        << QByteArray("[slots]\njson=\"[1,\\\"s\\\",null,[],{\\\"id\\\":\\\"s2\\\"}]\"\n"
+                      "[pending]\njson=\"[true,{\\\"id\\\":\\\"op\\\"}]\"\n[students]\njson=\"[[{}]]\"\n")
+        << "" << qint64(0) << qint64(0) << QStringList{"s2"} << 1 << 0;
+    QTest::newRow("garbage lines") << QByteArray("\xff\xfe garbage\n=\n[meta\nowner_id=unquoted\n") << "" << qint64(0)
+                                   << qint64(0) << QStringList{} << 0 << 0;
+    QTest::newRow("empty file") << QByteArray() << "" << qint64(0) << qint64(0) << QStringList{} << 0 << 0;
+}
+
+void TestSlotCache::file_is_read_tolerantly()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, owner);
+    QFETCH(qint64, saved_at);
+    QFETCH(qint64, synced_at);
+    QFETCH(QStringList, snapshot);
+    QFETCH(int, pending);
+    QFETCH(int, students);
+    dir_->write(SlotStore::FILE_NAME, file);
+    SlotCache cache = open_cache();
+    QCOMPARE(cache.owner_id(), owner);
+    QCOMPARE(cache.save_snapshot_at(), saved_at);
+    QCOMPARE(cache.last_sync_at(), synced_at);
+    QCOMPARE(field_of(cache.load_snapshot(), "id"), snapshot);
+    QCOMPARE(cache.pending_count(), pending);
+    QCOMPARE(cache.load_students().size(), students);
+    // What was read is written back whole on the next change.
+    cache.save_students(QJsonArray{QJsonObject{{"id", "u9"}}});
+    SlotCache reread = open_cache();
+    QCOMPARE(field_of(reread.load_snapshot(), "id"), snapshot);
+    QCOMPARE(reread.pending_count(), pending);
+}
+
+void TestSlotCache::unknown_keys_survive_a_rewrite()
+{
+    dir_->write(SlotStore::FILE_NAME, "[meta]\nowner_id=\"A\"\nfuture=\"kept\"\n[elsewhere]\nkey=1\n");
+    SlotCache cache = open_cache();
+    cache.enqueue(op("book", "s1"));
+    const QByteArray bytes = dir_->read(SlotStore::FILE_NAME);
+    QVERIFY(bytes.contains("future=\"kept\""));
+    QVERIFY(bytes.contains("[elsewhere]\nkey=1"));
+}
+
+void TestSlotCache::handles_share_one_store()
+{
+    std::shared_ptr<SlotStore> store = SlotStore::create(dir_->path(SlotStore::FILE_NAME), *clock_);
+    SlotCache panel(store);
+    SlotCache plan(store);
+    QVERIFY(!panel.bind_owner("A"));
+    plan.save_snapshot(slots_of_ids({"s1", "s2"}), "A");
+    const QString id = panel.enqueue(op("close", "s1"));
+    // Each sees the other's change at once, and neither writes an older copy over it.
+    QCOMPARE(plan.pending_count(), 1);
+    QCOMPARE(panel.load_snapshot().size(), 2);
+    plan.save_students(QJsonArray{QJsonObject{{"id", "u1"}}});
+    QCOMPARE(open_cache().pending().at(0).toObject().value("id").toString(), id);
+    QCOMPARE(plan.merge_local(slots_of_ids({"s1"})).at(0).toObject().value("pending_kind").toString(),
+             QString("close"));
+    // An owner switch through one handle reaches the other.
+    QVERIFY(plan.bind_owner("B"));
+    QCOMPARE(panel.owner_id(), QString("B"));
+    QCOMPARE(panel.pending_count(), 0);
+    QVERIFY(!panel.bind_owner("B"));
+}
+
+void TestSlotCache::a_reset_cannot_be_written_back()
+{
+    std::shared_ptr<SlotStore> store = SlotStore::create(dir_->path(SlotStore::FILE_NAME), *clock_);
+    SlotCache panel(store);
+    SlotCache settings(store);
+    panel.save_snapshot(slots_of_ids({"s1"}), "A");
+    panel.enqueue(op("book", "s1"));
+    const quint64 before = store->revision();
+    settings.clear();
+    QVERIFY(!QFile::exists(store->path()));
+    QVERIFY(store->revision() > before);
+    // The panel keeps working on the emptied store: its next change writes only itself.
+    panel.enqueue(op("close", "s9"));
+    SlotCache reread = open_cache();
+    QCOMPARE(reread.owner_id(), QString());
+    QVERIFY(!reread.has_snapshot());
+    QCOMPARE(field_of(reread.pending(), "slotId"), QStringList{"s9"});
+    // The sequence starts again after a reset.
+    QVERIFY(reread.pending().at(0).toObject().value("id").toString().endsWith("-0001"));
+}
+
+void TestSlotCache::app_services_hand_out_one_store()
+{
+    TestApp app;
+    AppServices &services = app.start();
+    SlotCache one = services.slot_cache();
+    SlotCache two = services.slot_cache();
+    QCOMPARE(&one.store(), &two.store());
+    QCOMPARE(&one.store(), &services.slot_store());
+    QCOMPARE(services.slot_store().path(), app.dir.path(SlotStore::FILE_NAME));
+    one.enqueue(op("book", "s1"));
+    QCOMPARE(two.pending_count(), 1);
+    // A restart reads what the previous run queued.
+    QCOMPARE(app.start().slot_cache().pending_count(), 1);
+}
+
+void TestSlotCache::one_replay_at_a_time()
+{
+    std::shared_ptr<SlotStore> store = SlotStore::create(dir_->path(SlotStore::FILE_NAME), *clock_);
+    SlotCache panel(store);
+    SlotCache journal(store);
+    {
+        std::optional<SlotStore::ReplayLock> first = panel.store().try_lock_replay();
+        QVERIFY(first.has_value());
+        QVERIFY(journal.store().replay_running());
+        QVERIFY(!journal.store().try_lock_replay().has_value());
+        // Moving the lock keeps it held.
+        std::optional<SlotStore::ReplayLock> moved = std::move(first);
+        first.reset();
+        QVERIFY(store->replay_running());
+    }
+    QVERIFY(!store->replay_running());
+    QVERIFY(journal.store().try_lock_replay().has_value());
+    QVERIFY(!store->replay_running());
+}
+
+void TestSlotCache::op_ids_stay_unique_across_restarts()
+{
+    const QRegularExpression shape(QStringLiteral("^op-\\d+-\\d{4,}$"));
+    QSet<QString> ids;
+    // The test clock stands still, so every run starts at the same instant with sequence 0.
+    for (int run = 0; run < 3; ++run) {
+        SlotCache cache = open_cache();
+        for (int i = 0; i < 40; ++i) {
+            const QString id = cache.enqueue(op("book", QStringLiteral("s%1-%2").arg(run).arg(i)));
+            QVERIFY2(shape.match(id).hasMatch(), qPrintable(id));
+            ids.insert(id);
+        }
+    }
+    QCOMPARE(ids.size(), 120);
+    const QStringList stored = field_of(open_cache().pending(), "id");
+    QCOMPARE(stored.size(), 120);
+    QCOMPARE(QSet<QString>(stored.begin(), stored.end()), ids);
+    // A caller's own id is kept as given.
+    QCOMPARE(open_cache().enqueue(QJsonObject{{"id", " own "}, {"kind", "book"}}), QString("own"));
+}
+
+void TestSlotCache::failed_write_keeps_the_old_file_and_the_changes()
+{
+    SlotCache cache = open_cache();
+    cache.save_snapshot(slots_of_ids({"s1"}), "A");
+    cache.enqueue(op("book", "s1"));
+    const QByteArray before = dir_->read(SlotStore::FILE_NAME);
+    {
+        FileSizeLimit limit(rlim_t(before.size()));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QString::fromUtf8(kWarning)));
+        cache.enqueue(op("close", "s2"));
+    }
+    QCOMPARE(dir_->read(SlotStore::FILE_NAME), before);
+    QCOMPARE(cache.pending_count(), 2);
+    // The next change writes everything again, the change that failed to reach the disk included.
+    cache.enqueue(op("note", "s3"));
+    QCOMPARE(field_of(open_cache().pending(), "slotId"), (QStringList{"s1", "s2", "s3"}));
+}
+
+QTEST_GUILESS_MAIN(TestSlotCache)
+#include "tst_slot_cache.moc"
