@@ -2,12 +2,14 @@
 
 #include "school_auth_routes.h"
 #include "school_chat_routes.h"
+#include "school_content_routes.h"
 #include "school_notification_routes.h"
 
 FakeSchool::FakeSchool(FakeSchoolServer &server, ChatSocket socket)
 {
     install_school_auth_routes(server, model_);
     install_school_notification_routes(server, model_);
+    install_school_content_routes(server, model_);
     chat_ = std::make_unique<SchoolChatRoutes>(server, model_, socket == ChatSocket::School);
 }
 

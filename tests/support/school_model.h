@@ -115,6 +115,7 @@ public:
     // Their route files keep what they serve here, beside everything above.
     QJsonArray lesson_slots;
     QJsonArray materials;
+    QJsonArray schedule_items; // the lessons of the content sections, beside their materials
     QJsonArray tickets;
 
     // ISO 8601 UTC time as the server writes it.
