@@ -16,6 +16,7 @@
 #include "services/notifier_links.h"
 #include "services/session.h"
 #include "settings/settings_store.h"
+#include "tabs/content_cache.h"
 
 #include <QPointer>
 
@@ -69,6 +70,8 @@ AppServices::AppServices(Options options)
     // The same settings.cfg as Config's: each rewrites the whole file and keeps the other's keys.
     settings_ = std::make_unique<SettingsStore>(config_->settings_path(), *clock_);
     session_ = std::make_unique<Session>(data_, *vault_, *clock_);
+    content_snapshots_ = std::make_unique<ContentSnapshotFile>(data_);
+    content_queue_ = std::make_unique<ContentQueueFile>(data_, *clock_);
     slot_store_ = SlotStore::create(data_.file_path(SlotStore::FILE_NAME), *clock_);
 }
 
@@ -156,4 +159,6 @@ AppServices::~AppServices()
     settings_.reset();
     config_.reset();
     lifecycle_.reset();
+    content_queue_.reset();
+    content_snapshots_.reset();
 }

@@ -13,6 +13,8 @@ class AppLifecycle;
 class ChatClient;
 class Clock;
 class Config;
+class ContentQueueFile;
+class ContentSnapshotFile;
 class Session;
 class SettingsStore;
 class SlotCache;
@@ -71,6 +73,10 @@ public:
     Notifier &notifier() const { return *notifier_; }
     ChatClient &chat() const { return *chat_; }
     AdsService &ads() const { return *ads_; }
+    // The one store of content_cache.cfg and of content_queue.cfg: every content section's
+    // ContentCache handle is made over these two, never over copies of its own.
+    ContentSnapshotFile &content_snapshots() const { return *content_snapshots_; }
+    ContentQueueFile &content_queue() const { return *content_queue_; }
     // The one store of slots_cache.cfg, and a new handle on it for each holder.
     SlotStore &slot_store() const { return *slot_store_; }
     SlotCache slot_cache() const;
@@ -109,4 +115,6 @@ private:
     std::unique_ptr<Notifier> notifier_;
     std::unique_ptr<ChatClient> chat_;
     std::unique_ptr<AdsService> ads_;
+    std::unique_ptr<ContentSnapshotFile> content_snapshots_;
+    std::unique_ptr<ContentQueueFile> content_queue_;
 };

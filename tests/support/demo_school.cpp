@@ -119,6 +119,46 @@ void add_demo_slots(SchoolModel &school, const QDate &today)
                           SchoolSlots::make_slot(school, "u-teacher", today.addDays(3), "10:15", "booked", "u-student"));
 }
 
+// Materials and lessons of both content sections; the lessons fall on the coming days, as
+// teachers' wall-clock times without a zone.
+void add_demo_content(SchoolModel &school)
+{
+    const auto material = [](const char *id, const char *tab, const char *title, const char *summary,
+                             const char *body, const char *url) {
+        return QJsonObject{{"id", id}, {"tab", tab}, {"title", title}, {"summary", summary}, {"body", body},
+                           {"url", url}, {"updatedAt", SchoolModel::now_text()}};
+    };
+    school.materials = QJsonArray{
+        material("m-demo-1", "instructor", "Подготовка к первому занятию",
+                 "Что взять с собой и как проходит первое вождение",
+                 "Возьмите паспорт и медицинскую справку. Первое занятие проходит на автодроме.", ""),
+        material("m-demo-2", "instructor", "Парковка задним ходом", "Пошаговый разбор упражнения",
+                 "Остановитесь параллельно соседнему автомобилю, включите заднюю передачу…",
+                 "https://example.com/parking"),
+        material("m-demo-3", "theory", "Проезд перекрёстков", "Главная и второстепенная дорога",
+                 "Повторите разделы 8 и 13 правил дорожного движения.", ""),
+    };
+    const QDate today = QDate::currentDate();
+    const auto at = [&today](int days, const char *time) {
+        return today.addDays(days).toString(Qt::ISODate) + QLatin1Char('T') + QLatin1String(time);
+    };
+    const auto lesson = [](const char *id, const char *tab, const char *title, const QString &from,
+                           const QString &to, const char *place, const char *teacher, const char *status) {
+        return QJsonObject{{"id", id}, {"tab", tab}, {"title", title}, {"startsAt", from}, {"endsAt", to},
+                           {"place", place}, {"teacherName", teacher}, {"status", status}};
+    };
+    school.schedule_items = QJsonArray{
+        lesson("l-demo-1", "instructor", "Вождение на автодроме", at(1, "10:00:00"), at(1, "11:30:00"),
+               "Автодром, ул. Заводская, 5", "Сергей Волков", "planned"),
+        lesson("l-demo-2", "instructor", "Город: перестроения", at(3, "15:00:00"), at(3, "16:30:00"),
+               "Сбор у офиса школы", "Сергей Волков", "planned"),
+        lesson("l-demo-3", "theory", "Дорожные знаки", at(-2, "18:00:00"), at(-2, "19:30:00"), "Аудитория 2",
+               "Анна Соколова", "done"),
+        lesson("l-demo-4", "theory", "Проезд перекрёстков", at(2, "18:00:00"), at(2, "19:30:00"), "Аудитория 2",
+               "Анна Соколова", "planned"),
+    };
+}
+
 } // namespace
 
 DemoSchool::DemoSchool(FakeSchoolServer &server) : FakeSchool(server)
@@ -180,6 +220,7 @@ DemoSchool::DemoSchool(FakeSchoolServer &server) : FakeSchool(server)
                     {"phone", "8 800 555-01-02"}},
         QJsonObject{{"id", "school-3"}, {"name", "Автошкола «Старт»"}, {"phone", "-"}},
     };
+    add_demo_content(school);
 
     // Every demo user may write to every other; a few conversations are under way.
     school.add_chat("u-teacher", "u-student",

@@ -115,6 +115,7 @@ public:
     // Their route files keep what they serve here, beside everything above.
     QJsonArray lesson_slots;
     QJsonArray materials;
+    QJsonArray schedule_items; // the lessons of the content sections, beside their materials
     QJsonArray tickets;
     // The schools the help section lists, and the applications sent to them, oldest first.
     QJsonArray schools;
