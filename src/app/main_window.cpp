@@ -4,6 +4,7 @@
 #include "services/config.h"
 #include "settings/settings_store.h"
 #include "ui/layer_host.h"
+#include "ui/safe_area.h"
 
 #include <QResizeEvent>
 
@@ -20,29 +21,26 @@ KitPlatform::VibrationSwitch vibration_of(SettingsStore *settings)
 MainWindow::MainWindow(AppServices &services, QWidget *parent)
     : QWidget(parent), services_(services),
       kit_platform_(services.system(), services.clock(), vibration_of(&services.settings())),
-      layers_(new LayerHost(this))
+      frame_(new SafeAreaFrame(this)), layers_(new LayerHost(this))
 {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(Config::APP_NAME);
     resize(400, 800);
+    frame_->setGeometry(rect());
 }
 
 void MainWindow::set_screen(QWidget *screen)
 {
     screen_ = screen;
-    if (!screen)
-        return;
-    screen->setParent(this);
-    screen->setGeometry(rect());
-    // Screens lie below every layer.
-    screen->lower();
-    screen->show();
+    frame_->setGeometry(rect());
+    frame_->set_content(screen);
+    // The background follows a theme that the new screen may have switched.
+    frame_->update();
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (screen_)
-        screen_->setGeometry(rect());
+    frame_->setGeometry(rect());
     emit resized(event->size());
 }

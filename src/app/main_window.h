@@ -8,10 +8,11 @@
 
 class AppServices;
 class LayerHost;
+class SafeAreaFrame;
 
-// The one top-level window. The current full-screen screen fills it; the drawing layers
-// (toasts, overlays) are stacked above it. For as long as it lives, the kit reads the app's
-// platform, clock and vibration switch.
+// The one top-level window. The current full-screen screen fills the window's safe area, inside
+// the kit's safe-area frame; the drawing layers (toasts, overlays) are stacked above it. For as
+// long as it lives, the kit reads the app's platform, clock and vibration switch.
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
@@ -37,6 +38,8 @@ private:
     // Before the layers, so that it is in force when the first kit widget is built.
     KitPlatform kit_platform_;
     QPointer<QWidget> screen_;
+    // Before the layers, so that it lies below them.
+    SafeAreaFrame *frame_;
     LayerHost *layers_;
     WindowToasts toasts_{this};
 };

@@ -13,6 +13,7 @@
 #include "services/api_client.h"
 #include "services/config.h"
 #include "ui/kit_dialog.h"
+#include "ui/kit_parts.h"
 #include "ui/kit_widgets.h"
 #include "ui/pull_to_refresh.h"
 #include "ui/server_indicator.h"
@@ -266,6 +267,20 @@ QWidget *build_page(const QString &mode, AdsService &ads)
     card->column()->addWidget(UIKit::divider());
     card->column()->addWidget(UIKit::label(QStringLiteral("Инструктор: Смирнова Анна")));
     add(page, card);
+
+    add(page, UIKit::section(QStringLiteral("Вкладки, разделители, подсказка")));
+    auto *tabs = new KitTabs;
+    tabs->add_tab(UIKit::label(QStringLiteral("Билеты по темам и экзамен")), QStringLiteral("Теория"));
+    tabs->add_tab(UIKit::label(QStringLiteral("Занятия с инструктором")), QStringLiteral("Вождение"));
+    tabs->add_tab(UIKit::label(QString()), QStringLiteral("Экзамен"));
+    tabs->tab_bar()->setTabEnabled(2, false);
+    add(page, tabs);
+    add(page, new KitSeparator(Qt::Horizontal));
+    QWidget *split = row({UIKit::label(QStringLiteral("Категория B")), new KitSeparator(Qt::Vertical),
+                          UIKit::muted(QStringLiteral("28 занятий"))});
+    split->setFixedHeight(UIKit::px(32));
+    add(page, split);
+    add(page, row({KitToolTip::box(QStringLiteral("Подробнее о сервере"), UIKit::theme())}));
 
     add(page, UIKit::section(QStringLiteral("Пустое состояние")));
     add(page, UIKit::empty_state(QStringLiteral("✉"), QStringLiteral("Сообщений пока нет"),

@@ -8,7 +8,9 @@
 #include <QEvent>
 #include <QLayout>
 #include <QObject>
+#include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 #include <QVariantMap>
 #include <QWidget>
@@ -46,6 +48,39 @@ QWidget *first_margin_container(QWidget *root)
             return widget;
     }
     return nullptr;
+}
+
+// The safe-area frame that holds widget somewhere below it, in the same window.
+QWidget *enclosing_frame(QWidget *widget)
+{
+    for (QWidget *w = widget->parentWidget(); w; w = w->parentWidget()) {
+        if (w->property(SafeArea::FRAME_MARK).toBool())
+            return w;
+        if (w->isWindow())
+            break;
+    }
+    return nullptr;
+}
+
+// Takes back what earlier applications gave a root built before it went into a frame: its own
+// base margins hold there, the frame carrying the safe ones.
+void release(QWidget *root)
+{
+    if (const QVariant mark = root->property(SafeArea::OFFSETS_MARK); mark.isValid()) {
+        root->setContentsMargins(margins_from(mark.toMap()));
+        root->setProperty(SafeArea::OFFSETS_MARK, QVariant());
+    }
+    QWidget *container = first_margin_container(root);
+    if (!container)
+        return;
+    if (const QVariant mark = container->property(SafeArea::MARGIN_MARK); mark.isValid()) {
+        const QMargins base = margins_from(mark.toMap());
+        if (QLayout *layout = container->layout())
+            layout->setContentsMargins(base);
+        else
+            container->setContentsMargins(base);
+        container->setProperty(SafeArea::MARGIN_MARK, QVariant());
+    }
 }
 
 // Re-applies the safe area whenever a watched root changes its size.
@@ -134,6 +169,8 @@ QMargins SafeArea::apply_safe_area(QWidget *root, int extra_top)
 {
     if (!root)
         return {};
+    if (QWidget *frame = enclosing_frame(root))
+        return apply_safe_area(frame);
     // One query: on a phone each one walks the platform's window objects.
     const std::optional<SystemServices::SafeArea> area = KitPlatform::system().safe_area();
     QMarginsF insets = g_override ? *g_override : insets_of(area);
@@ -196,4 +233,44 @@ void SafeArea::watch_safe_area(QWidget *root, int extra_top)
     root->setProperty(WATCH_MARK, true);
     root->setProperty(WATCH_EXTRA_TOP, extra_top);
     new SafeAreaWatcher(root);
+}
+
+SafeAreaFrame::SafeAreaFrame(QWidget *parent) : QWidget(parent), container_(SafeArea::margin_container())
+{
+    setObjectName(QStringLiteral("SafeAreaFrame"));
+    setProperty(SafeArea::FRAME_MARK, true);
+    container_->setObjectName(QStringLiteral("SafeAreaMargins"));
+    container_->setParent(this);
+    SafeArea::watch_safe_area(this);
+}
+
+void SafeAreaFrame::set_content(QWidget *content)
+{
+    QLayout *layout = container_->layout();
+    if (content_ && content_ != content)
+        layout->removeWidget(content_);
+    content_ = content;
+    if (!content)
+        return;
+    release(content);
+    content->setParent(container_);
+    layout->addWidget(content);
+    content->show();
+    // The screen has its place at once, even in a window not yet shown, whose size changes
+    // reach the frame only when it shows.
+    SafeArea::apply_safe_area(this);
+    container_->setGeometry(rect());
+    layout->activate();
+}
+
+void SafeAreaFrame::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), UIKit::BG);
+}
+
+void SafeAreaFrame::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    container_->setGeometry(rect());
 }

@@ -2,6 +2,7 @@
 
 #include "platform/system_services.h"
 #include "settings/ui_scale.h"
+#include "ui/kit_parts.h"
 #include "ui/kit_platform.h"
 #include "ui/kit_signals.h"
 #include "ui/kit_widgets.h"
@@ -369,7 +370,9 @@ void UIKit::apply_theme(QWidget *root, ThemeRef theme)
     root->setProperty(THEME_PROPERTY, QVariant::fromValue(theme));
     root->setPalette(theme->palette);
     root->setFont(theme->font);
-    // Tooltips are windows of their own and take nothing from the screen they explain.
+    // Tooltips are windows of their own and take nothing from the screen they explain; below a
+    // kit theme they are drawn in the theme's tooltip box.
+    KitToolTip::install();
     QToolTip::setPalette(theme->palette);
     QToolTip::setFont(font(theme->tooltip.font_size > 0 ? theme->tooltip.font_size : CAPTION_FONT_SIZE));
     root->update();

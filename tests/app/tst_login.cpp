@@ -346,10 +346,14 @@ void TestLogin::follows_the_safe_area()
     // A notch of 40 px at the top and a bar of 20 px at the bottom.
     SafeArea::set_safe_area_override(QVariantList{0, 40, 0, 20});
     open(server_->base_url());
-    QCOMPARE(login()->contentsMargins(), QMargins(0, UIKit::px(40), 0, UIKit::px(20)));
+    const auto in_window = [this] { return QRect(login()->mapTo(window_.get(), QPoint()), login()->size()); };
+    const int side = UIKit::px(SafeArea::MIN_SCREEN_MARGIN);
+    QCOMPARE(in_window(), QRect(side, UIKit::px(40), 400 - 2 * side, 800 - UIKit::px(60)));
+    // The window's frame keeps it clear; its own watch does not inset it a second time.
+    QCOMPARE(login()->contentsMargins(), QMargins());
     SafeArea::set_safe_area_override(QVariant());
     window_->resize(400, 700);
-    QTRY_COMPARE(login()->contentsMargins(), QMargins());
+    QTRY_COMPARE(in_window(), QRect(side, 0, 400 - 2 * side, 700));
 }
 
 void TestLogin::validation_sends_nothing_data()

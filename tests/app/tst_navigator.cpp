@@ -2,6 +2,7 @@
 #include "app/navigator.h"
 #include "services/app_services.h"
 #include "test_app.h"
+#include "ui/safe_area.h"
 
 #include <QPointer>
 #include <QTest>
@@ -15,6 +16,7 @@ private slots:
     void failed_switch_keeps_the_current_screen_data();
     void failed_switch_keeps_the_current_screen();
     void screen_follows_the_window_size();
+    void screen_lies_in_the_safe_area();
 
 private:
     std::unique_ptr<TestApp> app_;
@@ -36,6 +38,7 @@ void TestNavigator::init()
 
 void TestNavigator::cleanup()
 {
+    SafeArea::set_safe_area_override(QVariant());
     navigator_.reset();
     window_.reset();
     app_.reset();
@@ -46,7 +49,7 @@ void TestNavigator::switch_frees_the_previous_screen()
     QCOMPARE(navigator_->change_screen(QStringLiteral("a")), Navigator::OK);
     QPointer<QWidget> first = navigator_->current_screen();
     QVERIFY(first);
-    QCOMPARE(first->parentWidget(), window_.get());
+    QVERIFY(window_->isAncestorOf(first));
 
     QCOMPARE(navigator_->change_screen(QStringLiteral("b")), Navigator::OK);
     QCOMPARE(navigator_->current_path(), QStringLiteral("b"));
@@ -82,9 +85,46 @@ void TestNavigator::screen_follows_the_window_size()
     window_->resize(360, 640);
     window_->show();
     navigator_->change_screen(QStringLiteral("a"));
-    QCOMPARE(navigator_->current_screen()->size(), QSize(360, 640));
+    // Less the minimum side margins, on a display without unsafe edges.
+    const int sides = 2 * SafeArea::MIN_SCREEN_MARGIN;
+    QCOMPARE(navigator_->current_screen()->size(), QSize(360 - sides, 640));
     window_->resize(800, 1280);
-    QCOMPARE(navigator_->current_screen()->size(), QSize(800, 1280));
+    QCOMPARE(navigator_->current_screen()->size(), QSize(800 - sides, 1280));
+}
+
+void TestNavigator::screen_lies_in_the_safe_area()
+{
+    // A cut-out of 30 px at the left, a notch of 40 px and a bar of 20 px.
+    SafeArea::set_safe_area_override(QVariantList{30, 40, 0, 20});
+    ScreenRegistry &registry = navigator_->registry();
+    QPointer<QWidget> placed;
+    registry.add(QStringLiteral("hand"), [&placed](ScreenContext &) {
+        auto *screen = new QWidget;
+        placed = new QWidget(screen);
+        placed->setGeometry(0, 0, 50, 30);
+        // As the sign-in, lock and shell screens do with themselves.
+        SafeArea::watch_safe_area(screen);
+        return screen;
+    });
+    window_->resize(360, 640);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QCOMPARE(navigator_->change_screen(QStringLiteral("hand")), Navigator::OK);
+    QWidget *screen = navigator_->current_screen();
+    const auto in_window = [this](QWidget *w) { return QRect(w->mapTo(window_.get(), QPoint()), w->size()); };
+    const int side = SafeArea::MIN_SCREEN_MARGIN;
+    QCOMPARE(in_window(screen), QRect(side + 30, 40, 360 - 2 * side - 30, 640 - 60));
+    QCOMPARE(in_window(placed), QRect(side + 30, 40, 50, 30));
+    // Inset once, by the frame; not again by the screen's own call.
+    QCOMPARE(screen->contentsMargins(), QMargins());
+    QCOMPARE(SafeArea::apply_safe_area(screen), QMargins(30, 40, 0, 20));
+    QCOMPARE(in_window(placed), QRect(side + 30, 40, 50, 30));
+
+    // The display turns: the next size change follows it.
+    SafeArea::set_safe_area_override(QVariantList{0, 0, 0, 0});
+    window_->resize(640, 360);
+    QTRY_COMPARE(in_window(screen), QRect(side, 0, 640 - 2 * side, 360));
+    QCOMPARE(in_window(placed), QRect(side, 0, 50, 30));
 }
 
 QTEST_MAIN(TestNavigator)

@@ -27,6 +27,7 @@ private slots:
     void ui_scale_converts_window_pixels();
     void watch_keeps_the_first_extra_top();
     void missing_root_gives_zeros();
+    void frame_moves_the_whole_screen();
 
 private:
     std::unique_ptr<FakeSystemServices> system_;
@@ -174,6 +175,37 @@ void TestSafeArea::missing_root_gives_zeros()
     SafeArea::set_safe_area_override(QVariantList{0, 40, 0, 20});
     QCOMPARE(SafeArea::apply_safe_area(nullptr), QMargins());
     SafeArea::watch_safe_area(nullptr, 10);
+}
+
+void TestSafeArea::frame_moves_the_whole_screen()
+{
+    QWidget window;
+    window.resize(400, 800);
+    auto *frame = new SafeAreaFrame(&window);
+    frame->setGeometry(window.rect());
+    auto *screen = new QWidget;
+    auto *placed = new QWidget(screen);
+    placed->setGeometry(5, 6, 50, 30);
+    SafeArea::set_safe_area_override(QVariantList{0, 40, 0, 20});
+    frame->set_content(screen);
+    QCOMPARE(frame->content(), screen);
+    QCOMPARE(screen->geometry(), QRect(14, 40, 372, 740));
+    QCOMPARE(placed->mapTo(&window, QPoint()), QPoint(19, 46));
+
+    // Below the frame the screen and its children are already clear: applying there forwards
+    // to the frame, which finds the same margins, and insets nothing a second time.
+    QCOMPARE(SafeArea::apply_safe_area(screen), QMargins(0, 40, 0, 20));
+    SafeArea::watch_safe_area(placed);
+    QCOMPARE(screen->contentsMargins(), QMargins());
+    QCOMPARE(placed->contentsMargins(), QMargins());
+    QCOMPARE(frame->container()->layout()->contentsMargins(), QMargins(14, 40, 14, 20));
+    QCOMPARE(placed->mapTo(&window, QPoint()), QPoint(19, 46));
+
+    // The next screen takes the place; the one before leaves the layout.
+    auto *next = new QWidget;
+    frame->set_content(next);
+    QCOMPARE(next->geometry(), QRect(14, 40, 372, 740));
+    QCOMPARE(frame->container()->layout()->indexOf(screen), -1);
 }
 
 QTEST_MAIN(TestSafeArea)
