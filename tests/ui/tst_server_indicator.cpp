@@ -51,6 +51,9 @@ private slots:
     void details_server_line();
     void tap_runs_a_check_and_long_press_opens_the_details();
     void info_button_opens_the_details();
+    void info_button_is_a_finger_sized_target();
+    void clicks_near_the_info_corners_open_the_details_data();
+    void clicks_near_the_info_corners_open_the_details();
     void clicks_through_the_window_data();
     void clicks_through_the_window();
     void copy_puts_the_address_on_the_clipboard();
@@ -270,6 +273,45 @@ void TestServerIndicator::info_button_opens_the_details()
     QVERIFY(indicator_->details() && indicator_->details()->isVisible());
     QCOMPARE(indicator_->state(), ServerIndicator::State::UNKNOWN);
     QVERIFY(indicator_->details()->findChild<QWidget *>("ServerDetailsContent")->minimumWidth() >= 330);
+}
+
+void TestServerIndicator::info_button_is_a_finger_sized_target()
+{
+    QCOMPARE(UIKit::px(44), 44);
+    KitButton *info = indicator_->info_button();
+    QVERIFY(info->width() >= 44 && info->height() >= 44);
+    QVERIFY(indicator_->height() >= 44);
+    // The target reaches the chip's edges: a press beside it falls on nothing but the "i".
+    const QRect in_chip(info->mapTo(indicator_, QPoint(0, 0)), info->size());
+    QCOMPARE(in_chip.right(), indicator_->rect().right());
+    QCOMPARE(in_chip.top(), 0);
+    QCOMPARE(in_chip.bottom(), indicator_->rect().bottom());
+    QCOMPARE(info->font().pixelSize(), UIKit::font(12).pixelSize());
+}
+
+void TestServerIndicator::clicks_near_the_info_corners_open_the_details_data()
+{
+    QTest::addColumn<QPoint>("corner"); // 0 or 1 on each axis: which side of the button
+    QTest::newRow("top left") << QPoint(0, 0);
+    QTest::newRow("top right") << QPoint(1, 0);
+    QTest::newRow("bottom left") << QPoint(0, 1);
+    QTest::newRow("bottom right") << QPoint(1, 1);
+}
+
+void TestServerIndicator::clicks_near_the_info_corners_open_the_details()
+{
+    QFETCH(QPoint, corner);
+    KitButton *info = indicator_->info_button();
+    const int inset = 3;
+    const QPoint local(corner.x() ? info->width() - 1 - inset : inset, corner.y() ? info->height() - 1 - inset : inset);
+    // Far from the glyph, yet still the button's: delivered through the window's hit test.
+    const QPoint at = info->mapTo(window_.get(), local);
+    QTest::mousePress(window_->windowHandle(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(window_->windowHandle(), Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+    QVERIFY(indicator_->details() && indicator_->details()->isVisible());
+    QCOMPARE(indicator_->state(), ServerIndicator::State::UNKNOWN);
+    QCOMPARE(server_->requests_to("/health").size(), 0);
 }
 
 void TestServerIndicator::clicks_through_the_window_data()
