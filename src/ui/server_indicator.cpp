@@ -356,9 +356,10 @@ KitDialog *ServerIndicator::_build_details()
     column->addWidget(status);
     _fill_status(status);
     column->addWidget(UIKit::divider());
-    QLabel *hint = UIKit::muted(QStringLiteral("Wi-Fi: адрес компьютера в той же сети — http://<IP компьютера>:8000. "
-                                               "Адрес можно скопировать и подставить на телефоне."),
-                                13);
+    QLabel *hint = UIKit::muted(
+        UIKit::unbroken_addresses(QStringLiteral("Wi-Fi: адрес компьютера в той же сети — http://<IP компьютера>:8000. "
+                                                 "Адрес можно скопировать и подставить на телефоне.")),
+        13);
     hint->setObjectName(QStringLiteral("DetailsHint"));
     hint->setWordWrap(true);
     column->addWidget(hint);

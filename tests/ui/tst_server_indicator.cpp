@@ -17,8 +17,10 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QLabel>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
 
 #include <memory>
 
@@ -34,6 +36,29 @@ QString text_of(const QWidget *root, const QString &name)
     return label ? label->text() : QString();
 }
 
+// A shown text with the invisible line-break controls taken out, as a reader would type it.
+QString as_typed(QString text)
+{
+    return text.remove(QChar(0x2060)).replace(QChar(0x00A0), u' ');
+}
+
+// The lines, by first character, that the characters [from, to) fall on at a wrapping width.
+QSet<int> lines_of(const QString &text, const QFont &font, int width, qsizetype from, qsizetype to)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+        line.setLineWidth(width);
+    layout.endLayout();
+    QSet<int> lines;
+    for (qsizetype i = from; i < to; ++i)
+        lines.insert(layout.lineForTextPosition(int(i)).textStart());
+    return lines;
+}
+
 } // namespace
 
 class TestServerIndicator : public QObject {
@@ -47,6 +72,7 @@ private slots:
     void full_captions();
     void alive_through_an_ordinary_request();
     void offline_server();
+    void details_hint_keeps_the_address_on_one_line();
     void details_server_line_data();
     void details_server_line();
     void tap_runs_a_check_and_long_press_opens_the_details();
@@ -206,11 +232,32 @@ void TestServerIndicator::offline_server()
     QVERIFY(!details->findChild<QLabel *>("DetailsServer"));
     QCOMPARE(text_of(details, "DetailsApi"), config_->api_base_url());
     QCOMPARE(text_of(details, "DetailsWs"), config_->ws_url());
-    QVERIFY(text_of(details, "DetailsHint").contains(QStringLiteral("http://<IP компьютера>:8000.")));
+    QVERIFY(as_typed(text_of(details, "DetailsHint")).contains(QStringLiteral("http://<IP компьютера>:8000.")));
     auto *field = details->findChild<KitLineEdit *>("DetailsAddressField");
     QVERIFY(field && field->isReadOnly());
     QCOMPARE(field->text(), config_->api_base_url());
     settle();
+}
+
+void TestServerIndicator::details_hint_keeps_the_address_on_one_line()
+{
+    indicator_->open_details();
+    auto *hint = indicator_->details()->findChild<QLabel *>("DetailsHint");
+    QVERIFY(hint && hint->wordWrap());
+    const QString shown = hint->text();
+    const qsizetype from = shown.indexOf(QStringLiteral("http:"));
+    const qsizetype to = shown.indexOf(QStringLiteral("8000")) + 4;
+    QVERIFY(from >= 0 && to > from);
+    const QString typed = as_typed(shown);
+    const qsizetype typed_from = typed.indexOf(QStringLiteral("http:"));
+    const qsizetype typed_to = typed.indexOf(QStringLiteral("8000")) + 4;
+    bool typed_splits = false;
+    for (int width = 240; width <= 420; width += 2) {
+        QCOMPARE(lines_of(shown, hint->font(), width, from, to).size(), 1);
+        typed_splits = typed_splits || lines_of(typed, hint->font(), width, typed_from, typed_to).size() > 1;
+    }
+    // The same text as typed does split the address at some of these widths.
+    QVERIFY(typed_splits);
 }
 
 void TestServerIndicator::details_server_line_data()
