@@ -114,6 +114,13 @@ QColor KitLook::text_for(const ControlLook &look, bool enabled, bool pressed, bo
     return c.isValid() ? c : look.text;
 }
 
+int KitLook::field_text_inset(const QWidget *widget)
+{
+    // QLineEdit keeps a fixed gap of its own inside its text margins, at every scale.
+    constexpr int line_edit_gap = 2;
+    return margins_of(theme_for(widget)->line_edit.normal).left() + line_edit_gap;
+}
+
 void KitLookHolder::refresh_look()
 {
     look_changed();
@@ -858,7 +865,7 @@ QSize KitOptionButton::sizeHint() const
     for (int i = 0; i < count(); ++i)
         widest = std::max(widest, metrics.horizontalAdvance(itemText(i)));
     const int arrow = metrics.horizontalAdvance(QStringLiteral("▾")) + UIKit::px(10);
-    return QSize(widest + arrow + m.left() + m.right(),
+    return QSize(KitLook::field_text_inset(this) + widest + arrow + m.right(),
                  std::max(UIKit::px(UIKit::CONTROL_HEIGHT), metrics.height() + m.top() + m.bottom()));
 }
 
@@ -881,7 +888,10 @@ void KitOptionButton::paintEvent(QPaintEvent *)
     const QString arrow = QStringLiteral("▾");
     const int arrow_w = fontMetrics().horizontalAdvance(arrow);
     p.drawText(inner, Qt::AlignVCenter | Qt::AlignRight, arrow);
-    const QRect text_rect = inner.adjusted(0, 0, -arrow_w - UIKit::px(10), 0);
+    // The text starts where a field's does, so a drop-down under a field reads as one column;
+    // the arrow keeps the button's own margin.
+    QRect text_rect = inner.adjusted(0, 0, -arrow_w - UIKit::px(10), 0);
+    text_rect.setLeft(KitLook::field_text_inset(this));
     p.drawText(text_rect, Qt::AlignVCenter | Qt::AlignLeft,
                fontMetrics().elidedText(currentText(), Qt::ElideRight, std::max(0, text_rect.width())));
 }

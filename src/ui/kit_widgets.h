@@ -26,6 +26,9 @@ ThemeRef theme_for(const QWidget *widget);
 const ControlLook &of_kind(const KitTheme &theme, LookKind kind);
 // The text colour of a state, the normal one where the state has none.
 QColor text_for(const ControlLook &look, bool enabled, bool pressed, bool hovered, bool focused);
+// How far from its left edge a kit field's text starts under the widget's theme, so other
+// controls in the same column can put their text on the same line.
+int field_text_inset(const QWidget *widget);
 } // namespace KitLook
 
 // A widget that carries a ControlLook of its own over its kind's look in the theme.

@@ -22,7 +22,8 @@ namespace {
 constexpr int CAPTION_FONT = 13;
 constexpr int INFO_FONT = 12;
 constexpr int DOT_MIN = 10;
-constexpr int INFO_MIN = 20;
+// The touch target of the "i"; the glyph itself stays small in its middle.
+constexpr int INFO_TARGET = 44;
 constexpr int DETAILS_MIN_WIDTH = 330;
 
 StyleRef chip_style(const QColor &border)
@@ -32,7 +33,9 @@ StyleRef chip_style(const QColor &border)
     box->border_color = border;
     box->border_width = 1;
     box->set_radius(12);
-    box->content_margin = QMargins(10, 6, 10, 6);
+    // No margin on the "i" side or above and below it: its target fills the chip to the edges,
+    // and the chip is as tall as that target.
+    box->content_margin = QMargins(10, 0, 0, 0);
     return box;
 }
 
@@ -114,7 +117,7 @@ ServerIndicator::ServerIndicator(ApiClient &api, const Config &config, QWidget *
     // The row passes presses on to the chip by ignoring them, not through
     // WA_TransparentForMouseEvents: that attribute hides the whole subtree from the window's
     // hit test, and the "i" button inside the row could then never be pressed.
-    QWidget *row = UIKit::hbox(6);
+    QWidget *row = UIKit::hbox(0);
     row->setObjectName(QStringLiteral("ServerRow"));
     column()->addWidget(row, 0, Qt::AlignVCenter);
     dot_ = new StatusDot;
@@ -129,8 +132,9 @@ ServerIndicator::ServerIndicator(ApiClient &api, const Config &config, QWidget *
     info_->setFocusPolicy(Qt::NoFocus);
     info_->setToolTip(QStringLiteral("Подробнее о сервере"));
     info_->setFont(UIKit::font(INFO_FONT));
-    // Just the glyph: the theme's button padding would leave a wide gap beside it.
-    info_->setFixedSize(UIKit::px(INFO_MIN), UIKit::px(INFO_MIN));
+    // The glyph sits centred in a finger-sized square; the square's own blank sides are the gap
+    // beside the caption, so no theme padding is added around it.
+    info_->setFixedSize(UIKit::px(INFO_TARGET), UIKit::px(INFO_TARGET));
     ControlLook look;
     look.normal = look.hover = look.pressed = look.disabled = look.focus = UIKit::_empty_box();
     look.text = look.text_focus = look.text_disabled = UIKit::MUTED;
@@ -141,6 +145,7 @@ ServerIndicator::ServerIndicator(ApiClient &api, const Config &config, QWidget *
 
     QBoxLayout *line = UIKit::box_layout(row);
     line->addWidget(dot_, 0, Qt::AlignVCenter);
+    line->addSpacing(UIKit::px(6));
     line->addWidget(caption_, 0, Qt::AlignVCenter);
     line->addWidget(info_, 0, Qt::AlignVCenter);
 
@@ -351,9 +356,10 @@ KitDialog *ServerIndicator::_build_details()
     column->addWidget(status);
     _fill_status(status);
     column->addWidget(UIKit::divider());
-    QLabel *hint = UIKit::muted(QStringLiteral("Wi-Fi: адрес компьютера в той же сети — http://<IP компьютера>:8000. "
-                                               "Адрес можно скопировать и подставить на телефоне."),
-                                13);
+    QLabel *hint = UIKit::muted(
+        UIKit::unbroken_addresses(QStringLiteral("Wi-Fi: адрес компьютера в той же сети — http://<IP компьютера>:8000. "
+                                                 "Адрес можно скопировать и подставить на телефоне.")),
+        13);
     hint->setObjectName(QStringLiteral("DetailsHint"));
     hint->setWordWrap(true);
     column->addWidget(hint);

@@ -172,6 +172,9 @@ public:
     static QWidget *section(const QString &title_text, const QString &subtitle = {});
     // A server value as text: the fallback for null (and a missing value) and for "<null>".
     static QString text_of(const QJsonValue &value, const QString &fallback = {});
+    // The text as a label shows it, with every web address in it kept on one line: a wrapped
+    // line never splits "http://" from the host. Only for display; copy the original text.
+    static QString unbroken_addresses(const QString &text);
 
     // Buttons, each with press feedback.
     static KitButton *button(const QString &text, bool primary = false);

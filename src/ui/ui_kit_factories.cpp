@@ -8,6 +8,7 @@
 #include <QBoxLayout>
 #include <QHash>
 #include <QLabel>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -126,6 +127,33 @@ QWidget *UIKit::section(const QString &title_text, const QString &subtitle)
 QString UIKit::text_of(const QJsonValue &value, const QString &fallback)
 {
     return json_text(value, JsonText::DISPLAY, fallback);
+}
+
+QString UIKit::unbroken_addresses(const QString &text)
+{
+    // A scheme, then anything up to a space, where a placeholder such as "<IP компьютера>" counts
+    // as one piece with its inner spaces.
+    static const QRegularExpression address(QStringLiteral("https?://(?:<[^<>]*>|[^\\s<])+"));
+    const QChar word_joiner(0x2060);
+    const QChar no_break_space(0x00A0);
+    QString shown;
+    qsizetype from = 0;
+    for (const QRegularExpressionMatch &match : address.globalMatch(text)) {
+        shown += QStringView(text).mid(from, match.capturedStart() - from);
+        for (const QChar c : match.capturedView()) {
+            if (c.isSpace()) {
+                shown += no_break_space;
+                continue;
+            }
+            shown += c;
+            // Line breaking allows a break after these, before a letter.
+            if (c == u'/' || c == u':' || c == u'-')
+                shown += word_joiner;
+        }
+        from = match.capturedEnd();
+    }
+    shown += QStringView(text).mid(from);
+    return shown;
 }
 
 // --- Buttons ----------------------------------------------------------------------------------

@@ -1,6 +1,8 @@
-// Rules of the kit's look that can be measured: where boxes sit beside each other, the contrast
-// of control outlines, and how quiet states compare with active ones, in both palettes.
+// Rules of the kit's look that can be measured: where boxes sit beside each other, where texts
+// start, the contrast of control outlines, and how quiet states compare with active ones, in
+// both palettes.
 #include "fake_system_services.h"
+#include "settings/ui_scale.h"
 #include "test_clock.h"
 #include "ui/kit_platform.h"
 #include "ui/kit_widgets.h"
@@ -21,6 +23,8 @@ private slots:
     void palettes_data();
     void card_lines_up_with_its_neighbours_data() { palettes_data(); }
     void card_lines_up_with_its_neighbours();
+    void field_and_option_texts_start_in_one_line_data();
+    void field_and_option_texts_start_in_one_line();
     void control_outlines_stand_out_data() { palettes_data(); }
     void control_outlines_stand_out();
     void quiet_states_read_quieter_data() { palettes_data(); }
@@ -42,6 +46,7 @@ void TestKitLook::init()
 void TestKitLook::cleanup()
 {
     UIKit::set_theme_mode(UIKit::MODE_DARK);
+    UiScale::set_factor(1.0);
     kit_.reset();
 }
 
@@ -98,6 +103,61 @@ void TestKitLook::card_lines_up_with_its_neighbours()
     const QColor below = picture.pixelColor(card_origin + QPoint(card->width() / 2, card->height() + 3));
     QVERIFY2(UIKit::relative_luminance(below) < UIKit::relative_luminance(UIKit::BG),
              qPrintable(below.name()));
+}
+
+void TestKitLook::field_and_option_texts_start_in_one_line_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<double>("scale");
+    QTest::newRow("dark") << UIKit::MODE_DARK << 1.0;
+    QTest::newRow("light") << UIKit::MODE_LIGHT << 1.0;
+    QTest::newRow("dark, large") << UIKit::MODE_DARK << 1.5;
+}
+
+// A field above a drop-down, as forms stack them: both texts start at the same column of pixels.
+void TestKitLook::field_and_option_texts_start_in_one_line()
+{
+    use_palette();
+    QFETCH(double, scale);
+    UiScale::set_factor(scale);
+    QWidget root;
+    UIKit::apply_theme(&root);
+    auto *column = new QVBoxLayout(&root);
+    const QString text = QStringLiteral("Шина");
+    KitLineEdit *field = UIKit::line_edit();
+    field->setText(text);
+    field->setCursorPosition(0);
+    KitOptionButton *option = UIKit::option_button({text});
+    column->addWidget(field);
+    column->addWidget(option);
+    // Unfocused, so the field's caret is not taken for its text.
+    field->setFocusPolicy(Qt::NoFocus);
+    option->setFocusPolicy(Qt::NoFocus);
+    root.resize(UIKit::px(320), UIKit::px(200));
+    root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    QCOMPARE(field->geometry().left(), option->geometry().left());
+
+    // The first column, past the box's border, where the middle rows leave the box's fill.
+    const auto text_left = [](QWidget *w) {
+        const QImage picture = w->grab().toImage();
+        const int mid = picture.height() / 2;
+        const int band = picture.height() / 5;
+        const QColor fill = picture.pixelColor(UIKit::px(4), mid);
+        for (int x = UIKit::px(4); x < picture.width() / 2; ++x) {
+            for (int y = mid - band; y <= mid + band; ++y) {
+                const QColor c = picture.pixelColor(x, y);
+                if (std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green())
+                        + std::abs(c.blue() - fill.blue()) > 60)
+                    return x;
+            }
+        }
+        return -1;
+    };
+    const int field_x = text_left(field);
+    const int option_x = text_left(option);
+    QVERIFY2(field_x > 0 && option_x > 0, qPrintable(QStringLiteral("%1, %2").arg(field_x).arg(option_x)));
+    QCOMPARE(option_x, field_x);
 }
 
 // Unchecked check boxes and the off switch show their edge only by their outline: it keeps 3:1

@@ -17,8 +17,10 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QLabel>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
 
 #include <memory>
 
@@ -34,6 +36,29 @@ QString text_of(const QWidget *root, const QString &name)
     return label ? label->text() : QString();
 }
 
+// A shown text with the invisible line-break controls taken out, as a reader would type it.
+QString as_typed(QString text)
+{
+    return text.remove(QChar(0x2060)).replace(QChar(0x00A0), u' ');
+}
+
+// The lines, by first character, that the characters [from, to) fall on at a wrapping width.
+QSet<int> lines_of(const QString &text, const QFont &font, int width, qsizetype from, qsizetype to)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+        line.setLineWidth(width);
+    layout.endLayout();
+    QSet<int> lines;
+    for (qsizetype i = from; i < to; ++i)
+        lines.insert(layout.lineForTextPosition(int(i)).textStart());
+    return lines;
+}
+
 } // namespace
 
 class TestServerIndicator : public QObject {
@@ -47,10 +72,14 @@ private slots:
     void full_captions();
     void alive_through_an_ordinary_request();
     void offline_server();
+    void details_hint_keeps_the_address_on_one_line();
     void details_server_line_data();
     void details_server_line();
     void tap_runs_a_check_and_long_press_opens_the_details();
     void info_button_opens_the_details();
+    void info_button_is_a_finger_sized_target();
+    void clicks_near_the_info_corners_open_the_details_data();
+    void clicks_near_the_info_corners_open_the_details();
     void clicks_through_the_window_data();
     void clicks_through_the_window();
     void copy_puts_the_address_on_the_clipboard();
@@ -203,11 +232,32 @@ void TestServerIndicator::offline_server()
     QVERIFY(!details->findChild<QLabel *>("DetailsServer"));
     QCOMPARE(text_of(details, "DetailsApi"), config_->api_base_url());
     QCOMPARE(text_of(details, "DetailsWs"), config_->ws_url());
-    QVERIFY(text_of(details, "DetailsHint").contains(QStringLiteral("http://<IP компьютера>:8000.")));
+    QVERIFY(as_typed(text_of(details, "DetailsHint")).contains(QStringLiteral("http://<IP компьютера>:8000.")));
     auto *field = details->findChild<KitLineEdit *>("DetailsAddressField");
     QVERIFY(field && field->isReadOnly());
     QCOMPARE(field->text(), config_->api_base_url());
     settle();
+}
+
+void TestServerIndicator::details_hint_keeps_the_address_on_one_line()
+{
+    indicator_->open_details();
+    auto *hint = indicator_->details()->findChild<QLabel *>("DetailsHint");
+    QVERIFY(hint && hint->wordWrap());
+    const QString shown = hint->text();
+    const qsizetype from = shown.indexOf(QStringLiteral("http:"));
+    const qsizetype to = shown.indexOf(QStringLiteral("8000")) + 4;
+    QVERIFY(from >= 0 && to > from);
+    const QString typed = as_typed(shown);
+    const qsizetype typed_from = typed.indexOf(QStringLiteral("http:"));
+    const qsizetype typed_to = typed.indexOf(QStringLiteral("8000")) + 4;
+    bool typed_splits = false;
+    for (int width = 240; width <= 420; width += 2) {
+        QCOMPARE(lines_of(shown, hint->font(), width, from, to).size(), 1);
+        typed_splits = typed_splits || lines_of(typed, hint->font(), width, typed_from, typed_to).size() > 1;
+    }
+    // The same text as typed does split the address at some of these widths.
+    QVERIFY(typed_splits);
 }
 
 void TestServerIndicator::details_server_line_data()
@@ -270,6 +320,45 @@ void TestServerIndicator::info_button_opens_the_details()
     QVERIFY(indicator_->details() && indicator_->details()->isVisible());
     QCOMPARE(indicator_->state(), ServerIndicator::State::UNKNOWN);
     QVERIFY(indicator_->details()->findChild<QWidget *>("ServerDetailsContent")->minimumWidth() >= 330);
+}
+
+void TestServerIndicator::info_button_is_a_finger_sized_target()
+{
+    QCOMPARE(UIKit::px(44), 44);
+    KitButton *info = indicator_->info_button();
+    QVERIFY(info->width() >= 44 && info->height() >= 44);
+    QVERIFY(indicator_->height() >= 44);
+    // The target reaches the chip's edges: a press beside it falls on nothing but the "i".
+    const QRect in_chip(info->mapTo(indicator_, QPoint(0, 0)), info->size());
+    QCOMPARE(in_chip.right(), indicator_->rect().right());
+    QCOMPARE(in_chip.top(), 0);
+    QCOMPARE(in_chip.bottom(), indicator_->rect().bottom());
+    QCOMPARE(info->font().pixelSize(), UIKit::font(12).pixelSize());
+}
+
+void TestServerIndicator::clicks_near_the_info_corners_open_the_details_data()
+{
+    QTest::addColumn<QPoint>("corner"); // 0 or 1 on each axis: which side of the button
+    QTest::newRow("top left") << QPoint(0, 0);
+    QTest::newRow("top right") << QPoint(1, 0);
+    QTest::newRow("bottom left") << QPoint(0, 1);
+    QTest::newRow("bottom right") << QPoint(1, 1);
+}
+
+void TestServerIndicator::clicks_near_the_info_corners_open_the_details()
+{
+    QFETCH(QPoint, corner);
+    KitButton *info = indicator_->info_button();
+    const int inset = 3;
+    const QPoint local(corner.x() ? info->width() - 1 - inset : inset, corner.y() ? info->height() - 1 - inset : inset);
+    // Far from the glyph, yet still the button's: delivered through the window's hit test.
+    const QPoint at = info->mapTo(window_.get(), local);
+    QTest::mousePress(window_->windowHandle(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(window_->windowHandle(), Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+    QVERIFY(indicator_->details() && indicator_->details()->isVisible());
+    QCOMPARE(indicator_->state(), ServerIndicator::State::UNKNOWN);
+    QCOMPARE(server_->requests_to("/health").size(), 0);
 }
 
 void TestServerIndicator::clicks_through_the_window_data()

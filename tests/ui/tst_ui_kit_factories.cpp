@@ -42,6 +42,8 @@ private slots:
     void cleanup();
     void text_of_data();
     void text_of();
+    void unbroken_addresses_data();
+    void unbroken_addresses();
     void labels_show_plain_text();
     void press_returns_to_rest_after_overlapping_presses();
     void every_activation_ends_at_rest_data();
@@ -117,6 +119,29 @@ void TestUiKitFactories::text_of()
     QFETCH(QString, fallback);
     QFETCH(QString, expected);
     QCOMPARE(UIKit::text_of(value, fallback), expected);
+}
+
+void TestUiKitFactories::unbroken_addresses_data()
+{
+    // "~" marks a word joiner and "_" a no-break space in the expected text.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no address") << "Wi-Fi: введите IP (например 192.168.1.10:8000)"
+                                << "Wi-Fi: введите IP (например 192.168.1.10:8000)";
+    QTest::newRow("placeholder") << "Wi-Fi — http://<IP компьютера>:8000, прод"
+                                 << "Wi-Fi — http:~/~/~<IP_компьютера>:~8000, прод";
+    QTest::newRow("two addresses") << "http://my-school.ru/a и https://10.0.2.2:8000"
+                                   << "http:~/~/~my-~school.ru/~a и https:~/~/~10.0.2.2:~8000";
+    QTest::newRow("unclosed placeholder") << "http://<IP компьютера" << "http://<IP компьютера";
+    QTest::newRow("scheme alone") << "адрес http:// пуст" << "адрес http:// пуст";
+}
+
+void TestUiKitFactories::unbroken_addresses()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    expected.replace(u'~', QChar(0x2060)).replace(u'_', QChar(0x00A0));
+    QCOMPARE(UIKit::unbroken_addresses(text), expected);
 }
 
 void TestUiKitFactories::labels_show_plain_text()
