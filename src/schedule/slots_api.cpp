@@ -1,16 +1,12 @@
 #include "schedule/slots_api.h"
 
 #include "services/api_client.h"
+#include "services/api_request.h"
 
 #include <QJsonArray>
 #include <QUrl>
 
 namespace {
-
-bool is_dot_segment(const QString &id)
-{
-    return id == QLatin1String(".") || id == QLatin1String("..");
-}
 
 SlotsCall unsendable()
 {
@@ -37,16 +33,12 @@ const QString kPost = QStringLiteral("POST");
 
 QString SlotsApi::encode_id(const QString &id)
 {
-    // URLs decode "%2E" back to a dot; the escaped form still reaches the server as one segment
-    // but is never sent (usable_id), since a dot segment would climb out of its place.
-    if (is_dot_segment(id))
-        return QString(id).replace(QLatin1Char('.'), QLatin1String("%2E"));
-    return QString::fromLatin1(QUrl::toPercentEncoding(id));
+    return ApiRequests::path_segment(id);
 }
 
 bool SlotsApi::usable_id(const QString &id)
 {
-    return !id.isEmpty() && !is_dot_segment(id);
+    return ApiRequests::usable_path_id(id);
 }
 
 QString SlotsApi::slot_path(const QString &slot_id, const QString &tail)

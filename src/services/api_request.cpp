@@ -78,4 +78,23 @@ ApiRequest build(const QString &method, const QString &base, const QString &path
     return request;
 }
 
+namespace {
+bool is_dot_segment(const QString &id)
+{
+    return id == QLatin1String(".") || id == QLatin1String("..");
+}
+} // namespace
+
+QString path_segment(const QString &id)
+{
+    if (is_dot_segment(id))
+        return QString(id).replace(QLatin1Char('.'), QLatin1String("%2E"));
+    return QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
+
+bool usable_path_id(const QString &id)
+{
+    return !id.isEmpty() && !is_dot_segment(id);
+}
+
 } // namespace ApiRequests

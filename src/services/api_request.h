@@ -28,6 +28,12 @@ QByteArray normalize_method(const QString &method);
 // true/false, records and lists as compact JSON.
 QString value_text(const QJsonValue &value);
 QString build_url(const QString &base, const QString &path, const ApiQuery &query = {});
+// An id as one segment of a request path: every byte but the unreserved ones escaped, so "/"
+// and "?" cannot change the target. A dot segment is escaped too but must never be sent
+// (usable_path_id), since URLs decode "%2E" back and it would climb out of its place.
+QString path_segment(const QString &id);
+// False for an empty id (it would leave "//" and reach the collection) and for "." and "..".
+bool usable_path_id(const QString &id);
 ApiRequest build(const QString &method, const QString &base, const QString &path,
                  const ApiQuery &query, const QJsonValue &body, const QString &bearer_token,
                  int timeout_ms);

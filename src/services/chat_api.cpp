@@ -2,6 +2,7 @@
 
 #include "platform/json_text.h"
 #include "services/api_client.h"
+#include "services/api_request.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
@@ -147,15 +148,9 @@ namespace {
 // "." and ".." cannot be carried in a path: URLs decode "%2E" back to a dot, and the dot
 // segment would then climb out of its place and aim the request at another endpoint. No chat
 // or message has such an id, so a call with one is answered here and sends nothing.
-bool is_dot_segment(const QString &id)
-{
-    return id == QLatin1String(".") || id == QLatin1String("..");
-}
-
-// An empty id would leave "//" in the path and reach the collection instead of the item.
 bool unusable_id(const QString &id)
 {
-    return id.isEmpty() || is_dot_segment(id);
+    return !ApiRequests::usable_path_id(id);
 }
 
 QCoro::Task<ApiOutcome> unknown_id()
@@ -167,11 +162,7 @@ QCoro::Task<ApiOutcome> unknown_id()
 
 QString ChatApi::encode_id(const QString &id)
 {
-    // Every byte but the unreserved ones is escaped, "/" and "." included when they could
-    // form a path segment of their own.
-    if (is_dot_segment(id))
-        return QString(id).replace(QLatin1Char('.'), QLatin1String("%2E"));
-    return QString::fromLatin1(QUrl::toPercentEncoding(id));
+    return ApiRequests::path_segment(id);
 }
 
 QString ChatApi::chat_path(const QString &chat_id, const QString &tail)

@@ -2,7 +2,7 @@
 
 #include "platform/json_text.h"
 #include "services/api_client.h"
-#include "services/chat_api.h"
+#include "services/api_request.h"
 
 #include <initializer_list>
 
@@ -263,17 +263,17 @@ QJsonObject written_fields(const QJsonObject &fields, std::initializer_list<cons
 
 QString ContentApi::material_item_path(const QString &id)
 {
-    return MATERIALS_PATH + QLatin1Char('/') + ChatApi::encode_id(id);
+    return MATERIALS_PATH + QLatin1Char('/') + ApiRequests::path_segment(id);
 }
 
 QString ContentApi::schedule_item_path(const QString &id)
 {
-    return SCHEDULE_PATH + QLatin1Char('/') + ChatApi::encode_id(id);
+    return SCHEDULE_PATH + QLatin1Char('/') + ApiRequests::path_segment(id);
 }
 
 bool ContentApi::usable_id(const QString &id)
 {
-    return !id.isEmpty() && id != QLatin1String(".") && id != QLatin1String("..");
+    return ApiRequests::usable_path_id(id);
 }
 
 QJsonObject ContentApi::material_body(const QJsonObject &fields, const QString &tab_for_create)
