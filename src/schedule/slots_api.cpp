@@ -4,7 +4,6 @@
 #include "services/api_request.h"
 
 #include <QJsonArray>
-#include <QUrl>
 
 namespace {
 
