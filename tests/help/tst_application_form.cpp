@@ -1,5 +1,6 @@
 #include "help/application_form.h"
 #include "help_fixture.h"
+#include "picture_rows.h"
 #include "settings/settings_store.h"
 #include "settings/ui_scale.h"
 #include "ui/busy_overlay.h"
@@ -495,23 +496,17 @@ void TestApplicationForm::back_keys_close()
 
 void TestApplicationForm::render_data()
 {
-    QTest::addColumn<QString>("theme");
-    QTest::addColumn<double>("scale");
-    for (const char *theme : {"dark", "light"}) {
-        for (double scale : {1.0, SettingsStore::SCALE_MAX})
-            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(theme).arg(scale))) << QString::fromLatin1(theme) << scale;
-    }
+    PictureRows::add();
 }
 
 void TestApplicationForm::render()
 {
     QFETCH(QString, theme);
     QFETCH(double, scale);
-    const QString folder = qEnvironmentVariable("ZORVEL_SHOTS_DIR");
+    const QString folder = PictureRows::folder();
     if (folder.isEmpty())
         QSKIP("set ZORVEL_SHOTS_DIR to write the screenshots");
-    UIKit::set_theme_mode(theme);
-    UiScale::set_factor(scale);
+    PictureRows::apply(theme, scale);
     UIKit::apply_theme(host_.get());
     guest_ = true;
     open_form();

@@ -4,6 +4,7 @@
 #include "auth/login.h"
 #include "fake_camera_source.h"
 #include "fake_school_server.h"
+#include "picture_rows.h"
 #include "qr/qr_scanner.h"
 #include "services/api_client.h"
 #include "settings/settings_store.h"
@@ -322,23 +323,17 @@ void TestQrScanner::cancel_and_escape_close_without_a_payload()
 
 void TestQrScanner::render_manual_data()
 {
-    QTest::addColumn<QString>("theme");
-    QTest::addColumn<double>("scale");
-    for (const char *theme : {"dark", "light"}) {
-        for (double scale : {1.0, SettingsStore::SCALE_MAX})
-            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(theme).arg(scale))) << QString::fromLatin1(theme) << scale;
-    }
+    PictureRows::add();
 }
 
 void TestQrScanner::render_manual()
 {
     QFETCH(QString, theme);
     QFETCH(double, scale);
-    const QString folder = qEnvironmentVariable("ZORVEL_SHOTS_DIR");
+    const QString folder = PictureRows::folder();
     if (folder.isEmpty())
         QSKIP("set ZORVEL_SHOTS_DIR to write the screenshots");
-    UIKit::set_theme_mode(theme);
-    UiScale::set_factor(scale);
+    PictureRows::apply(theme, scale);
     // Something under the dim, as the sign-in screen would be.
     auto *below = new QLabel(QStringLiteral("Вход в личный кабинет автошколы"), host_.get());
     below->setGeometry(20, 20, 360, 40);

@@ -1,4 +1,5 @@
 #include "fake_system_services.h"
+#include "picture_rows.h"
 #include "platform/qr_codec.h"
 #include "qr/qr_show.h"
 #include "recording_toasts.h"
@@ -273,23 +274,17 @@ void TestQrShow::close_and_escape()
 
 void TestQrShow::render_data()
 {
-    QTest::addColumn<QString>("theme");
-    QTest::addColumn<double>("scale");
-    for (const char *theme : {"dark", "light"}) {
-        for (double scale : {1.0, SettingsStore::SCALE_MAX})
-            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(theme).arg(scale))) << QString::fromLatin1(theme) << scale;
-    }
+    PictureRows::add();
 }
 
 void TestQrShow::render()
 {
     QFETCH(QString, theme);
     QFETCH(double, scale);
-    const QString folder = qEnvironmentVariable("ZORVEL_SHOTS_DIR");
+    const QString folder = PictureRows::folder();
     if (folder.isEmpty())
         QSKIP("set ZORVEL_SHOTS_DIR to write the screenshots");
-    UIKit::set_theme_mode(theme);
-    UiScale::set_factor(scale);
+    PictureRows::apply(theme, scale);
     host_->resize(400, 1100);
     QrShowScreen *screen = make_screen();
     screen->show_credentials(record(R"({"user":{"fullName":"Анна Смирнова"},"credentials":{"login":"a.smirnova",
