@@ -10,10 +10,12 @@
 #include "ui/ui_kit.h"
 
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QTimer>
 
 #include <memory>
@@ -271,8 +273,19 @@ void ApplicationForm::_show_error(const QString &text)
         return;
     form_.error->setText(text);
     form_.error->setVisible(!text.isEmpty());
-    if (!text.isEmpty())
-        Anim::shake(form_.error);
+    if (text.isEmpty())
+        return;
+    Anim::shake(form_.error);
+    // The line sits below the entries, out of view while the upper fields are typed in at a
+    // large scale; it is brought in once the layout has made room for its wrapped lines.
+    const QPointer<QScrollArea> scroll = form_.scroll;
+    const QPointer<QLabel> line = form_.error;
+    QTimer::singleShot(0, this, [scroll, line] {
+        if (!scroll || !line || !line->isVisible())
+            return;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        scroll->ensureWidgetVisible(line);
+    });
 }
 
 void ApplicationForm::_close()

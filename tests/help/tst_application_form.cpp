@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QJsonDocument>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 class TestApplicationForm : public QObject, public HelpFixture {
@@ -42,6 +43,7 @@ private slots:
     void fits_a_phone();
     void back_keys_close_data();
     void back_keys_close();
+    void error_comes_into_view();
     void render_data();
     void render();
 
@@ -491,6 +493,29 @@ void TestApplicationForm::back_keys_close()
     QCOMPARE(closed.size(), 2);
     click("FormCloseButton");
     QCOMPARE(closed.size(), 3);
+}
+
+void TestApplicationForm::error_comes_into_view()
+{
+    // At the largest scale the error line below the entries is out of view while the name is
+    // typed; Enter there must bring the reason in.
+    UiScale::set_factor(SettingsStore::SCALE_MAX);
+    open_form();
+    finish_motion();
+    type("FormNameEdit", QStringLiteral("Иванов Иван"));
+    type("FormPhoneEdit", QStringLiteral("+7 900 000-00-00"));
+    auto *scroll = find<QScrollArea>("FormScroll");
+    scroll->verticalScrollBar()->setValue(0);
+    QLineEdit *name = find<QLineEdit>("FormNameEdit");
+    QLabel *line = find<QLabel>("FormErrorLine");
+    const auto in_view = [scroll, line] {
+        const QRect shown(line->mapTo(scroll->viewport(), QPoint(0, 0)), line->size());
+        return scroll->viewport()->rect().contains(shown);
+    };
+    QVERIFY(!in_view());
+    QTest::keyClick(name, Qt::Key_Return);
+    QCOMPARE(error_line(), QStringLiteral("Необходимо согласие на обработку персональных данных."));
+    QTRY_VERIFY(in_view());
 }
 
 void TestApplicationForm::render_data()
