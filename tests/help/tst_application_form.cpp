@@ -44,6 +44,7 @@ private slots:
     void back_keys_close_data();
     void back_keys_close();
     void error_comes_into_view();
+    void keys_stay_in_the_form_while_sending();
     void render_data();
     void render();
 
@@ -516,6 +517,34 @@ void TestApplicationForm::error_comes_into_view()
     QTest::keyClick(name, Qt::Key_Return);
     QCOMPARE(error_line(), QStringLiteral("Необходимо согласие на обработку персональных данных."));
     QTRY_VERIFY(in_view());
+}
+
+void TestApplicationForm::keys_stay_in_the_form_while_sending()
+{
+    // What the form covers: a button of the section below, made before the form.
+    auto *below = new QPushButton(QStringLiteral("Обновить"), host_.get());
+    below->setFocusPolicy(Qt::StrongFocus);
+    QSignalSpy pressed(below, &QPushButton::clicked);
+    server_->route("POST", QStringLiteral("/applications"),
+                   FakeReply::raw(500, R"({"error":{"code":"SERVER_ERROR","message":"Сбой"}})",
+                                  "application/json").after_ms(200));
+    open_form();
+    host_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(host_.get()));
+    fill_valid();
+    QPushButton *submit = find<QPushButton>("FormSubmitButton");
+    submit->setFocus();
+    QTest::keyClick(submit, Qt::Key_Space);
+    QVERIFY(form_->sending());
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus != below);
+    if (focus)
+        QTest::keyClick(focus, Qt::Key_Space);
+    QTRY_VERIFY(!form_->sending());
+    QCOMPARE(error_line(), QStringLiteral("Сбой"));
+    QCOMPARE(pressed.size(), 0);
+    // Refused: the focus is back on the button that sent it, not on anything below.
+    QCOMPARE(QApplication::focusWidget(), submit);
 }
 
 void TestApplicationForm::render_data()
