@@ -9,11 +9,14 @@
 #include "ui/parent_fill.h"
 #include "ui/ui_kit.h"
 
+#include <QApplication>
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QTimer>
 
 #include <memory>
@@ -235,9 +238,13 @@ QCoro::Task<> ApplicationForm::_on_submit_pressed()
     }
 
     sending_ = true;
+    // The overlay takes the focus first: a focused button that is disabled hands its focus on
+    // along the window's chain, to a control of the section under the form where a Space would
+    // act. The focus comes back to where it was if the application is refused.
+    const QPointer<QWidget> focus_before = QApplication::focusWidget();
+    UIKit::set_busy(card_, true, QStringLiteral("Отправляем заявку…"));
     form_.submit->setEnabled(false);
     _show_error(QString());
-    UIKit::set_busy(card_, true, QStringLiteral("Отправляем заявку…"));
     const int generation = page_generation_;
     QPointer<ApplicationForm> self(this);
     const QString path = QStringLiteral("/applications");
@@ -249,6 +256,8 @@ QCoro::Task<> ApplicationForm::_on_submit_pressed()
     UIKit::set_busy(card_, false);
     form_.submit->setEnabled(true);
     if (!outcome.ok) {
+        if (focus_before && isAncestorOf(focus_before) && focus_before->isEnabled())
+            focus_before->setFocus(Qt::OtherFocusReason);
         _show_error(ApplicationFormRules::server_error_text(outcome.error.code, outcome.error.message));
         co_return;
     }
@@ -271,8 +280,19 @@ void ApplicationForm::_show_error(const QString &text)
         return;
     form_.error->setText(text);
     form_.error->setVisible(!text.isEmpty());
-    if (!text.isEmpty())
-        Anim::shake(form_.error);
+    if (text.isEmpty())
+        return;
+    Anim::shake(form_.error);
+    // The line sits below the entries, out of view while the upper fields are typed in at a
+    // large scale; it is brought in once the layout has made room for its wrapped lines.
+    const QPointer<QScrollArea> scroll = form_.scroll;
+    const QPointer<QLabel> line = form_.error;
+    QTimer::singleShot(0, this, [scroll, line] {
+        if (!scroll || !line || !line->isVisible())
+            return;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        scroll->ensureWidgetVisible(line);
+    });
 }
 
 void ApplicationForm::_close()

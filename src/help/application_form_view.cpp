@@ -169,6 +169,7 @@ FormPage add_form(QWidget *page, bool guest, bool bound, const QString &bound_sc
 
     scroll->setWidget(body);
     UIKit::box_layout(page)->addWidget(scroll, 1);
+    made.scroll = scroll;
     return made;
 }
 

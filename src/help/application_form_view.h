@@ -9,6 +9,7 @@ class KitOptionButton;
 class KitSpinner;
 class KitTextArea;
 class QLabel;
+class QScrollArea;
 class QWidget;
 
 // The application form's two pages, built from the kit into an emptied page column. The form
@@ -19,6 +20,7 @@ namespace ApplicationFormView {
 KitButton *add_header(QWidget *page);
 
 struct FormPage {
+    QScrollArea *scroll = nullptr;        // holds everything below the header
     QLabel *school_line = nullptr;        // when bound to a school
     KitOptionButton *school_option = nullptr; // when choosing one
     KitSpinner *school_spinner = nullptr;

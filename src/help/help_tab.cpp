@@ -12,7 +12,9 @@
 #include "ui/kit_widgets.h"
 #include "ui/ui_kit.h"
 
+#include <QApplication>
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -102,6 +104,7 @@ void HelpTab::_set_status(const QString &text, bool error, bool loading)
 
 void HelpTab::_show_loading()
 {
+    school_shown_ = false;
     content_ = HelpTabView::replace_content(frame_.scroll);
     QWidget *rows = UIKit::skeleton_list(3, 96);
     rows->setObjectName(QStringLiteral("HelpSkeleton"));
@@ -111,6 +114,7 @@ void HelpTab::_show_loading()
 
 void HelpTab::_show_list()
 {
+    school_shown_ = false;
     content_ = HelpTabView::replace_content(frame_.scroll);
     frame_.title->setText(kTitle);
     QBoxLayout *column = UIKit::box_layout(content_);
@@ -141,6 +145,7 @@ void HelpTab::_show_list()
 
 void HelpTab::_show_list_error()
 {
+    school_shown_ = false;
     content_ = HelpTabView::replace_content(frame_.scroll);
     QBoxLayout *column = UIKit::box_layout(content_);
     QWidget *error = UIKit::empty_state(QStringLiteral("!"), QStringLiteral("Не удалось загрузить список автошкол"),
@@ -158,13 +163,15 @@ void HelpTab::_show_school(const QJsonObject &record)
 {
     const HelpTabRules::School school = HelpTabRules::read_school(record);
     content_ = HelpTabView::replace_content(frame_.scroll);
+    school_shown_ = true;
+    school_shown_id_ = school.id;
     frame_.title->setText(school.name);
     QBoxLayout *column = UIKit::box_layout(content_);
 
     KitButton *back = UIKit::button(QStringLiteral("‹ К списку"));
     back->setObjectName(QStringLiteral("HelpBackButton"));
     back->setMinimumHeight(UIKit::px(40));
-    connect(back, &QPushButton::clicked, this, &HelpTab::_show_list);
+    connect(back, &QPushButton::clicked, this, &HelpTab::_back_to_list);
     column->addWidget(back);
 
     KitPanel *info = HelpTabView::info_card(school);
@@ -189,6 +196,27 @@ void HelpTab::_show_school(const QJsonObject &record)
     }
     column->addStretch(1);
     frame_.scroll->verticalScrollBar()->setValue(0);
+}
+
+void HelpTab::_back_to_list()
+{
+    QWidget *focus = QApplication::focusWidget();
+    const bool focus_here = focus && content_ && content_->isAncestorOf(focus);
+    const QString left = school_shown_id_;
+    _show_list();
+    if (!focus_here)
+        return;
+    // The page's controls go with it, and their focus would pass on along the window to the
+    // next control, "Билеты ПДД" among them: it lands on the school the user came back from.
+    const QList<KitPanel *> cards = content_->findChildren<KitPanel *>(QStringLiteral("SchoolCard"));
+    for (KitPanel *card : cards) {
+        if (card->property("school_id").toString() != left)
+            continue;
+        // The new list is shown once its layout has run: a hidden button takes no focus.
+        if (auto *more = card->findChild<QPushButton *>(QStringLiteral("SchoolMoreButton")))
+            QTimer::singleShot(0, more, [more] { more->setFocus(Qt::OtherFocusReason); });
+        return;
+    }
 }
 
 // --- actions -------------------------------------------------------------------------------
@@ -297,6 +325,18 @@ bool HelpTab::eventFilter(QObject *watched, QEvent *event)
         _show_school(watched->property(kRecord).toJsonObject());
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void HelpTab::keyPressEvent(QKeyEvent *event)
+{
+    // Back from a school's page is its "‹ К списку"; on the list the key is the shell's, which
+    // closes the section. The form above handles its own keys.
+    if (school_shown_ && !form_ && UIKit::is_back_key(event)) {
+        event->accept();
+        _back_to_list();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QString HelpTab::_own_school_id() const

@@ -49,6 +49,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QCoro::Task<> _load_schools();
@@ -56,6 +57,7 @@ private:
     void _show_list();
     void _show_list_error();
     void _show_school(const QJsonObject &record);
+    void _back_to_list();
     void _on_call_pressed(const QString &phone);
     void _on_apply_pressed(const QJsonObject &record);
     void _close_form();
@@ -68,6 +70,9 @@ private:
     HelpTabView::Frame frame_;
     QWidget *content_ = nullptr;
     QJsonArray schools_;
+    // A school's page is shown, not the list: the back keys lead to the list.
+    bool school_shown_ = false;
+    QString school_shown_id_;
     bool loading_ = false;
     QPointer<ApplicationForm> form_;
     HelpTabRules::TapTracker taps_;

@@ -19,6 +19,8 @@ public:
 
 protected:
     virtual void go_back() = 0;
+    // Scrolls the card so that the widget is in view, once the layout has settled its size.
+    void bring_into_view(QWidget *widget);
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;

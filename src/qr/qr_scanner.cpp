@@ -321,8 +321,13 @@ void QrScannerScreen::_close()
 
 void QrScannerScreen::_set_status(const QString &text, StatusKind kind)
 {
+    const bool changed = text != status_->text();
     status_kind_ = kind;
     status_->setText(text);
+    // A warning or a refusal must be read even by a user scrolled down to the manual entry;
+    // the quieter hints do not take the card away from the field being typed in.
+    if (changed && (kind == StatusKind::Warning || kind == StatusKind::Danger))
+        bring_into_view(status_);
     QColor color = UIKit::MUTED;
     switch (kind) {
     case StatusKind::Muted:

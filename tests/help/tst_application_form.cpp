@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QJsonDocument>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 class TestApplicationForm : public QObject, public HelpFixture {
@@ -43,6 +44,8 @@ private slots:
     void fits_a_phone();
     void back_keys_close_data();
     void back_keys_close();
+    void error_comes_into_view();
+    void keys_stay_in_the_form_while_sending();
     void render_data();
     void render();
 
@@ -492,6 +495,57 @@ void TestApplicationForm::back_keys_close()
     QCOMPARE(closed.size(), 2);
     click("FormCloseButton");
     QCOMPARE(closed.size(), 3);
+}
+
+void TestApplicationForm::error_comes_into_view()
+{
+    // At the largest scale the error line below the entries is out of view while the name is
+    // typed; Enter there must bring the reason in.
+    UiScale::set_factor(SettingsStore::SCALE_MAX);
+    open_form();
+    finish_motion();
+    type("FormNameEdit", QStringLiteral("Иванов Иван"));
+    type("FormPhoneEdit", QStringLiteral("+7 900 000-00-00"));
+    auto *scroll = find<QScrollArea>("FormScroll");
+    scroll->verticalScrollBar()->setValue(0);
+    QLineEdit *name = find<QLineEdit>("FormNameEdit");
+    QLabel *line = find<QLabel>("FormErrorLine");
+    const auto in_view = [scroll, line] {
+        const QRect shown(line->mapTo(scroll->viewport(), QPoint(0, 0)), line->size());
+        return scroll->viewport()->rect().contains(shown);
+    };
+    QVERIFY(!in_view());
+    QTest::keyClick(name, Qt::Key_Return);
+    QCOMPARE(error_line(), QStringLiteral("Необходимо согласие на обработку персональных данных."));
+    QTRY_VERIFY(in_view());
+}
+
+void TestApplicationForm::keys_stay_in_the_form_while_sending()
+{
+    // What the form covers: a button of the section below, made before the form.
+    auto *below = new QPushButton(QStringLiteral("Обновить"), host_.get());
+    below->setFocusPolicy(Qt::StrongFocus);
+    QSignalSpy pressed(below, &QPushButton::clicked);
+    server_->route("POST", QStringLiteral("/applications"),
+                   FakeReply::raw(500, R"({"error":{"code":"SERVER_ERROR","message":"Сбой"}})",
+                                  "application/json").after_ms(200));
+    open_form();
+    host_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(host_.get()));
+    fill_valid();
+    QPushButton *submit = find<QPushButton>("FormSubmitButton");
+    submit->setFocus();
+    QTest::keyClick(submit, Qt::Key_Space);
+    QVERIFY(form_->sending());
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus != below);
+    if (focus)
+        QTest::keyClick(focus, Qt::Key_Space);
+    QTRY_VERIFY(!form_->sending());
+    QCOMPARE(error_line(), QStringLiteral("Сбой"));
+    QCOMPARE(pressed.size(), 0);
+    // Refused: the focus is back on the button that sent it, not on anything below.
+    QCOMPARE(QApplication::focusWidget(), submit);
 }
 
 void TestApplicationForm::render_data()

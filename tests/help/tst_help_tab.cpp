@@ -8,6 +8,7 @@
 #include "ui/kit_widgets.h"
 
 #include <QDir>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -43,6 +44,9 @@ private slots:
     void detail_shows_contacts_and_the_memo();
     void detail_of_a_school_with_only_a_phone();
     void refresh_from_the_detail_view();
+    void back_keys_leave_the_detail_data();
+    void back_keys_leave_the_detail();
+    void back_key_leaves_the_focus_on_the_school_left();
     void call_data();
     void call();
     void tap_on_a_card_data();
@@ -245,6 +249,69 @@ void TestHelpTab::detail_of_a_school_with_only_a_phone()
     QVERIFY(!host_->findChild<QLabel *>(QStringLiteral("SchoolInfoDescription")));
     for (const char *name : {"DocumentsCard", "RecommendationsCard", "HelpCallButton", "HelpApplyButton"})
         QVERIFY(find<QWidget>(name));
+}
+
+void TestHelpTab::back_keys_leave_the_detail_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("escape") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+    QTest::newRow("alt+left") << int(Qt::Key_Left) << int(Qt::AltModifier);
+    QTest::newRow("system back") << int(Qt::Key_Back) << int(Qt::NoModifier);
+}
+
+namespace {
+
+// Counts the keys that reach the shell around the section.
+class KeyCount : public QObject {
+public:
+    int keys = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        // The Alt of Alt+Left comes as a press of its own.
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() != Qt::Key_Alt)
+            ++keys;
+        return false;
+    }
+};
+
+} // namespace
+
+void TestHelpTab::back_keys_leave_the_detail()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    open_tab();
+    KeyCount shell;
+    host_->installEventFilter(&shell);
+    open_detail("s1");
+    QVERIFY(find<QWidget>("HelpBackButton"));
+    // Back on the keyboard does what "‹ К списку" does; the shell keeps the section open.
+    QTest::keyClick(tab_, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(shell.keys, 0);
+    QCOMPARE(cards().size(), 3);
+    QCOMPARE(text("HelpTitle"), QStringLiteral("Помощь и рекомендации"));
+    // On the list itself the key is the shell's, which closes the section.
+    QTest::keyClick(tab_, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(shell.keys, 1);
+    host_->removeEventFilter(&shell);
+}
+
+void TestHelpTab::back_key_leaves_the_focus_on_the_school_left()
+{
+    open_tab();
+    host_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(host_.get()));
+    open_detail("s3");
+    QWidget *call = find<QWidget>("HelpCallButton");
+    call->setFocus();
+    QTest::keyClick(call, Qt::Key_Escape);
+    QCOMPARE(cards().size(), 3);
+    // The focus that went with the page lands on the school left, not on "Билеты ПДД".
+    QWidget *more = card_of("s3")->findChild<QWidget *>(QStringLiteral("SchoolMoreButton"));
+    QTRY_COMPARE(QApplication::focusWidget(), more);
 }
 
 void TestHelpTab::refresh_from_the_detail_view()

@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -44,6 +46,7 @@ private slots:
     void watchdog_fires_again_after_a_restart();
     void permission_refused_then_granted();
     void cancel_and_escape_close_without_a_payload();
+    void status_comes_into_view();
     void render_manual_data();
     void render_manual();
 
@@ -319,6 +322,30 @@ void TestQrScanner::cancel_and_escape_close_without_a_payload()
         QVERIFY(!camera_->is_running());
         QTRY_VERIFY(!scanner);
     }
+}
+
+void TestQrScanner::status_comes_into_view()
+{
+    // A small phone at the largest scale: the card scrolls, its status line at the top, while
+    // the user is down at the manual entry waiting for the system's camera question.
+    UiScale::set_factor(SettingsStore::SCALE_MAX);
+    host_->resize(360, 480);
+    app_->system.set_camera_permission(false);
+    make_scanner(true);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    auto *scroll = find<QScrollArea>("QrScroll");
+    QScrollBar *bar = scroll->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum());
+    QLabel *line = find<QLabel>("QrScannerStatus");
+    const auto in_view = [scroll, line] {
+        const QRect shown(line->mapTo(scroll->viewport(), QPoint(0, 0)), line->size());
+        return scroll->viewport()->rect().contains(shown);
+    };
+    QVERIFY(!in_view());
+    app_->system.answer_camera_permission(false);
+    QVERIFY(status().startsWith(QStringLiteral("Доступ к камере запрещён.")));
+    QTRY_VERIFY(in_view());
 }
 
 void TestQrScanner::render_manual_data()
