@@ -409,7 +409,9 @@ void MaintenanceSchedule::render()
             Rules::status_look(SlotRecords::trimmed_field(lesson, QStringLiteral("status")));
         QLabel *word = text_label(status.word, 12, tone_colour(status.tone), "MaintenanceScheduleStatus",
                                   Qt::AlignRight | Qt::AlignVCenter);
-        word->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+        // A status word split over two lines reads as two words; the person's name wraps instead.
+        word->setWordWrap(false);
+        word->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
         line->addWidget(word, 0, Qt::AlignVCenter);
         row->column()->addLayout(line);
         show_card(row);
