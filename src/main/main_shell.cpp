@@ -33,6 +33,9 @@ MainShell::MainShell(ShellContext context, QWidget *parent) : QWidget(parent), c
     setObjectName(QStringLiteral("Main"));
     setFocusPolicy(Qt::StrongFocus);
     action_handlers_.insert(EXIT_TAB_KEY, [this] { _confirm_logout(); });
+    // Queued, so that the first check at start-up finds the shell on its window.
+    connect(this, &MainShell::maintenance_check_wanted, this, &MainShell::_check_maintenance,
+            Qt::QueuedConnection);
     _start();
 }
 
@@ -42,6 +45,7 @@ MainShell::~MainShell()
     // a shell that is no longer whole.
     for (QObject *descendant : findChildren<QObject *>())
         descendant->disconnect(this);
+    _release_maintenance_layers();
     _stop_health_monitor();
 }
 

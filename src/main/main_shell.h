@@ -13,9 +13,13 @@
 #include <functional>
 #include <memory>
 
+class ClockTimer;
 class KitDialog;
 class LauncherTile;
 class LayerSlide;
+class MaintenanceBanner;
+class MaintenanceOverlay;
+class MaintenanceSchedule;
 class MainShellView;
 class ShellUnread;
 
@@ -58,6 +62,10 @@ public:
     static const QString UPDATE_PATH;
     // Shown on the busy overlay while a sign-out runs.
     static const QString LOGOUT_BUSY_TEXT;
+    // Seconds between maintenance ticks inside the nightly window and outside it.
+    static constexpr double MAINTENANCE_TICK_ACTIVE = 1.0;
+    static constexpr double MAINTENANCE_TICK_IDLE = 30.0;
+    static constexpr double MAINTENANCE_TICK_MIN = 0.5;
 
     explicit MainShell(ShellContext context, QWidget *parent = nullptr);
     ~MainShell() override;
@@ -100,6 +108,21 @@ public:
     // shell consumed it).
     void on_app_resumed();
     bool handle_back_request();
+
+    // The nightly maintenance layers. The hook gives Unix seconds in place of the clock for
+    // the window rule; it is passed on to the overlay.
+    void check_maintenance_now();
+    void set_maintenance_time_hook(std::function<double()> hook);
+    bool maintenance_visible() const;
+    bool maintenance_plan_mode() const { return maintenance_plan_mode_; }
+    // The strip is never shown by the shell.
+    bool maintenance_banner_visible() const;
+    bool maintenance_schedule_visible() const;
+    QString maintenance_countdown_text() const;
+    QString maintenance_banner_text() const;
+    MaintenanceOverlay *maintenance_overlay() const;
+    MaintenanceSchedule *maintenance_schedule() const;
+    ClockTimer *maintenance_timer() const { return maintenance_timer_; }
 
     // The action run by an action tile; an empty handler leaves the key without one.
     void set_action_handler(const QString &key, std::function<void()> handler);
@@ -174,6 +197,20 @@ private:
     void _show_onboarding();
     void _show_help();
 
+    // Maintenance (main_shell_maintenance.cpp).
+    void _check_maintenance();
+    void _refresh_maintenance();
+    void _hide_maintenance();
+    bool _maintenance_due() const;
+    double _maintenance_now() const;
+    void _set_maintenance_tick(double seconds);
+    // False when the shell is on no window with a layer host yet.
+    bool _ensure_maintenance_layers();
+    void _show_maintenance_layer(bool plan);
+    void _on_maintenance_plan_requested();
+    void _on_maintenance_back();
+    void _release_maintenance_layers();
+
     // Status surfaces (main_shell_status.cpp).
     void _start_status();
     void _refresh_header();
@@ -208,4 +245,13 @@ private:
     QPointer<QWidget> chat_window_;
     QPointer<QWidget> onboarding_;
     QPointer<KitDialog> logout_dialog_;
+
+    ClockTimer *maintenance_timer_ = nullptr;
+    QPointer<MaintenanceOverlay> maintenance_overlay_;
+    QPointer<MaintenanceBanner> maintenance_banner_;
+    QPointer<MaintenanceSchedule> maintenance_schedule_;
+    bool maintenance_plan_mode_ = false;
+    // Whether the overlay or the plan covers the shell.
+    bool maintenance_open_ = false;
+    std::function<double()> maintenance_time_hook_;
 };

@@ -181,6 +181,14 @@ void MainShell::_show_launcher(bool immediate)
 
 bool MainShell::handle_back_request()
 {
+    // The maintenance layers cover everything, dialogs included. Back from the plan returns
+    // to the overlay; under the overlay nothing moves.
+    if (maintenance_plan_mode_) {
+        _on_maintenance_back();
+        return true;
+    }
+    if (maintenance_visible())
+        return true;
     // The logout question is answered "no"; a running sign-out takes back as well, so that
     // nothing moves under its overlay.
     if (logout_dialog_) {

@@ -126,6 +126,7 @@ QWidget *make_shell(ScreenContext &screen)
     context.push_status = adapters->push_status.get();
     context.banner = adapters->banner.get();
     context.system = &services.system();
+    context.slot_cache = [&services] { return services.slot_cache(); };
     return new MainShellScreen(std::move(context), std::move(adapters));
 }
 

@@ -142,7 +142,7 @@ void MainShell::_apply_unread_badge()
 void MainShell::_sync_banner()
 {
     if (ShellBanner *banner = context_.banner) {
-        if (section_open_)
+        if (section_open_ || maintenance_open_)
             banner->hide_banner();
         else
             banner->show_banner();

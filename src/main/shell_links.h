@@ -1,5 +1,7 @@
 #pragma once
 
+#include "schedule/slot_cache.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QObject>
@@ -123,4 +125,7 @@ struct ShellContext {
     ShellBanner *banner = nullptr;
     // Opens the update link outside the app.
     SystemServices *system = nullptr;
+    // A handle on the app's slot cache, for the lesson plan of the maintenance window; empty
+    // when the build keeps none.
+    std::function<SlotCache()> slot_cache;
 };

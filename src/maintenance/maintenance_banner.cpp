@@ -101,15 +101,7 @@ MaintenanceBanner::MaintenanceBanner(QWidget *parent) : Layer(LAYER, parent)
     back_ = MaintenanceLook::button(BACK_TEXT, 14, 44);
     back_->setObjectName(QStringLiteral("MaintenanceBannerBack"));
     back_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    ControlLook look;
-    auto flat = std::make_shared<StyleBox>();
-    flat->content_margin = QMargins(10, 0, 10, 0);
-    look.normal = look.hover = look.pressed = look.disabled = flat;
-    look.focus = UIKit::_empty_box();
-    look.text = look.text_focus = look.text_disabled = ACCENT_COLOR;
-    look.text_hover = KitColor::lightened(ACCENT_COLOR, 0.18);
-    look.text_pressed = KitColor::darkened(ACCENT_COLOR, 0.12);
-    back_->set_own_look(look);
+    MaintenanceLook::set_text_only(back_, ACCENT_COLOR);
     row->addWidget(back_, 0, Qt::AlignVCenter);
     connect(back_, &QPushButton::clicked, this, &MaintenanceBanner::back_requested);
 

@@ -79,4 +79,17 @@ void set_secondary(KitButton *button, const QColor &accent)
     button->set_own_look(look);
 }
 
+void set_text_only(KitButton *button, const QColor &accent)
+{
+    ControlLook look;
+    auto flat = std::make_shared<StyleBox>();
+    flat->content_margin = QMargins(10, 0, 10, 0);
+    look.normal = look.hover = look.pressed = look.disabled = flat;
+    look.focus = UIKit::_empty_box();
+    look.text = look.text_focus = look.text_disabled = accent;
+    look.text_hover = KitColor::lightened(accent, 0.18);
+    look.text_pressed = KitColor::darkened(accent, 0.12);
+    button->set_own_look(look);
+}
+
 } // namespace MaintenanceLook

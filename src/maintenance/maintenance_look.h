@@ -19,5 +19,7 @@ KitButton *button(const QString &text, int font_size, int min_height);
 void set_primary(KitButton *button, const QColor &accent, const QColor &on_accent);
 // Transparent with an accent border and accent text; a faint white wash on hover and press.
 void set_secondary(KitButton *button, const QColor &accent);
+// No fill and no border: accent text, lighter on hover and darker when pressed.
+void set_text_only(KitButton *button, const QColor &accent);
 
 } // namespace MaintenanceLook
