@@ -85,6 +85,12 @@ namespace {
 const char kCameraPermission[] = "android.permission.CAMERA";
 } // namespace
 
+QString NativeSystemServices::downloads_dir() const
+{
+    // The shared folder every file manager shows; the app's own Downloads location is private.
+    return QStringLiteral("/storage/emulated/0/Download");
+}
+
 bool NativeSystemServices::has_camera_permission() const
 {
     const QJniObject context = QNativeInterface::QAndroidApplication::context();

@@ -65,6 +65,10 @@ public:
     // Shows the system's question; the answer comes as camera_permission_answered.
     virtual void request_camera_permission() { emit camera_permission_answered(true); }
 
+    // The shared Downloads folder that exported files go to; empty where the app keeps its
+    // exports in its own data folder (every desktop).
+    virtual QString downloads_dir() const { return {}; }
+
     // The system clipboard's plain text; where there is none, nothing is kept.
     virtual void set_clipboard_text(const QString &text) { Q_UNUSED(text); }
     virtual QString clipboard_text() const { return {}; }
@@ -89,6 +93,7 @@ public:
     void set_clipboard_text(const QString &text) override;
     QString clipboard_text() const override;
 #if defined(Q_OS_ANDROID)
+    QString downloads_dir() const override;
     bool has_camera_permission() const override;
     void request_camera_permission() override;
 #endif

@@ -59,6 +59,8 @@ public:
         clipboard_writes.append(text);
     }
     QString clipboard_text() const override { return clipboard_; }
+    QString downloads_dir() const override { return downloads_dir_; }
+    void set_downloads_dir(const QString &dir) { downloads_dir_ = dir; }
     // Every text put on the clipboard, in order.
     QStringList clipboard_writes;
 
@@ -71,4 +73,5 @@ private:
     QStringList granted_;
     bool camera_permission_ = true;
     QString clipboard_;
+    QString downloads_dir_;
 };
