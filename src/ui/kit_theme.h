@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QMetaType>
 #include <QPalette>
+#include <QString>
 
 #include <memory>
 
@@ -68,4 +69,19 @@ struct KitTheme {
 };
 
 using ThemeRef = std::shared_ptr<const KitTheme>;
+
+// A colour that follows its token across palettes. Made from a token's colour in the palette in
+// force, now() is that token's colour in whatever palette is in force when it is read; any
+// other colour (a fixed hue, a blend) stays as it was given.
+class TokenColor {
+public:
+    TokenColor() = default;
+    TokenColor(const QColor &color); // NOLINT: stands in for the colour it is made from
+    QColor now() const;
+    const QString &key() const { return key_; }
+
+private:
+    QString key_;
+    QColor fixed_;
+};
 Q_DECLARE_METATYPE(ThemeRef)

@@ -123,13 +123,22 @@ int KitLook::field_text_inset(const QWidget *widget)
 
 void KitLookHolder::refresh_look()
 {
+    if (recipe_)
+        own_ = recipe_();
     look_changed();
     if (QWidget *w = as_widget())
         w->update();
 }
 
+void KitLookHolder::set_look_recipe(std::function<ControlLook()> recipe)
+{
+    set_own_look(recipe ? recipe() : ControlLook());
+    recipe_ = std::move(recipe);
+}
+
 void KitLookHolder::set_own_look(const ControlLook &look)
 {
+    recipe_ = {};
     own_ = look;
     look_changed();
     if (QWidget *w = as_widget())
@@ -181,6 +190,24 @@ KitPanel::KitPanel(StyleRef style, QWidget *parent) : QWidget(parent), style_(st
 }
 
 void KitPanel::set_style(StyleRef style)
+{
+    recipe_ = {};
+    put_style(std::move(style));
+}
+
+void KitPanel::set_style_recipe(std::function<StyleRef()> recipe)
+{
+    recipe_ = std::move(recipe);
+    put_style(recipe_ ? recipe_() : StyleRef());
+}
+
+void KitPanel::retheme()
+{
+    if (recipe_)
+        put_style(recipe_());
+}
+
+void KitPanel::put_style(StyleRef style)
 {
     const QRect old_shadow = shadow_rect();
     style_ = std::move(style);
@@ -406,10 +433,11 @@ void KitSpinner::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF ring(width() / 2.0 - radius, height() / 2.0 - radius, 2 * radius, 2 * radius);
-    QPen pen(KitColor::at_opacity(color_, 0.16 * color_.alphaF()), line, Qt::SolidLine, Qt::RoundCap);
+    const QColor color = color_.now();
+    QPen pen(KitColor::at_opacity(color, 0.16 * color.alphaF()), line, Qt::SolidLine, Qt::RoundCap);
     p.setPen(pen);
     p.drawEllipse(ring);
-    pen.setColor(color_);
+    pen.setColor(color);
     p.setPen(pen);
     // Qt counts angles counter-clockwise in 1/16 degree; the arc runs clockwise from the angle.
     const int start = int(std::lround(-angle_ * 180.0 / std::numbers::pi * 16.0));
@@ -454,17 +482,22 @@ void KitProgress::paintEvent(QPaintEvent *)
 
 // --- KitDivider -------------------------------------------------------------------------------
 
-KitDivider::KitDivider(QWidget *parent) : QWidget(parent), color_(UIKit::BORDER)
+KitDivider::KitDivider(QWidget *parent) : QWidget(parent)
 {
     setFixedHeight(std::max(1, UIKit::px(1)));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+QColor KitDivider::color() const
+{
+    return UIKit::BORDER;
+}
+
 void KitDivider::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), color_);
+    p.fillRect(rect(), color());
 }
 
 // --- KitButton --------------------------------------------------------------------------------
@@ -478,6 +511,8 @@ KitButton::KitButton(const QString &text, LookKind kind, QWidget *parent)
 
 void KitButton::look_changed()
 {
+    // What Qt draws from the palette matches the text the kit paints on the button's own fill.
+    set_text_palette(this, look());
     updateGeometry();
 }
 

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <functional>
+
 class QVBoxLayout;
 
 // The kinds of control a theme holds a look for; a kit widget names its own kind.
@@ -39,6 +41,9 @@ public:
     LookKind kind() const { return kind_; }
     const ControlLook &own_look() const { return own_; }
     void set_own_look(const ControlLook &look);
+    // An own look made from the tokens in force, made again by each refresh_look(), so a theme
+    // switch gives it the new palette's colours. set_own_look() drops the recipe.
+    void set_look_recipe(std::function<ControlLook()> recipe);
     // The look in force: own slots over the theme's.
     ControlLook look() const;
     // Takes the look again, after the theme above the widget changed.
@@ -52,6 +57,7 @@ protected:
 private:
     LookKind kind_;
     ControlLook own_;
+    std::function<ControlLook()> recipe_;
 };
 
 // One styled panel around its content (a card, chip, bubble, badge or dialog panel). The panel
@@ -64,7 +70,12 @@ public:
     explicit KitPanel(StyleRef style = {}, QWidget *parent = nullptr);
     // Null: the theme's panel look.
     StyleRef style() const { return style_; }
+    // A fixed style: it drops the recipe.
     void set_style(StyleRef style);
+    // A style made from the tokens in force, made again by retheme().
+    void set_style_recipe(std::function<StyleRef()> recipe);
+    // Takes the colours of the palette in force again, after a theme switch.
+    virtual void retheme();
     StyleRef style_in_force() const;
     QVBoxLayout *column() const { return column_; }
     // The rectangle the box itself is painted in: the whole panel.
@@ -92,7 +103,10 @@ private:
     void watch_parent();
     void update_shadow(const QRect &old_shadow = {});
 
+    void put_style(StyleRef style);
+
     StyleRef style_;
+    std::function<StyleRef()> recipe_;
     QVBoxLayout *column_ = nullptr;
     bool shadow_inside_ = false;
 };
@@ -121,9 +135,10 @@ class KitSpinner : public QWidget {
     Q_OBJECT
 public:
     static constexpr double RADIANS_PER_SECOND = 5.6;
+    // A token's colour follows the palette in force.
     KitSpinner(int diameter, const QColor &color, QWidget *parent = nullptr);
     double angle() const { return angle_; } // radians, within one turn
-    QColor color() const { return color_; }
+    QColor color() const { return color_.now(); }
     bool is_turning() const { return loop_.is_running(); }
 
 protected:
@@ -133,7 +148,7 @@ protected:
 
 private:
     FrameLoop loop_;
-    QColor color_;
+    TokenColor color_;
     double angle_ = 0.0;
 };
 
@@ -155,18 +170,15 @@ private:
     double value_ = 0.0;
 };
 
-// A full-width 1 px line in the border colour that lets touches through.
+// A full-width 1 px line in the border colour of the palette in force that lets touches through.
 class KitDivider : public QWidget {
     Q_OBJECT
 public:
     explicit KitDivider(QWidget *parent = nullptr);
-    QColor color() const { return color_; }
+    QColor color() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-
-private:
-    QColor color_;
 };
 
 // Push buttons of the kit: ordinary, primary, icon and link buttons share this painter.

@@ -64,7 +64,7 @@ void PullArrow::paintEvent(QPaintEvent *)
     p.translate(pivot);
     p.rotate(angle_);
     p.translate(-pivot);
-    p.setPen(color_);
+    p.setPen(color_.now());
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, QStringLiteral("↓"));
 }
@@ -119,7 +119,7 @@ void PullToRefresh::make_strip()
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(UIKit::px(8));
-    arrow_ = new PullArrow(accent_, row);
+    arrow_ = new PullArrow(accent_.now(), row);
     caption_ = new QLabel(row);
     caption_->setObjectName(QStringLiteral("PullCaption"));
     caption_->setTextFormat(Qt::PlainText);
@@ -129,7 +129,7 @@ void PullToRefresh::make_strip()
     layout->addWidget(caption_, 0, Qt::AlignVCenter);
     strip->row = row;
     strip_ = strip;
-    set_caption(CAPTION_PULL, muted_);
+    set_caption(CAPTION_PULL, muted_.now());
     set_strip_height(0);
 }
 
@@ -162,9 +162,8 @@ void PullToRefresh::set_caption(const QString &text, const QColor &color)
     if (!caption_)
         return;
     caption_->setText(text);
-    QPalette pal = caption_->palette();
-    pal.setColor(QPalette::WindowText, color);
-    caption_->setPalette(pal);
+    // Keeps the token, so a theme switch while the strip is open recolours the caption too.
+    UIKit::set_text_color(caption_, color);
     caption_->setVisible(!text.isEmpty());
     if (strip_)
         static_cast<PullStrip *>(strip_.data())->place_row();
@@ -181,7 +180,7 @@ bool PullToRefresh::begin()
         return false;
     pull_ = 0.0;
     set_strip_height(0);
-    set_caption(CAPTION_PULL, muted_);
+    set_caption(CAPTION_PULL, muted_.now());
     return true;
 }
 
@@ -192,9 +191,9 @@ void PullToRefresh::update_pull(double distance)
     pull_ = std::clamp(distance, 0.0, MAX_PULL);
     set_strip_height(pull_);
     if (is_armed())
-        set_caption(CAPTION_ARMED, accent_);
+        set_caption(CAPTION_ARMED, accent_.now());
     else
-        set_caption(CAPTION_PULL, muted_);
+        set_caption(CAPTION_PULL, muted_.now());
 }
 
 bool PullToRefresh::release()
@@ -219,7 +218,7 @@ void PullToRefresh::start_refresh()
     finish_requested_ = false;
     pull_ = THRESHOLD;
     set_strip_height(REFRESH_HEIGHT);
-    set_caption(CAPTION_REFRESHING, accent_);
+    set_caption(CAPTION_REFRESHING, accent_.now());
     angle_ = 0.0;
     if (arrow_)
         arrow_->set_angle(0.0);
@@ -264,7 +263,7 @@ void PullToRefresh::fold()
 {
     pull_ = 0.0;
     set_strip_height(0);
-    set_caption(QString(), muted_);
+    set_caption(QString(), muted_.now());
 }
 
 void PullToRefresh::end_refresh()

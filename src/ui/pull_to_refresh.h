@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit_motion.h"
+#include "ui/kit_theme.h"
 
 #include <QColor>
 #include <QLabel>
@@ -28,7 +29,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QColor color_;
+    TokenColor color_;
     double angle_ = 0.0;
 };
 
@@ -91,7 +92,8 @@ private:
     QPointer<QScrollArea> scroll_;
     QPointer<QWidget> content_;
     std::function<void()> on_refresh_;
-    QColor accent_, muted_;
+    // Tokens' colours follow the palette in force, in the arrow and in every caption set later.
+    TokenColor accent_, muted_;
     double pull_ = 0.0;
     bool refreshing_ = false;
     int refresh_count_ = 0;

@@ -39,13 +39,6 @@ StyleRef chip_style(const QColor &border)
     return box;
 }
 
-void set_text_color(QWidget *widget, const QColor &color)
-{
-    QPalette pal = widget->palette();
-    pal.setColor(QPalette::WindowText, color);
-    widget->setPalette(pal);
-}
-
 // One line of the details: a caption above its value.
 QWidget *details_line(const QString &name, const QString &caption, const QString &value)
 {
@@ -135,12 +128,14 @@ ServerIndicator::ServerIndicator(ApiClient &api, const Config &config, QWidget *
     // The glyph sits centred in a finger-sized square; the square's own blank sides are the gap
     // beside the caption, so no theme padding is added around it.
     info_->setFixedSize(UIKit::px(INFO_TARGET), UIKit::px(INFO_TARGET));
-    ControlLook look;
-    look.normal = look.hover = look.pressed = look.disabled = look.focus = UIKit::_empty_box();
-    look.text = look.text_focus = look.text_disabled = UIKit::MUTED;
-    look.text_hover = UIKit::TEXT;
-    look.text_pressed = UIKit::ACCENT;
-    info_->set_own_look(look);
+    info_->set_look_recipe([] {
+        ControlLook look;
+        look.normal = look.hover = look.pressed = look.disabled = look.focus = UIKit::_empty_box();
+        look.text = look.text_focus = look.text_disabled = UIKit::MUTED;
+        look.text_hover = UIKit::TEXT;
+        look.text_pressed = UIKit::ACCENT;
+        return look;
+    });
     connect(info_, &QAbstractButton::clicked, this, &ServerIndicator::open_details);
 
     QBoxLayout *line = UIKit::box_layout(row);
@@ -235,13 +230,23 @@ QString ServerIndicator::_caption_text() const
     return (compact_ ? QStringLiteral("Онлайн · %1 мс") : QStringLiteral("Сервер онлайн · %1 мс")).arg(latency);
 }
 
+void ServerIndicator::retheme()
+{
+    _paint_state();
+}
+
+void ServerIndicator::_paint_state()
+{
+    const QColor color = color_of(state_);
+    dot_->set_dot_color(color);
+    UIKit::set_text_color(caption_, color);
+    set_style(chip_style(KitColor::at_opacity(color, BORDER_ALPHA)));
+}
+
 void ServerIndicator::_show_state(State state)
 {
     state_ = state;
-    const QColor color = color_of(state);
-    dot_->set_dot_color(color);
-    set_text_color(caption_, color);
-    set_style(chip_style(KitColor::at_opacity(color, BORDER_ALPHA)));
+    _paint_state();
     caption_->setText(_caption_text());
     if (state == State::CHECKING)
         _start_pulse();

@@ -68,6 +68,8 @@ public:
     KitButton *info_button() const { return info_; }
     KitDialog *details() const { return dialog_.data(); }
     static QColor color_of(State state);
+    // The chip, dot and caption in the state's colours of the palette in force.
+    void retheme() override;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -75,6 +77,7 @@ protected:
 
 private:
     void _show_state(State state);
+    void _paint_state();
     QString _caption_text() const;
     void _start_pulse();
     void _stop_pulse();

@@ -403,10 +403,17 @@ int UIKit::refresh_theme_nodes(QWidget *root)
         ++changed;
     }
     // Kit widgets carry their text colours in their own palette, taken when they were built:
-    // each takes them again from the new theme, as the fill it paints does.
+    // each takes them again from the new theme, as the fill it paints does. Own looks and panel
+    // styles made from tokens are made again from the new ones.
     for (QWidget *w : nodes) {
-        if (auto *holder = dynamic_cast<KitLookHolder *>(w))
+        if (auto *holder = dynamic_cast<KitLookHolder *>(w)) {
             holder->refresh_look();
+            // The danger look lies over the own look, which the refresh just made again.
+            if (is_invalid(w))
+                invalid(w, true);
+        }
+        if (auto *panel = qobject_cast<KitPanel *>(w))
+            panel->retheme();
         const QString key = w->property(TEXT_TOKEN_MARK).toString();
         const QColor color = key.isEmpty() ? QColor() : _token_color(key);
         if (color.isValid()) {
@@ -418,6 +425,27 @@ int UIKit::refresh_theme_nodes(QWidget *root)
         w->update();
     }
     return changed;
+}
+
+void UIKit::set_text_color(QWidget *widget, const QColor &color)
+{
+    if (!widget)
+        return;
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::WindowText, color);
+    widget->setPalette(pal);
+    // A colour that is no token clears the mark, so a theme switch leaves it as it was set.
+    widget->setProperty(TEXT_TOKEN_MARK, _token_key(color));
+}
+
+TokenColor::TokenColor(const QColor &color) : key_(UIKit::_token_key(color)), fixed_(color) {}
+
+QColor TokenColor::now() const
+{
+    if (key_.isEmpty())
+        return fixed_;
+    const QColor color = UIKit::_token_color(key_);
+    return color.isValid() ? color : fixed_;
 }
 
 QString UIKit::_token_key(const QColor &color)
@@ -578,6 +606,25 @@ QColor UIKit::control_outline()
             return c;
     }
     return MUTED;
+}
+
+QColor UIKit::readable_on(const QColor &color, const QColor &fill)
+{
+    const QColor solid = KitColor::at_opacity(fill, 1.0);
+    const auto reads = [&](const QColor &c) {
+        for (const QColor &ground : {BG, SURFACE, SURFACE_ALT}) {
+            if (contrast_ratio(c, KitColor::mix(ground, solid, fill.alphaF())) < TEXT_CONTRAST)
+                return false;
+        }
+        return true;
+    };
+    constexpr int steps = 40;
+    for (int i = 0; i <= steps; ++i) {
+        const QColor c = KitColor::mix(color, TEXT, double(i) / steps);
+        if (reads(c))
+            return c;
+    }
+    return TEXT;
 }
 
 QColor UIKit::quiet_fill(const QColor &recipe, const QColor &active)

@@ -118,6 +118,9 @@ public:
     // palette finds the colour it stands for.
     static QString _token_key(const QColor &color);
     static QColor _token_color(const QString &key);
+    // Sets a widget's text colour and keeps its token's key (TokenColor), so that
+    // refresh_theme_nodes gives it that token's colour in the new palette.
+    static void set_text_color(QWidget *widget, const QColor &color);
     static constexpr const char *TEXT_TOKEN_MARK = "__kit_text_token";
 
     // Contrast audit.
@@ -149,6 +152,11 @@ public:
     // dark palette), else the active fill taken half way to BG (the light palette, whose
     // SURFACE is white, brighter than fields, and darkens to a grey heavier than buttons).
     static QColor quiet_fill(const QColor &recipe, const QColor &active);
+    // Text in a colour of its own on a tint (a chip): the colour moved towards TEXT just far
+    // enough to read at TEXT_CONTRAST on the tint laid over BG, SURFACE and SURFACE_ALT. The
+    // light palette's status colours are dark enough on the page but not on their own tints.
+    static constexpr double TEXT_CONTRAST = 4.5;
+    static QColor readable_on(const QColor &color, const QColor &fill);
 
     // Boxes: a plain widget with a vertical or horizontal box layout, no margins.
     static QWidget *vbox(int sep = 8);

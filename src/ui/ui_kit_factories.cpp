@@ -19,11 +19,7 @@ QLabel *make_label(const QString &text, const QColor &color, int size, bool bold
     auto *label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setFont(UIKit::font(size, bold));
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    if (const QString key = UIKit::_token_key(color); !key.isEmpty())
-        label->setProperty(UIKit::TEXT_TOKEN_MARK, key);
+    UIKit::set_text_color(label, color);
     return label;
 }
 
@@ -165,15 +161,17 @@ KitButton *UIKit::button(const QString &text, bool primary)
     b->setMinimumHeight(px(CONTROL_HEIGHT));
     b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     if (primary) {
-        ControlLook look;
-        look.normal = _box(ACCENT);
-        look.hover = _box(KitColor::lightened(ACCENT, 0.1));
-        look.pressed = _box(ACCENT_PRESSED);
-        look.disabled = _box(KitColor::mix(SURFACE_ALT, ACCENT, 0.3));
-        look.focus = _focus_box();
-        look.text = look.text_hover = look.text_pressed = look.text_focus = ACCENT_TEXT;
-        look.text_disabled = MUTED;
-        b->set_own_look(look);
+        b->set_look_recipe([] {
+            ControlLook look;
+            look.normal = _box(ACCENT);
+            look.hover = _box(KitColor::lightened(ACCENT, 0.1));
+            look.pressed = _box(ACCENT_PRESSED);
+            look.disabled = _box(KitColor::mix(SURFACE_ALT, ACCENT, 0.3));
+            look.focus = _focus_box();
+            look.text = look.text_hover = look.text_pressed = look.text_focus = ACCENT_TEXT;
+            look.text_disabled = MUTED;
+            return look;
+        });
     }
     animate_press(b);
     return b;
@@ -186,17 +184,19 @@ KitButton *UIKit::icon_button(const QString &glyph, const QString &tooltip)
     b->setFont(font(18));
     b->setMinimumSize(px(ICON_SIZE), px(ICON_SIZE));
     b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    ControlLook look;
-    look.normal = _box(SURFACE_ALT, 8, 12);
-    look.hover = _box(KitColor::lightened(SURFACE_ALT, 0.07), 8, 12);
-    look.pressed = _soft_box(8, 12);
-    look.disabled = _box(quiet_fill(SURFACE, SURFACE_ALT), 8, 12);
-    look.focus = _empty_box();
-    look.text = TEXT;
-    look.text_hover = look.text_pressed = ACCENT;
-    look.text_focus = TEXT;
-    look.text_disabled = MUTED;
-    b->set_own_look(look);
+    b->set_look_recipe([] {
+        ControlLook look;
+        look.normal = _box(SURFACE_ALT, 8, 12);
+        look.hover = _box(KitColor::lightened(SURFACE_ALT, 0.07), 8, 12);
+        look.pressed = _soft_box(8, 12);
+        look.disabled = _box(quiet_fill(SURFACE, SURFACE_ALT), 8, 12);
+        look.focus = _empty_box();
+        look.text = TEXT;
+        look.text_hover = look.text_pressed = ACCENT;
+        look.text_focus = TEXT;
+        look.text_disabled = MUTED;
+        return look;
+    });
     animate_press(b);
     return b;
 }
@@ -269,16 +269,17 @@ void UIKit::invalid(QWidget *control, bool on)
         look.normal = std::move(normal);
         holder->set_own_look(look);
     };
-    // Only the normal style changes, so a focused field still shows the accent border.
+    // Only the normal style changes, so a focused field still shows the accent border. Cleared,
+    // the slot is empty again and follows the theme, whatever palette comes later.
     if (auto *edit = qobject_cast<KitLineEdit *>(control))
-        return normal_only(edit, on ? _danger_box(10, 12) : _box(SURFACE_ALT, 10, 12));
+        return normal_only(edit, on ? _danger_box(10, 12) : StyleRef());
     if (auto *area = qobject_cast<KitTextArea *>(control))
-        return normal_only(area, on ? _danger_box(10, 12) : _box(SURFACE_ALT, 10, 12));
+        return normal_only(area, on ? _danger_box(10, 12) : StyleRef());
     if (auto *option = qobject_cast<KitOptionButton *>(control))
-        return normal_only(option, on ? _danger_box(16, 16) : _box(SURFACE_ALT));
+        return normal_only(option, on ? _danger_box(16, 16) : StyleRef());
     if (auto *check = qobject_cast<KitCheckBox *>(control)) {
         ControlLook look = check->own_look();
-        look.text = on ? DANGER : TEXT;
+        look.text = on ? DANGER : QColor();
         check->set_own_look(look);
         return;
     }
@@ -335,31 +336,53 @@ void UIKit::set_card_style(KitPanel *card, StyleRef style)
 // --- Chips, bubbles and tiles -----------------------------------------------------------------
 
 namespace {
-KitPanel *make_chip(const QString &text, const QColor &fill, const QColor &border, const QColor &text_color)
-{
-    auto *chip = new KitPanel(style(fill, border, 1, 9, QMargins(9, 5, 9, 5)));
-    chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    chip->column()->setSpacing(0);
-    chip->column()->addWidget(make_label(text, text_color, 13));
-    return chip;
-}
+// A chip in one colour: its text, and its border that colour's tint. The fill is fill_color
+// at fill_alpha, or as it stands when fill_alpha is 0. All of it follows the tokens.
+class Chip final : public KitPanel {
+public:
+    Chip(const QString &text, const QColor &color, const QColor &fill_color, double fill_alpha)
+        : color_(color), fill_(fill_color), fill_alpha_(fill_alpha), label_(make_label(text, color, 13))
+    {
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        column()->setSpacing(0);
+        column()->addWidget(label_);
+        Chip::retheme();
+    }
+
+    void retheme() override
+    {
+        const QColor color = color_.now();
+        const QColor fill = fill_alpha_ > 0 ? KitColor::at_opacity(fill_.now(), fill_alpha_) : fill_.now();
+        set_style(::style(fill, KitColor::at_opacity(color, 0.55), 1, 9, QMargins(9, 5, 9, 5)));
+        UIKit::set_text_color(label_, UIKit::readable_on(color, fill));
+    }
+
+private:
+    TokenColor color_, fill_;
+    double fill_alpha_;
+    QLabel *label_;
+};
 } // namespace
 
 KitPanel *UIKit::chip(const QString &text, const QColor &color)
 {
-    return make_chip(text, KitColor::at_opacity(color, 0.16), KitColor::at_opacity(color, 0.55), color);
+    return new Chip(text, color, color, 0.16);
 }
 
 KitPanel *UIKit::info_chip(const QString &text)
 {
-    return make_chip(text, ACCENT_INFO_SOFT, KitColor::at_opacity(ACCENT_INFO, 0.55), ACCENT_INFO);
+    return new Chip(text, ACCENT_INFO, ACCENT_INFO_SOFT, 0.0);
 }
 
 KitPanel *UIKit::bubble(bool own)
 {
-    const QColor fill = own ? KitColor::at_opacity(ACCENT, 0.16) : SURFACE_ALT;
-    const QColor border = own ? KitColor::at_opacity(ACCENT, 0.55) : BORDER;
-    return new KitPanel(style(fill, border, 1, 12, even(10)));
+    auto *panel = new KitPanel;
+    panel->set_style_recipe([own] {
+        const QColor fill = own ? KitColor::at_opacity(ACCENT, 0.16) : SURFACE_ALT;
+        const QColor border = own ? KitColor::at_opacity(ACCENT, 0.55) : BORDER;
+        return StyleRef(style(fill, border, 1, 12, even(10)));
+    });
+    return panel;
 }
 
 StyleRef UIKit::tile_style(bool active)
@@ -387,8 +410,11 @@ QWidget *UIKit::empty_state(const QString &glyph, const QString &text, const QSt
     const QColor color = color_in.isValid() ? color_in : MUTED;
     QWidget *column = vbox(10);
     column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto *badge = new KitPanel(
-        style(KitColor::at_opacity(color, 0.12), KitColor::at_opacity(color, 0.38), 1, 28, even(10)));
+    auto *badge = new KitPanel;
+    badge->set_style_recipe([tint = TokenColor(color)] {
+        const QColor c = tint.now();
+        return StyleRef(style(KitColor::at_opacity(c, 0.12), KitColor::at_opacity(c, 0.38), 1, 28, even(10)));
+    });
     badge->setObjectName(QStringLiteral("EmptyBadge"));
     badge->setFixedSize(px(56), px(56));
     QLabel *mark = make_label(glyph, color, 22);

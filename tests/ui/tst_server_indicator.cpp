@@ -91,6 +91,8 @@ private slots:
     void returning_to_the_app_shows_the_monitor_state();
     void a_check_that_ends_after_the_indicator_is_gone_is_ignored();
     void pulse_moves_the_dot_between_full_and_faint();
+    void a_theme_switch_recolours_the_chip_data();
+    void a_theme_switch_recolours_the_chip();
 
 private:
     // Waits until every probe sent so far has come back.
@@ -558,6 +560,44 @@ void TestServerIndicator::pulse_moves_the_dot_between_full_and_faint()
     QTRY_COMPARE(indicator_->state(), ServerIndicator::State::OFFLINE);
     QVERIFY(!indicator_->is_pulsing());
     QCOMPARE(indicator_->dot()->opacity(), 1.0);
+}
+
+void TestServerIndicator::a_theme_switch_recolours_the_chip_data()
+{
+    QTest::addColumn<int>("reach"); // 0: not checked yet, 1: the server answers, 2: it does not
+    QTest::addColumn<ServerIndicator::State>("state");
+    QTest::newRow("before a check") << 0 << ServerIndicator::State::UNKNOWN;
+    QTest::newRow("online") << 1 << ServerIndicator::State::ONLINE;
+    QTest::newRow("offline") << 2 << ServerIndicator::State::OFFLINE;
+}
+
+void TestServerIndicator::a_theme_switch_recolours_the_chip()
+{
+    QFETCH(int, reach);
+    QFETCH(ServerIndicator::State, state);
+    if (reach == 2)
+        config_->save_overrides(server_->closed_base_url(), "");
+    if (reach > 0) {
+        api_->check_health();
+        QTRY_COMPARE(indicator_->state(), state);
+    }
+    const QColor dark = ServerIndicator::color_of(state);
+    UIKit::set_theme_mode(UIKit::MODE_LIGHT);
+    UIKit::refresh_theme_nodes(window_.get());
+    const QColor color = ServerIndicator::color_of(state);
+    QVERIFY(color != dark);
+    QCOMPARE(indicator_->caption()->palette().color(QPalette::WindowText), color);
+    QCOMPARE(indicator_->dot()->dot_color(), color);
+    QCOMPARE(indicator_->style()->fill, UIKit::SURFACE_ALT);
+    QCOMPARE(indicator_->style()->border_color, KitColor::at_opacity(color, ServerIndicator::BORDER_ALPHA));
+    QCOMPARE(indicator_->info_button()->look().text, UIKit::MUTED);
+    // What is painted: the caption on the chip's fill, read back from the gap before the caption.
+    QLabel *caption = indicator_->caption();
+    const QPoint gap = caption->mapTo(indicator_, QPoint(-UIKit::px(3), caption->height() / 2));
+    const QColor fill = indicator_->grab().toImage().pixelColor(gap);
+    QVERIFY2(UIKit::contrast_ratio(color, fill) >= 4.5,
+             qPrintable(QStringLiteral("%1 on %2").arg(color.name(), fill.name())));
+    UIKit::set_theme_mode(UIKit::MODE_DARK);
 }
 
 QTEST_MAIN(TestServerIndicator)

@@ -3,10 +3,13 @@
 #include "test_clock.h"
 #include "ui/kit_platform.h"
 #include "ui/kit_widgets.h"
+#include "ui/pull_to_refresh.h"
 #include "ui/ui_kit.h"
 
 #include <QBoxLayout>
+#include <QImage>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolTip>
 #include <QWidget>
@@ -31,6 +34,8 @@ private slots:
     void palettes_keep_contrast();
     void refresh_theme_nodes_counts_holders();
     void refreshed_nodes_keep_their_text_readable();
+    void refreshed_parts_take_the_new_palette_data();
+    void refreshed_parts_take_the_new_palette();
     void recipes();
     void sizes_follow_the_ui_scale();
 
@@ -275,6 +280,114 @@ void TestUiKitTheme::refreshed_nodes_keep_their_text_readable()
         QVERIFY(readable(w->objectName() + w->metaObject()->className(), w->palette().color(QPalette::Text), fill));
         QVERIFY(readable(w->metaObject()->className(), w->palette().color(QPalette::WindowText), fill));
         QVERIFY(readable(w->metaObject()->className(), KitLook::text_for(look, true, false, false, false), fill));
+    }
+    UIKit::set_theme_mode(UIKit::MODE_DARK);
+}
+
+void TestUiKitTheme::refreshed_parts_take_the_new_palette_data()
+{
+    QTest::addColumn<QString>("part");
+    for (const char *part : {"primary button", "icon button", "chip", "info chip", "divider", "spinner", "pull caption"})
+        QTest::newRow(part) << QString::fromLatin1(part);
+}
+
+// Each part is built under the dark palette, then the light one comes in through
+// refresh_theme_nodes: what it paints must be the light palette's, text readable on its fill.
+void TestUiKitTheme::refreshed_parts_take_the_new_palette()
+{
+    QFETCH(QString, part);
+    UIKit::set_theme_mode(UIKit::MODE_DARK);
+    QWidget screen;
+    screen.resize(400, 600);
+    UIKit::apply_theme(&screen);
+    auto *column = new QVBoxLayout(&screen);
+    QWidget *node = nullptr;
+    PullToRefresh *pull = nullptr;
+    if (part == QLatin1String("primary button")) {
+        node = UIKit::button(QStringLiteral("Записаться"), true);
+    } else if (part == QLatin1String("icon button")) {
+        node = UIKit::icon_button(QStringLiteral("⟳"));
+    } else if (part == QLatin1String("chip")) {
+        node = UIKit::chip(QStringLiteral("Сдан"), UIKit::ACCENT);
+    } else if (part == QLatin1String("info chip")) {
+        node = UIKit::info_chip(QStringLiteral("Теория"));
+    } else if (part == QLatin1String("divider")) {
+        node = UIKit::divider();
+    } else if (part == QLatin1String("spinner")) {
+        node = UIKit::spinner();
+    } else {
+        QScrollArea *scroll = UIKit::scroll();
+        QWidget *content = UIKit::vbox();
+        UIKit::box_layout(content)->addWidget(UIKit::label(QStringLiteral("Строка")));
+        scroll->setWidget(content);
+        scroll->setWidgetResizable(true);
+        pull = UIKit::attach_pull_to_refresh(scroll, content, [] {});
+        node = scroll;
+    }
+    column->addWidget(node, part == QLatin1String("pull caption") ? 1 : 0);
+    column->addStretch();
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    if (pull) {
+        QVERIFY(pull->begin());
+        pull->update_pull(40);
+    }
+
+    UIKit::set_theme_mode(UIKit::MODE_LIGHT);
+    UIKit::refresh_theme_nodes(&screen);
+    const auto readable = [](const QColor &text, const QColor &fill) {
+        const double ratio = UIKit::contrast_ratio(text, fill);
+        if (ratio < 4.5)
+            qWarning("%s on %s is %.2f:1", qPrintable(text.name()), qPrintable(fill.name()), ratio);
+        return ratio >= 4.5;
+    };
+    const auto over_bg = [](const QColor &fill) {
+        return KitColor::mix(UIKit::BG, KitColor::at_opacity(fill, 1.0), fill.alphaF());
+    };
+    // One pixel of the fill as painted, off the border and the text.
+    const auto painted_fill = [](QWidget *w) {
+        return w->grab().toImage().pixelColor(UIKit::px(4), w->height() / 2);
+    };
+    const auto near = [](const QColor &a, const QColor &b) {
+        return qAbs(a.red() - b.red()) <= 2 && qAbs(a.green() - b.green()) <= 2 && qAbs(a.blue() - b.blue()) <= 2;
+    };
+    if (auto *button = qobject_cast<KitButton *>(node)) {
+        const ControlLook look = button->look();
+        const bool primary = part == QLatin1String("primary button");
+        QCOMPARE(look.normal->fill, primary ? UIKit::ACCENT : UIKit::SURFACE_ALT);
+        QCOMPARE(look.normal->border_color, UIKit::BORDER);
+        const QColor text = KitLook::text_for(look, true, false, false, false);
+        QCOMPARE(text, primary ? UIKit::ACCENT_TEXT : UIKit::TEXT);
+        QVERIFY(readable(text, look.normal->fill));
+        QVERIFY(near(painted_fill(button), look.normal->fill));
+    } else if (auto *chip = qobject_cast<KitPanel *>(node)) {
+        const bool info = part == QLatin1String("info chip");
+        const QColor color = info ? UIKit::ACCENT_INFO : UIKit::ACCENT;
+        QCOMPARE(chip->style()->fill, info ? UIKit::ACCENT_INFO_SOFT : KitColor::at_opacity(UIKit::ACCENT, 0.16));
+        QCOMPARE(chip->style()->border_color, KitColor::at_opacity(color, 0.55));
+        // The chip's colour where it reads on the chip's tint, else that colour taken towards TEXT.
+        const QColor text = chip->findChild<QLabel *>()->palette().color(QPalette::WindowText);
+        QCOMPARE(text, UIKit::readable_on(color, chip->style()->fill));
+        if (info)
+            QCOMPARE(text, color);
+        const QColor fill = over_bg(chip->style()->fill);
+        QVERIFY(readable(text, fill));
+        QVERIFY2(near(painted_fill(chip), fill), qPrintable(painted_fill(chip).name() + QLatin1Char(' ') + fill.name()));
+    } else if (part == QLatin1String("divider")) {
+        QCOMPARE(static_cast<KitDivider *>(node)->color(), UIKit::BORDER);
+        QCOMPARE(node->grab().toImage().pixelColor(node->width() / 2, 0), UIKit::BORDER);
+    } else if (auto *spinner = qobject_cast<KitSpinner *>(node)) {
+        QCOMPARE(spinner->color(), UIKit::ACCENT);
+    } else {
+        QLabel *caption = node->findChild<QLabel *>(QStringLiteral("PullCaption"));
+        QVERIFY(caption && caption->isVisible());
+        QCOMPARE(caption->text(), PullToRefresh::CAPTION_PULL);
+        QCOMPARE(caption->palette().color(QPalette::WindowText), UIKit::MUTED);
+        QVERIFY(readable(UIKit::MUTED, UIKit::BG));
+        // The captions set after the switch are the new palette's too.
+        pull->update_pull(PullToRefresh::MAX_PULL);
+        QCOMPARE(caption->text(), PullToRefresh::CAPTION_ARMED);
+        QCOMPARE(caption->palette().color(QPalette::WindowText), UIKit::ACCENT);
     }
     UIKit::set_theme_mode(UIKit::MODE_DARK);
 }
