@@ -110,7 +110,7 @@ public:
     }
 
 private:
-    template<typename Work>
+    template <typename Work>
     void call(Work &&work)
     {
         QMetaObject::invokeMethod(context_, std::forward<Work>(work), Qt::BlockingQueuedConnection);
@@ -170,9 +170,7 @@ int main(int argc, char *argv[])
             bare.frame_done();
     });
     socket.open(QUrl(server.ws_url() + QStringLiteral("?token=bench")));
-    spin([&] {
-        return server.client_count() == 1 && socket.state() == QAbstractSocket::ConnectedState;
-    });
+    spin([&] { return server.client_count() == 1 && socket.state() == QAbstractSocket::ConnectedState; });
     QWebSocket *to_bare = server.newest_client();
 
     Receiver client;

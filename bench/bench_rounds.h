@@ -30,14 +30,14 @@ struct Sample {
 
 struct Comparison {
     int rounds = 0;
-    double ratio = 0;  // median of the rounds' a / b
+    double ratio = 0; // median of the rounds' a / b
     double lowest = 0; // lowest and highest a / b of a round
     double highest = 0;
     double a_ms = 0; // median time of each side
     double b_ms = 0;
 };
 
-template<typename Work>
+template <typename Work>
 qint64 time_ns(Work &&work)
 {
     QElapsedTimer timer;
@@ -80,7 +80,7 @@ inline Comparison run_rounds(int rounds, const std::function<Sample()> &round)
 // For two sides that can run in either order, each returning the time of its own work. The
 // order turns every round (A B, B A, A B, ...), so that neither side always runs on what the
 // other has just left in the caches and the allocator.
-template<typename SideA, typename SideB>
+template <typename SideA, typename SideB>
 Comparison compare(int rounds, SideA &&a, SideB &&b)
 {
     bool a_first = true;
@@ -102,8 +102,7 @@ Comparison compare(int rounds, SideA &&a, SideB &&b)
 inline std::string ratio_text(const Comparison &c, double limit)
 {
     char text[128];
-    std::snprintf(text, sizeof text,
-                  "ratio %.2f (median of %d rounds, spread %.2f\u2013%.2f; limit %g)", c.ratio,
+    std::snprintf(text, sizeof text, "ratio %.2f (median of %d rounds, spread %.2f\u2013%.2f; limit %g)", c.ratio,
                   c.rounds, c.lowest, c.highest, limit);
     return text;
 }

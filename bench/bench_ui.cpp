@@ -130,11 +130,10 @@ int main(int argc, char *argv[])
 
     const bench::Comparison painted = bench::compare(
         bench::ROUNDS, [] { return rows_once(true, 1000); }, [] { return rows_once(false, 1000); });
-    std::printf("painted rows vs root style sheet (1000 rows): kit %.1f ms, sheet %.1f ms; %s\n",
-                painted.a_ms, painted.b_ms, bench::ratio_text(painted, 0.75).c_str());
+    std::printf("painted rows vs root style sheet (1000 rows): kit %.1f ms, sheet %.1f ms; %s\n", painted.a_ms,
+                painted.b_ms, bench::ratio_text(painted, 0.75).c_str());
 
-    const bench::Comparison rethemed =
-        bench::run_rounds(bench::ROUNDS, [] { return theme_round(300); });
+    const bench::Comparison rethemed = bench::run_rounds(bench::ROUNDS, [] { return theme_round(300); });
     std::printf("theme switch rebuild vs first build (300 rows): switch %.1f ms, "
                 "first %.1f ms; %s\n",
                 rethemed.a_ms, rethemed.b_ms, bench::ratio_text(rethemed, 1.5).c_str());

@@ -202,12 +202,12 @@ int main(int argc, char *argv[])
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("art/tabs");
     QDir().mkpath(folder);
     const Icon icons[] = {
-        {"home", QColor(0x3d, 0x7b, 0xf2), house},      {"instructor", QColor(0x12, 0x9c, 0x8c), wheel},
-        {"theory", QColor(0x7b, 0x5c, 0xe6), book},     {"journal", QColor(0xd9, 0x8a, 0x1c), notepad},
-        {"slots", QColor(0x22, 0x9b, 0xd6), calendar},  {"students", QColor(0x2f, 0xa6, 0x5a), students},
-        {"users", QColor(0x53, 0x6d, 0xa8), users},     {"tickets", QColor(0xe0, 0x5a, 0x2b), ticket},
-        {"chat", QColor(0x18, 0xa8, 0xb8), bubble},     {"help", QColor(0x8e, 0x6b, 0x3d), question},
-        {"settings", QColor(0x64, 0x70, 0x84), gear},   {"authors", QColor(0xc9, 0x3f, 0x8f), star},
+        {"home", QColor(0x3d, 0x7b, 0xf2), house},     {"instructor", QColor(0x12, 0x9c, 0x8c), wheel},
+        {"theory", QColor(0x7b, 0x5c, 0xe6), book},    {"journal", QColor(0xd9, 0x8a, 0x1c), notepad},
+        {"slots", QColor(0x22, 0x9b, 0xd6), calendar}, {"students", QColor(0x2f, 0xa6, 0x5a), students},
+        {"users", QColor(0x53, 0x6d, 0xa8), users},    {"tickets", QColor(0xe0, 0x5a, 0x2b), ticket},
+        {"chat", QColor(0x18, 0xa8, 0xb8), bubble},    {"help", QColor(0x8e, 0x6b, 0x3d), question},
+        {"settings", QColor(0x64, 0x70, 0x84), gear},  {"authors", QColor(0xc9, 0x3f, 0x8f), star},
         {"exit", QColor(0xd2, 0x3c, 0x3c), door},
     };
     for (const Icon &icon : icons) {

@@ -5,8 +5,7 @@
 #include "ads/ads_units.h"
 #include "platform/plugin_registry.h"
 
-AdsBanner::AdsBanner(AdsPluginLink &link, const AdsUnits &units, std::function<bool()> available,
-                     QObject *parent)
+AdsBanner::AdsBanner(AdsPluginLink &link, const AdsUnits &units, std::function<bool()> available, QObject *parent)
     : QObject(parent), link_(link), units_(units), available_(std::move(available))
 {
     connect(&link_, &AdsPluginLink::banner_loaded, this, &AdsBanner::_on_loaded);

@@ -15,8 +15,7 @@ namespace {
 using Args = QVariantList;
 
 // Connects the named signal of the object, when it has one, to the handler.
-void connect_named(QObject *sender, const QByteArray &name, QObject *context,
-                   std::function<void(const Args &)> handler)
+void connect_named(QObject *sender, const QByteArray &name, QObject *context, std::function<void(const Args &)> handler)
 {
     PluginProbe::connect_named_signal(sender, name, context, std::move(handler));
 }

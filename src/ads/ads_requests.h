@@ -18,8 +18,7 @@ public:
     using Kind = AdsPluginLink::Kind;
 
     // last_error is the service's, which every failure of a request sets.
-    AdsRequests(AdsPluginLink &link, AdsWatchdog &watchdog, AdsStateFile &state, QString &last_error,
-                QObject *parent);
+    AdsRequests(AdsPluginLink &link, AdsWatchdog &watchdog, AdsStateFile &state, QString &last_error, QObject *parent);
 
     bool is_pending(Kind kind) const { return kind == Kind::Rewarded ? rewarded_pending_ : interstitial_pending_; }
     // Asks the plugin for an advert; a silent interstitial (one the pacing asked for) fails

@@ -32,8 +32,8 @@ inline const QString SHOW_TIMEOUT_TEXT = QStringLiteral("истекло врем
 // The latest interstitial openings as ads_state.cfg records them.
 struct Shown {
     double last_shown_at = 0.0; // Unix seconds; 0: never
-    QString shown_date;         // UTC date of that opening, ISO 8601
-    int shown_today = 0;        // openings on shown_date
+    QString shown_date; // UTC date of that opening, ISO 8601
+    int shown_today = 0; // openings on shown_date
 };
 
 // A count as the file holds it. Counts are whole, never negative and of a size a device can

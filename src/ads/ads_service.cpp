@@ -22,15 +22,20 @@ QString yes_no(bool value)
 
 } // namespace
 
-AdsService::AdsService(PluginRegistry &plugins, Clock &clock, DataFolder data,
-                       std::function<bool()> signed_in_student, QObject *parent)
-    : QObject(parent), clock_(clock), data_(data), signed_in_student_(std::move(signed_in_student)),
-      state_(std::move(data), clock), link_(new AdsPluginLink(plugins, this)),
+AdsService::AdsService(PluginRegistry &plugins, Clock &clock, DataFolder data, std::function<bool()> signed_in_student,
+                       QObject *parent)
+    : QObject(parent),
+      clock_(clock),
+      data_(data),
+      signed_in_student_(std::move(signed_in_student)),
+      state_(std::move(data), clock),
+      link_(new AdsPluginLink(plugins, this)),
       watchdog_(new AdsWatchdog(clock, this)),
       requests_(new AdsRequests(*link_, *watchdog_, state_, last_error_, this)),
-      banner_(new AdsBanner(*link_, units_, [this] {
-          return AdsRules::banner_available(is_available(), this->signed_in_student(), units_.banner);
-      }, this))
+      banner_(new AdsBanner(
+          *link_, units_,
+          [this] { return AdsRules::banner_available(is_available(), this->signed_in_student(), units_.banner); },
+          this))
 {
     setObjectName(QStringLiteral("AdsService"));
     connect(requests_, &AdsRequests::rewarded_granted, this, &AdsService::rewarded_granted);
@@ -132,8 +137,9 @@ void AdsService::_read_units()
     // The file is read at every paced event: a line stays one warning until it changes.
     for (const QString &key : units_.unreadable_keys) {
         if (!warned_unreadable_keys_.contains(key))
-            qCWarning(lcAds, "[ADS] %s: значение ключа %s не прочитано (текст пишется в кавычках), "
-                             "используется значение по умолчанию",
+            qCWarning(lcAds,
+                      "[ADS] %s: значение ключа %s не прочитано (текст пишется в кавычках), "
+                      "используется значение по умолчанию",
                       qPrintable(AdsUnits::CONFIG_FILE), qPrintable(key));
     }
     warned_unreadable_keys_ = units_.unreadable_keys;

@@ -23,7 +23,8 @@ AdsRules::Shown shown_of(const IniFile &file)
     return s;
 }
 
-template <typename T> QString key_of(const IniField<T> &field)
+template <typename T>
+QString key_of(const IniField<T> &field)
 {
     return QString::fromLatin1(field.key);
 }

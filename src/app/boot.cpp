@@ -28,8 +28,8 @@ const QStringList OFFLINE_CODES{QStringLiteral("NETWORK_ERROR"), QStringLiteral(
 QColor mix(const QColor &a, const QColor &b, double t)
 {
     const auto at = [t](float x, float y) { return float(x + (y - x) * t); };
-    return QColor::fromRgbF(at(a.redF(), b.redF()), at(a.greenF(), b.greenF()),
-                            at(a.blueF(), b.blueF()), at(a.alphaF(), b.alphaF()));
+    return QColor::fromRgbF(at(a.redF(), b.redF()), at(a.greenF(), b.greenF()), at(a.blueF(), b.blueF()),
+                            at(a.alphaF(), b.alphaF()));
 }
 
 } // namespace
@@ -135,25 +135,22 @@ void Boot::showEvent(QShowEvent *event)
 void Boot::_start_animations()
 {
     KitTransform *column = column_fade_;
-    auto *column_in = new KitTween(this, 0.0, 1.0, COLUMN_IN_SEC, Easing::QuadOut,
-                                   [column](double v) { column->set_opacity(v); });
+    auto *column_in =
+        new KitTween(this, 0.0, 1.0, COLUMN_IN_SEC, Easing::QuadOut, [column](double v) { column->set_opacity(v); });
     column_in->start();
 
     BootLogo *logo = logo_;
     logo->set_scale(0.6);
     logo->set_opacity(0.0);
-    auto *grow = new KitTween(this, 0.6, 1.0, LOGO_IN_SEC, Easing::BackOut,
-                              [logo](double v) { logo->set_scale(v); });
-    auto *show = new KitTween(this, 0.0, 1.0, 0.4, Easing::Linear,
-                              [logo](double v) { logo->set_opacity(v); });
+    auto *grow = new KitTween(this, 0.6, 1.0, LOGO_IN_SEC, Easing::BackOut, [logo](double v) { logo->set_scale(v); });
+    auto *show = new KitTween(this, 0.0, 1.0, 0.4, Easing::Linear, [logo](double v) { logo->set_opacity(v); });
     // The logo has come in when its growth, the longer of the two, has ended.
     connect(grow, &KitTween::finished, this, &Boot::_start_shimmer);
     grow->start();
     show->start();
 
     BootDot *dot = dot_;
-    pulse_ = new KitSwing(this, 1.0, 0.3, PULSE_SEC, Easing::Linear,
-                          [dot](double v) { dot->set_opacity(v); });
+    pulse_ = new KitSwing(this, 1.0, 0.3, PULSE_SEC, Easing::Linear, [dot](double v) { dot->set_opacity(v); });
     pulse_->start();
 }
 
@@ -161,12 +158,10 @@ void Boot::_start_shimmer()
 {
     BootLogo *logo = logo_;
     const QColor warm = QColor::fromRgbF(1.0, 0.84, 0.55);
-    auto *letter = new KitSwing(this, 0.0, 1.0, 0.9, Easing::SineInOut, [logo, warm](double t) {
-        logo->set_letter_tint(mix(Qt::white, warm, t));
-    });
+    auto *letter = new KitSwing(this, 0.0, 1.0, 0.9, Easing::SineInOut,
+                                [logo, warm](double t) { logo->set_letter_tint(mix(Qt::white, warm, t)); });
     logo->set_glow_brightness(0.75);
-    auto *glow = new KitSwing(this, 1.0, 0.55, 1.1, Easing::SineInOut,
-                              [logo](double v) { logo->set_glow_opacity(v); });
+    auto *glow = new KitSwing(this, 1.0, 0.55, 1.1, Easing::SineInOut, [logo](double v) { logo->set_glow_opacity(v); });
     letter->start();
     glow->start();
 }

@@ -11,8 +11,8 @@ namespace {
 
 QColor multiplied(const QColor &color, const QColor &tint)
 {
-    return QColor::fromRgbF(color.redF() * tint.redF(), color.greenF() * tint.greenF(),
-                            color.blueF() * tint.blueF(), color.alphaF() * tint.alphaF());
+    return QColor::fromRgbF(color.redF() * tint.redF(), color.greenF() * tint.greenF(), color.blueF() * tint.blueF(),
+                            color.alphaF() * tint.alphaF());
 }
 
 } // namespace
@@ -83,8 +83,8 @@ void BootLogo::paintEvent(QPaintEvent *)
     painter.drawEllipse(QPointF(0, 0), radius + shadow, radius + shadow);
 
     QColor glow = accent_;
-    glow.setRgbF(glow.redF() * glow_brightness_, glow.greenF() * glow_brightness_,
-                 glow.blueF() * glow_brightness_, GLOW_ALPHA * glow_opacity_);
+    glow.setRgbF(glow.redF() * glow_brightness_, glow.greenF() * glow_brightness_, glow.blueF() * glow_brightness_,
+                 GLOW_ALPHA * glow_opacity_);
     painter.setBrush(glow);
     painter.drawEllipse(QPointF(0, 0), radius, radius);
 

@@ -19,9 +19,11 @@ KitPlatform::VibrationSwitch vibration_of(SettingsStore *settings)
 } // namespace
 
 MainWindow::MainWindow(AppServices &services, QWidget *parent)
-    : QWidget(parent), services_(services),
+    : QWidget(parent),
+      services_(services),
       kit_platform_(services.system(), services.clock(), vibration_of(&services.settings())),
-      frame_(new SafeAreaFrame(this)), layers_(new LayerHost(this))
+      frame_(new SafeAreaFrame(this)),
+      layers_(new LayerHost(this))
 {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(Config::APP_NAME);

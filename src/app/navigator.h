@@ -16,7 +16,7 @@ class Navigator : public QObject {
 public:
     // The platform codes a failed switch reports ("код %d").
     static constexpr int OK = 0;
-    static constexpr int ERR_CANT_OPEN = 19;   // no screen under that path
+    static constexpr int ERR_CANT_OPEN = 19; // no screen under that path
     static constexpr int ERR_CANT_CREATE = 20; // its factory built nothing
 
     Navigator(AppServices &services, MainWindow &window, ScreenRegistry registry, QObject *parent = nullptr);

@@ -71,8 +71,7 @@ LoginScreen::LoginScreen(ScreenContext &context, QWidget *parent)
     _update_health_ui();
     api_->start_health_monitor();
     if (!maintenance_notice_) {
-        maintenance_notice_ = LoginMaintenanceNotice::attach(this, context.window.layers(),
-                                                             context.services.clock());
+        maintenance_notice_ = LoginMaintenanceNotice::attach(this, context.window.layers(), context.services.clock());
         if (maintenance_notice_)
             connect(maintenance_notice_, &LoginMaintenanceNotice::retry_requested, this,
                     [this] { _check_server(true); });
@@ -106,9 +105,8 @@ void LoginScreen::_wire()
     connect(v.qr_button, &QPushButton::clicked, this, [this] { _submit_qr(); });
     connect(v.scan_button, &QPushButton::clicked, this, [this] { _open_scanner(); });
     connect(v.guest_button, &QPushButton::clicked, this, [this] { _enter_as_guest(); });
-    connect(v.server_toggle, &QPushButton::clicked, this, [this] {
-        view_->server_card->setVisible(view_->server_card->isHidden());
-    });
+    connect(v.server_toggle, &QPushButton::clicked, this,
+            [this] { view_->server_card->setVisible(view_->server_card->isHidden()); });
     connect(v.connect_button, &QPushButton::clicked, this, [this] { _on_connect_pressed(); });
     connect(v.preset_choice, &QComboBox::activated, this, [this](int index) { _on_preset_pressed(index); });
 
@@ -528,10 +526,9 @@ void LoginScreen::_set_busy(bool on, const QString &message)
 {
     busy_ = on;
     LoginView &v = *view_;
-    QPushButton *const buttons[] = {v.login_button,  v.totp_confirm,       v.totp_recovery_toggle,
-                                    v.totp_cancel,   v.otp_button,         v.qr_button,
-                                    v.scan_button,   v.mode_buttons[0],    v.mode_buttons[1],
-                                    v.mode_buttons[2]};
+    QPushButton *const buttons[] = {v.login_button,    v.totp_confirm,   v.totp_recovery_toggle, v.totp_cancel,
+                                    v.otp_button,      v.qr_button,      v.scan_button,          v.mode_buttons[0],
+                                    v.mode_buttons[1], v.mode_buttons[2]};
     if (on) {
         // A focused button that is disabled hands its focus to the next control, "Продолжить как
         // гость" among them, where a Space would enter as a guest: the screen holds it instead.

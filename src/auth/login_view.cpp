@@ -41,7 +41,10 @@ QLabel *wrapped(QLabel *label)
     return label;
 }
 
-QLabel *muted(const QString &text) { return wrapped(UIKit::muted(text)); }
+QLabel *muted(const QString &text)
+{
+    return wrapped(UIKit::muted(text));
+}
 
 QLabel *heading(const QString &text, const QColor &color = UIKit::TEXT)
 {
@@ -185,8 +188,8 @@ LoginView::LoginView(QWidget *root, const QString &app_title, const QStringList 
     QVBoxLayout *ql = nullptr;
     qr_card = named(card(&ql), "QrCard");
     ql->addWidget(heading(QStringLiteral("Вход по QR-коду")));
-    ql->addWidget(muted(QStringLiteral(
-        "Отсканируйте QR-код или введите код из него вручную. Код одноразовый и живёт 10 минут.")));
+    ql->addWidget(muted(
+        QStringLiteral("Отсканируйте QR-код или введите код из него вручную. Код одноразовый и живёт 10 минут.")));
     qr_edit = named(UIKit::line_edit(QStringLiteral("Код из QR-кода")), "QrCodeEdit");
     qr_button = named(UIKit::button(QStringLiteral("Войти по QR-коду"), true), "QrLoginButton");
     scan_button = named(UIKit::button(QStringLiteral("Сканировать камерой")), "QrScanButton");
@@ -203,7 +206,8 @@ LoginView::LoginView(QWidget *root, const QString &app_title, const QStringList 
     QVBoxLayout *sl = nullptr;
     server_card = named(card(&sl), "ServerCard");
     sl->addWidget(named(heading(QStringLiteral("Свой адрес")), "ServerHeading"));
-    sl->addWidget(named(muted(QStringLiteral("Wi-Fi: введите IP компьютера (например 192.168.1.10:8000)")), "ServerHint"));
+    sl->addWidget(
+        named(muted(QStringLiteral("Wi-Fi: введите IP компьютера (например 192.168.1.10:8000)")), "ServerHint"));
     preset_choice = named(UIKit::option_button(preset_titles), "ServerPresetChoice");
     preset_choice->installEventFilter(new WheelPassesClosedCombo(preset_choice));
     sl->addWidget(preset_choice);
@@ -211,10 +215,11 @@ LoginView::LoginView(QWidget *root, const QString &app_title, const QStringList 
     address_edit->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase);
     connect_button = named(UIKit::button(QStringLiteral("Подключиться"), true), "ConnectButton");
     current_address = named(muted(QString()), "CurrentAddress");
-    first_run_hint = named(wrapped(UIKit::label(QStringLiteral("Первый запуск: адрес 127.0.0.1 работает, только если порт сервера "
-                                                "проброшен с компьютера. В Wi-Fi сети введите IP компьютера и "
-                                                "нажмите «Подключиться»."))),
-                           "FirstRunHint");
+    first_run_hint =
+        named(wrapped(UIKit::label(QStringLiteral("Первый запуск: адрес 127.0.0.1 работает, только если порт сервера "
+                                                  "проброшен с компьютера. В Wi-Fi сети введите IP компьютера и "
+                                                  "нажмите «Подключиться»."))),
+              "FirstRunHint");
     first_run_hint->setFont(UIKit::font(UIKit::CAPTION_FONT_SIZE));
     set_text_color(first_run_hint, UIKit::ACCENT_INFO);
     sl->addWidget(address_edit);
@@ -231,7 +236,8 @@ LoginView::LoginView(QWidget *root, const QString &app_title, const QStringList 
     QVBoxLayout *fl = nullptr;
     offline_card = named(card(&fl, offline_style), "OfflineCard");
     fl->setSpacing(UIKit::px(6));
-    fl->addWidget(named(heading(QStringLiteral("Сервер не отвечает. Как подключиться:"), UIKit::DANGER), "OfflineHeading"));
+    fl->addWidget(
+        named(heading(QStringLiteral("Сервер не отвечает. Как подключиться:"), UIKit::DANGER), "OfflineHeading"));
     fl->addWidget(muted(QStringLiteral("• Проверьте, что телефон и компьютер в одной сети Wi-Fi.")));
     fl->addWidget(muted(QStringLiteral("• Адрес компьютера можно ввести в «Настройки подключения».")));
     fl->addWidget(muted(QStringLiteral("• Войти гостем можно и без сервера — билеты ПДД работают офлайн.")));

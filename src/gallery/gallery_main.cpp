@@ -173,16 +173,17 @@ QWidget *build_page(const QString &mode, AdsService &ads)
 
     add(page, UIKit::title(QStringLiteral("Галерея набора — %1").arg(mode == UIKit::MODE_DARK ? "тёмная" : "светлая")));
     add(page, UIKit::section(QStringLiteral("Тексты"), QStringLiteral("label, title, muted, section")));
-    QLabel *body = UIKit::label(QStringLiteral("Обычный текст: съешь же ещё этих мягких французских булок, да выпей чаю"));
+    QLabel *body =
+        UIKit::label(QStringLiteral("Обычный текст: съешь же ещё этих мягких французских булок, да выпей чаю"));
     body->setWordWrap(true);
     add(page, body);
     add(page, UIKit::muted(QStringLiteral("Подпись серым, 14 px")));
     QLabel *plain = UIKit::label(UIKit::text_of(QJsonValue(QStringLiteral("<b>не жирный</b> — текст сервера"))));
     add(page, plain);
-    add(page, UIKit::muted(QStringLiteral("text_of: null → «%1», 0 → «%2», «<null>» → «%3»")
-                               .arg(UIKit::text_of(QJsonValue(), QStringLiteral("нет")),
-                                    UIKit::text_of(QJsonValue(0)),
-                                    UIKit::text_of(QJsonValue(QStringLiteral("<null>")), QStringLiteral("—")))));
+    add(page,
+        UIKit::muted(QStringLiteral("text_of: null → «%1», 0 → «%2», «<null>» → «%3»")
+                         .arg(UIKit::text_of(QJsonValue(), QStringLiteral("нет")), UIKit::text_of(QJsonValue(0)),
+                              UIKit::text_of(QJsonValue(QStringLiteral("<null>")), QStringLiteral("—")))));
 
     add(page, UIKit::section(QStringLiteral("Кнопки")));
     KitButton *pressed = UIKit::button(QStringLiteral("Нажата"));
@@ -197,10 +198,13 @@ QWidget *build_page(const QString &mode, AdsService &ads)
     add(page, row({UIKit::button(QStringLiteral("Войти"), true), primary_pressed, primary_disabled}));
     KitButton *icon_disabled = UIKit::icon_button(QStringLiteral("✎"), QStringLiteral("Изменить"));
     icon_disabled->setEnabled(false);
-    add(page, row({UIKit::icon_button(QStringLiteral("☰"), QStringLiteral("Меню")), UIKit::refresh_button(), icon_disabled,
-                   UIKit::link_button(QStringLiteral("Ссылка на сайт"))}));
+    add(page,
+        row({UIKit::icon_button(QStringLiteral("☰"), QStringLiteral("Меню")), UIKit::refresh_button(), icon_disabled,
+             UIKit::link_button(QStringLiteral("Ссылка на сайт"))}));
 
-    add(page, UIKit::section(QStringLiteral("Поля ввода"), QStringLiteral("обычное, заполненное, пароль, только чтение, ошибка")));
+    add(page,
+        UIKit::section(QStringLiteral("Поля ввода"),
+                       QStringLiteral("обычное, заполненное, пароль, только чтение, ошибка")));
     add(page, UIKit::line_edit(QStringLiteral("Логин")));
     KitLineEdit *filled = UIKit::line_edit();
     filled->setText(QStringLiteral("Иванов Пётр"));
@@ -224,7 +228,8 @@ QWidget *build_page(const QString &mode, AdsService &ads)
     UIKit::invalid(check_wrong);
     KitCheckBox *check_disabled = UIKit::check_box(QStringLiteral("Недоступно"), true);
     check_disabled->setEnabled(false);
-    add(page, row({UIKit::check_box(QStringLiteral("Выключен")), UIKit::check_box(QStringLiteral("Включён"), true)}, 16));
+    add(page,
+        row({UIKit::check_box(QStringLiteral("Выключен")), UIKit::check_box(QStringLiteral("Включён"), true)}, 16));
     add(page, row({check_wrong, check_disabled}, 16));
     add(page, UIKit::switch_button(QStringLiteral("Вибрация")));
     add(page, UIKit::switch_button(QStringLiteral("Уведомления"), true));
@@ -245,8 +250,11 @@ QWidget *build_page(const QString &mode, AdsService &ads)
     add(page, UIKit::skeleton_list(2, 48));
 
     add(page, UIKit::section(QStringLiteral("Метки, пузыри, плитки")));
-    add(page, row({UIKit::chip(QStringLiteral("Оплачено"), UIKit::SUCCESS), UIKit::chip(QStringLiteral("Отменено"), UIKit::DANGER),
-                   UIKit::chip(QStringLiteral("Ожидает"), UIKit::WARNING), UIKit::info_chip(QStringLiteral("Теория"))}, 6));
+    add(page,
+        row({UIKit::chip(QStringLiteral("Оплачено"), UIKit::SUCCESS),
+             UIKit::chip(QStringLiteral("Отменено"), UIKit::DANGER),
+             UIKit::chip(QStringLiteral("Ожидает"), UIKit::WARNING), UIKit::info_chip(QStringLiteral("Теория"))},
+            6));
     KitPanel *theirs = UIKit::bubble(false);
     theirs->column()->addWidget(UIKit::label(QStringLiteral("Здравствуйте! Занятие в 10:00?")));
     KitPanel *mine = UIKit::bubble(true);
@@ -256,9 +264,10 @@ QWidget *build_page(const QString &mode, AdsService &ads)
     UIKit::box_layout(mine_row)->addStretch(1);
     UIKit::box_layout(mine_row)->addWidget(mine);
     add(page, mine_row);
-    add(page, row({tile(QStringLiteral("Главная"), UIKit::tile_style()), tile(QStringLiteral("Чат"), UIKit::tile_style(true)),
-                   tile(QStringLiteral("Выход"), UIKit::tile_style_danger()),
-                   tile(QStringLiteral("Выход"), UIKit::tile_style_danger(true))}));
+    add(page,
+        row({tile(QStringLiteral("Главная"), UIKit::tile_style()), tile(QStringLiteral("Чат"), UIKit::tile_style(true)),
+             tile(QStringLiteral("Выход"), UIKit::tile_style_danger()),
+             tile(QStringLiteral("Выход"), UIKit::tile_style_danger(true))}));
 
     add(page, UIKit::section(QStringLiteral("Карточка и разделитель")));
     KitPanel *card = UIKit::card();
@@ -283,8 +292,9 @@ QWidget *build_page(const QString &mode, AdsService &ads)
     add(page, row({KitToolTip::box(QStringLiteral("Подробнее о сервере"), UIKit::theme())}));
 
     add(page, UIKit::section(QStringLiteral("Пустое состояние")));
-    add(page, UIKit::empty_state(QStringLiteral("✉"), QStringLiteral("Сообщений пока нет"),
-                                 QStringLiteral("Напишите инструктору — он ответит здесь")));
+    add(page,
+        UIKit::empty_state(QStringLiteral("✉"), QStringLiteral("Сообщений пока нет"),
+                           QStringLiteral("Напишите инструктору — он ответит здесь")));
     add(page, UIKit::empty_state(QStringLiteral("!"), QStringLiteral("Нет связи с сервером"), {}, UIKit::DANGER));
 
     add(page, UIKit::section(QStringLiteral("Потяните, чтобы обновить")));
@@ -300,10 +310,13 @@ QWidget *build_page(const QString &mode, AdsService &ads)
     pull->update_pull(90);
     add(page, scroll);
 
-    add(page, UIKit::section(QStringLiteral("Индикатор сервера"), QStringLiteral("не проверен, проверка, онлайн, нет связи, полная подпись")));
+    add(page,
+        UIKit::section(QStringLiteral("Индикатор сервера"),
+                       QStringLiteral("не проверен, проверка, онлайн, нет связи, полная подпись")));
     add(page, indicator_rows());
 
-    add(page, UIKit::section(QStringLiteral("Поддержать авторов"), QStringLiteral("обычная, подготовка, загрузка, спасибо")));
+    add(page,
+        UIKit::section(QStringLiteral("Поддержать авторов"), QStringLiteral("обычная, подготовка, загрузка, спасибо")));
     add(page, ads_buttons(ads));
 
     add(page, UIKit::section(QStringLiteral("Диалог")));

@@ -85,8 +85,8 @@ std::unique_ptr<QWidget> phone()
     palette.setColor(QPalette::Window, UIKit::BG);
     screen->setPalette(palette);
     UIKit::apply_theme(screen);
-    QWidget *margins = SafeArea::margin_container(
-        QMargins(UIKit::px(16), UIKit::px(200), UIKit::px(16), UIKit::px(24)));
+    QWidget *margins =
+        SafeArea::margin_container(QMargins(UIKit::px(16), UIKit::px(200), UIKit::px(16), UIKit::px(24)));
     margins->setParent(screen);
     margins->setGeometry(screen->rect());
     QLayout *column = margins->layout();
@@ -165,12 +165,12 @@ bool write_maintenance_pages(const QString &folder)
         for (const QString &mode : {UIKit::MODE_DARK, UIKit::MODE_LIGHT}) {
             UIKit::set_theme_mode(mode);
             for (const Moment &moment : kMoments) {
-                const QString suffix = QStringLiteral("%1-%2-%3.png")
-                                           .arg(QString::fromLatin1(moment.name), mode, scale_name);
+                const QString suffix =
+                    QStringLiteral("%1-%2-%3.png").arg(QString::fromLatin1(moment.name), mode, scale_name);
                 ok = save(notice_picture(moment), folder, QStringLiteral("maintenance-notice-") + suffix) && ok;
                 ok = save(overlay_picture(moment, moment.moscow == QTime(23, 30)), folder,
-                          QStringLiteral("maintenance-overlay-") + suffix)
-                     && ok;
+                          QStringLiteral("maintenance-overlay-") + suffix) &&
+                    ok;
             }
         }
         ok = save(banner_picture(), folder, QStringLiteral("maintenance-banner-%1.png").arg(scale_name)) && ok;

@@ -116,8 +116,8 @@ void ApplicationForm::_show_success(const ApplicationFormRules::Accepted &accept
 {
     QWidget *page = _new_page();
     const bool guest = context_.guest && context_.guest();
-    const ApplicationFormView::SuccessPage made = ApplicationFormView::add_success(
-        page, accepted.id, ApplicationFormRules::status_title(accepted.status), guest);
+    const ApplicationFormView::SuccessPage made =
+        ApplicationFormView::add_success(page, accepted.id, ApplicationFormRules::status_title(accepted.status), guest);
     connect(made.again, &QPushButton::clicked, this, &ApplicationForm::_show_form);
     connect(made.done, &QPushButton::clicked, this, &ApplicationForm::_close);
 }

@@ -96,8 +96,8 @@ Accepted read_reply(const QJsonValue &data)
     Accepted accepted;
     accepted.id = json_text(reply.value(QStringLiteral("id")), JsonText::DISPLAY);
     const QJsonValue status = reply.value(QStringLiteral("status"));
-    accepted.status = status.isUndefined() || status.isNull() ? QStringLiteral("new")
-                                                              : json_text(status, JsonText::DISPLAY);
+    accepted.status =
+        status.isUndefined() || status.isNull() ? QStringLiteral("new") : json_text(status, JsonText::DISPLAY);
     return accepted;
 }
 

@@ -99,13 +99,13 @@ FormPage add_form(QWidget *page, bool guest, bool bound, const QString &bound_sc
     body->setAutoFillBackground(false);
     QBoxLayout *column = UIKit::box_layout(body);
 
-    column->addWidget(wrapped(UIKit::muted(
-        QStringLiteral("Заполните заявку — администратор автошколы свяжется с вами по телефону."), 14)));
+    column->addWidget(wrapped(
+        UIKit::muted(QStringLiteral("Заполните заявку — администратор автошколы свяжется с вами по телефону."), 14)));
     if (guest) {
-        column->addWidget(named(UIKit::empty_state(QStringLiteral("i"), QStringLiteral("Вы не авторизованы"),
-                                                   QStringLiteral("Заявка уйдёт без привязки к аккаунту — это нормально"),
-                                                   UIKit::WARNING),
-                                "FormGuestNotice"));
+        column->addWidget(named(
+            UIKit::empty_state(QStringLiteral("i"), QStringLiteral("Вы не авторизованы"),
+                               QStringLiteral("Заявка уйдёт без привязки к аккаунту — это нормально"), UIKit::WARNING),
+            "FormGuestNotice"));
     }
 
     column->addWidget(UIKit::section(kSchoolCaption));
@@ -139,8 +139,8 @@ FormPage add_form(QWidget *page, bool guest, bool bound, const QString &bound_sc
     made.category = named(UIKit::option_button(ApplicationFormRules::CATEGORIES()), "FormCategoryOption");
     made.category->setMinimumHeight(UIKit::px(44));
     add_field(column, QStringLiteral("Категория*"), made.category);
-    made.comment = named(UIKit::text_area(QStringLiteral("Удобное время звонка, вопросы по обучению…")),
-                         "FormCommentEdit");
+    made.comment =
+        named(UIKit::text_area(QStringLiteral("Удобное время звонка, вопросы по обучению…")), "FormCommentEdit");
     made.comment->setMinimumHeight(UIKit::px(96));
     made.comment->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     add_field(column, QStringLiteral("Комментарий"), made.comment);
@@ -178,7 +178,7 @@ SuccessPage add_success(QWidget *page, const QString &application_id, const QStr
     SuccessPage made;
     QBoxLayout *column = UIKit::box_layout(page);
     const QString text = application_id.isEmpty() ? QStringLiteral("Заявка отправлена")
-                                                   : QStringLiteral("Заявка №%1 отправлена").arg(application_id);
+                                                  : QStringLiteral("Заявка №%1 отправлена").arg(application_id);
     QWidget *done = named(UIKit::empty_state(QStringLiteral("✓"), text, {}, UIKit::SUCCESS), "FormSuccessState");
     column->addWidget(done);
     UIKit::animate_in(done);

@@ -20,8 +20,8 @@ namespace ApplicationFormView {
 KitButton *add_header(QWidget *page);
 
 struct FormPage {
-    QScrollArea *scroll = nullptr;        // holds everything below the header
-    QLabel *school_line = nullptr;        // when bound to a school
+    QScrollArea *scroll = nullptr; // holds everything below the header
+    QLabel *school_line = nullptr; // when bound to a school
     KitOptionButton *school_option = nullptr; // when choosing one
     KitSpinner *school_spinner = nullptr;
     KitLineEdit *name = nullptr;

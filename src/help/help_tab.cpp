@@ -53,8 +53,7 @@ void HelpTab::register_screen(ScreenRegistry &registry)
         MainWindow *window = &screen.window;
         ToastSink *toasts = &screen.toasts;
         Session *session = &services.session();
-        HelpContext context{services.api(), services.system(), services.clock(),
-                            [session] { return session->user(); },
+        HelpContext context{services.api(), services.system(), services.clock(), [session] { return session->user(); },
                             [&services, navigator, window, toasts]() -> ApplicationForm * {
                                 ScreenContext inner{services, *navigator, *window, *toasts};
                                 QWidget *made = navigator->registry().create(ApplicationForm::LAYOUT, inner);

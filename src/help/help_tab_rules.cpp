@@ -90,8 +90,8 @@ void TapTracker::press(const QString &key, QPointF position, qint64 now_ms)
 
 bool TapTracker::release(const QString &key, QPointF position, qint64 now_ms)
 {
-    const bool tap = !key_.isNull() && key_ == key && QLineF(position_, position).length() <= MAX_DISTANCE
-                     && now_ms - pressed_ms_ <= MAX_MS;
+    const bool tap = !key_.isNull() && key_ == key && QLineF(position_, position).length() <= MAX_DISTANCE &&
+        now_ms - pressed_ms_ <= MAX_MS;
     key_ = QString();
     return tap;
 }

@@ -11,9 +11,9 @@ inline const QString TITLE = QStringLiteral("Введите PIN");
 inline const QString SUBTITLE = QStringLiteral("Код защищает приложение на этом устройстве");
 inline const QString UNLOCK = QStringLiteral("Разблокировать");
 inline const QString FORGOT = QStringLiteral("Забыли PIN?");
-inline const QString FORGOT_TEXT = QStringLiteral(
-    "Выйти из аккаунта? PIN будет отключён, войти понадобится заново по логину и паролю, а новый PIN "
-    "можно задать в «Настройках».");
+inline const QString FORGOT_TEXT =
+    QStringLiteral("Выйти из аккаунта? PIN будет отключён, войти понадобится заново по логину и паролю, а новый PIN "
+                   "можно задать в «Настройках».");
 inline const QString FORGOT_CONFIRM = QStringLiteral("Выйти");
 inline const QString FORGOT_CANCEL = QStringLiteral("Отмена");
 inline const QString PIN_ERROR_WRONG = QStringLiteral("Неверный PIN");
@@ -22,8 +22,8 @@ inline const QString SCREEN_MISSING = QStringLiteral("Экран недосту�
 inline const QString SWITCH_FAILED = QStringLiteral("Не удалось открыть приложение (код %1)");
 inline const QString SIGNING_OUT = QStringLiteral("Выходим из аккаунта…");
 // Nobody can tell whether the PIN is off, so the lock stays and only the sign-out leads on.
-inline const QString SETTINGS_UNREADABLE = QStringLiteral(
-    "Не удалось прочитать настройки приложения. Чтобы продолжить, выйдите из аккаунта: «Забыли PIN?»");
+inline const QString SETTINGS_UNREADABLE =
+    QStringLiteral("Не удалось прочитать настройки приложения. Чтобы продолжить, выйдите из аккаунта: «Забыли PIN?»");
 
 // Guesses allowed before the first wait; then each wait doubles up to the ceiling.
 constexpr int FREE_ATTEMPTS = 5;

@@ -57,8 +57,7 @@ LockScreen::LockScreen(LockContext context, QWidget *parent) : QWidget(parent), 
         view_->set_status(LockRules::SETTINGS_UNREADABLE);
     } else {
         failures_ = context_.settings->pin_failures();
-        const qint64 left =
-            LockRules::remaining_ms(failures_, context_.settings->pin_failed_at_ms(), _wall_ms());
+        const qint64 left = LockRules::remaining_ms(failures_, context_.settings->pin_failed_at_ms(), _wall_ms());
         if (left > 0)
             _start_wait(left);
     }

@@ -34,8 +34,7 @@ MainShell::MainShell(ShellContext context, QWidget *parent) : QWidget(parent), c
     setFocusPolicy(Qt::StrongFocus);
     action_handlers_.insert(EXIT_TAB_KEY, [this] { _confirm_logout(); });
     // Queued, so that the first check at start-up finds the shell on its window.
-    connect(this, &MainShell::maintenance_check_wanted, this, &MainShell::_check_maintenance,
-            Qt::QueuedConnection);
+    connect(this, &MainShell::maintenance_check_wanted, this, &MainShell::_check_maintenance, Qt::QueuedConnection);
     _start();
 }
 

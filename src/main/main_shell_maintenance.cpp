@@ -222,8 +222,8 @@ void MainShell::_on_maintenance_back()
 void MainShell::_release_maintenance_layers()
 {
     // The layers live on the window, which outlives the shell.
-    for (Layer *layer : std::initializer_list<Layer *>{maintenance_overlay_, maintenance_banner_,
-                                                       maintenance_schedule_}) {
+    for (Layer *layer :
+         std::initializer_list<Layer *>{maintenance_overlay_, maintenance_banner_, maintenance_schedule_}) {
         if (!layer)
             continue;
         layer->disconnect(this);

@@ -69,8 +69,7 @@ QWidget *MainShell::_create_page(const QString &key, bool *failed)
     if (page)
         return page;
     *failed = true;
-    return MainShellView::placeholder_page(
-        QStringLiteral("Модуль «%1» недоступен").arg(TabKeys::title_of(key)));
+    return MainShellView::placeholder_page(QStringLiteral("Модуль «%1» недоступен").arg(TabKeys::title_of(key)));
 }
 
 int MainShell::_tab_index_of(const QString &key) const

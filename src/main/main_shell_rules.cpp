@@ -20,9 +20,9 @@ QString role_caption(const QJsonObject &user)
         caption = QStringLiteral("Ученик");
     } else if (role == QLatin1String("teacher")) {
         const QString kind = user.value(QStringLiteral("teacherKind")).toString();
-        caption = kind == QLatin1String("theory")       ? QStringLiteral("Преподаватель теории")
-                  : kind == QLatin1String("instructor") ? QStringLiteral("Инструктор")
-                                                        : QStringLiteral("Преподаватель");
+        caption = kind == QLatin1String("theory") ? QStringLiteral("Преподаватель теории")
+            : kind == QLatin1String("instructor") ? QStringLiteral("Инструктор")
+                                                  : QStringLiteral("Преподаватель");
     } else if (role == QLatin1String("admin")) {
         caption = QStringLiteral("Администратор");
     } else if (role == QLatin1String("superadmin")) {
@@ -141,8 +141,7 @@ QString update_link_to_open(const QString &link, const QString &default_url)
 {
     const QUrl url(link.trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        && !url.host().isEmpty())
+    if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty())
         return url.toString();
     return default_url;
 }

@@ -97,8 +97,7 @@ QWidget *make_shell(ScreenContext &screen)
     adapters->session = std::make_unique<SessionShellLink>(services.session());
     adapters->push_status = std::make_unique<NotifierPushStatus>(services.notifier());
     ShellChatEvents *chat_events = adapters->chat_events.get();
-    QObject::connect(&services.chat(), &ChatClient::message_received, chat_events,
-                     &ShellChatEvents::message_received);
+    QObject::connect(&services.chat(), &ChatClient::message_received, chat_events, &ShellChatEvents::message_received);
     QObject::connect(&services.chat(), &ChatClient::read_received, chat_events, &ShellChatEvents::read_received);
     // Toasts hang on the window's layers, which outlive the shell.
     ToastSink *toasts = &screen.toasts;

@@ -24,10 +24,7 @@ public:
     using QWidget::QWidget;
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(rect(), UIKit::BG);
-    }
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), UIKit::BG); }
 };
 
 QLabel *text_label(const QString &text, int size, const QColor &color, QWidget *parent)
@@ -61,8 +58,8 @@ QVBoxLayout *bare_column(QWidget *widget, int spacing)
 
 // A name over a muted caption, both empty until the shell sets the status texts; the labels are
 // named after prefix ("<prefix>Name", "<prefix>Caption").
-QWidget *name_block(QWidget *parent, const QString &name, const QString &prefix, int name_size,
-                    QLabel **name_label, QLabel **caption_label)
+QWidget *name_block(QWidget *parent, const QString &name, const QString &prefix, int name_size, QLabel **name_label,
+                    QLabel **caption_label)
 {
     auto *block = new QWidget(parent);
     block->setObjectName(name);
@@ -113,8 +110,8 @@ void MainShellView::_build_header(QVBoxLayout *into)
     back_button->setObjectName(QStringLiteral("BackButton"));
     back_button->hide();
     row->addWidget(back_button, 0, Qt::AlignVCenter);
-    header_info = name_block(header, QStringLiteral("HeaderInfo"), QStringLiteral("Header"), 16, &header_name,
-                             &header_caption);
+    header_info =
+        name_block(header, QStringLiteral("HeaderInfo"), QStringLiteral("Header"), 16, &header_name, &header_caption);
     header_info->hide();
     row->addWidget(header_info, 1, Qt::AlignVCenter);
     panel->column()->addLayout(row);
@@ -134,9 +131,8 @@ void MainShellView::_build_offline_banner(QVBoxLayout *into)
     offline_banner = banner;
     auto *row = new QHBoxLayout;
     row->setSpacing(UIKit::px(8));
-    row->addWidget(text_label(QStringLiteral("Нет связи с сервером — показаны сохранённые данные"), 13,
-                              UIKit::DANGER, banner),
-                   1);
+    row->addWidget(
+        text_label(QStringLiteral("Нет связи с сервером — показаны сохранённые данные"), 13, UIKit::DANGER, banner), 1);
     offline_details = UIKit::link_button(QStringLiteral("Настройки"));
     offline_details->setParent(banner);
     offline_details->setObjectName(QStringLiteral("OfflineDetailsButton"));

@@ -12,7 +12,7 @@ namespace ShellContract {
 
 struct Link {
     const char *signal; // normalised signature on the section
-    const char *slot;   // the shell's receiver
+    const char *slot; // the shell's receiver
 };
 
 // The twelve shell signals, each with the shell slot that receives it.

@@ -92,7 +92,7 @@ signals:
 // a null pointer or an empty function means "not in this build" and the shell goes on without.
 struct ShellContext {
     ShellSession *session = nullptr; // required
-    ToastSink *toasts = nullptr;     // required
+    ToastSink *toasts = nullptr; // required
     // Builds a section, the chat window or an overlay from its layout path; null when the
     // package has no such layout or it could not be built.
     std::function<QWidget *(const QString &path)> create_screen;

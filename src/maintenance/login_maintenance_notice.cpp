@@ -37,8 +37,7 @@ void set_colour(QLabel *label, const QColor &color)
 
 } // namespace
 
-LoginMaintenanceNotice::LoginMaintenanceNotice(Clock &clock, QWidget *parent)
-    : Layer(LAYER, parent), clock_(clock)
+LoginMaintenanceNotice::LoginMaintenanceNotice(Clock &clock, QWidget *parent) : Layer(LAYER, parent), clock_(clock)
 {
     setObjectName(QString::fromLatin1(NAME));
     UIKit::apply_theme(this);
@@ -120,8 +119,7 @@ bool LoginMaintenanceNotice::is_visible_now() const
 
 int LoginMaintenanceNotice::seconds_left() const
 {
-    return MaintenanceWindow::seconds_until_end(
-        MaintenanceWindow::moscow_seconds(MaintenanceWindow::now_unix(clock_)));
+    return MaintenanceWindow::seconds_until_end(MaintenanceWindow::moscow_seconds(MaintenanceWindow::now_unix(clock_)));
 }
 
 bool LoginMaintenanceNotice::card_shown() const

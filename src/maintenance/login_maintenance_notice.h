@@ -24,8 +24,8 @@ public:
     static constexpr int TICK_MS = 1000;
 
     static inline const QString TITLE_TEXT = QStringLiteral("Технические работы · 23:00–01:00");
-    static inline const QString HINT_TEXT = QStringLiteral(
-        "Сейчас сервис обновляется: вход и запись могут быть недоступны. Попробуйте войти чуть позже.");
+    static inline const QString HINT_TEXT =
+        QStringLiteral("Сейчас сервис обновляется: вход и запись могут быть недоступны. Попробуйте войти чуть позже.");
     static inline const QString COUNTDOWN_FORMAT = QStringLiteral("До конца работ: %1");
     static inline const QString RETRY_TEXT = QStringLiteral("Повторить");
 

@@ -74,8 +74,8 @@ MaintenanceBanner::MaintenanceBanner(QWidget *parent) : Layer(LAYER, parent)
     new ParentFill(root);
     auto *stack = new QVBoxLayout(root);
     stack->setContentsMargins(0, 0, 0, 0);
-    QWidget *frame = SafeArea::margin_container(
-        QMargins(UIKit::px(kSideInset), UIKit::px(kTopInset), UIKit::px(kSideInset), 0));
+    QWidget *frame =
+        SafeArea::margin_container(QMargins(UIKit::px(kSideInset), UIKit::px(kTopInset), UIKit::px(kSideInset), 0));
     frame->setObjectName(QStringLiteral("MaintenanceBannerSafeArea"));
     stack->addWidget(frame);
 

@@ -49,8 +49,7 @@ void disc(QPainter &painter, QPointF centre, double radius, const QColor &color)
 
 // --- Clock face ------------------------------------------------------------------------------
 
-MaintenanceClockFace::MaintenanceClockFace(Clock *clock, QWidget *parent)
-    : QWidget(parent), clock_(clock)
+MaintenanceClockFace::MaintenanceClockFace(Clock *clock, QWidget *parent) : QWidget(parent), clock_(clock)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
     setAttribute(Qt::WA_NoSystemBackground, true);
@@ -120,17 +119,14 @@ void MaintenanceClockFace::paintEvent(QPaintEvent *)
     for (int i = 0; i < 12; ++i) {
         const bool quarter = i % 3 == 0;
         const QPointF d = direction(i * kTau / 12.0);
-        line(painter, c + d * (r - (quarter ? 11.0 : 7.0)), c + d * (r - 4.0), quarter ? 2.0 : 1.0,
-             TICK_COLOR);
+        line(painter, c + d * (r - (quarter ? 11.0 : 7.0)), c + d * (r - 4.0), quarter ? 2.0 : 1.0, TICK_COLOR);
     }
 
     // The hour hand turns twice a day; fractions of a second move every hand smoothly.
     const double s = seconds_;
     line(painter, c, c + direction(s / 43200.0 * kTau) * (0.48 * r), 4.0, HOUR_HAND_COLOR);
-    line(painter, c, c + direction(std::fmod(s, 3600.0) / 3600.0 * kTau) * (0.70 * r), 3.0,
-         MINUTE_HAND_COLOR);
-    line(painter, c, c + direction(std::fmod(s, 60.0) / 60.0 * kTau) * (0.84 * r), 1.5,
-         SECOND_HAND_COLOR);
+    line(painter, c, c + direction(std::fmod(s, 3600.0) / 3600.0 * kTau) * (0.70 * r), 3.0, MINUTE_HAND_COLOR);
+    line(painter, c, c + direction(std::fmod(s, 60.0) / 60.0 * kTau) * (0.84 * r), 1.5, SECOND_HAND_COLOR);
     disc(painter, c, 3.0, RIM_COLOR);
 }
 
@@ -191,8 +187,8 @@ void MaintenanceGear::paintEvent(QPaintEvent *)
         const QPointF outer = d * (0.88 * r);
         const double inner_half = spread * 0.55;
         const double outer_half = spread * 0.85;
-        painter.drawPolygon(QPolygonF{inner - t * inner_half, outer - t * outer_half,
-                                      outer + t * outer_half, inner + t * inner_half});
+        painter.drawPolygon(
+            QPolygonF{inner - t * inner_half, outer - t * outer_half, outer + t * outer_half, inner + t * inner_half});
     }
     disc(painter, QPointF(0, 0), body, color_);
     disc(painter, QPointF(0, 0), 0.4 * body, hub_color_);

@@ -72,15 +72,13 @@ struct MotionPose {
 
 MotionPose pose_at(double elapsed)
 {
-    const double big = std::fmod(elapsed, MaintenanceOverlay::BIG_TURN_SECONDS)
-                       / MaintenanceOverlay::BIG_TURN_SECONDS;
-    const double small = std::fmod(elapsed, MaintenanceOverlay::SMALL_TURN_SECONDS)
-                         / MaintenanceOverlay::SMALL_TURN_SECONDS;
+    const double big = std::fmod(elapsed, MaintenanceOverlay::BIG_TURN_SECONDS) / MaintenanceOverlay::BIG_TURN_SECONDS;
+    const double small =
+        std::fmod(elapsed, MaintenanceOverlay::SMALL_TURN_SECONDS) / MaintenanceOverlay::SMALL_TURN_SECONDS;
     const double half = MaintenanceOverlay::PULSE_HALF_SECONDS;
     const double in_cycle = std::fmod(elapsed, 2.0 * half);
     const double rise = in_cycle < half ? in_cycle / half : 2.0 - in_cycle / half;
-    return {big * 360.0, -small * 360.0,
-            1.0 + (MaintenanceOverlay::PULSE_SCALE - 1.0) * ease_in_out_sine(rise)};
+    return {big * 360.0, -small * 360.0, 1.0 + (MaintenanceOverlay::PULSE_SCALE - 1.0) * ease_in_out_sine(rise)};
 }
 
 } // namespace
@@ -279,8 +277,8 @@ bool MaintenanceOverlay::refresh()
     if (face_)
         face_->set_day_seconds(s);
     if (countdown_)
-        countdown_->setText(COUNTDOWN_PREFIX
-                            + MaintenanceWindow::format_countdown(MaintenanceWindow::seconds_until_end(s)));
+        countdown_->setText(COUNTDOWN_PREFIX +
+                            MaintenanceWindow::format_countdown(MaintenanceWindow::seconds_until_end(s)));
     if (!open && !end_notified_) {
         end_notified_ = true;
         emit window_ended();

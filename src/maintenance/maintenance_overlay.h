@@ -50,8 +50,7 @@ public:
     static constexpr const char *ROOT_NAME = "MaintenanceRoot";
 
     static inline const QString TITLE_TEXT = QStringLiteral("Технические работы");
-    static inline const QString SUBTITLE_TEXT =
-        QStringLiteral("С 23:00 до 01:00 по Москве мы обновляем сервис");
+    static inline const QString SUBTITLE_TEXT = QStringLiteral("С 23:00 до 01:00 по Москве мы обновляем сервис");
     static inline const QString COUNTDOWN_PREFIX = QStringLiteral("До открытия в 01:00 · ");
     static inline const QString PLAN_BUTTON_TEXT = QStringLiteral("Показать план занятий");
     static inline const QString LOGIN_BUTTON_TEXT = QStringLiteral("Войти");

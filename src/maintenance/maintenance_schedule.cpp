@@ -95,8 +95,13 @@ QString digits_of(const QString &date)
 } // namespace
 
 MaintenanceSchedule::MaintenanceSchedule(Context context, QWidget *parent)
-    : Layer(LAYER, parent), clock_(context.clock), api_(context.api), signed_in_(std::move(context.signed_in)),
-      user_(std::move(context.user)), role_of_(std::move(context.role)), make_cache_(std::move(context.slot_cache))
+    : Layer(LAYER, parent),
+      clock_(context.clock),
+      api_(context.api),
+      signed_in_(std::move(context.signed_in)),
+      user_(std::move(context.user)),
+      role_of_(std::move(context.role)),
+      make_cache_(std::move(context.slot_cache))
 {
     setObjectName(QString::fromLatin1(NAME));
     set_input(Input::Block);
@@ -341,8 +346,7 @@ void MaintenanceSchedule::show_guest()
     auto *card = new KitPanel(row_style());
     card->setObjectName(QStringLiteral("MaintenanceScheduleGuest"));
     card->column()->setSpacing(UIKit::px(10));
-    card->column()->addWidget(
-        text_label(GUEST_TEXT, 15, TEXT_COLOR, "MaintenanceScheduleGuestText", Qt::AlignCenter));
+    card->column()->addWidget(text_label(GUEST_TEXT, 15, TEXT_COLOR, "MaintenanceScheduleGuestText", Qt::AlignCenter));
     card->column()->addWidget(
         text_label(GUEST_HINT_TEXT, 12, MUTED_COLOR, "MaintenanceScheduleGuestHint", Qt::AlignCenter));
     KitButton *login = MaintenanceLook::button(LOGIN_TEXT, 15, 48);
@@ -363,8 +367,7 @@ void MaintenanceSchedule::render()
     const QDate day = clock_.local_now().date();
     const QString first = Rules::day_text(day, 0);
     const QString tomorrow = Rules::day_text(day, 1);
-    const QList<QJsonObject> lessons =
-        Rules::visible_lessons(held_, first, Rules::day_text(day, DAYS_AHEAD), viewer());
+    const QList<QJsonObject> lessons = Rules::visible_lessons(held_, first, Rules::day_text(day, DAYS_AHEAD), viewer());
     if (lessons.isEmpty()) {
         auto *card = new KitPanel(row_style());
         card->setObjectName(QStringLiteral("MaintenanceScheduleEmpty"));
@@ -481,6 +484,6 @@ QStringList MaintenanceSchedule::button_texts() const
 int MaintenanceSchedule::visible_lessons_count() const
 {
     const QDate day = clock_.local_now().date();
-    return int(Rules::visible_lessons(held_, Rules::day_text(day, 0), Rules::day_text(day, DAYS_AHEAD), viewer())
-                   .size());
+    return int(
+        Rules::visible_lessons(held_, Rules::day_text(day, 0), Rules::day_text(day, DAYS_AHEAD), viewer()).size());
 }

@@ -60,8 +60,8 @@ public:
     static inline const QColor ON_ACCENT_COLOR{0x0C, 0x0C, 0x0E};
 
     // Replaces the server: called with the method, the path, the query and an empty body.
-    using ApiHook = std::function<QCoro::Task<ApiOutcome>(QString method, QString path, ApiQuery query,
-                                                          QJsonValue body)>;
+    using ApiHook =
+        std::function<QCoro::Task<ApiOutcome>(QString method, QString path, ApiQuery query, QJsonValue body)>;
     struct Context {
         // Today's local date.
         Clock &clock;

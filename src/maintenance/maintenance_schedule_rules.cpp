@@ -13,14 +13,12 @@ const QString SLOTS_PATH = QStringLiteral("/slots");
 const QStringList OCCUPIED_STATUSES = {QStringLiteral("booked"), QStringLiteral("cancel_requested"),
                                        QStringLiteral("completed")};
 const QString STUDENT_ROLE = QStringLiteral("student");
-const QStringList MONTHS_GEN = {
-    QStringLiteral("января"), QStringLiteral("февраля"), QStringLiteral("марта"),
-    QStringLiteral("апреля"), QStringLiteral("мая"),     QStringLiteral("июня"),
-    QStringLiteral("июля"),   QStringLiteral("августа"), QStringLiteral("сентября"),
-    QStringLiteral("октября"), QStringLiteral("ноября"), QStringLiteral("декабря")};
-const QStringList WEEKDAYS = {QStringLiteral("воскресенье"), QStringLiteral("понедельник"),
-                              QStringLiteral("вторник"),     QStringLiteral("среда"),
-                              QStringLiteral("четверг"),     QStringLiteral("пятница"),
+const QStringList MONTHS_GEN = {QStringLiteral("января"),  QStringLiteral("февраля"), QStringLiteral("марта"),
+                                QStringLiteral("апреля"),  QStringLiteral("мая"),     QStringLiteral("июня"),
+                                QStringLiteral("июля"),    QStringLiteral("августа"), QStringLiteral("сентября"),
+                                QStringLiteral("октября"), QStringLiteral("ноября"),  QStringLiteral("декабря")};
+const QStringList WEEKDAYS = {QStringLiteral("воскресенье"), QStringLiteral("понедельник"), QStringLiteral("вторник"),
+                              QStringLiteral("среда"),       QStringLiteral("четверг"),     QStringLiteral("пятница"),
                               QStringLiteral("суббота")};
 
 namespace {
@@ -78,8 +76,7 @@ bool is_shown(const QJsonValue &lesson, const QString &from, const QString &to, 
     return true;
 }
 
-QList<QJsonObject> visible_lessons(const QJsonArray &held, const QString &from, const QString &to,
-                                   const Viewer &viewer)
+QList<QJsonObject> visible_lessons(const QJsonArray &held, const QString &from, const QString &to, const Viewer &viewer)
 {
     QList<QJsonObject> shown;
     for (const QJsonValue &lesson : held) {
@@ -97,8 +94,8 @@ QString date_header(const QString &date, const QString &today, const QString &to
     if (!day.isValid() || day.day() <= 0 || day.month() < 1 || day.month() > 12)
         return date;
     // Qt counts Monday as 1 and Sunday as 7.
-    const QString label = QString::number(day.day()) + QLatin1Char(' ') + MONTHS_GEN.at(day.month() - 1)
-                          + QStringLiteral(", ") + WEEKDAYS.at(day.dayOfWeek() % 7);
+    const QString label = QString::number(day.day()) + QLatin1Char(' ') + MONTHS_GEN.at(day.month() - 1) +
+        QStringLiteral(", ") + WEEKDAYS.at(day.dayOfWeek() % 7);
     if (date == today)
         return QStringLiteral("Сегодня · %1").arg(label);
     if (date == tomorrow)

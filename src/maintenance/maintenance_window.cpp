@@ -79,9 +79,7 @@ qint64 MaintenanceWindow::next_opening_unix(double unix_seconds)
 QString MaintenanceWindow::format_countdown(int total_seconds)
 {
     const int total = std::max(total_seconds, 0);
-    return QStringLiteral("%1:%2")
-        .arg(total / 60, 2, 10, QLatin1Char('0'))
-        .arg(total % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(total / 60, 2, 10, QLatin1Char('0')).arg(total % 60, 2, 10, QLatin1Char('0'));
 }
 
 QString MaintenanceWindow::clock_text(int seconds_of_day)

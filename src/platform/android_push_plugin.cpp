@@ -23,7 +23,8 @@ void deliver(Emit emit_on_plugin)
     if (!plugin)
         return;
     QMetaObject::invokeMethod(
-        plugin, [target = QPointer<AndroidPushPlugin>(plugin), emit_on_plugin] {
+        plugin,
+        [target = QPointer<AndroidPushPlugin>(plugin), emit_on_plugin] {
             if (target)
                 emit_on_plugin(*target);
         },

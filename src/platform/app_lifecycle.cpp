@@ -10,8 +10,7 @@ void AppLifecycle::watch_application()
     if (!app)
         return;
     state_ = QGuiApplication::applicationState();
-    connect(app, &QGuiApplication::applicationStateChanged, this, &AppLifecycle::notify_state,
-            Qt::UniqueConnection);
+    connect(app, &QGuiApplication::applicationStateChanged, this, &AppLifecycle::notify_state, Qt::UniqueConnection);
 }
 
 void AppLifecycle::notify_state(Qt::ApplicationState state)

@@ -65,10 +65,7 @@ QCoro::Task<> Clock::sleep(qint64 ms)
     timer->deleteLater();
 }
 
-SystemClock::SystemClock(QObject *parent)
-    : Clock(parent), origin_ms_(QDeadlineTimer::current().deadline())
-{
-}
+SystemClock::SystemClock(QObject *parent) : Clock(parent), origin_ms_(QDeadlineTimer::current().deadline()) {}
 
 qint64 SystemClock::monotonic_ms() const
 {

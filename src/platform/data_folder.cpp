@@ -19,7 +19,8 @@ QString DataFolder::file_path(const QString &name) const
     // A folder made here is the user's alone; one that was there (ZORVEL_DATA_DIR may name any)
     // keeps its permissions.
     if (!QDir(root_).exists() && QDir().mkpath(root_))
-        QFile::setPermissions(root_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                         | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+        QFile::setPermissions(root_,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                  QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
     return QDir(root_).filePath(name);
 }

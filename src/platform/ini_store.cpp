@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                              | QFileDevice::ReadUser | QFileDevice::WriteUser;
+constexpr QFileDevice::Permissions kOwnerOnly =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
 
 std::optional<QJsonValue> parse_literal(QByteArrayView text)
 {
@@ -26,8 +26,8 @@ std::optional<QJsonValue> parse_literal(QByteArrayView text)
 
 QByteArray literal_of(const QJsonValue &value)
 {
-    const QByteArray wrapped = QJsonDocument(QJsonArray{value.isUndefined() ? QJsonValue() : value})
-                                   .toJson(QJsonDocument::Compact);
+    const QByteArray wrapped =
+        QJsonDocument(QJsonArray{value.isUndefined() ? QJsonValue() : value}).toJson(QJsonDocument::Compact);
     return wrapped.sliced(1, wrapped.size() - 2);
 }
 
@@ -294,8 +294,7 @@ QFileDevice::FileError save(const QString &path, const IniFile &file)
     return write_atomically(path, [&file](QIODevice *device) { return file.write_to(device); });
 }
 
-QFileDevice::FileError write_atomically(const QString &path,
-                                        const std::function<bool(QIODevice *)> &serialize)
+QFileDevice::FileError write_atomically(const QString &path, const std::function<bool(QIODevice *)> &serialize)
 {
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))

@@ -89,10 +89,10 @@ constexpr qint64 MAX_SETTINGS_BYTES = 4 * 1024 * 1024;
 std::optional<IniFile> load(const QString &path, QList<IniFile::Unreadable> *unreadable = nullptr);
 
 enum class State {
-    Read,       // read (an empty file included)
-    Absent,     // no file at the path
+    Read, // read (an empty file included)
+    Absent, // no file at the path
     Unreadable, // a file is there but cannot be read: it must not be written over
-    TooLarge,   // larger than the reader accepts: it must not be written over either
+    TooLarge, // larger than the reader accepts: it must not be written over either
 };
 struct ReadResult {
     State state = State::Absent;
@@ -106,8 +106,7 @@ ReadResult read(const QString &path, qint64 max_bytes);
 QFileDevice::FileError save(const QString &path, const IniFile &file);
 // The transport under save(): serialize writes into the device and returns false on a failed
 // write, in which case nothing replaces the old file.
-QFileDevice::FileError write_atomically(const QString &path,
-                                        const std::function<bool(QIODevice *)> &serialize);
+QFileDevice::FileError write_atomically(const QString &path, const std::function<bool(QIODevice *)> &serialize);
 
 } // namespace IniStore
 
@@ -157,23 +156,53 @@ struct IniField {
 };
 
 namespace ini_detail {
-template <typename T> T from_json(const QJsonValue &value, const T &fallback);
-template <> inline QString from_json(const QJsonValue &v, const QString &f) { return v.isString() ? v.toString() : f; }
-template <> inline bool from_json(const QJsonValue &v, const bool &f) { return v.isBool() ? v.toBool() : f; }
-template <> inline double from_json(const QJsonValue &v, const double &f) { return v.isDouble() ? v.toDouble() : f; }
+template <typename T>
+T from_json(const QJsonValue &value, const T &fallback);
+template <>
+inline QString from_json(const QJsonValue &v, const QString &f)
+{
+    return v.isString() ? v.toString() : f;
+}
+template <>
+inline bool from_json(const QJsonValue &v, const bool &f)
+{
+    return v.isBool() ? v.toBool() : f;
+}
+template <>
+inline double from_json(const QJsonValue &v, const double &f)
+{
+    return v.isDouble() ? v.toDouble() : f;
+}
 // A number past the 64-bit range (1e300 written by hand) has no integer; casting it would be
 // undefined, so it reads as the default. Integers Qt holds exactly keep every digit.
-template <> inline qint64 from_json(const QJsonValue &v, const qint64 &f)
+template <>
+inline qint64 from_json(const QJsonValue &v, const qint64 &f)
 {
     if (!v.isDouble())
         return f;
     const double d = v.toDouble();
     return v.toInteger(d >= -0x1p63 && d < 0x1p63 ? qint64(d) : f);
 }
-template <> inline int from_json(const QJsonValue &v, const int &f) { return v.isDouble() ? v.toInt(f) : f; }
-template <> inline QJsonObject from_json(const QJsonValue &v, const QJsonObject &f) { return v.isObject() ? v.toObject() : f; }
-template <> inline QJsonArray from_json(const QJsonValue &v, const QJsonArray &f) { return v.isArray() ? v.toArray() : f; }
-template <> inline QJsonValue from_json(const QJsonValue &v, const QJsonValue &f) { return v.isUndefined() ? f : v; }
+template <>
+inline int from_json(const QJsonValue &v, const int &f)
+{
+    return v.isDouble() ? v.toInt(f) : f;
+}
+template <>
+inline QJsonObject from_json(const QJsonValue &v, const QJsonObject &f)
+{
+    return v.isObject() ? v.toObject() : f;
+}
+template <>
+inline QJsonArray from_json(const QJsonValue &v, const QJsonArray &f)
+{
+    return v.isArray() ? v.toArray() : f;
+}
+template <>
+inline QJsonValue from_json(const QJsonValue &v, const QJsonValue &f)
+{
+    return v.isUndefined() ? f : v;
+}
 } // namespace ini_detail
 
 template <typename T>

@@ -113,13 +113,12 @@ Call invoke(QObject *object, const QMetaMethod &method, const QVariantList &args
     if (return_type.id() == QMetaType::Void || !return_type.isValid()) {
         invoked = method.invoke(object, Qt::DirectConnection, generic[0], generic[1], generic[2]);
     } else if (return_type.id() == QMetaType::QVariant) {
-        invoked = method.invoke(object, Qt::DirectConnection, QGenericReturnArgument("QVariant", &result),
-                                generic[0], generic[1], generic[2]);
+        invoked = method.invoke(object, Qt::DirectConnection, QGenericReturnArgument("QVariant", &result), generic[0],
+                                generic[1], generic[2]);
     } else {
         result = QVariant(return_type);
-        invoked = method.invoke(object, Qt::DirectConnection,
-                                QGenericReturnArgument(return_type.name(), result.data()), generic[0],
-                                generic[1], generic[2]);
+        invoked = method.invoke(object, Qt::DirectConnection, QGenericReturnArgument(return_type.name(), result.data()),
+                                generic[0], generic[1], generic[2]);
     }
     if (!invoked)
         return {};
@@ -256,8 +255,8 @@ bool connect_signal(QObject *sender, const QMetaMethod &signal, QObject *context
     if (!sender || !context || !signal.isValid() || signal.methodType() != QMetaMethod::Signal)
         return false;
     auto *tap = new SignalTap(signal, std::move(handler), context);
-    const QMetaObject::Connection connection = QMetaObject::connect(
-        sender, signal.methodIndex(), tap, SignalTap::slot_index(), Qt::DirectConnection);
+    const QMetaObject::Connection connection =
+        QMetaObject::connect(sender, signal.methodIndex(), tap, SignalTap::slot_index(), Qt::DirectConnection);
     if (!connection) {
         delete tap;
         return false;

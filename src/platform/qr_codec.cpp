@@ -40,8 +40,7 @@ QImage encode(const QString &text, int size, const QColor &foreground, const QCo
     for (int y = 0; y < modules; ++y) {
         for (int x = 0; x < modules; ++x) {
             if (matrix.get(x, y))
-                painter.fillRect(offset + x * module_px, offset + y * module_px, module_px,
-                                 module_px, foreground);
+                painter.fillRect(offset + x * module_px, offset + y * module_px, module_px, module_px, foreground);
         }
     }
     return image;
@@ -52,8 +51,8 @@ Reading decode(const QImage &image)
     if (image.isNull())
         return {{}, NO_CODE};
     const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
-    const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(),
-                                ZXing::ImageFormat::Lum, int(grey.bytesPerLine()));
+    const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
+                                int(grey.bytesPerLine()));
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::QRCode);
     hints.setTryRotate(true);

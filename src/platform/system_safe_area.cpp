@@ -52,8 +52,8 @@ std::optional<SystemServices::SafeArea> NativeSystemServices::safe_area() const
     const jint sdk = QJniObject::getStaticField<jint>("android/os/Build$VERSION", "SDK_INT");
     if (sdk >= 28) {
         const QJniObject cutout = root_insets.callObjectMethod("getDisplayCutout", "()Landroid/view/DisplayCutout;");
-        edges.widen(insets_of(cutout, "getSafeInsetLeft", "getSafeInsetTop", "getSafeInsetRight",
-                              "getSafeInsetBottom"));
+        edges.widen(
+            insets_of(cutout, "getSafeInsetLeft", "getSafeInsetTop", "getSafeInsetRight", "getSafeInsetBottom"));
     }
     const QRect safe(edges.left, edges.top, width - edges.left - edges.right, height - edges.top - edges.bottom);
     return SafeArea{QSize(width, height), safe};

@@ -98,8 +98,7 @@ bool NativeSystemServices::has_camera_permission() const
         return false;
     const QJniObject name = QJniObject::fromString(QString::fromLatin1(kCameraPermission));
     // PackageManager.PERMISSION_GRANTED is 0.
-    return context.callMethod<jint>("checkSelfPermission", "(Ljava/lang/String;)I",
-                                    name.object<jstring>()) == 0;
+    return context.callMethod<jint>("checkSelfPermission", "(Ljava/lang/String;)I", name.object<jstring>()) == 0;
 }
 
 void NativeSystemServices::request_camera_permission()
@@ -116,13 +115,13 @@ void NativeSystemServices::request_camera_permission()
     // The system dialog pauses the activity; the answer is read when it becomes active again.
     auto *app = qGuiApp;
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(app, &QGuiApplication::applicationStateChanged, this,
-                          [this, connection](Qt::ApplicationState state) {
-                              if (state != Qt::ApplicationActive)
-                                  return;
-                              disconnect(*connection);
-                              emit camera_permission_answered(has_camera_permission());
-                          });
+    *connection =
+        connect(app, &QGuiApplication::applicationStateChanged, this, [this, connection](Qt::ApplicationState state) {
+            if (state != Qt::ApplicationActive)
+                return;
+            disconnect(*connection);
+            emit camera_permission_answered(has_camera_permission());
+        });
     context.callMethod<void>("requestPermissions", "([Ljava/lang/String;I)V", names, jint(7301));
     env->DeleteLocalRef(names);
 }

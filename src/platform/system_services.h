@@ -22,10 +22,7 @@ public:
     virtual QString os_name() const = 0;
     virtual bool is_android() const { return platform_name() == QLatin1String("Android"); }
     // A phone or tablet platform: the only kind whose vibrator the app drives.
-    virtual bool is_mobile() const
-    {
-        return is_android() || platform_name() == QLatin1String("iOS");
-    }
+    virtual bool is_mobile() const { return is_android() || platform_name() == QLatin1String("iOS"); }
 
     // Whether the operating system is in dark mode; empty when the platform cannot tell.
     virtual std::optional<bool> dark_mode() const { return std::nullopt; }

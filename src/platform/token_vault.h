@@ -13,14 +13,14 @@ class TokenVault : public QObject {
 public:
     enum class Status {
         Ok,
-        NotFound,    // read only: nothing stored under the key
+        NotFound, // read only: nothing stored under the key
         Unavailable, // no secure store reachable, locked, refused or failed
     };
 
     struct Result {
         Status status = Status::Unavailable;
         QString value; // the stored text for a successful read
-        int code = 0;  // the store's own error code, for the warning
+        int code = 0; // the store's own error code, for the warning
     };
 
     using QObject::QObject;

@@ -30,15 +30,13 @@ int feed_rotation(const SystemServices &system)
 
 } // namespace
 
-QrScannerScreen::QrScannerScreen(QrScannerContext context, QWidget *parent)
-    : QrOverlay(0.75, parent), context_(context)
+QrScannerScreen::QrScannerScreen(QrScannerContext context, QWidget *parent) : QrOverlay(0.75, parent), context_(context)
 {
     setObjectName(QStringLiteral("QrScanner"));
     watchdog_ = context_.clock.create_timer(this);
     watchdog_->set_single_shot(true);
     connect(watchdog_, &ClockTimer::timeout, this, &QrScannerScreen::_on_watchdog);
-    connect(&context_.system, &SystemServices::camera_permission_answered, this,
-            &QrScannerScreen::_on_permission);
+    connect(&context_.system, &SystemServices::camera_permission_answered, this, &QrScannerScreen::_on_permission);
     if (context_.camera)
         connect(context_.camera, &CameraSource::frame_ready, this, &QrScannerScreen::_on_frame);
     _build();
@@ -94,9 +92,9 @@ void QrScannerScreen::_build()
     column->addWidget(camera_button_);
 
     column->addWidget(UIKit::divider());
-    column->addWidget(named(wrapped(UIKit::muted(
-                                QStringLiteral("Или введите код из QR-кода вручную — это работает всегда."))),
-                            "QrManualHint"));
+    column->addWidget(
+        named(wrapped(UIKit::muted(QStringLiteral("Или введите код из QR-кода вручную — это работает всегда."))),
+              "QrManualHint"));
     manual_edit_ = named(UIKit::line_edit(QStringLiteral("Вставьте код или zorvel://login?t=…")), "QrManualEdit");
     connect(manual_edit_, &QLineEdit::returnPressed, this, &QrScannerScreen::_on_apply);
     column->addWidget(manual_edit_);
@@ -157,8 +155,9 @@ void QrScannerScreen::_on_permission(bool granted)
         return;
     }
     _set_camera_button(kOpenCamera);
-    _set_status(QStringLiteral("Доступ к камере запрещён. Разрешите его в настройках приложения или введите код вручную."),
-                StatusKind::Danger);
+    _set_status(
+        QStringLiteral("Доступ к камере запрещён. Разрешите его в настройках приложения или введите код вручную."),
+        StatusKind::Danger);
 }
 
 void QrScannerScreen::_open_feed()
@@ -195,8 +194,8 @@ void QrScannerScreen::_start_feed(int width, int height, int skip)
     request.height = height;
     request.frames_to_skip = skip;
     request.rotation = feed_rotation(context_.system);
-    qCInfo(lcCamera, "[CAM] start feed %dx%d skip=%d rot=%d camera=%s", width, height, skip,
-           request.rotation, qPrintable(camera_id_));
+    qCInfo(lcCamera, "[CAM] start feed %dx%d skip=%d rot=%d camera=%s", width, height, skip, request.rotation,
+           qPrintable(camera_id_));
     // Each feed waits for its own first frame: a camera stopped and started again after
     // delivering frames is watched as closely as the first time.
     frame_seen_ = false;
@@ -212,8 +211,8 @@ void QrScannerScreen::_on_watchdog()
         return;
     if (feed_attempt_ == 0) {
         feed_attempt_ = 1;
-        qCInfo(lcCamera, "[CAM] кадры не пришли за %.0f c — пробую %dx%d", FRAME_WATCHDOG_MS / 1000.0,
-               FALLBACK_WIDTH, FALLBACK_HEIGHT);
+        qCInfo(lcCamera, "[CAM] кадры не пришли за %.0f c — пробую %dx%d", FRAME_WATCHDOG_MS / 1000.0, FALLBACK_WIDTH,
+               FALLBACK_HEIGHT);
         context_.camera->stop();
         camera_active_ = false;
         _start_feed(FALLBACK_WIDTH, FALLBACK_HEIGHT, FALLBACK_SKIP);

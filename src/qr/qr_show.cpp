@@ -49,8 +49,7 @@ void clear_clipboard_later(Clock &clock, SystemServices &system, const QString &
 
 } // namespace
 
-QrShowScreen::QrShowScreen(QrShowContext context, QWidget *parent)
-    : QrOverlay(0.65, parent), context_(context)
+QrShowScreen::QrShowScreen(QrShowContext context, QWidget *parent) : QrOverlay(0.65, parent), context_(context)
 {
     setObjectName(QStringLiteral("QrShow"));
     _build();
@@ -126,8 +125,8 @@ void QrShowScreen::show_credentials(const QJsonObject &data)
     if (data.isEmpty() || closing_)
         return;
     const Credentials credentials = QrShowRules::read(data);
-    title_->setText(credentials.full_name.isEmpty() ? kTitle
-                                                    : QStringLiteral("Данные для входа: %1").arg(credentials.full_name));
+    title_->setText(
+        credentials.full_name.isEmpty() ? kTitle : QStringLiteral("Данные для входа: %1").arg(credentials.full_name));
     login_->setText(or_dash(credentials.login));
     password_value_->setText(or_dash(credentials.password));
     otp_->setText(or_dash(credentials.otp));

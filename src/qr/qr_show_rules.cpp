@@ -34,8 +34,8 @@ Credentials read(const QJsonObject &data)
     result.otp_expires_at = field(source, "otpExpiresAt");
     // payload stands in only when the record has no qrPayload at all: a null qrPayload is
     // an empty one.
-    result.payload = source.contains(QLatin1String("qrPayload")) ? field(source, "qrPayload")
-                                                                  : field(source, "payload");
+    result.payload =
+        source.contains(QLatin1String("qrPayload")) ? field(source, "qrPayload") : field(source, "payload");
     result.png_base64 = field(source, "pngBase64");
     return result;
 }

@@ -53,8 +53,8 @@ int octets_of(char32_t code_point)
 
 bool write_file(const QString &path, const QByteArray &bytes)
 {
-    return IniStore::write_atomically(path, [&bytes](QIODevice *out) { return out->write(bytes) == bytes.size(); })
-           == QFileDevice::NoError;
+    return IniStore::write_atomically(path, [&bytes](QIODevice *out) { return out->write(bytes) == bytes.size(); }) ==
+        QFileDevice::NoError;
 }
 
 SaveResult failed(const QString &message)
@@ -140,12 +140,12 @@ QString build_event(const LessonFields &fields, const QDateTime &utc_now)
     if (end_text.size() != 15)
         return {};
     const QString uid = fields.uid.trimmed().isEmpty()
-                            ? digits_of(date) + QLatin1Char('-') + time_digits + QStringLiteral("@zorvel")
-                            : fields.uid.trimmed();
+        ? digits_of(date) + QLatin1Char('-') + time_digits + QStringLiteral("@zorvel")
+        : fields.uid.trimmed();
     const QDateTime stamp_at = utc_now.toUTC();
     const QString stamp = stamp_at.isValid() && stamp_at.date().year() >= 1970 && stamp_at.date().year() <= 9999
-                              ? stamp_at.toString(QStringLiteral("yyyyMMddTHHmmss")) + QLatin1Char('Z')
-                              : QStringLiteral("19700101T000000Z");
+        ? stamp_at.toString(QStringLiteral("yyyyMMddTHHmmss")) + QLatin1Char('Z')
+        : QStringLiteral("19700101T000000Z");
     const QString title = fields.title.trimmed().isEmpty() ? DEFAULT_TITLE : fields.title.trimmed();
     const QString description = fields.description.trimmed();
     const QString place = fields.place.trimmed();

@@ -19,8 +19,8 @@ inline constexpr int REMINDER_MINUTES = 120;
 inline constexpr int MAX_LINE_BYTES = 75;
 
 struct LessonFields {
-    QString date;  // YYYY-MM-DD
-    QString time;  // HH:MM
+    QString date; // YYYY-MM-DD
+    QString time; // HH:MM
     QString title; // never empty
     QString place;
     QString description;
@@ -45,8 +45,8 @@ QString file_name(const LessonFields &fields);
 
 struct SaveResult {
     bool ok = false;
-    QString path;      // the file in the calendar folder
-    QString absolute;  // the Downloads copy when one was made, else the saved file
+    QString path; // the file in the calendar folder
+    QString absolute; // the Downloads copy when one was made, else the saved file
     QString downloads; // empty when no copy was made
     QString content;
     QString message; // on failure

@@ -86,8 +86,8 @@ QString student_display_name(const PanelView &view)
 {
     for (const QJsonValue &value : view.students) {
         const QJsonObject student = value.toObject();
-        if (view.selected_student_id.isEmpty()
-            || SlotRecords::field(student, QStringLiteral("id")) != view.selected_student_id)
+        if (view.selected_student_id.isEmpty() ||
+            SlotRecords::field(student, QStringLiteral("id")) != view.selected_student_id)
             continue;
         const QString name = trimmed_field(student, QStringLiteral("fullName"));
         if (!name.isEmpty())
@@ -104,8 +104,8 @@ QString student_display_name(const PanelView &view)
 
 bool is_my_slot(const PanelView &view, const QJsonObject &slot)
 {
-    return view.mode == MODE_STUDENT && !view.self_id.isEmpty()
-           && SlotRecords::field(slot, QStringLiteral("studentId")) == view.self_id;
+    return view.mode == MODE_STUDENT && !view.self_id.isEmpty() &&
+        SlotRecords::field(slot, QStringLiteral("studentId")) == view.self_id;
 }
 
 QString slot_id(const QJsonObject &slot)
@@ -210,7 +210,8 @@ bool is_past(const QJsonObject &slot, const QDateTime &local_now)
 bool compare_slots(const QJsonObject &a, const QJsonObject &b)
 {
     const auto key = [](const QJsonObject &slot) {
-        return trimmed_field(slot, QStringLiteral("date")) + QLatin1Char(' ') + trimmed_field(slot, QStringLiteral("time"));
+        return trimmed_field(slot, QStringLiteral("date")) + QLatin1Char(' ') +
+            trimmed_field(slot, QStringLiteral("time"));
     };
     return key(a) < key(b);
 }
@@ -244,7 +245,8 @@ qint64 stat_int(const QJsonObject &stats, const QString &key)
 
 qint64 cancels_total(const QJsonObject &stats)
 {
-    return stat_int(stats, QStringLiteral("cancelledByStudent")) + stat_int(stats, QStringLiteral("cancelledByTeacher"));
+    return stat_int(stats, QStringLiteral("cancelledByStudent")) +
+        stat_int(stats, QStringLiteral("cancelledByTeacher"));
 }
 
 double attendance_percent(const QJsonObject &stats)
@@ -299,15 +301,15 @@ QString format_iso_short(const QString &value)
     const QString text = value.trimmed();
     if (text.isEmpty())
         return {};
-    static const QRegularExpression iso(QStringLiteral(
-        "^([0-9]{4})-([0-9]{2})-([0-9]{2})(?:[T ]([0-9]{2}):([0-9]{2}):([0-9]{2}).*)?$"));
+    static const QRegularExpression iso(
+        QStringLiteral("^([0-9]{4})-([0-9]{2})-([0-9]{2})(?:[T ]([0-9]{2}):([0-9]{2}):([0-9]{2}).*)?$"));
     const QRegularExpressionMatch match = iso.match(text);
     if (!match.hasMatch())
         return text;
     const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
     const bool has_time = match.hasCaptured(4);
-    const QTime time = has_time ? QTime(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt())
-                                : QTime(0, 0);
+    const QTime time =
+        has_time ? QTime(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt()) : QTime(0, 0);
     if (!date.isValid() || !time.isValid())
         return text;
     return date.toString(QStringLiteral("dd.MM")) + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm"));

@@ -23,7 +23,7 @@ inline const QString MODE_TEACHER = QStringLiteral("teacher");
 inline const QString MODE_ADMIN = QStringLiteral("admin");
 
 extern const QStringList MONTHS_GEN; // January first
-extern const QStringList WEEKDAYS;   // Sunday first
+extern const QStringList WEEKDAYS; // Sunday first
 extern const QString STATS_TITLE;
 extern const QString STATS_TITLE_STUDENT;
 

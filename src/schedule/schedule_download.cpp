@@ -80,9 +80,9 @@ QCoro::Task<ScheduleExport::SaveResult> download_schedule(ScheduleDownloadLinks 
     ScheduleExport::SaveResult result = ScheduleExport::save(text, links.target, PREFIX);
     if (links.toasts) {
         if (!result.ok) {
-            links.toasts->show(ToastKind::Error, result.message.isEmpty()
-                                                     ? QStringLiteral("Не удалось сохранить расписание")
-                                                     : result.message);
+            links.toasts->show(ToastKind::Error,
+                               result.message.isEmpty() ? QStringLiteral("Не удалось сохранить расписание")
+                                                        : result.message);
         } else {
             const QString where = result.absolute.isEmpty() ? result.path : result.absolute;
             links.toasts->show(ToastKind::Success, QStringLiteral("Сохранено: %1").arg(where));

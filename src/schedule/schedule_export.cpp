@@ -58,7 +58,8 @@ QString first_of(const QStringList &names)
 
 QString student_of(const QJsonObject &record)
 {
-    return first_of({trimmed_field(record, QStringLiteral("studentName")), nested_name(record, QStringLiteral("student"))});
+    return first_of(
+        {trimmed_field(record, QStringLiteral("studentName")), nested_name(record, QStringLiteral("student"))});
 }
 
 QString teacher_of(const QJsonObject &record)
@@ -86,8 +87,8 @@ bool is_theory(const QJsonObject &record)
     };
     const QStringList kind_marks{QStringLiteral("theory"), QStringLiteral("теори")};
     const QStringList text_marks{QStringLiteral("теори")};
-    return holds(QStringLiteral("kind"), kind_marks) || holds(QStringLiteral("type"), kind_marks)
-           || holds(QStringLiteral("place"), text_marks) || holds(QStringLiteral("title"), text_marks);
+    return holds(QStringLiteral("kind"), kind_marks) || holds(QStringLiteral("type"), kind_marks) ||
+        holds(QStringLiteral("place"), text_marks) || holds(QStringLiteral("title"), text_marks);
 }
 
 QString label_of(const QJsonObject &record, bool teacher_view)
@@ -117,8 +118,8 @@ QString header_of(const QString &iso_date)
 bool write_file(const QString &path, const QByteArray &bytes)
 {
     // Atomic, so a failed write leaves no partly written file behind.
-    return IniStore::write_atomically(path, [&bytes](QIODevice *out) { return out->write(bytes) == bytes.size(); })
-           == QFileDevice::NoError;
+    return IniStore::write_atomically(path, [&bytes](QIODevice *out) { return out->write(bytes) == bytes.size(); }) ==
+        QFileDevice::NoError;
 }
 
 SaveResult failed(const QString &message)
@@ -236,8 +237,8 @@ QString safe_prefix(const QString &prefix)
 
 QString file_name(const QString &prefix, const QDate &today)
 {
-    return safe_prefix(prefix) + QLatin1Char('_') + today.toString(QStringLiteral("dd.MM.yyyy"))
-           + QStringLiteral(".txt");
+    return safe_prefix(prefix) + QLatin1Char('_') + today.toString(QStringLiteral("dd.MM.yyyy")) +
+        QStringLiteral(".txt");
 }
 
 SaveResult save(const QString &text, const ExportTarget &target, const QString &prefix)

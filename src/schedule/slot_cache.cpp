@@ -119,8 +119,8 @@ QString SlotStore::next_op_id()
     QString id;
     do {
         ++state.sequence;
-        const qint64 micros = clock_.utc_now().toMSecsSinceEpoch() * 1000
-            + qint64(QRandomGenerator::global()->bounded(1000));
+        const qint64 micros =
+            clock_.utc_now().toMSecsSinceEpoch() * 1000 + qint64(QRandomGenerator::global()->bounded(1000));
         id = SlotCacheRules::op_id(micros, state.sequence);
     } while (taken.contains(id));
     return id;
@@ -166,8 +166,8 @@ bool SlotCache::bind_owner(const QString &account_id)
     SlotStore::State &state = _state();
     if (id.isEmpty() || id == state.owner)
         return false;
-    const bool foreign = !state.owner.isEmpty() || !state.snapshot.isEmpty() || !state.pending.isEmpty()
-        || !state.students.isEmpty();
+    const bool foreign =
+        !state.owner.isEmpty() || !state.snapshot.isEmpty() || !state.pending.isEmpty() || !state.students.isEmpty();
     if (foreign)
         store_->clear();
     _state().owner = id;
@@ -230,8 +230,8 @@ QString SlotCache::enqueue(const QJsonObject &op)
 {
     SlotStore::State &state = _state();
     const bool needs_id = SlotRecords::trimmed_field(op, kIdKey).isEmpty();
-    const QJsonObject normalized
-        = SlotCacheRules::normalize_op(op, store_->now(), needs_id ? store_->next_op_id() : QString());
+    const QJsonObject normalized =
+        SlotCacheRules::normalize_op(op, store_->now(), needs_id ? store_->next_op_id() : QString());
     state.pending.append(normalized);
     SlotCacheRules::trim_queue(state.pending);
     _changed();

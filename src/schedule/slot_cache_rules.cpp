@@ -19,9 +19,9 @@ const QString KIND_CANCEL_DECLINE = QStringLiteral("cancel_decline");
 const QString KIND_BOOK_ON_BEHALF = QStringLiteral("book_on_behalf");
 const QString KIND_UNBOOK_ON_BEHALF = QStringLiteral("unbook_on_behalf");
 const QString KIND_NOTE = QStringLiteral("note");
-const QStringList KINDS{KIND_OPEN,           KIND_BOOK,           KIND_CANCEL_REQUEST, KIND_CLOSE,
-                        KIND_ATTENDANCE,     KIND_CANCEL_APPROVE, KIND_CANCEL_DECLINE, KIND_BOOK_ON_BEHALF,
-                        KIND_UNBOOK_ON_BEHALF, KIND_NOTE};
+const QStringList KINDS{
+    KIND_OPEN,           KIND_BOOK,           KIND_CANCEL_REQUEST,   KIND_CLOSE, KIND_ATTENDANCE, KIND_CANCEL_APPROVE,
+    KIND_CANCEL_DECLINE, KIND_BOOK_ON_BEHALF, KIND_UNBOOK_ON_BEHALF, KIND_NOTE};
 
 namespace {
 

@@ -262,8 +262,8 @@ qint64 stats_count(const QJsonObject &stats, const QString &key)
 
 qint64 stats_cancellations(const QJsonObject &stats)
 {
-    return stats_count(stats, QStringLiteral("cancelledByStudent"))
-        + stats_count(stats, QStringLiteral("cancelledByTeacher"));
+    return stats_count(stats, QStringLiteral("cancelledByStudent")) +
+        stats_count(stats, QStringLiteral("cancelledByTeacher"));
 }
 
 } // namespace SlotRecords

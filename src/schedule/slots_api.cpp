@@ -14,8 +14,7 @@ SlotsCall unsendable()
     return call;
 }
 
-SlotsCall on_slot(const QString &method, const QString &slot_id, const QString &tail,
-                  QJsonValue body = QJsonObject())
+SlotsCall on_slot(const QString &method, const QString &slot_id, const QString &tail, QJsonValue body = QJsonObject())
 {
     if (!SlotsApi::usable_id(slot_id))
         return unsendable();
@@ -83,8 +82,8 @@ SlotsCall SlotsApi::book_on_behalf_call(const QString &slot_id, const QString &s
 
 SlotsCall SlotsApi::unbook_on_behalf_call(const QString &slot_id, const QString &student_id)
 {
-    SlotsCall call = on_slot(QStringLiteral("DELETE"), slot_id, QStringLiteral("/book-on-behalf"),
-                             QJsonValue(QJsonValue::Null));
+    SlotsCall call =
+        on_slot(QStringLiteral("DELETE"), slot_id, QStringLiteral("/book-on-behalf"), QJsonValue(QJsonValue::Null));
     if (call.sendable && !student_id.isEmpty())
         call.query.append({QStringLiteral("studentId"), student_id});
     return call;
@@ -127,9 +126,9 @@ SlotsCall SlotsApi::note_call(const QString &slot_id, const QString &note)
 
 SlotsCall SlotsApi::feedback_call(const QString &slot_id, int rating, const QString &comment)
 {
-    return on_slot(kPost, slot_id, QStringLiteral("/feedback"),
-                   QJsonObject{{QStringLiteral("rating"), qBound(1, rating, 5)},
-                               {QStringLiteral("comment"), comment.trimmed()}});
+    return on_slot(
+        kPost, slot_id, QStringLiteral("/feedback"),
+        QJsonObject{{QStringLiteral("rating"), qBound(1, rating, 5)}, {QStringLiteral("comment"), comment.trimmed()}});
 }
 
 SlotsCall SlotsApi::students_call()

@@ -15,7 +15,7 @@ class ApiClient;
 // answers "NOT_FOUND", as a slot that is gone would.
 struct SlotsCall {
     QString method;
-    QString path;  // ids percent-encoded
+    QString path; // ids percent-encoded
     ApiQuery query;
     QJsonValue body = QJsonValue(QJsonValue::Null);
     bool sendable = true;

@@ -32,8 +32,8 @@ bool reply_arrived(QNetworkReply::NetworkError error)
 {
     const int value = int(error);
     // Qt reports a 400 reply as an invalid protocol operation, outside the content-error range.
-    return error == QNetworkReply::NoError || error == QNetworkReply::ProtocolInvalidOperationError
-        || (value >= 201 && value <= 299) || (value >= 401 && value <= 499);
+    return error == QNetworkReply::NoError || error == QNetworkReply::ProtocolInvalidOperationError ||
+        (value >= 201 && value <= 299) || (value >= 401 && value <= 499);
 }
 
 ApiError transport_error(QNetworkReply::NetworkError error)
@@ -220,8 +220,8 @@ QCoro::Task<ApiClient::Attempt> ApiClient::_send_once(ApiRequest request)
         attempt.outcome = failed(ApiErrors::reply_too_large(), status);
     } else if (*timed_out) {
         attempt.outcome = failed(ApiErrors::timeout(), status);
-    } else if (*redirects > kMaxRedirects || error == QNetworkReply::TooManyRedirectsError
-               || (*redirects > 0 && status_attr.isValid() && status < 200)) {
+    } else if (*redirects > kMaxRedirects || error == QNetworkReply::TooManyRedirectsError ||
+               (*redirects > 0 && status_attr.isValid() && status < 200)) {
         attempt.outcome = failed(ApiErrors::network_down());
     } else if (*refused_redirect) {
         // A redirect that would carry the token to another server is still the server's reply.
@@ -246,11 +246,11 @@ bool ApiClient::redirect_keeps_server(const QUrl &from, const QUrl &to)
     const QString from_scheme = from.scheme().toLower();
     const QString to_scheme = to.scheme().toLower();
     if (from_scheme == to_scheme)
-        return from.port(from_scheme == QLatin1String("https") ? 443 : 80)
-            == to.port(to_scheme == QLatin1String("https") ? 443 : 80);
+        return from.port(from_scheme == QLatin1String("https") ? 443 : 80) ==
+            to.port(to_scheme == QLatin1String("https") ? 443 : 80);
     // The common move of a plain address to its secure form on the standard ports.
-    return from_scheme == QLatin1String("http") && to_scheme == QLatin1String("https") && from.port(80) == 80
-        && to.port(443) == 443;
+    return from_scheme == QLatin1String("http") && to_scheme == QLatin1String("https") && from.port(80) == 80 &&
+        to.port(443) == 443;
 }
 
 ApiOutcome ApiClient::_outcome_from_hook(const QJsonObject &reply)
@@ -301,8 +301,8 @@ QCoro::Task<ApiOutcome> ApiClient::request_async(QString method, QString path, Q
             break;
         }
         // Rebuilt for every attempt: a repetition uses the address and token in force now.
-        const ApiRequest request = ApiRequests::build(method, config_.api_base_url(), path, query, body, token_,
-                                                      request_timeout_ms_);
+        const ApiRequest request =
+            ApiRequests::build(method, config_.api_base_url(), path, query, body, token_, request_timeout_ms_);
         const quint64 address = address_generation_;
         const quint64 sign_in = token_generation_;
         const Attempt attempt = co_await _send_once(request);
@@ -372,9 +372,8 @@ QCoro::Task<ApiClient::Renewal> ApiClient::_renew()
     refresh_running_ = true;
     const quint64 generation = token_generation_;
     const QString refresh = tokens_->refresh_token();
-    const ApiRequest request =
-        ApiRequests::build(QStringLiteral("POST"), config_.api_base_url(), REFRESH_PATH, {},
-                           QJsonObject{{"refreshToken", refresh}}, token_, request_timeout_ms_);
+    const ApiRequest request = ApiRequests::build(QStringLiteral("POST"), config_.api_base_url(), REFRESH_PATH, {},
+                                                  QJsonObject{{"refreshToken", refresh}}, token_, request_timeout_ms_);
     const Attempt attempt = co_await _send_once(request);
     if (!self)
         co_return Renewal::Failed;
@@ -426,9 +425,8 @@ QCoro::Task<ApiClient::HealthCheck> ApiClient::check_health()
     const qint64 started_ms = clock_.monotonic_ms();
 
     // No bearer header: the health of the server is nobody's secret, and the token is.
-    const ApiRequest request =
-        ApiRequests::build(QStringLiteral("GET"), config_.api_base_url(), HEALTH_PATH, {},
-                           QJsonValue(QJsonValue::Null), QString(), int(HEALTH_TIMEOUT * 1000));
+    const ApiRequest request = ApiRequests::build(QStringLiteral("GET"), config_.api_base_url(), HEALTH_PATH, {},
+                                                  QJsonValue(QJsonValue::Null), QString(), int(HEALTH_TIMEOUT * 1000));
     const Attempt attempt = co_await _send_once(request);
 
     HealthCheck check;

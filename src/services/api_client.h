@@ -23,8 +23,8 @@ class TokenHolder;
 class ApiClient : public QObject {
     Q_OBJECT
 public:
-    using TestHook = std::function<QCoro::Task<QJsonObject>(QString method, QString path,
-                                                            ApiQuery query, QJsonValue body)>;
+    using TestHook =
+        std::function<QCoro::Task<QJsonObject>(QString method, QString path, ApiQuery query, QJsonValue body)>;
 
     static constexpr int RETRY_PAUSE_MS = 1000;
     static constexpr int MAX_RATE_RETRIES = 2;
@@ -42,19 +42,18 @@ public:
 
     // What one health probe found.
     struct HealthCheck {
-        bool ok = false;     // the reachability
+        bool ok = false; // the reachability
         bool online = false; // the same
         int latency_ms = -1;
-        QJsonObject info;    // the health body as the server sent it, {} when it was not a record
-        ApiError error;      // empty when the server was reached
+        QJsonObject info; // the health body as the server sent it, {} when it was not a record
+        ApiError error; // empty when the server was reached
     };
 
     ApiClient(Config &config, Clock &clock, TokenHolder *tokens, QObject *parent = nullptr);
     ~ApiClient() override;
 
     // Arguments are taken by value: a caller may start a request without waiting for it.
-    QCoro::Task<ApiOutcome> request_async(QString method, QString path,
-                                          QJsonValue body = QJsonValue(QJsonValue::Null),
+    QCoro::Task<ApiOutcome> request_async(QString method, QString path, QJsonValue body = QJsonValue(QJsonValue::Null),
                                           ApiQuery query = {});
     QCoro::Task<ApiOutcome> get_json(QString path, ApiQuery query = {});
     QCoro::Task<ApiOutcome> post_json(QString path, QJsonObject body = {});

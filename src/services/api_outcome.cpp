@@ -56,15 +56,42 @@ ApiError for_status(int status)
     }
 }
 
-ApiError token_expired() { return {"TOKEN_EXPIRED", "Сессия истекла, войдите снова"}; }
-ApiError empty_hook_reply() { return {"UNKNOWN", "Пустой ответ проверки"}; }
-ApiError send_failed() { return {"NETWORK_ERROR", "Не удалось отправить запрос"}; }
-ApiError empty_reply() { return {"NETWORK_ERROR", "Пустой ответ сервера"}; }
-ApiError timeout() { return {"TIMEOUT", "Сервер не ответил вовремя"}; }
-ApiError host_not_found() { return {"NETWORK_ERROR", "Не удалось найти сервер (проверьте адрес)"}; }
-ApiError connection_failed() { return {"NETWORK_ERROR", "Не удалось подключиться к серверу"}; }
-ApiError network_down() { return {"NETWORK_ERROR", "Сеть недоступна"}; }
-ApiError reply_too_large() { return {"RESPONSE_TOO_LARGE", "Слишком большой ответ сервера"}; }
+ApiError token_expired()
+{
+    return {"TOKEN_EXPIRED", "Сессия истекла, войдите снова"};
+}
+ApiError empty_hook_reply()
+{
+    return {"UNKNOWN", "Пустой ответ проверки"};
+}
+ApiError send_failed()
+{
+    return {"NETWORK_ERROR", "Не удалось отправить запрос"};
+}
+ApiError empty_reply()
+{
+    return {"NETWORK_ERROR", "Пустой ответ сервера"};
+}
+ApiError timeout()
+{
+    return {"TIMEOUT", "Сервер не ответил вовремя"};
+}
+ApiError host_not_found()
+{
+    return {"NETWORK_ERROR", "Не удалось найти сервер (проверьте адрес)"};
+}
+ApiError connection_failed()
+{
+    return {"NETWORK_ERROR", "Не удалось подключиться к серверу"};
+}
+ApiError network_down()
+{
+    return {"NETWORK_ERROR", "Сеть недоступна"};
+}
+ApiError reply_too_large()
+{
+    return {"RESPONSE_TOO_LARGE", "Слишком большой ответ сервера"};
+}
 
 } // namespace ApiErrors
 
@@ -78,8 +105,7 @@ QJsonValue parse_body(const QByteArray &body)
         return QJsonValue(QJsonValue::Null);
     // Scalars are valid JSON bodies too, and QJsonDocument reads only arrays and objects.
     QJsonParseError error;
-    const QJsonDocument doc =
-        QJsonDocument::fromJson(QByteArray("[") + text.toUtf8() + QByteArray("]"), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + text.toUtf8() + QByteArray("]"), &error);
     if (error.error != QJsonParseError::NoError || doc.array().size() != 1)
         return QJsonValue(QJsonValue::Null);
     return doc.array().first();

@@ -21,9 +21,9 @@ struct ApiError {
 // What every call to the school server returns; failures are values, never exceptions.
 struct ApiOutcome {
     bool ok = false;
-    int status = 0;     // HTTP status, 0 when no reply arrived
-    QJsonValue data;    // the parsed body, unchanged; null when empty, not JSON or no reply
-    ApiError error;     // empty on success
+    int status = 0; // HTTP status, 0 when no reply arrived
+    QJsonValue data; // the parsed body, unchanged; null when empty, not JSON or no reply
+    ApiError error; // empty on success
 
     static ApiOutcome failure(int status, const QString &code, const QString &message);
 };

@@ -54,9 +54,8 @@ QString build_url(const QString &base, const QString &path, const ApiQuery &quer
     return url;
 }
 
-ApiRequest build(const QString &method, const QString &base, const QString &path,
-                 const ApiQuery &query, const QJsonValue &body, const QString &bearer_token,
-                 int timeout_ms)
+ApiRequest build(const QString &method, const QString &base, const QString &path, const ApiQuery &query,
+                 const QJsonValue &body, const QString &bearer_token, int timeout_ms)
 {
     ApiRequest request;
     request.method = normalize_method(method);

@@ -34,8 +34,7 @@ QString build_url(const QString &base, const QString &path, const ApiQuery &quer
 QString path_segment(const QString &id);
 // False for an empty id (it would leave "//" and reach the collection) and for "." and "..".
 bool usable_path_id(const QString &id);
-ApiRequest build(const QString &method, const QString &base, const QString &path,
-                 const ApiQuery &query, const QJsonValue &body, const QString &bearer_token,
-                 int timeout_ms);
+ApiRequest build(const QString &method, const QString &base, const QString &path, const ApiQuery &query,
+                 const QJsonValue &body, const QString &bearer_token, int timeout_ms);
 
 } // namespace ApiRequests

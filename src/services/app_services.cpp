@@ -123,11 +123,9 @@ void AppServices::_start_after_session(TokenHolder *tokens)
     notifier_ = std::make_unique<Notifier>(*api_, *firebase_, *system_, *clock_);
     notification_rules_ = std::make_unique<SettingsNotificationRules>(*settings_);
     notifier_->set_rules(notification_rules_.get());
-    notifier_->set_sign_in({[session] { return session->is_logged_in(); },
-                            [session] {
-                                return json_text(session->user().value(QStringLiteral("id")),
-                                                 JsonText::AS_STORED);
-                            }});
+    notifier_->set_sign_in(
+        {[session] { return session->is_logged_in(); },
+         [session] { return json_text(session->user().value(QStringLiteral("id")), JsonText::AS_STORED); }});
     notifier_->listen_to_session(session);
     notifier_->listen_to_chat(chat_.get());
     connect(lifecycle_.get(), &AppLifecycle::resumed, notifier_.get(), &Notifier::on_foreground);

@@ -50,11 +50,10 @@ QString message_key(const QJsonObject &message)
     const QString id = text_of(message.value(QStringLiteral("id")));
     if (!id.isEmpty())
         return id;
-    const QByteArray digest = QCryptographicHash::hash(
-        text_of(message.value(QStringLiteral("text"))).toUtf8(), QCryptographicHash::Sha256);
-    return text_of(message.value(QStringLiteral("senderId"))) + QLatin1Char('|')
-        + text_of(message.value(QStringLiteral("createdAt"))) + QLatin1Char('|')
-        + QString::fromLatin1(digest.toHex());
+    const QByteArray digest =
+        QCryptographicHash::hash(text_of(message.value(QStringLiteral("text"))).toUtf8(), QCryptographicHash::Sha256);
+    return text_of(message.value(QStringLiteral("senderId"))) + QLatin1Char('|') +
+        text_of(message.value(QStringLiteral("createdAt"))) + QLatin1Char('|') + QString::fromLatin1(digest.toHex());
 }
 
 } // namespace ChatRecords
@@ -136,8 +135,8 @@ bool lacks_call(const ApiOutcome &outcome)
         return false;
     if (outcome.status == 404 || outcome.status == 405 || outcome.status == 501)
         return true;
-    return outcome.error.code == QLatin1String("METHOD_NOT_ALLOWED")
-        || outcome.error.code == QLatin1String("NOT_IMPLEMENTED");
+    return outcome.error.code == QLatin1String("METHOD_NOT_ALLOWED") ||
+        outcome.error.code == QLatin1String("NOT_IMPLEMENTED");
 }
 
 } // namespace ChatReplies
@@ -205,8 +204,7 @@ QCoro::Task<ApiOutcome> ChatApi::messages(QString chat_id, QString before_id)
     return api_.get_json(chat_path(chat_id, QStringLiteral("/messages")), query);
 }
 
-QCoro::Task<ApiOutcome> ChatApi::send_message(QString chat_id, QString text, QString reply_to_id,
-                                              QString image_url)
+QCoro::Task<ApiOutcome> ChatApi::send_message(QString chat_id, QString text, QString reply_to_id, QString image_url)
 {
     if (unusable_id(chat_id))
         return unknown_id();

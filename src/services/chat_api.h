@@ -32,9 +32,9 @@ QJsonArray chats(const QJsonValue &data);
 QJsonArray peers(const QJsonValue &data);
 
 struct DirectChat {
-    bool ok = false;    // false when the call failed or the reply holds no chat id
+    bool ok = false; // false when the call failed or the reply holds no chat id
     QString chat_id;
-    QJsonObject peer;   // {} when missing
+    QJsonObject peer; // {} when missing
 };
 DirectChat direct_chat(const ApiOutcome &outcome);
 
@@ -67,8 +67,7 @@ public:
 
     // "/chats/<chat>" followed by the given tail, each id percent-encoded.
     static QString chat_path(const QString &chat_id, const QString &tail = QString());
-    static QString message_path(const QString &chat_id, const QString &message_id,
-                                const QString &tail = QString());
+    static QString message_path(const QString &chat_id, const QString &message_id, const QString &tail = QString());
     static QString encode_id(const QString &id);
     // The upload's file name: the picked file's own name with ".jpg" as its extension.
     static QString attachment_filename(const QString &picked_name);

@@ -151,8 +151,7 @@ void ChatClient::_open_socket()
     const QString ws_url = ws_url_source_ ? ws_url_source_() : config_.ws_url();
     const QUrl url(ws_address(ws_url, token), QUrl::StrictMode);
     const QString scheme = url.scheme();
-    if (!url.isValid() || url.host().isEmpty()
-        || (scheme != QLatin1String("ws") && scheme != QLatin1String("wss"))) {
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("ws") && scheme != QLatin1String("wss"))) {
         qCWarning(lcChat).noquote() << "чат: неверный адрес сокета" << loggable(url);
         _schedule_reconnect();
         return;

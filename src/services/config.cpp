@@ -23,8 +23,7 @@ const Preset kPresets[] = {
      "http://127.0.0.1:8000"},
     {"emulator", "Эмулятор", "Эмулятор", "http://10.0.2.2:8000",
      "Эмулятор: компьютер из эмулятора виден по адресу http://10.0.2.2:8000"},
-    {"custom", "Свой адрес", "Свой адрес", "",
-     "Свой адрес: Wi-Fi — http://<IP компьютера>:8000, прод — https://api.…"},
+    {"custom", "Свой адрес", "Свой адрес", "", "Свой адрес: Wi-Fi — http://<IP компьютера>:8000, прод — https://api.…"},
 };
 
 struct Tab {
@@ -94,10 +93,7 @@ const IniField<QString> kWsField{"server", "ws_url", Config::WS_URL};
 } // namespace
 
 Config::Config(const DataFolder &data, const SystemServices &system, QObject *parent)
-    : QObject(parent),
-      settings_path_(data.file_path(SETTINGS_FILE)),
-      api_base_url_(API_BASE_URL),
-      ws_url_(WS_URL)
+    : QObject(parent), settings_path_(data.file_path(SETTINGS_FILE)), api_base_url_(API_BASE_URL), ws_url_(WS_URL)
 {
     _load_overrides(system.is_android());
 }

@@ -9,9 +9,8 @@
 #include <QVariantHash>
 #include <QVariantMap>
 
-const QStringList FirebaseBridge::MESSAGING_NAMES{QStringLiteral("PushMessaging"),
-                                                  QStringLiteral("PushMessagingPlugin"),
-                                                  QStringLiteral("PushServices")};
+const QStringList FirebaseBridge::MESSAGING_NAMES{
+    QStringLiteral("PushMessaging"), QStringLiteral("PushMessagingPlugin"), QStringLiteral("PushServices")};
 const QStringList FirebaseBridge::CORE_NAMES{QStringLiteral("PushCore"), QStringLiteral("PushCorePlugin"),
                                              QStringLiteral("PushServices")};
 const QStringList FirebaseBridge::AUTH_NAMES{QStringLiteral("PushAuth"), QStringLiteral("PushAuthPlugin"),
@@ -309,7 +308,8 @@ QString FirebaseBridge::describe_text() const
     const QJsonObject known = facts.value(QStringLiteral("known_plugins")).toObject();
     lines << QStringLiteral("Плагин QR: %1").arg(yes_no(known.value(QStringLiteral("qr")).toBool()));
     lines << QStringLiteral("Плагин камеры: %1").arg(yes_no(known.value(QStringLiteral("camera")).toBool()));
-    lines << QStringLiteral("Токен устройства: %1").arg(token_.isEmpty() ? QStringLiteral("нет") : QStringLiteral("есть"));
+    lines << QStringLiteral("Токен устройства: %1")
+                 .arg(token_.isEmpty() ? QStringLiteral("нет") : QStringLiteral("есть"));
     if (!last_error_.isEmpty())
         lines << QStringLiteral("Последняя ошибка плагина: %1").arg(last_error_);
     return lines.join(QLatin1Char('\n'));

@@ -89,7 +89,8 @@ std::pair<QString, QString> filed_under(const QJsonObject &item)
     if (!kind.isEmpty() || !kind_type.isEmpty())
         return {kind, kind_type};
     const QJsonObject data = item.value(QStringLiteral("data")).toObject();
-    return {text_of(data.value(QStringLiteral("kind"))).trimmed(), text_of(data.value(QStringLiteral("type"))).trimmed()};
+    return {text_of(data.value(QStringLiteral("kind"))).trimmed(),
+            text_of(data.value(QStringLiteral("type"))).trimmed()};
 }
 
 // g++ 12 moves from a member named in co_return, which would empty the inbox it returns;
@@ -116,7 +117,8 @@ Notifier::Notifier(ApiClient &api, FirebaseBridge &bridge, SystemServices &syste
     connect(&bridge_, &FirebaseBridge::permission_result, this, &Notifier::on_permission);
     connect(&bridge_, &FirebaseBridge::fcm_error, this, &Notifier::on_plugin_error);
     connect(&bridge_, &FirebaseBridge::push_message_received, this, &Notifier::on_push_message);
-    connect(&api_, &ApiClient::health_changed, this, [this](bool online, int, const QJsonObject &) { on_health(online); });
+    connect(&api_, &ApiClient::health_changed, this,
+            [this](bool online, int, const QJsonObject &) { on_health(online); });
 }
 
 Notifier::~Notifier() = default;
@@ -140,8 +142,8 @@ bool Notifier::listen_to_chat(QObject *chat_client)
     const int index = meta->indexOfSignal(QMetaObject::normalizedSignature("message_received(QString,QJsonObject)"));
     if (index < 0)
         return false;
-    const QMetaMethod slot =
-        metaObject()->method(metaObject()->indexOfSlot(QMetaObject::normalizedSignature("on_chat_message(QString,QJsonObject)")));
+    const QMetaMethod slot = metaObject()->method(
+        metaObject()->indexOfSlot(QMetaObject::normalizedSignature("on_chat_message(QString,QJsonObject)")));
     return bool(connect(chat_client, meta->method(index), this, slot));
 }
 
@@ -297,7 +299,8 @@ QCoro::Task<> Notifier::register_token(QString token)
             moved.append(text_of(account));
         moved.removeAll(QString());
         if (!moved.isEmpty())
-            qCInfo(lcPush, "[FCM] токен перенесён с других аккаунтов: %s", qPrintable(moved.join(QStringLiteral(", "))));
+            qCInfo(lcPush, "[FCM] токен перенесён с других аккаунтов: %s",
+                   qPrintable(moved.join(QStringLiteral(", "))));
         const int tokens = count_of(reply.value(QStringLiteral("tokens")));
         if (tokens > 0)
             devices_ = tokens;
@@ -414,7 +417,8 @@ QCoro::Task<QJsonArray> Notifier::fetch_inbox()
         co_return copy_of(inbox_);
 
     inbox_ = list.toArray();
-    const int reply_unread = reply.contains(QStringLiteral("unread")) ? count_of(reply.value(QStringLiteral("unread"))) : -1;
+    const int reply_unread =
+        reply.contains(QStringLiteral("unread")) ? count_of(reply.value(QStringLiteral("unread"))) : -1;
     recount(reply_unread, baseline_done_);
     baseline_done_ = true;
     co_return copy_of(inbox_);
@@ -554,8 +558,9 @@ void Notifier::on_chat_message(const QString &chat_id, const QJsonObject &messag
     else
         body = text.isEmpty() ? name : text;
     show_local(CHAT_TITLE, body, CHAT_KIND);
-    emit push_received(CHAT_TITLE, body,
-                       QJsonObject{{QStringLiteral("source"), QStringLiteral("ws")}, {QStringLiteral("chatId"), chat_id}});
+    emit push_received(
+        CHAT_TITLE, body,
+        QJsonObject{{QStringLiteral("source"), QStringLiteral("ws")}, {QStringLiteral("chatId"), chat_id}});
 }
 
 // --- Test push and diagnostics -------------------------------------------------------------

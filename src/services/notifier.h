@@ -52,8 +52,7 @@ public:
         std::function<QString()> user_id;
     };
 
-    Notifier(ApiClient &api, FirebaseBridge &bridge, SystemServices &system, Clock &clock,
-             QObject *parent = nullptr);
+    Notifier(ApiClient &api, FirebaseBridge &bridge, SystemServices &system, Clock &clock, QObject *parent = nullptr);
     ~Notifier() override;
 
     void set_sign_in(SignIn sign_in) { sign_in_ = std::move(sign_in); }
@@ -72,8 +71,7 @@ public:
     QCoro::Task<> mark_all_read();
     QCoro::Task<> unregister_device() override;
     QCoro::Task<QJsonObject> test_push();
-    void show_local(const QString &title, const QString &body, const QString &kind = {},
-                    const QString &kind_type = {});
+    void show_local(const QString &title, const QString &body, const QString &kind = {}, const QString &kind_type = {});
     QJsonObject describe() const;
 
     int unread_count() const { return unread_; }

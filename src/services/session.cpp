@@ -38,15 +38,36 @@ const QString kQrLoginPath = QStringLiteral("/auth/qr/login");
 const QString kMePath = QStringLiteral("/auth/me");
 const QString kLogoutPath = QStringLiteral("/auth/logout");
 
-ApiError login_failed() { return {QStringLiteral("SERVER_ERROR"), QStringLiteral("Не удалось войти")}; }
-ApiError no_access_token() { return {QStringLiteral("SERVER_ERROR"), QStringLiteral("Сервер не вернул токен доступа")}; }
-ApiError empty_qr() { return {QStringLiteral("QR_INVALID"), QStringLiteral("Пустой код из QR")}; }
-ApiError no_session() { return {QStringLiteral("UNAUTHORIZED"), QStringLiteral("Нет активной сессии")}; }
-ApiError guest_entered() { return {QStringLiteral("CANCELLED"), QStringLiteral("Вход отменён: выбран вход гостем")}; }
-ApiError attempt_overtaken() { return {QStringLiteral("CANCELLED"), QStringLiteral("Вход отменён")}; }
+ApiError login_failed()
+{
+    return {QStringLiteral("SERVER_ERROR"), QStringLiteral("Не удалось войти")};
+}
+ApiError no_access_token()
+{
+    return {QStringLiteral("SERVER_ERROR"), QStringLiteral("Сервер не вернул токен доступа")};
+}
+ApiError empty_qr()
+{
+    return {QStringLiteral("QR_INVALID"), QStringLiteral("Пустой код из QR")};
+}
+ApiError no_session()
+{
+    return {QStringLiteral("UNAUTHORIZED"), QStringLiteral("Нет активной сессии")};
+}
+ApiError guest_entered()
+{
+    return {QStringLiteral("CANCELLED"), QStringLiteral("Вход отменён: выбран вход гостем")};
+}
+ApiError attempt_overtaken()
+{
+    return {QStringLiteral("CANCELLED"), QStringLiteral("Вход отменён")};
+}
 // A 2xx reply that is not the record asked for (a captive portal's page, a cut-off body): the
 // client's text for a malformed reply.
-ApiError bad_reply() { return ApiErrors::network_down(); }
+ApiError bad_reply()
+{
+    return ApiErrors::network_down();
+}
 
 QString base64_of(const QByteArray &bytes)
 {
@@ -59,8 +80,8 @@ std::optional<QByteArray> from_base64(const QJsonValue &value)
 {
     if (!value.isString())
         return std::nullopt;
-    const auto decoded = QByteArray::fromBase64Encoding(value.toString().toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(value.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
     return *decoded;
@@ -212,13 +233,8 @@ void Session::set_api(ApiClient *api)
 QJsonObject Session::guest_profile()
 {
     return QJsonObject{
-        {"id", "guest"},
-        {"role", "guest"},
-        {"fullName", QStringLiteral("Гость")},
-        {"login", ""},
-        {"schoolId", ""},
-        {"schoolName", ""},
-        {"active", true},
+        {"id", "guest"},    {"role", "guest"}, {"fullName", QStringLiteral("Гость")}, {"login", ""}, {"schoolId", ""},
+        {"schoolName", ""}, {"active", true},
     };
 }
 
@@ -400,8 +416,7 @@ void Session::_note_vault_failure(int code)
     if (vault_failed_)
         return;
     vault_failed_ = true;
-    qCWarning(lcSession,
-              "Защищённое хранилище недоступно (код %d): вход действует только до закрытия приложения",
+    qCWarning(lcSession, "Защищённое хранилище недоступно (код %d): вход действует только до закрытия приложения",
               code);
 }
 
@@ -659,11 +674,26 @@ bool Session::_flag(const char *name) const
     return is_logged_in() && permissions_.value(QLatin1String(name)).toBool(false);
 }
 
-bool Session::can_chat() const { return _flag("canChat"); }
-bool Session::can_manage_users() const { return _flag("canManageUsers"); }
-bool Session::can_create_teachers() const { return _flag("canCreateTeachers"); }
-bool Session::can_create_admins() const { return _flag("canCreateAdmins"); }
-bool Session::can_view_applications() const { return _flag("canViewApplications"); }
+bool Session::can_chat() const
+{
+    return _flag("canChat");
+}
+bool Session::can_manage_users() const
+{
+    return _flag("canManageUsers");
+}
+bool Session::can_create_teachers() const
+{
+    return _flag("canCreateTeachers");
+}
+bool Session::can_create_admins() const
+{
+    return _flag("canCreateAdmins");
+}
+bool Session::can_view_applications() const
+{
+    return _flag("canViewApplications");
+}
 
 // ---- Redirects ----
 

@@ -165,14 +165,13 @@ bool is_older_pin_form(const QString &stored)
         return false;
     return std::all_of(stored.begin(), stored.end(), [](QChar c) {
         return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
-               (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+            (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
     });
 }
 
 std::optional<QByteArray> strict_base64(const QString &text)
 {
-    const auto decoded =
-        QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || text.isEmpty())
         return std::nullopt;
     return *decoded;
@@ -214,11 +213,13 @@ const IniFile &SettingsStore::_load() const
     if (int(state) != warned_state_) {
         warned_state_ = int(state);
         if (state == IniStore::State::Unreadable)
-            qCWarning(lcSettings, "Не удалось прочитать локальные настройки: до перезапуска действуют "
-                                  "значения по умолчанию, файл не перезаписывается");
+            qCWarning(lcSettings,
+                      "Не удалось прочитать локальные настройки: до перезапуска действуют "
+                      "значения по умолчанию, файл не перезаписывается");
         else if (state == IniStore::State::TooLarge)
-            qCWarning(lcSettings, "Файл локальных настроек больше %lld байт: до перезапуска действуют "
-                                  "значения по умолчанию, файл не перезаписывается",
+            qCWarning(lcSettings,
+                      "Файл локальных настроек больше %lld байт: до перезапуска действуют "
+                      "значения по умолчанию, файл не перезаписывается",
                       qint64(MAX_FILE_BYTES));
     }
     return cache_->file();

@@ -96,8 +96,8 @@ QString op_kind(const QString &action, const QString &list_kind)
 
 QString iso_text(const QDate &date, const QTime &time)
 {
-    return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T')
-        + time.toString(QStringLiteral("HH:mm")) + QStringLiteral(":00");
+    return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T') + time.toString(QStringLiteral("HH:mm")) +
+        QStringLiteral(":00");
 }
 
 std::optional<QDateTime> iso_parts(const QString &text)
@@ -244,8 +244,8 @@ QCoro::Task<ApiOutcome> unknown_change()
     co_return ApiOutcome::failure(400, QStringLiteral("VALIDATION_ERROR"), QStringLiteral("Неизвестное изменение"));
 }
 
-QJsonObject written_fields(const QJsonObject &fields, std::initializer_list<const char *> texts,
-                           const char *optional, const QString &tab_for_create)
+QJsonObject written_fields(const QJsonObject &fields, std::initializer_list<const char *> texts, const char *optional,
+                           const QString &tab_for_create)
 {
     QJsonObject body;
     for (const char *key : texts)

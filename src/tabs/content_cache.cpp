@@ -107,8 +107,7 @@ QJsonObject bucket_of(const QJsonObject &snapshots, const QString &tab, const QS
     return bucket.isObject() ? bucket.toObject() : QJsonObject();
 }
 
-void put_bucket(QJsonObject &snapshots, const QString &tab, const QString &kind, const QJsonArray &items,
-                qint64 now)
+void put_bucket(QJsonObject &snapshots, const QString &tab, const QString &kind, const QJsonArray &items, qint64 now)
 {
     snapshots.insert(bucket_key(tab, kind), QJsonObject{{K_ITEMS, items}, {K_SAVED_AT, now}});
 }
@@ -126,8 +125,8 @@ bool op_is(const QJsonObject &op, const QString &action)
 
 bool op_in_list(const QJsonObject &op, const QString &tab, const QString &kind)
 {
-    return op.value(K_TAB).toString() == tab.trimmed()
-        && ContentRecords::op_list_kind(op.value(K_KIND).toString()) == kind.trimmed();
+    return op.value(K_TAB).toString() == tab.trimmed() &&
+        ContentRecords::op_list_kind(op.value(K_KIND).toString()) == kind.trimmed();
 }
 
 // The first queued creation of this tab whose item has the local id, of either list kind.
@@ -135,8 +134,8 @@ qsizetype find_create_op(const QJsonArray &queue, const QString &tab, const QStr
 {
     for (qsizetype i = 0; i < queue.size(); ++i) {
         const QJsonObject op = queue.at(i).toObject();
-        if (op_is(op, QStringLiteral("create")) && op.value(K_TAB).toString() == tab.trimmed()
-            && op.value(K_LOCAL_ID).toString() == local_id)
+        if (op_is(op, QStringLiteral("create")) && op.value(K_TAB).toString() == tab.trimmed() &&
+            op.value(K_LOCAL_ID).toString() == local_id)
             return i;
     }
     return -1;
@@ -422,19 +421,19 @@ ContentWritten<QJsonObject> ContentCache::apply_create(const QString &tab, const
     item.insert(K_PENDING, true);
     item.insert(K_PENDING_KIND, op_kind);
     if (!schedule) {
-        item.insert(QStringLiteral("updatedAt"),
-                    clock_.local_now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+        item.insert(QStringLiteral("updatedAt"), clock_.local_now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
     } else if (trimmed_of(item.value(QStringLiteral("status"))).isEmpty()) {
         item.insert(QStringLiteral("status"), QStringLiteral("planned"));
     }
     QJsonArray items = objects_of(bucket_of(state.snapshots, tab, kind).value(K_ITEMS));
     items.append(item);
     put_bucket(state.snapshots, tab, kind, items, _now());
-    _push_op(state, QJsonObject{{K_KIND, op_kind},
-                                {K_TAB, tab},
-                                {K_LOCAL_ID, item.value(K_ID)},
-                                {K_PAYLOAD, payload},
-                                {K_CREATED_AT, _now()}});
+    _push_op(state,
+             QJsonObject{{K_KIND, op_kind},
+                         {K_TAB, tab},
+                         {K_LOCAL_ID, item.value(K_ID)},
+                         {K_PAYLOAD, payload},
+                         {K_CREATED_AT, _now()}});
     return {item, _write(state)};
 }
 
@@ -454,11 +453,10 @@ ContentWritten<bool> ContentCache::apply_edit(const QString &tab, const QString 
         op.insert(K_PAYLOAD, fields);
         state.queue.replace(create, op);
     } else {
-        _push_op(state, QJsonObject{{K_KIND, op_kind},
-                                    {K_TAB, tab},
-                                    {K_TARGET_ID, target},
-                                    {K_PAYLOAD, payload},
-                                    {K_CREATED_AT, _now()}});
+        _push_op(
+            state,
+            QJsonObject{
+                {K_KIND, op_kind}, {K_TAB, tab}, {K_TARGET_ID, target}, {K_PAYLOAD, payload}, {K_CREATED_AT, _now()}});
     }
     QJsonArray items = objects_of(bucket_of(state.snapshots, tab, kind).value(K_ITEMS));
     for (qsizetype i = 0; i < items.size(); ++i) {
@@ -488,17 +486,18 @@ ContentWritten<bool> ContentCache::apply_delete(const QString &tab, const QStrin
         QJsonArray kept;
         for (const QJsonValue &value : std::as_const(state.queue)) {
             const QJsonObject op = value.toObject();
-            const bool same_target = !op_is(op, QStringLiteral("create")) && op_in_list(op, tab, kind)
-                && op.value(K_TARGET_ID).toString() == target;
+            const bool same_target = !op_is(op, QStringLiteral("create")) && op_in_list(op, tab, kind) &&
+                op.value(K_TARGET_ID).toString() == target;
             if (!same_target)
                 kept.append(op);
         }
         state.queue = kept;
-        _push_op(state, QJsonObject{{K_KIND, ContentRecords::op_kind(QStringLiteral("delete"), kind.trimmed())},
-                                    {K_TAB, tab},
-                                    {K_TARGET_ID, target},
-                                    {K_PAYLOAD, QJsonObject()},
-                                    {K_CREATED_AT, _now()}});
+        _push_op(state,
+                 QJsonObject{{K_KIND, ContentRecords::op_kind(QStringLiteral("delete"), kind.trimmed())},
+                             {K_TAB, tab},
+                             {K_TARGET_ID, target},
+                             {K_PAYLOAD, QJsonObject()},
+                             {K_CREATED_AT, _now()}});
     }
     QJsonArray items;
     for (const QJsonValue &value : objects_of(bucket_of(state.snapshots, tab, kind).value(K_ITEMS))) {

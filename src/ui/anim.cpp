@@ -80,8 +80,8 @@ std::function<void(double)> set_opacity(QWidget *w)
 // that channel still running (which is stopped), else from the widget as it stands, so
 // overlapping calls never take a value in mid-flight for the resting one.
 template <typename Read>
-AnimMotion *channel_motion(QWidget *w, const QByteArray &channel, QEasingCurve curve, Read read_now,
-                           QVariant *rest, double delay = 0.0)
+AnimMotion *channel_motion(QWidget *w, const QByteArray &channel, QEasingCurve curve, Read read_now, QVariant *rest,
+                           double delay = 0.0)
 {
     AnimMotion *previous = AnimMotion::running(w, channel);
     *rest = previous ? previous->rest() : read_now();
@@ -144,8 +144,8 @@ void Anim::slide_in(QWidget *widget, QPointF offset, double duration, double del
     const double seconds = at_least(duration, 0.01);
     if (!in_layout(widget)) {
         QVariant rest;
-        AnimMotion *motion = channel_motion(widget, "pos", QEasingCurve::OutCubic,
-                                            [widget] { return QVariant(widget->pos()); }, &rest, delay);
+        AnimMotion *motion = channel_motion(
+            widget, "pos", QEasingCurve::OutCubic, [widget] { return QVariant(widget->pos()); }, &rest, delay);
         const QPoint target = rest.toPoint();
         const QPointF start = QPointF(target) + offset;
         widget->move(start.toPoint());
@@ -168,9 +168,8 @@ void Anim::slide_in(QWidget *widget, QPointF offset, double duration, double del
     transform->set_scale(1.0, 0.97);
     auto *motion = new AnimMotion(widget, {}, QEasingCurve::OutCubic, delay);
     motion->step({Track{opacity_now(widget), 1.0, seconds, set_opacity(widget)},
-                  AnimMotion::constant_from(0.97, 1.0, seconds, [widget](double y) {
-                      KitTransform::of(widget)->set_scale(1.0, y);
-                  })});
+                  AnimMotion::constant_from(0.97, 1.0, seconds,
+                                            [widget](double y) { KitTransform::of(widget)->set_scale(1.0, y); })});
     motion->start();
 }
 
@@ -204,9 +203,8 @@ void Anim::pop_in(QWidget *widget, double duration)
     transform->set_scale(0.9, 0.9);
     auto *motion = new AnimMotion(widget, {}, QEasingCurve::OutBack);
     motion->step({Track{opacity_now(widget), 1.0, at_least(duration * 0.7, 0.01), set_opacity(widget)},
-                  AnimMotion::constant_from(0.9, 1.0, at_least(duration, 0.01), [widget](double s) {
-                      KitTransform::of(widget)->set_scale(s, s);
-                  })});
+                  AnimMotion::constant_from(0.9, 1.0, at_least(duration, 0.01),
+                                            [widget](double s) { KitTransform::of(widget)->set_scale(s, s); })});
     motion->start();
 }
 
@@ -226,8 +224,9 @@ void Anim::shake(QWidget *widget, double intensity, double duration)
         return;
     QVariant rest;
     if (in_layout(widget)) {
-        AnimMotion *motion = channel_motion(widget, "rotation", QEasingCurve::InOutSine,
-                                            [widget] { return QVariant(KitTransform::of(widget)->rotation()); }, &rest);
+        AnimMotion *motion = channel_motion(
+            widget, "rotation", QEasingCurve::InOutSine,
+            [widget] { return QVariant(KitTransform::of(widget)->rotation()); }, &rest);
         const double start = rest.toDouble();
         const double quarter = duration / 4;
         auto turn = [widget](double r) { KitTransform::of(widget)->set_rotation(r); };
@@ -238,8 +237,8 @@ void Anim::shake(QWidget *widget, double intensity, double duration)
         motion->start();
         return;
     }
-    AnimMotion *motion = channel_motion(widget, "pos", QEasingCurve::InOutSine,
-                                        [widget] { return QVariant(widget->pos()); }, &rest);
+    AnimMotion *motion = channel_motion(
+        widget, "pos", QEasingCurve::InOutSine, [widget] { return QVariant(widget->pos()); }, &rest);
     const QPoint start = rest.toPoint();
     const double fifth = duration / 5;
     auto move_x = [widget](double x) { widget->move(qRound(x), widget->y()); };
@@ -257,17 +256,16 @@ void Anim::flash(QWidget *node, const QColor &color, double duration)
     if (!is_alive(node))
         return;
     QVariant rest;
-    AnimMotion *motion = channel_motion(node, "tint", QEasingCurve::OutQuad,
-                                        [node] { return QVariant(KitTransform::of(node)->tint()); }, &rest);
+    AnimMotion *motion = channel_motion(
+        node, "tint", QEasingCurve::OutQuad, [node] { return QVariant(KitTransform::of(node)->tint()); }, &rest);
     const QColor from = color;
     const QColor to = rest.value<QColor>();
     KitTransform::of(node)->set_tint(from);
     motion->step({AnimMotion::constant_from(0.0, 1.0, at_least(duration, 0.05), [node, from, to](double t) {
         const auto mix = [t](double a, double b) { return a + (b - a) * t; };
-        KitTransform::of(node)->set_tint(QColor::fromRgbF(float(mix(from.redF(), to.redF())),
-                                                          float(mix(from.greenF(), to.greenF())),
-                                                          float(mix(from.blueF(), to.blueF())),
-                                                          float(mix(from.alphaF(), to.alphaF()))));
+        KitTransform::of(node)->set_tint(
+            QColor::fromRgbF(float(mix(from.redF(), to.redF())), float(mix(from.greenF(), to.greenF())),
+                             float(mix(from.blueF(), to.blueF())), float(mix(from.alphaF(), to.alphaF()))));
     })});
     // The last value is the resting tint itself, not a rounded mix of it.
     motion->on_finished([node, to] { KitTransform::of(node)->set_tint(to); });
@@ -280,9 +278,8 @@ void Anim::spin(QWidget *widget, double turns, double duration)
         return;
     KitTransform::of(widget)->set_rotation(0.0);
     auto *motion = new AnimMotion(widget, {}, QEasingCurve::OutCubic);
-    motion->step({AnimMotion::constant_from(0.0, 360.0 * turns, at_least(duration, 0.05), [widget](double r) {
-        KitTransform::of(widget)->set_rotation(r);
-    })});
+    motion->step({AnimMotion::constant_from(0.0, 360.0 * turns, at_least(duration, 0.05),
+                                            [widget](double r) { KitTransform::of(widget)->set_rotation(r); })});
     // The motion is the widget's child, so the widget is alive whenever it finishes.
     motion->on_finished([widget] { KitTransform::of(widget)->set_rotation(0.0); });
     motion->start();
@@ -305,7 +302,8 @@ void Anim::scroll_to_bottom(QAbstractScrollArea *scroll, double duration)
     auto *motion = new AnimMotion(scroll, {}, QEasingCurve::OutQuad);
     QPointer<QScrollBar> guard(bar);
     motion->step({Track{[guard] { return guard ? double(guard->value()) : 0.0; }, double(bar->maximum()),
-                        at_least(duration, 0.05), [guard](double v) {
+                        at_least(duration, 0.05),
+                        [guard](double v) {
                             if (guard)
                                 guard->setValue(qRound(v));
                         }}});

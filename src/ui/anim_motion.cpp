@@ -88,7 +88,8 @@ void AnimMotion::tick(double seconds)
         for (int i = 0; i < tracks.size(); ++i) {
             const Track &track = tracks[i];
             const double t = track.seconds <= 0.0 ? 1.0 : std::clamp(left / track.seconds, 0.0, 1.0);
-            const double value = t >= 1.0 ? track.to : starts_[i] + (track.to - starts_[i]) * curve_.valueForProgress(t);
+            const double value =
+                t >= 1.0 ? track.to : starts_[i] + (track.to - starts_[i]) * curve_.valueForProgress(t);
             if (track.apply)
                 track.apply(value);
             if (cancelled_)

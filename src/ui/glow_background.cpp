@@ -60,4 +60,3 @@ void GlowBackground::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(rect(), texture_);
 }
-

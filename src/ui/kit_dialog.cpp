@@ -125,8 +125,7 @@ void KitDialog::mousePressEvent(QMouseEvent *event)
 {
     // The dim takes every touch so nothing below reacts while the dialog is up.
     event->accept();
-    pressed_outside_ = event->button() == Qt::LeftButton
-                       && !panel_->geometry().contains(event->position().toPoint());
+    pressed_outside_ = event->button() == Qt::LeftButton && !panel_->geometry().contains(event->position().toPoint());
 }
 
 void KitDialog::mouseReleaseEvent(QMouseEvent *event)

@@ -71,8 +71,14 @@ double ease(Easing easing, double t)
 
 KitTween::KitTween(QObject *parent, double from, double to, double seconds, Easing easing,
                    std::function<void(double)> apply, double delay)
-    : QObject(parent), loop_(this), from_(from), to_(to), seconds_(std::max(0.0, seconds)),
-      delay_(std::max(0.0, delay)), easing_(easing), apply_(std::move(apply))
+    : QObject(parent),
+      loop_(this),
+      from_(from),
+      to_(to),
+      seconds_(std::max(0.0, seconds)),
+      delay_(std::max(0.0, delay)),
+      easing_(easing),
+      apply_(std::move(apply))
 {
     connect(&loop_, &FrameLoop::frame, this, &KitTween::step);
 }
@@ -110,8 +116,13 @@ void KitTween::step(double seconds)
 
 KitSwing::KitSwing(QObject *parent, double from, double to, double seconds, Easing easing,
                    std::function<void(double)> apply)
-    : QObject(parent), loop_(this), from_(from), to_(to), seconds_(std::max(0.001, seconds)),
-      easing_(easing), apply_(std::move(apply))
+    : QObject(parent),
+      loop_(this),
+      from_(from),
+      to_(to),
+      seconds_(std::max(0.001, seconds)),
+      easing_(easing),
+      apply_(std::move(apply))
 {
     connect(&loop_, &FrameLoop::frame, this, [this](double seconds) {
         elapsed_ = std::fmod(elapsed_ + seconds, 2.0 * seconds_);

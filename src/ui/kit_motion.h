@@ -40,8 +40,8 @@ double ease(Easing easing, double t);
 class KitTween : public QObject {
     Q_OBJECT
 public:
-    KitTween(QObject *parent, double from, double to, double seconds, Easing easing,
-             std::function<void(double)> apply, double delay = 0.0);
+    KitTween(QObject *parent, double from, double to, double seconds, Easing easing, std::function<void(double)> apply,
+             double delay = 0.0);
     void start();
     // Stops for good without applying another value or reporting an end.
     void cancel();
@@ -64,8 +64,7 @@ private:
 class KitSwing : public QObject {
     Q_OBJECT
 public:
-    KitSwing(QObject *parent, double from, double to, double seconds, Easing easing,
-             std::function<void(double)> apply);
+    KitSwing(QObject *parent, double from, double to, double seconds, Easing easing, std::function<void(double)> apply);
     void start();
     void stop();
     bool is_running() const { return loop_.is_running(); }

@@ -184,8 +184,7 @@ void KitTabs::take_look()
 
 // --- KitSeparator -----------------------------------------------------------------------------
 
-KitSeparator::KitSeparator(Qt::Orientation orientation, QWidget *parent)
-    : QWidget(parent), orientation_(orientation)
+KitSeparator::KitSeparator(Qt::Orientation orientation, QWidget *parent) : QWidget(parent), orientation_(orientation)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     take_look();

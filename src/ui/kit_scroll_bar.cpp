@@ -52,7 +52,7 @@ void KitScrollBar::paintEvent(QPaintEvent *)
     if (grabber.isEmpty())
         return;
     const StyleRef &style = dragging_ || isSliderDown() ? theme->scroll_bar.grabber_pressed
-                            : underMouse()              ? theme->scroll_bar.grabber_highlight
+        : underMouse()                                  ? theme->scroll_bar.grabber_highlight
                                                         : theme->scroll_bar.grabber;
     if (style)
         StylePaint::paint(p, grabber, *style, f);

@@ -52,15 +52,15 @@ struct SeparatorLook {
 // the colour tokens in force, shared by every screen until the next palette change. Kit widgets
 // below a root that carries it paint from it; a control that holds an older theme keeps it.
 struct KitTheme {
-    QFont font;         // the platform's default font at the default size
-    int font_size = 0;  // logical px
-    QPalette palette;   // what plain Qt parts (text colours, selection, tooltips) read
+    QFont font; // the platform's default font at the default size
+    int font_size = 0; // logical px
+    QPalette palette; // what plain Qt parts (text colours, selection, tooltips) read
 
-    ControlLook push_button, label, rich_label, line_edit, text_area, check_box, switch_button,
-        option_button, link_button, tooltip;
-    StyleRef panel;  // panel container and plain panel
+    ControlLook push_button, label, rich_label, line_edit, text_area, check_box, switch_button, option_button,
+        link_button, tooltip;
+    StyleRef panel; // panel container and plain panel
     StyleRef scroll; // scroll container: null, no style
-    StyleRef popup;  // popup panel, message and confirmation dialogs
+    StyleRef popup; // popup panel, message and confirmation dialogs
     ScrollBarLook scroll_bar;
     TabLook tabs;
     MenuLook popup_menu;

@@ -270,16 +270,16 @@ void KitPanel::paint_child_shadows(QPainter &p, const QWidget *parent)
         shadow.fill = shadow.border_color = Qt::transparent;
         // A panel fading in or out takes its shadow with it.
         if (const KitTransform *t = KitTransform::find(panel))
-            shadow.shadow_color = KitColor::at_opacity(shadow.shadow_color, shadow.shadow_color.alphaF() * t->opacity());
+            shadow.shadow_color =
+                KitColor::at_opacity(shadow.shadow_color, shadow.shadow_color.alphaF() * t->opacity());
         // Where the parent has no room for the shadow on a side (a card filling a column without
         // margins), the shadow is drawn in from that side instead of being cut off hard there.
         const QMargins extent = StylePaint::scaled(s->shadow_extent(), factor());
         const QRect full = panel->geometry().marginsAdded(extent);
         const QRect room = parent->rect();
-        const QRect base = panel->geometry().adjusted(std::max(0, room.left() - full.left()),
-                                                      std::max(0, room.top() - full.top()),
-                                                      -std::max(0, full.right() - room.right()),
-                                                      -std::max(0, full.bottom() - room.bottom()));
+        const QRect base = panel->geometry().adjusted(
+            std::max(0, room.left() - full.left()), std::max(0, room.top() - full.top()),
+            -std::max(0, full.right() - room.right()), -std::max(0, full.bottom() - room.bottom()));
         StylePaint::paint(p, QRectF(base), shadow, factor());
     }
 }
@@ -401,8 +401,7 @@ void KitShimmer::paint_box(QPainter &p)
 
 // --- KitSpinner -------------------------------------------------------------------------------
 
-KitSpinner::KitSpinner(int diameter, const QColor &color, QWidget *parent)
-    : QWidget(parent), loop_(this), color_(color)
+KitSpinner::KitSpinner(int diameter, const QColor &color, QWidget *parent) : QWidget(parent), loop_(this), color_(color)
 {
     setFixedSize(UIKit::px(diameter), UIKit::px(diameter));
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -541,8 +540,8 @@ QSize KitButton::minimumSizeHint() const
 void KitButton::focusInEvent(QFocusEvent *event)
 {
     // The focus ring is for keyboard travel; a tap that focuses the button shows no ring.
-    focus_visible_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
-                     || event->reason() == Qt::ShortcutFocusReason;
+    focus_visible_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
+        event->reason() == Qt::ShortcutFocusReason;
     QPushButton::focusInEvent(event);
 }
 
@@ -698,7 +697,7 @@ void paint_indicator(QPainter &p, const QRect &r, bool checked, bool enabled)
     box.fill = checked ? UIKit::ACCENT : UIKit::SURFACE_ALT;
     if (!enabled)
         box.fill = checked ? KitColor::mix(UIKit::SURFACE_ALT, UIKit::ACCENT, 0.3)
-                              : UIKit::quiet_fill(UIKit::SURFACE, UIKit::SURFACE_ALT);
+                           : UIKit::quiet_fill(UIKit::SURFACE, UIKit::SURFACE_ALT);
     StylePaint::paint(p, r, box, f);
     if (!checked)
         return;
@@ -714,7 +713,8 @@ void paint_indicator(QPainter &p, const QRect &r, bool checked, bool enabled)
 }
 } // namespace
 
-KitCheckBox::KitCheckBox(const QString &text, QWidget *parent) : QCheckBox(text, parent), KitLookHolder(LookKind::CheckBox)
+KitCheckBox::KitCheckBox(const QString &text, QWidget *parent)
+    : QCheckBox(text, parent), KitLookHolder(LookKind::CheckBox)
 {
     setAttribute(Qt::WA_Hover);
 }
@@ -766,7 +766,8 @@ KitSwitch::KitSwitch(const QString &text, QWidget *parent) : QAbstractButton(par
 QSize KitSwitch::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    return QSize(metrics.horizontalAdvance(text()) + UIKit::px(TRACK_W + 12), std::max(UIKit::px(36), metrics.height()));
+    return QSize(metrics.horizontalAdvance(text()) + UIKit::px(TRACK_W + 12),
+                 std::max(UIKit::px(36), metrics.height()));
 }
 
 QSize KitSwitch::minimumSizeHint() const
@@ -793,7 +794,7 @@ void KitSwitch::paintEvent(QPaintEvent *)
     box.border_width = 1;
     if (!isEnabled())
         box.fill = isChecked() ? KitColor::mix(UIKit::SURFACE_ALT, UIKit::ACCENT, 0.3)
-                              : UIKit::quiet_fill(UIKit::SURFACE, UIKit::SURFACE_ALT);
+                               : UIKit::quiet_fill(UIKit::SURFACE, UIKit::SURFACE_ALT);
     StylePaint::paint(p, track, box, f);
     const int knob = th - UIKit::px(6);
     const int kx = isChecked() ? track.right() - UIKit::px(3) - knob + 1 : track.left() + UIKit::px(3);

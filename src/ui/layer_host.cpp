@@ -10,7 +10,7 @@
 namespace {
 constexpr const char *HOST_PROPERTY = "__layer_host";
 constexpr const char *ORDER_PROPERTY = "__layer_order";
-}
+} // namespace
 
 Layer::Layer(int order, QWidget *parent) : QWidget(parent), order_(order)
 {
@@ -58,8 +58,8 @@ QRegion Layer::input_region() const
     QRegion region;
     for (const QPointer<QWidget> &panel : panels_) {
         // A panel counts once it is inside the layer; it may be registered before.
-        if (!panel || !isAncestorOf(panel) || !panel->isVisibleTo(this)
-            || panel->testAttribute(Qt::WA_TransparentForMouseEvents))
+        if (!panel || !isAncestorOf(panel) || !panel->isVisibleTo(this) ||
+            panel->testAttribute(Qt::WA_TransparentForMouseEvents))
             continue;
         region += QRect(panel->mapTo(this, QPoint(0, 0)), panel->size());
     }
@@ -92,8 +92,13 @@ void Layer::schedule_update()
         return;
     update_pending_ = true;
     // Layouts settle after the event that moved a panel; measure once they have.
-    QMetaObject::invokeMethod(this, [this] { if (update_pending_) update_input_region(); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (update_pending_)
+                update_input_region();
+        },
+        Qt::QueuedConnection);
 }
 
 bool Layer::eventFilter(QObject *watched, QEvent *event)

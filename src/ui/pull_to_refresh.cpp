@@ -90,8 +90,8 @@ PullToRefresh::PullToRefresh(QObject *parent) : QObject(parent), turning_(this)
     });
 }
 
-void PullToRefresh::setup(QScrollArea *scroll, QWidget *content, std::function<void()> on_refresh,
-                          const QColor &accent, const QColor &muted)
+void PullToRefresh::setup(QScrollArea *scroll, QWidget *content, std::function<void()> on_refresh, const QColor &accent,
+                          const QColor &muted)
 {
     scroll_ = scroll;
     on_refresh_ = std::move(on_refresh);

@@ -154,8 +154,8 @@ void SafeArea::set_safe_area_override(const QVariant &value)
     for (int i = 0; i < 4; ++i) {
         const QVariant &item = list[i];
         const int type = item.typeId();
-        const bool number = type == QMetaType::Int || type == QMetaType::UInt || type == QMetaType::LongLong
-                            || type == QMetaType::ULongLong || type == QMetaType::Double || type == QMetaType::Float;
+        const bool number = type == QMetaType::Int || type == QMetaType::UInt || type == QMetaType::LongLong ||
+            type == QMetaType::ULongLong || type == QMetaType::Double || type == QMetaType::Float;
         if (!number)
             return;
         v[i] = item.toDouble();
@@ -199,10 +199,9 @@ QMargins SafeArea::apply_safe_area(QWidget *root, int extra_top)
         }
         const QMargins base = margins_from(mark.toMap());
         const int min_side = UIKit::px(MIN_SCREEN_MARGIN);
-        const QMargins result(std::max(base.left(), min_side) + UIKit::px(applied.left()),
-                              base.top() + UIKit::px(applied.top()),
-                              std::max(base.right(), min_side) + UIKit::px(applied.right()),
-                              base.bottom() + UIKit::px(applied.bottom()));
+        const QMargins result(
+            std::max(base.left(), min_side) + UIKit::px(applied.left()), base.top() + UIKit::px(applied.top()),
+            std::max(base.right(), min_side) + UIKit::px(applied.right()), base.bottom() + UIKit::px(applied.bottom()));
         if (layout)
             layout->setContentsMargins(result);
         else
@@ -218,8 +217,7 @@ QMargins SafeArea::apply_safe_area(QWidget *root, int extra_top)
     }
     const QMargins base = margins_from(mark.toMap());
     root->setContentsMargins(base.left() + UIKit::px(applied.left()), base.top() + UIKit::px(applied.top()),
-                             base.right() + UIKit::px(applied.right()),
-                             base.bottom() + UIKit::px(applied.bottom()));
+                             base.right() + UIKit::px(applied.right()), base.bottom() + UIKit::px(applied.bottom()));
     return applied;
 }
 

@@ -379,7 +379,8 @@ KitDialog *ServerIndicator::_build_details()
     dialog->stack_buttons();
     dialog->add_button(QStringLiteral("Закрыть"), true, QStringLiteral("DetailsClose"));
     KitButton *check = dialog->add_button(QStringLiteral("Проверить"), false, QStringLiteral("DetailsCheck"), true);
-    KitButton *copy = dialog->add_button(QStringLiteral("Скопировать адрес"), false, QStringLiteral("DetailsCopy"), true);
+    KitButton *copy =
+        dialog->add_button(QStringLiteral("Скопировать адрес"), false, QStringLiteral("DetailsCopy"), true);
     QPointer<KitDialog> guard(dialog);
     connect(check, &QAbstractButton::clicked, this, [this, guard] {
         if (guard)

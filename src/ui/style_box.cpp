@@ -107,8 +107,8 @@ QColor KitColor::lightened(const QColor &c, double f)
 
 QColor KitColor::darkened(const QColor &c, double f)
 {
-    return QColor::fromRgbF(float(c.redF() * (1.0 - f)), float(c.greenF() * (1.0 - f)),
-                            float(c.blueF() * (1.0 - f)), c.alphaF());
+    return QColor::fromRgbF(float(c.redF() * (1.0 - f)), float(c.greenF() * (1.0 - f)), float(c.blueF() * (1.0 - f)),
+                            c.alphaF());
 }
 
 QColor KitColor::mix(const QColor &a, const QColor &b, double w)

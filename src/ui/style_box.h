@@ -45,7 +45,7 @@ QMargins scaled(const QMargins &margins, double factor);
 // Colour arithmetic of the kit.
 namespace KitColor {
 QColor lightened(const QColor &c, double f); // each channel the fraction f of the way to 1
-QColor darkened(const QColor &c, double f);  // each channel times 1 - f
+QColor darkened(const QColor &c, double f); // each channel times 1 - f
 QColor mix(const QColor &a, const QColor &b, double w); // all four channels, w limited to 0..1
 QColor at_opacity(const QColor &c, double a);
 QColor rgba(double r, double g, double b, double a = 1.0);

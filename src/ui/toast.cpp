@@ -129,14 +129,14 @@ void dismiss(Layer *layer)
         entry->cancel();
     auto *exit = new AnimMotion(layer, MOTION_CHANNEL, QEasingCurve::InQuad);
     QPointer<QWidget> guard(holder);
-    exit->step({AnimMotion::Track{[guard] { return guard ? KitTransform::of(guard)->opacity() : 0.0; }, 0.0,
-                                  Toast::FADE_OUT,
-                                  [guard](double v) {
-                                      if (guard)
-                                          KitTransform::of(guard)->set_opacity(v);
-                                  }},
-                AnimMotion::Track{[layer] { return layer->offset_y(); }, double(UIKit::px(Toast::SLIDE_OUT)), Toast::FADE_OUT,
-                                  [layer](double v) { layer->set_offset_y(v); }}});
+    exit->step(
+        {AnimMotion::Track{[guard] { return guard ? KitTransform::of(guard)->opacity() : 0.0; }, 0.0, Toast::FADE_OUT,
+                           [guard](double v) {
+                               if (guard)
+                                   KitTransform::of(guard)->set_opacity(v);
+                           }},
+         AnimMotion::Track{[layer] { return layer->offset_y(); }, double(UIKit::px(Toast::SLIDE_OUT)), Toast::FADE_OUT,
+                           [layer](double v) { layer->set_offset_y(v); }}});
     exit->on_finished([layer] { layer->release(); });
     exit->start();
 }

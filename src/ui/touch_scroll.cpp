@@ -50,8 +50,8 @@ bool TouchScroll::eventFilter(QObject *watched, QEvent *event)
     // taking it at the window sees it exactly once and before any widget.
     if (!watched->isWindowType() || !usable())
         return false;
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
-        || event->type() == QEvent::MouseMove)
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+        event->type() == QEvent::MouseMove)
         return handle_mouse(static_cast<QMouseEvent *>(event));
     return handle_touch(static_cast<QTouchEvent *>(event));
 }
@@ -117,7 +117,7 @@ void TouchScroll::press(Source source, int finger, const QPointF &global)
     if (source_ != Source::None) {
         if (source != source_ || finger != touch_index_)
             return; // another finger or device while a gesture runs
-        reset();    // the same pointer again: its release was missed
+        reset(); // the same pointer again: its release was missed
     }
     release_to_swallow_ = 0;
     if (!start_check(global))

@@ -601,8 +601,9 @@ QColor UIKit::control_outline()
     constexpr int steps = 40;
     for (int i = 0; i <= steps; ++i) {
         const QColor c = KitColor::mix(BORDER, MUTED, double(i) / steps);
-        if (contrast_ratio(c, BG) >= CONTROL_OUTLINE_CONTRAST && contrast_ratio(c, SURFACE) >= CONTROL_OUTLINE_CONTRAST
-            && contrast_ratio(c, SURFACE_ALT) >= CONTROL_OUTLINE_CONTRAST)
+        if (contrast_ratio(c, BG) >= CONTROL_OUTLINE_CONTRAST &&
+            contrast_ratio(c, SURFACE) >= CONTROL_OUTLINE_CONTRAST &&
+            contrast_ratio(c, SURFACE_ALT) >= CONTROL_OUTLINE_CONTRAST)
             return c;
     }
     return MUTED;

@@ -72,9 +72,9 @@ public:
     static inline const QString MODE_SYSTEM = QStringLiteral("system");
 
     // Colour tokens: always the palette in force, read when a widget is built.
-    static inline QColor BG, SURFACE, SURFACE_ALT, BORDER, ACCENT, ACCENT_PRESSED, ACCENT_SOFT,
-        ACCENT_INFO, ACCENT_INFO_SOFT, ACCENT_TEXT, TEXT, MUTED, SUCCESS, DANGER, WARNING, GLOW,
-        SKELETON, SKELETON_BORDER, GRABBER, GRABBER_HOVER;
+    static inline QColor BG, SURFACE, SURFACE_ALT, BORDER, ACCENT, ACCENT_PRESSED, ACCENT_SOFT, ACCENT_INFO,
+        ACCENT_INFO_SOFT, ACCENT_TEXT, TEXT, MUTED, SUCCESS, DANGER, WARNING, GLOW, SKELETON, SKELETON_BORDER, GRABBER,
+        GRABBER_HOVER;
     static inline double SHADOW_ALPHA = 0.35;
     static inline double DIM_ALPHA = 0.55;
 

@@ -23,8 +23,7 @@ QLabel *make_label(const QString &text, const QColor &color, int size, bool bold
     return label;
 }
 
-std::shared_ptr<StyleBox> style(const QColor &fill, const QColor &border, int border_width, int radius,
-                                QMargins margin)
+std::shared_ptr<StyleBox> style(const QColor &fill, const QColor &border, int border_width, int radius, QMargins margin)
 {
     auto box = std::make_shared<StyleBox>();
     box->fill = fill;

@@ -23,8 +23,8 @@ void scale_to(QWidget *w, double target)
     }
     const double from = t->scale_x();
     // A tween is a child of the transform it drives, so it never outlives it.
-    auto *tween = new KitTween(t, from, target, UIKit::PRESS_SECONDS, Easing::QuadOut,
-                               [t](double v) { t->set_scale(v, v); });
+    auto *tween =
+        new KitTween(t, from, target, UIKit::PRESS_SECONDS, Easing::QuadOut, [t](double v) { t->set_scale(v, v); });
     t->run("scale", tween);
 }
 
@@ -77,13 +77,13 @@ void play_entrance(QWidget *node, double delay)
 {
     KitTransform *t = KitTransform::of(node);
     t->set_opacity(0.0);
-    auto *fade = new KitTween(t, 0.0, 1.0, UIKit::ENTER_SECONDS, Easing::CubicOut,
-                              [t](double v) { t->set_opacity(v); }, delay);
+    auto *fade = new KitTween(
+        t, 0.0, 1.0, UIKit::ENTER_SECONDS, Easing::CubicOut, [t](double v) { t->set_opacity(v); }, delay);
     t->run("opacity", fade);
     if (laid_out(node)) {
         t->set_scale(1.0, 0.97);
-        auto *grow = new KitTween(t, 0.97, 1.0, UIKit::ENTER_SECONDS, Easing::CubicOut,
-                                  [t](double v) { t->set_scale(1.0, v); }, delay);
+        auto *grow = new KitTween(
+            t, 0.97, 1.0, UIKit::ENTER_SECONDS, Easing::CubicOut, [t](double v) { t->set_scale(1.0, v); }, delay);
         t->run("scale", grow);
         return;
     }
@@ -91,8 +91,9 @@ void play_entrance(QWidget *node, double delay)
     const int lowered = rest + UIKit::px(14);
     node->move(node->x(), lowered);
     // The node owns its transform, and so the tween: it is alive whenever the tween steps.
-    auto *rise = new KitTween(t, lowered, rest, UIKit::ENTER_SECONDS, Easing::CubicOut,
-                              [node](double v) { node->move(node->x(), int(std::lround(v))); }, delay);
+    auto *rise = new KitTween(
+        t, lowered, rest, UIKit::ENTER_SECONDS, Easing::CubicOut,
+        [node](double v) { node->move(node->x(), int(std::lround(v))); }, delay);
     t->run("position", rise);
 }
 
@@ -144,8 +145,8 @@ void UIKit::spin(QWidget *node, double turns)
         return;
     KitTransform *t = KitTransform::of(node);
     t->set_rotation(0.0);
-    auto *tween = new KitTween(t, 0.0, 360.0 * turns, SPIN_SECONDS, Easing::CubicOut,
-                               [t](double v) { t->set_rotation(v); });
+    auto *tween =
+        new KitTween(t, 0.0, 360.0 * turns, SPIN_SECONDS, Easing::CubicOut, [t](double v) { t->set_rotation(v); });
     QObject::connect(tween, &KitTween::finished, t, [t] { t->set_rotation(0.0); });
     t->run("rotation", tween);
 }

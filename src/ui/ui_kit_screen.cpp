@@ -64,8 +64,8 @@ bool UIKit::is_back_key(const QKeyEvent *event)
         if (modifiers != Qt::NoModifier)
             return false;
         const QWidget *focus = QApplication::focusWidget();
-        return !(qobject_cast<const QLineEdit *>(focus) || qobject_cast<const QTextEdit *>(focus)
-                 || qobject_cast<const QPlainTextEdit *>(focus) || qobject_cast<const QAbstractSpinBox *>(focus));
+        return !(qobject_cast<const QLineEdit *>(focus) || qobject_cast<const QTextEdit *>(focus) ||
+                 qobject_cast<const QPlainTextEdit *>(focus) || qobject_cast<const QAbstractSpinBox *>(focus));
     }
     default:
         return false;

@@ -222,11 +222,13 @@ void TestAdsButton::second_press_while_busy_does_nothing()
 
 void TestAdsButton::no_advert_restores_the_base_label_with_a_toast_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("toast");
     QTest::newRow("load failed") << "load_failed" << QStringLiteral("Реклама недоступна: нет доступного объявления");
     QTest::newRow("never opens") << "show_timeout" << QStringLiteral("Реклама недоступна: истекло время загрузки объявления");
     QTest::newRow("plugin text") << "show_failed" << QStringLiteral("Реклама недоступна: окно занято");
+    // clang-format on
 }
 
 void TestAdsButton::no_advert_restores_the_base_label_with_a_toast()

@@ -49,7 +49,8 @@ void TestAdsRules::pace_data()
     QTest::newRow("2nd speed-run") << AdsRules::REASON_TICKET_FINISHED << 2 << never << Pace::OffCadence;
     QTest::newRow("6th speed-run") << AdsRules::REASON_TICKET_FINISHED << 6 << never << Pace::Show;
     QTest::newRow("own reason, every event") << QStringLiteral("lesson_done") << 7 << never << Pace::Show;
-    QTest::newRow("speed-run 30 s after") << AdsRules::REASON_TICKET_FINISHED << 3 << shown_ago(30) << Pace::CoolingDown;
+    QTest::newRow("speed-run 30 s after")
+        << AdsRules::REASON_TICKET_FINISHED << 3 << shown_ago(30) << Pace::CoolingDown;
     QTest::newRow("booking 30 s after") << AdsRules::REASON_SLOT_BOOKED << 2 << shown_ago(30) << Pace::Show;
     QTest::newRow("booking 5 s after") << AdsRules::REASON_SLOT_BOOKED << 2 << shown_ago(5) << Pace::CoolingDown;
     QTest::newRow("timer 180 s after") << AdsRules::REASON_SESSION << 1 << shown_ago(180) << Pace::Show;

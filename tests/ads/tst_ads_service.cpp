@@ -199,9 +199,10 @@ void TestAdsService::initialises_with_an_analytics_key()
     write_config("[yandex]\nmetrica_api_key=\"  key-1 \"\nrewarded_id=\"r-unit\"\ndebug=false\n");
     node_->succeed_on_initialize = true;
     QSignalSpy ready(ads_.get(), &AdsService::init_ready);
-    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral(
-                                        "^\\[ADS\\] init ok: fullscreen=demo-interstitial-unit rewarded=r-unit "
-                                        "banner=demo-banner-unit demo=false debug=false$")));
+    QTest::ignoreMessage(
+        QtInfoMsg,
+        QRegularExpression(QStringLiteral("^\\[ADS\\] init ok: fullscreen=demo-interstitial-unit rewarded=r-unit "
+                                          "banner=demo-banner-unit demo=false debug=false$")));
     ads_->init_sdk();
 
     QCOMPARE(ready.count(), 1);
@@ -232,8 +233,8 @@ void TestAdsService::ads_only_initialisation_data()
                                          << QStringLiteral("нет сети");
     QTest::newRow("failed silently") << true << false << QString() << true << false
                                      << QStringLiteral("initAdsOnly failed");
-    QTest::newRow("node not initialised after") << true << true << QString() << false << false
-                                                << AdsRules::NOT_INITED_TEXT;
+    QTest::newRow("node not initialised after")
+        << true << true << QString() << false << false << AdsRules::NOT_INITED_TEXT;
     QTest::newRow("success") << true << true << QString() << true << true << QString();
 }
 
@@ -433,6 +434,7 @@ void TestAdsService::a_loaded_rewarded_advert_is_shown_at_once()
 
 void TestAdsService::rewarded_failures_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("event");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("reason");
@@ -443,6 +445,7 @@ void TestAdsService::rewarded_failures_data()
     QTest::newRow("show failed blank") << "show_failed" << QStringLiteral(" ") << AdsRules::NO_FILL_TEXT;
     QTest::newRow("nothing loads in 15 s") << "load_timeout" << QString() << AdsRules::NO_FILL_TEXT;
     QTest::newRow("loaded but never opens") << "show_timeout" << QString() << AdsRules::SHOW_TIMEOUT_TEXT;
+    // clang-format on
 }
 
 void TestAdsService::rewarded_failures()
@@ -847,20 +850,25 @@ void TestAdsService::damaged_state_file_reads_clean_data()
     QTest::addColumn<int>("limiter_left");
     QTest::addColumn<int>("counter_after");
 
-    QTest::newRow("date in the future") << QByteArray("[state]\nlast_shown_at=1\nshown_date=\"2031-05-01\"\nshown_today=4\n")
+    QTest::newRow("date in the future") << QByteArray(
+                                               "[state]\nlast_shown_at=1\nshown_date=\"2031-05-01\"\nshown_today=4\n")
                                         << 0 << 0 << 1;
-    QTest::newRow("negative values") << QByteArray("[state]\nlast_shown_at=-50\nshown_today=-3\n[counters]\nslot_booked=-7\n")
+    QTest::newRow("negative values") << QByteArray(
+                                            "[state]\nlast_shown_at=-50\nshown_today=-3\n[counters]\nslot_booked=-7\n")
                                      << 0 << 0 << 1;
-    QTest::newRow("wrong types") << QByteArray("[state]\nlast_shown_at=\"yesterday\"\nshown_date=17\nshown_today=\"6\"\n"
-                                               "[counters]\nslot_booked=[1]\n")
+    QTest::newRow("wrong types") << QByteArray(
+                                        "[state]\nlast_shown_at=\"yesterday\"\nshown_date=17\nshown_today=\"6\"\n"
+                                        "[counters]\nslot_booked=[1]\n")
                                  << 0 << 0 << 1;
-    QTest::newRow("huge values") << QByteArray("[state]\nlast_shown_at=1e300\nshown_date=\"2026-12-31\"\nshown_today=1e40\n"
-                                               "[counters]\nslot_booked=1e30\n")
+    QTest::newRow("huge values") << QByteArray(
+                                        "[state]\nlast_shown_at=1e300\nshown_date=\"2026-12-31\"\nshown_today=1e40\n"
+                                        "[counters]\nslot_booked=1e30\n")
                                  << 0 << 0 << 1;
     QTest::newRow("garbage lines") << QByteArray("\xff\xfe garbage\n[state\nshown_today==\n[counters]\nslot_booked=3\n")
                                    << 0 << 0 << 4;
-    QTest::newRow("fractions") << QByteArray("[state]\nshown_date=\"2026-12-31\"\nshown_today=2.7\n[counters]\nslot_booked=1.5\n")
-                               << 2 << 0 << 2;
+    QTest::newRow("fractions")
+        << QByteArray("[state]\nshown_date=\"2026-12-31\"\nshown_today=2.7\n[counters]\nslot_booked=1.5\n") << 2 << 0
+        << 2;
 }
 
 void TestAdsService::damaged_state_file_reads_clean()
@@ -925,8 +933,9 @@ void TestAdsService::damaged_config_file_reads_as_defaults()
 {
     add_plugin();
     make_service();
-    write_config("[yandex]\nmetrica_api_key=42\nfullscreen_id=true\nrewarded_id=\"   \"\nbanner_id=[\"x\"]\ndebug=\"no\"\n"
-                 "surprise=\"kept\"\n[other]\nx=1\n");
+    write_config(
+        "[yandex]\nmetrica_api_key=42\nfullscreen_id=true\nrewarded_id=\"   \"\nbanner_id=[\"x\"]\ndebug=\"no\"\n"
+        "surprise=\"kept\"\n[other]\nx=1\n");
     const QByteArray before = dir_->read(AdsUnits::CONFIG_FILE);
     const QJsonObject status = ads_->describe();
     QCOMPARE(status.value("demo_mode").toBool(), true);
@@ -982,8 +991,9 @@ void TestAdsService::state_that_cannot_be_saved_is_a_warning()
     make_service();
     init_ok();
     QVERIFY(QDir().mkpath(dir_->path(AdsStateFile::STATE_FILE)));
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression(QStringLiteral("^\\[ADS\\] не удалось сохранить состояние рекламы \\(код \\d+\\)$")));
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression(QStringLiteral("^\\[ADS\\] не удалось сохранить состояние рекламы \\(код \\d+\\)$")));
     AdsService::maybe_interstitial(AdsRules::REASON_SESSION);
     // The call goes on with what it holds.
     QCOMPARE(node_->count("load_interstitial"), 1);

@@ -80,7 +80,8 @@ void TestBoot::init()
     server_ = std::make_unique<FakeSchoolServer>();
     QVERIFY(server_->start());
     server_->route("GET", "/health", FakeReply::json(200, QJsonObject{{"status", "ok"}}));
-    server_->route("GET", "/auth/me", FakeReply::json(200, QJsonObject{{"user", kUser}, {"permissions", QJsonObject{}}}));
+    server_->route("GET", "/auth/me",
+                   FakeReply::json(200, QJsonObject{{"user", kUser}, {"permissions", QJsonObject{}}}));
     registry_ = ScreenRegistry();
     for (const QString &path : {Screens::LOGIN, Screens::MAIN, Screens::LOCK})
         registry_.add(path, [path](ScreenContext &) { return new PlaceholderScreen(path); });
@@ -227,7 +228,8 @@ void TestBoot::signed_in_routes_data()
         << true << QList<FakeReply>{FakeReply::error(403, "FORBIDDEN", "Учётная запись заблокирована")}
         << Screens::LOGIN << QStringLiteral("Учётная запись заблокирована") << false << false;
     QTest::newRow("failure without a message")
-        << true << QList<FakeReply>{FakeReply::json(400, QJsonObject{{"error", QJsonObject{{"code", "BAD"}, {"message", ""}}}})}
+        << true
+        << QList<FakeReply>{FakeReply::json(400, QJsonObject{{"error", QJsonObject{{"code", "BAD"}, {"message", ""}}}})}
         << Screens::LOGIN << QStringLiteral("Сессия истекла, войдите снова") << false << false;
 }
 
@@ -257,7 +259,8 @@ void TestBoot::signed_in_routes()
         QStringList texts;
         for (QLabel *label : toasts.first()->findChildren<QLabel *>())
             texts << label->text();
-        QVERIFY2(texts.contains(QStringLiteral("Сервер недоступен. Показаны сохранённые данные")), qPrintable(texts.join('|')));
+        QVERIFY2(texts.contains(QStringLiteral("Сервер недоступен. Показаны сохранённые данные")),
+                 qPrintable(texts.join('|')));
     }
 }
 
@@ -305,7 +308,8 @@ void TestBoot::missing_or_broken_screen_keeps_the_splash_data()
     QTest::addColumn<bool>("missing");
     QTest::addColumn<QString>("status");
     QTest::newRow("missing") << true << QStringLiteral("Не найдена сцена scenes/auth/login");
-    QTest::newRow("broken") << false << QStringLiteral("Не удалось открыть экран (код %1)").arg(Navigator::ERR_CANT_CREATE);
+    QTest::newRow("broken") << false
+                            << QStringLiteral("Не удалось открыть экран (код %1)").arg(Navigator::ERR_CANT_CREATE);
 }
 
 void TestBoot::missing_or_broken_screen_keeps_the_splash()
@@ -335,7 +339,8 @@ void TestBoot::splash_freed_while_awaiting_data()
 void TestBoot::splash_freed_while_awaiting()
 {
     QFETCH(QString, path);
-    FakeReply slow = FakeReply::json(200, QJsonObject{{"user", kUser}, {"permissions", QJsonObject{}}, {"status", "ok"}});
+    FakeReply slow =
+        FakeReply::json(200, QJsonObject{{"user", kUser}, {"permissions", QJsonObject{}}, {"status", "ok"}});
     slow.after_ms(300);
     server_->route("GET", path, slow);
     start_app(server_->base_url(), true);

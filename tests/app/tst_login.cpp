@@ -149,7 +149,8 @@ void TestLogin::init()
     app_ = std::make_unique<TestApp>();
     registry_ = ScreenRegistry();
     LoginScreen::register_screen(registry_);
-    registry_.add(Screens::MAIN, [](ScreenContext &) -> QWidget * { return new PlaceholderScreen(QStringLiteral("Главный экран")); });
+    registry_.add(Screens::MAIN,
+                  [](ScreenContext &) -> QWidget * { return new PlaceholderScreen(QStringLiteral("Главный экран")); });
 }
 
 void TestLogin::cleanup()
@@ -226,6 +227,7 @@ void TestLogin::reach_second_factor()
 
 void TestLogin::error_texts_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("text");
@@ -255,6 +257,7 @@ void TestLogin::error_texts_data()
                                         << "Учётная запись заблокирована" << "Учётная запись заблокирована";
     QTest::newRow("other without message") << "ACCOUNT_LOCKED" << "" << "Не удалось войти" << "Не удалось войти";
     QTest::newRow("empty error") << "" << "" << "Не удалось войти" << "Не удалось войти";
+    // clang-format on
 }
 
 void TestLogin::error_texts()
@@ -268,6 +271,7 @@ void TestLogin::error_texts()
 
 void TestLogin::address_normalisation_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("base");
     QTest::newRow("bare host and port") << "192.168.1.10:8000" << "http://192.168.1.10:8000";
@@ -289,6 +293,7 @@ void TestLogin::address_normalisation_data()
     QTest::newRow("port that is no number") << "192.168.1.10:port" << "";
     QTest::newRow("unclosed IPv6 bracket") << "http://[::1:8000" << "";
     QTest::newRow("user without host") << "http://user@" << "";
+    // clang-format on
 }
 
 void TestLogin::address_normalisation()
@@ -299,6 +304,7 @@ void TestLogin::address_normalisation()
 
 void TestLogin::recovery_cleaning_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("cleaned");
     QTest::newRow("lower case with hyphen") << "abcde-fghij" << "ABCDEFGHIJ";
@@ -306,6 +312,7 @@ void TestLogin::recovery_cleaning_data()
     QTest::newRow("other characters dropped") << "a_b.c/d+1:2;3*4" << "ABCD1234";
     QTest::newRow("cyrillic dropped") << "абвABCD1234" << "ABCD1234";
     QTest::newRow("empty") << "" << "";
+    // clang-format on
 }
 
 void TestLogin::recovery_cleaning()
@@ -358,6 +365,7 @@ void TestLogin::follows_the_safe_area()
 
 void TestLogin::validation_sends_nothing_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("mode_button");
     QTest::addColumn<QString>("field1");
     QTest::addColumn<QString>("text1");
@@ -376,6 +384,7 @@ void TestLogin::validation_sends_nothing_data()
                                     << "Введите 6 цифр кода";
     QTest::newRow("empty QR") << "ModeQrButton" << "QrCodeEdit" << "" << "" << "" << "QrLoginButton" << "Введите код из QR-кода";
     QTest::newRow("blank QR") << "ModeQrButton" << "QrCodeEdit" << "    " << "" << "" << "QrLoginButton" << "Введите код из QR-кода";
+    // clang-format on
 }
 
 void TestLogin::validation_sends_nothing()
@@ -430,6 +439,7 @@ void TestLogin::password_sign_in_opens_the_shell()
 
 void TestLogin::sign_in_refusals_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("mode_button");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("code");
@@ -451,6 +461,7 @@ void TestLogin::sign_in_refusals_data()
                                               << "Не удалось войти";
     QTest::newRow("forbidden") << "ModeOtpButton" << "/auth/otp/login" << "FORBIDDEN" << "нет"
                                << "Доступ запрещён, обратитесь к администратору";
+    // clang-format on
 }
 
 void TestLogin::sign_in_refusals()
@@ -532,6 +543,7 @@ void TestLogin::second_factor_flow()
 
 void TestLogin::second_factor_refusals_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("marked");
@@ -541,6 +553,7 @@ void TestLogin::second_factor_refusals_data()
     QTest::newRow("rate limited") << "RATE_LIMITED" << "Слишком много попыток ввода кода, подождите минуту" << false;
     QTest::newRow("validation") << "VALIDATION_ERROR" << "Проверьте код: 6 цифр или код восстановления" << false;
     QTest::newRow("timeout") << "TIMEOUT" << "Сервер не ответил вовремя" << false;
+    // clang-format on
 }
 
 void TestLogin::second_factor_refusals()
@@ -584,11 +597,13 @@ void TestLogin::second_factor_refusals()
 
 void TestLogin::recovery_code_is_sent_cleaned_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("sent");
     QTest::newRow("demo code with hyphen") << "zorvel-demo" << "ZORVELDEMO";
     QTest::newRow("blanks and hyphens") << " ab12 - cd34 " << "AB12CD34";
     QTest::newRow("too short") << "abc-1234" << "";
+    // clang-format on
 }
 
 void TestLogin::recovery_code_is_sent_cleaned()
@@ -606,7 +621,8 @@ void TestLogin::recovery_code_is_sent_cleaned()
     QCOMPARE(code->maxLength(), 16);
     QVERIFY(!(code->inputMethodHints() & Qt::ImhDigitsOnly));
     QCOMPARE(code->placeholderText(), QStringLiteral("Например, ABCDE-FGHIJ"));
-    QCOMPARE(find<QLabel>("TotpHint")->text(), QStringLiteral("Введите один из кодов восстановления, сохранённых при включении 2FA."));
+    QCOMPARE(find<QLabel>("TotpHint")->text(),
+             QStringLiteral("Введите один из кодов восстановления, сохранённых при включении 2FA."));
     QCOMPARE(find<QPushButton>("TotpRecoveryToggle")->text(), QStringLiteral("Ввести код из приложения"));
 
     type("TotpCodeEdit", typed);
@@ -710,9 +726,9 @@ void TestLogin::busy_disables_exactly_the_sign_in_buttons()
     QVERIFY(login()->is_busy());
     QCOMPARE(status(), QStringLiteral("Проверяем логин и пароль…"));
     QVERIFY(!status_is_error());
-    for (const char *name : {"LoginButton", "TotpConfirmButton", "TotpRecoveryToggle", "TotpCancelButton",
-                             "OtpLoginButton", "QrLoginButton", "QrScanButton", "ModePasswordButton",
-                             "ModeOtpButton", "ModeQrButton"})
+    for (const char *name :
+         {"LoginButton", "TotpConfirmButton", "TotpRecoveryToggle", "TotpCancelButton", "OtpLoginButton",
+          "QrLoginButton", "QrScanButton", "ModePasswordButton", "ModeOtpButton", "ModeQrButton"})
         QVERIFY2(!find<QPushButton>(name)->isEnabled(), name);
     for (const char *name : {"GuestButton", "ServerToggle", "ConnectButton"})
         QVERIFY2(find<QPushButton>(name)->isEnabled(), name);
@@ -756,6 +772,7 @@ void TestLogin::enter_keys()
 
 void TestLogin::focus_after_a_failed_sign_in_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("login");
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("by_enter"); // Enter in the password field instead of a click
@@ -765,6 +782,7 @@ void TestLogin::focus_after_a_failed_sign_in_data()
     QTest::newRow("no login") << "" << "secret" << false << "LoginEdit";
     QTest::newRow("no password") << "student" << "" << false << "PasswordEdit";
     QTest::newRow("nothing typed") << "" << "" << false << "LoginEdit";
+    // clang-format on
 }
 
 void TestLogin::focus_after_a_failed_sign_in()
@@ -794,12 +812,14 @@ void TestLogin::focus_after_a_failed_sign_in()
 
 void TestLogin::address_is_saved_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("typed"); // %1 stands for the closed loopback port
     QTest::addColumn<QString>("base");
     QTest::addColumn<QString>("ws");
     QTest::newRow("bare host and port") << "127.0.0.1:%1" << "http://127.0.0.1:%1" << "ws://127.0.0.1:%1/chat/ws";
     QTest::newRow("trailing slashes") << "http://127.0.0.1:%1//" << "http://127.0.0.1:%1" << "ws://127.0.0.1:%1/chat/ws";
     QTest::newRow("upper-case https") << "HTTPS://127.0.0.1:%1/" << "https://127.0.0.1:%1" << "wss://127.0.0.1:%1/chat/ws";
+    // clang-format on
 }
 
 void TestLogin::address_is_saved()
@@ -961,10 +981,12 @@ void TestLogin::offline_card_at_start()
 
 void TestLogin::status_line_is_scrolled_into_view_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("login");
     QTest::addColumn<QString>("status");
     QTest::newRow("nothing typed") << "" << "Введите логин и пароль";
     QTest::newRow("server down") << "student" << "Сервер недоступен: проверьте адрес и подсказку ниже";
+    // clang-format on
 }
 
 void TestLogin::status_line_is_scrolled_into_view()
@@ -1019,8 +1041,10 @@ void TestLogin::late_reply_after_guest_entry_is_dropped()
 {
     open(server_->base_url());
     server_->route("POST", "/auth/otp/login", [this](const RecordedRequest &) {
-        QJsonObject reply{{"accessToken", "access-late"}, {"refreshToken", "refresh-late"},
-                          {"user", QJsonObject{{"id", "u1"}, {"role", "student"}}}, {"permissions", QJsonObject{}}};
+        QJsonObject reply{{"accessToken", "access-late"},
+                          {"refreshToken", "refresh-late"},
+                          {"user", QJsonObject{{"id", "u1"}, {"role", "student"}}},
+                          {"permissions", QJsonObject{}}};
         return FakeReply::json(200, reply).after_ms(300);
     });
     click("ModeOtpButton");
@@ -1135,7 +1159,8 @@ void TestLogin::leaving_stops_the_health_monitor()
     // Without a shell to go to, the screen stays and so does the monitor.
     navigator_->registry().remove(Screens::MAIN);
     app_->services->session().login_as_guest();
-    navigator_->show_screen(new LoginScreen(*std::make_unique<ScreenContext>(ScreenContext{*app_->services, *navigator_, *window_, window_->toasts()})),
+    navigator_->show_screen(new LoginScreen(*std::make_unique<ScreenContext>(
+                                ScreenContext{*app_->services, *navigator_, *window_, window_->toasts()})),
                             Screens::LOGIN);
     QVERIFY(api.is_health_monitoring());
     click("GuestButton");

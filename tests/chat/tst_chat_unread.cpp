@@ -41,7 +41,8 @@ void TestChatUnread::unread_of()
 
 void TestChatUnread::counts_over_a_list()
 {
-    const QJsonArray chats = QJsonDocument::fromJson(R"([{"unreadCount":0},{"unreadCount":2},{"unreadCount":"5"},7])").array();
+    const QJsonArray chats =
+        QJsonDocument::fromJson(R"([{"unreadCount":0},{"unreadCount":2},{"unreadCount":"5"},7])").array();
     QCOMPARE(ChatUnread::unread_chat_count(chats), 2);
     QCOMPARE(ChatUnread::unread_message_count(chats), 7);
 }

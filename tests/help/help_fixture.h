@@ -44,8 +44,11 @@ protected:
     static QJsonArray sample_schools()
     {
         return QJsonArray{
-            QJsonObject{{"id", "s1"}, {"name", "Автошкола «Перекрёсток»"}, {"address", " ул. Ленина, 12 "},
-                        {"phone", "+7 (900) 123-45-67 доб. 2"}, {"email", "info@perekrestok.example"},
+            QJsonObject{{"id", "s1"},
+                        {"name", "Автошкола «Перекрёсток»"},
+                        {"address", " ул. Ленина, 12 "},
+                        {"phone", "+7 (900) 123-45-67 доб. 2"},
+                        {"email", "info@perekrestok.example"},
                         {"description", "Категории A, B и C, свой автодром."}},
             QJsonObject{{"id", "s2"}, {"phone", " 8 800 555-01-02 "}},
             QJsonObject{{"id", "s3"}, {"name", "Старт"}, {"phone", "-"}},

@@ -138,9 +138,11 @@ void TestApplicationForm::body_as_the_server_records_it()
     submit_and_wait();
 
     QCOMPARE(posts().size(), 1);
-    QCOMPARE(posts().first().json(), QJsonDocument::fromJson(R"({"schoolId":"s1","studentName":"Иванов Иван",
+    QCOMPARE(posts().first().json(),
+             QJsonDocument::fromJson(R"({"schoolId":"s1","studentName":"Иванов Иван",
         "phone":"+7 900 000-00-00","category":"C","consent":true,"email":"ivan@example.ru",
-        "comment":"Звоните после 18:00"})").object());
+        "comment":"Звоните после 18:00"})")
+                 .object());
     // A signed-in user's application carries the token like every request.
     QCOMPARE(posts().first().header("Authorization"), QByteArray("Bearer access-1"));
     QCOMPARE(school().applications.size(), 1);
@@ -149,7 +151,8 @@ void TestApplicationForm::body_as_the_server_records_it()
     QCOMPARE(find<QWidget>("FormSuccessState")->findChildren<QLabel *>().last()->text(),
              QStringLiteral("Заявка №1001 отправлена"));
     QCOMPARE(text("FormSuccessStatus"), QStringLiteral("Статус: новая"));
-    QCOMPARE(text("FormSuccessHint"), QStringLiteral("Администратор автошколы свяжется с вами по указанному телефону."));
+    QCOMPARE(text("FormSuccessHint"),
+             QStringLiteral("Администратор автошколы свяжется с вами по указанному телефону."));
     QVERIFY(!host_->findChild<QWidget *>(QStringLiteral("FormSuccessGuest")));
     QCOMPARE(submitted.size(), 1);
     QCOMPARE(submitted.first().first().toString(), QStringLiteral("1001"));
@@ -170,6 +173,7 @@ void TestApplicationForm::body_without_e_mail_and_comment()
 
 void TestApplicationForm::validation_marks_one_control_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("phone");
     QTest::addColumn<QString>("email");
@@ -185,6 +189,7 @@ void TestApplicationForm::validation_marks_one_control_data()
                             << "Введите корректный e-mail.";
     QTest::newRow("consent") << "Иванов Иван" << "+7 900 000-00-00" << "" << false << "FormConsentBox"
                              << "Необходимо согласие на обработку персональных данных.";
+    // clang-format on
 }
 
 void TestApplicationForm::validation_marks_one_control()
@@ -220,12 +225,11 @@ void TestApplicationForm::server_refusals_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("text");
     QTest::newRow("no connection") << 0 << QByteArray() << "Нет соединения с сервером. Проверьте интернет и повторите.";
-    QTest::newRow("404 without an error object") << 404 << QByteArray("{}")
-                                                 << "Revudured не найдена. Обновите список и выберите другую.";
-    QTest::newRow("422 without an error object") << 422 << QByteArray("{}")
-                                                 << "Проверьте заполнение полей и попробуйте ещё раз.";
-    QTest::newRow("422 with details") << 422
-                                      << QByteArray(R"({"error":{"code":"VALIDATION_ERROR","message":"Ошибка",
+    QTest::newRow("404 without an error object")
+        << 404 << QByteArray("{}") << "Revudured не найдена. Обновите список и выберите другую.";
+    QTest::newRow("422 without an error object")
+        << 422 << QByteArray("{}") << "Проверьте заполнение полей и попробуйте ещё раз.";
+    QTest::newRow("422 with details") << 422 << QByteArray(R"({"error":{"code":"VALIDATION_ERROR","message":"Ошибка",
                                                     "details":{"phone":"неверный формат"}}})")
                                       << "Проверьте заполнение полей и попробуйте ещё раз.";
     QTest::newRow("server message") << 500 << QByteArray(R"({"error":{"code":"SERVER_ERROR","message":" Сбой "}})")
@@ -314,6 +318,7 @@ void TestApplicationForm::one_post_on_a_double_press()
 
 void TestApplicationForm::replies_of_other_shapes_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("headline");
     QTest::addColumn<QString>("status");
@@ -323,6 +328,7 @@ void TestApplicationForm::replies_of_other_shapes_data()
     QTest::newRow("numeric id, unknown status") << QByteArray(R"({"id":7,"status":"archived"})")
                                                 << "Заявка №7 отправлена" << "Статус: archived" << "7";
     QTest::newRow("not an object") << QByteArray("[]") << "Заявка отправлена" << "Статус: новая" << "";
+    // clang-format on
 }
 
 void TestApplicationForm::replies_of_other_shapes()
@@ -526,9 +532,9 @@ void TestApplicationForm::keys_stay_in_the_form_while_sending()
     auto *below = new QPushButton(QStringLiteral("Обновить"), host_.get());
     below->setFocusPolicy(Qt::StrongFocus);
     QSignalSpy pressed(below, &QPushButton::clicked);
-    server_->route("POST", QStringLiteral("/applications"),
-                   FakeReply::raw(500, R"({"error":{"code":"SERVER_ERROR","message":"Сбой"}})",
-                                  "application/json").after_ms(200));
+    server_->route(
+        "POST", QStringLiteral("/applications"),
+        FakeReply::raw(500, R"({"error":{"code":"SERVER_ERROR","message":"Сбой"}})", "application/json").after_ms(200));
     open_form();
     host_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(host_.get()));
@@ -567,10 +573,12 @@ void TestApplicationForm::render()
     fill_valid();
     submit_and_wait();
     finish_motion();
-    QVERIFY(host_->grab().save(QDir(folder).filePath(QStringLiteral("application_success_%1_%2.png").arg(theme).arg(scale))));
+    QVERIFY(host_->grab().save(
+        QDir(folder).filePath(QStringLiteral("application_success_%1_%2.png").arg(theme).arg(scale))));
     click("FormAgainButton");
     finish_motion();
-    QVERIFY(host_->grab().save(QDir(folder).filePath(QStringLiteral("application_form_%1_%2.png").arg(theme).arg(scale))));
+    QVERIFY(
+        host_->grab().save(QDir(folder).filePath(QStringLiteral("application_form_%1_%2.png").arg(theme).arg(scale))));
 }
 
 QTEST_MAIN(TestApplicationForm)

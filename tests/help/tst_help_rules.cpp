@@ -55,6 +55,7 @@ private slots:
 
 void TestHelpRules::dial_number_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("phone");
     QTest::addColumn<QString>("dialled");
     QTest::newRow("brackets, dashes, extension") << "+7 (900) 123-45-67 доб. 2" << "+790012345672";
@@ -65,6 +66,7 @@ void TestHelpRules::dial_number_data()
     QTest::newRow("only a dash") << "-" << "";
     QTest::newRow("only a plus") << "+" << "+";
     QTest::newRow("empty") << "" << "";
+    // clang-format on
 }
 
 void TestHelpRules::dial_number()
@@ -76,6 +78,7 @@ void TestHelpRules::dial_number()
 
 void TestHelpRules::taps_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("pressed_key");
     QTest::addColumn<QString>("released_key");
     QTest::addColumn<QPointF>("moved");
@@ -89,6 +92,7 @@ void TestHelpRules::taps_data()
     QTest::newRow("800 ms") << key << key << QPointF(0, 0) << qint64(800) << false;
     QTest::newRow("another card") << key << "school:2" << QPointF(0, 0) << qint64(100) << false;
     QTest::newRow("school with an empty id") << "school:" << "school:" << QPointF(2, 2) << qint64(10) << true;
+    // clang-format on
 }
 
 void TestHelpRules::taps()
@@ -108,6 +112,7 @@ void TestHelpRules::taps()
 
 void TestHelpRules::load_error_texts_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("text");
@@ -118,6 +123,7 @@ void TestHelpRules::load_error_texts_data()
                                   << "Слишком много запросов. Подождите немного и повторите.";
     QTest::newRow("server message trimmed") << "SERVER_ERROR" << "  Сервер недоступен \n" << "Сервер недоступен";
     QTest::newRow("blank message") << "FORBIDDEN" << "   " << "Не удалось загрузить данные. Попробуйте ещё раз.";
+    // clang-format on
 }
 
 void TestHelpRules::load_error_texts()
@@ -136,8 +142,8 @@ void TestHelpRules::school_records_data()
         "email":"a@b.ru ","description":"\n Текст\t"})"
                                    << QStringList{"s1", "Старт", "ул. Мира, 1", "8 800", "a@b.ru", "Текст"};
     QTest::newRow("no name") << R"({"id":7})" << QStringList{"7", "Revudured", "", "", "", ""};
-    QTest::newRow("null name, numeric phone") << R"({"id":"x","name":null,"phone":88005550102})"
-                                              << QStringList{"x", "Revudured", "", "88005550102", "", ""};
+    QTest::newRow("null name, numeric phone")
+        << R"({"id":"x","name":null,"phone":88005550102})" << QStringList{"x", "Revudured", "", "88005550102", "", ""};
 }
 
 void TestHelpRules::school_records()
@@ -169,6 +175,7 @@ void TestHelpRules::schools_of_a_reply()
 
 void TestHelpRules::validation_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("school");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("phone");
@@ -202,6 +209,7 @@ void TestHelpRules::validation_data()
     QTest::newRow("then the consent") << "s1" << "Иванов Иван" << phone << " a@b.ru " << false
                                       << int(Field::Consent)
                                       << "Необходимо согласие на обработку персональных данных.";
+    // clang-format on
 }
 
 void TestHelpRules::validation()
@@ -255,7 +263,8 @@ void TestHelpRules::body_keeps_the_phone_and_drops_empty_keys()
     entries.category = QStringLiteral("BC");
     QCOMPARE(ApplicationFormRules::request_body(entries),
              parse(R"({"schoolId":"s1","studentName":"Иванов Иван","phone":"+7 900 000-00-00",
-                       "category":"BC","consent":true})").toObject());
+                       "category":"BC","consent":true})")
+                 .toObject());
     entries.email = QStringLiteral(" a@b.ru ");
     entries.comment = QStringLiteral(" вечером ");
     const QJsonObject body = ApplicationFormRules::request_body(entries);
@@ -265,6 +274,7 @@ void TestHelpRules::body_keeps_the_phone_and_drops_empty_keys()
 
 void TestHelpRules::server_error_texts_data()
 {
+    // clang-format off
     using Details = QList<std::pair<QString, QString>>;
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("message");
@@ -285,6 +295,7 @@ void TestHelpRules::server_error_texts_data()
     QTest::newRow("other, trimmed") << "CONFLICT" << " Заявка уже есть " << Details{} << "Заявка уже есть";
     QTest::newRow("other, blank") << "UNKNOWN" << " " << Details{}
                                   << "Не удалось отправить заявку. Попробуйте ещё раз.";
+    // clang-format on
 }
 
 void TestHelpRules::server_error_texts()
@@ -299,6 +310,7 @@ void TestHelpRules::server_error_texts()
 
 void TestHelpRules::accepted_reply_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("json");
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("status");
@@ -308,6 +320,7 @@ void TestHelpRules::accepted_reply_data()
     QTest::newRow("rejected") << R"({"status":"rejected"})" << "" << "отклонена";
     QTest::newRow("unknown status as it came") << R"({"status":"archived"})" << "" << "archived";
     QTest::newRow("not an object") << R"([1])" << "" << "новая";
+    // clang-format on
 }
 
 void TestHelpRules::accepted_reply()

@@ -221,8 +221,9 @@ void TestHelpTab::detail_shows_contacts_and_the_memo()
     QStringList lines;
     for (QLabel *line : host_->findChildren<QLabel *>(QStringLiteral("SchoolInfoLine")))
         lines << line->text();
-    QCOMPARE(lines, (QStringList{"Адрес: ул. Ленина, 12", "Телефон: +7 (900) 123-45-67 доб. 2",
-                                 "E-mail: info@perekrestok.example"}));
+    QCOMPARE(lines,
+             (QStringList{"Адрес: ул. Ленина, 12", "Телефон: +7 (900) 123-45-67 доб. 2",
+                          "E-mail: info@perekrestok.example"}));
     QCOMPARE(text("SchoolInfoDescription"), QStringLiteral("Категории A, B и C, свой автодром."));
     for (const char *name : {"DocumentsCard", "RecommendationsCard"}) {
         const QList<QLabel *> labels = find<QWidget>(name)->findChildren<QLabel *>();
@@ -336,6 +337,7 @@ void TestHelpTab::refresh_from_the_detail_view()
 
 void TestHelpTab::call_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("school");
     QTest::addColumn<bool>("opens");
     QTest::addColumn<QString>("url");
@@ -344,6 +346,7 @@ void TestHelpTab::call_data()
     QTest::newRow("no phone") << "s3" << true << "" << "У этой школы не указан телефон.";
     QTest::newRow("the system refuses") << "s2" << false << "tel:88005550102"
                                         << "Не удалось открыть звонилку. Номер: 8 800 555-01-02";
+    // clang-format on
 }
 
 void TestHelpTab::call()

@@ -126,6 +126,7 @@ void TestLockRules::countdown_text()
 
 void TestLockRules::first_digit_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("digit");
     QTest::newRow("digit") << "7" << "7";
@@ -134,6 +135,7 @@ void TestLockRules::first_digit_data()
     QTest::newRow("pasted PIN") << "2580" << "2";
     QTest::newRow("other script digit") << QStringLiteral("\u0663") << "";
     QTest::newRow("empty") << "" << "";
+    // clang-format on
 }
 
 void TestLockRules::first_digit()

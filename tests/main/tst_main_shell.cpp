@@ -58,8 +58,8 @@ QWidget *make_stub_for(const QString &layout)
         return new ChatWindowStub;
     if (layout == QLatin1String("scenes/onboarding/onboarding_overlay"))
         return new OnboardingStub;
-    if (layout == QLatin1String("scenes/schedule/journal_tab") || layout == QLatin1String("scenes/schedule/schedule_tab")
-        || layout == QLatin1String("scenes/staff/users_tab"))
+    if (layout == QLatin1String("scenes/schedule/journal_tab") ||
+        layout == QLatin1String("scenes/schedule/schedule_tab") || layout == QLatin1String("scenes/staff/users_tab"))
         return new LoginOnlyStub;
     // authors, the help screen: nothing to declare.
     return new StubSection;
@@ -178,7 +178,8 @@ void TestMainShell::init()
             return page;
         });
     }
-    for (const QString &layout : {MainShell::CHAT_WINDOW_LAYOUT, MainShell::ONBOARDING_LAYOUT, MainShell::HELP_LAYOUT}) {
+    for (const QString &layout :
+         {MainShell::CHAT_WINDOW_LAYOUT, MainShell::ONBOARDING_LAYOUT, MainShell::HELP_LAYOUT}) {
         registry_.insert(layout, [this, layout] {
             QWidget *page = make_stub_for(layout);
             stubs_.insert(layout, page);
@@ -249,21 +250,25 @@ void TestMainShell::tab_keys_data()
 
     QTest::newRow("guest") << false << QString() << Keys{} << false << Keys{"tickets", "settings", "authors", "exit"};
     QTest::newRow("student with chat") << true << "student" << Keys{"home", "slots", "tickets", "help"} << true
-                                       << Keys{"home", "slots", "tickets", "chat", "help", "settings", "authors", "exit"};
+                                       << Keys{"home", "slots",    "tickets", "chat",
+                                               "help", "settings", "authors", "exit"};
     QTest::newRow("student without chat") << true << "student" << Keys{"home", "tickets"} << false
                                           << Keys{"home", "tickets", "settings", "authors", "exit"};
     QTest::newRow("student permitted the journal") << true << "student" << Keys{"home", "journal"} << false
                                                    << Keys{"home", "journal", "settings", "authors", "exit"};
-    QTest::newRow("teacher without chat") << true << "teacher" << Keys{"slots", "students", "tickets"} << false
-                                          << Keys{"journal", "slots", "students", "tickets", "settings", "authors", "exit"};
+    QTest::newRow("teacher without chat")
+        << true << "teacher" << Keys{"slots", "students", "tickets"} << false
+        << Keys{"journal", "slots", "students", "tickets", "settings", "authors", "exit"};
     QTest::newRow("teacher with chat") << true << "teacher" << Keys{"home", "instructor", "slots"} << true
-                                       << Keys{"home", "instructor", "journal", "slots", "chat", "settings", "authors", "exit"};
+                                       << Keys{"home", "instructor", "journal", "slots",
+                                               "chat", "settings",   "authors", "exit"};
     QTest::newRow("administrator") << true << "admin" << Keys{"home", "students", "users", "help"} << true
                                    << Keys{"home", "students", "users", "chat", "help", "settings", "authors", "exit"};
-    QTest::newRow("administrator not journal") << true << "superadmin" << Keys{"users"} << false
-                                               << Keys{"users", "settings", "authors", "exit"};
-    QTest::newRow("scrambled server order") << true << "teacher" << Keys{"help", "tickets", "home", "slots"} << true
-                                            << Keys{"home", "journal", "slots", "tickets", "chat", "help", "settings", "authors", "exit"};
+    QTest::newRow("administrator not journal")
+        << true << "superadmin" << Keys{"users"} << false << Keys{"users", "settings", "authors", "exit"};
+    QTest::newRow("scrambled server order")
+        << true << "teacher" << Keys{"help", "tickets", "home", "slots"} << true
+        << Keys{"home", "journal", "slots", "tickets", "chat", "help", "settings", "authors", "exit"};
     QTest::newRow("local keys permitted already") << true << "student" << Keys{"settings", "chat", "home"} << true
                                                   << Keys{"home", "chat", "settings", "authors", "exit"};
 }
@@ -300,10 +305,12 @@ void TestMainShell::guest_launcher_has_four_tiles_with_exit_in_danger()
     QCOMPARE(titles, (QStringList{"Билеты ПДД", "Настройки", "Авторы", "Выход"}));
     for (const QString &key : shell_->tile_keys()) {
         LauncherTile *tile = shell_->tile_of(key);
-        const QColor caption = tile->findChild<QLabel *>(QStringLiteral("Title"))->palette().color(QPalette::WindowText);
+        const QColor caption =
+            tile->findChild<QLabel *>(QStringLiteral("Title"))->palette().color(QPalette::WindowText);
         QCOMPARE(tile->danger(), key == QLatin1String("exit"));
         QCOMPARE(caption == UIKit::DANGER, key == QLatin1String("exit"));
-        QCOMPARE(tile->style_in_force(), key == QLatin1String("exit") ? UIKit::tile_style_danger() : UIKit::tile_style());
+        QCOMPARE(tile->style_in_force(),
+                 key == QLatin1String("exit") ? UIKit::tile_style_danger() : UIKit::tile_style());
         // Every key has an icon of its own in the package.
         QVERIFY(!tile->findChild<QLabel *>(QStringLiteral("Icon"))->pixmap().isNull());
     }
@@ -343,7 +350,8 @@ void TestMainShell::no_keys_gives_the_empty_page_and_label()
     QCOMPARE(label->text(), QStringLiteral("Нет доступных разделов"));
     QWidget *page = shell_->page_of(QStringLiteral("empty"));
     QVERIFY(page);
-    QCOMPARE(page->findChild<QLabel *>(QStringLiteral("PlaceholderText"))->text(), QStringLiteral("Нет доступных разделов"));
+    QCOMPARE(page->findChild<QLabel *>(QStringLiteral("PlaceholderText"))->text(),
+             QStringLiteral("Нет доступных разделов"));
     QVERIFY(shell_->tile_keys().isEmpty());
     QVERIFY(toasts_.shown.isEmpty());
 }
@@ -358,10 +366,12 @@ void TestMainShell::exit_and_unknown_keys_data()
     QTest::addColumn<bool>("dialog");
 
     QTest::newRow("exit asks for logout") << "exit" << false << false << true << QStringList{} << true;
-    QTest::newRow("exit without a handler") << "exit" << false << true << true << QStringList{"Действие недоступно"} << false;
-    QTest::newRow("unknown key") << "nowhere" << false << false << false << QStringList{"Раздел «nowhere» недоступен"} << false;
-    QTest::newRow("known but not permitted") << "users" << false << false << false
-                                             << QStringList{"Раздел «Пользователи» недоступен"} << false;
+    QTest::newRow("exit without a handler")
+        << "exit" << false << true << true << QStringList{"Действие недоступно"} << false;
+    QTest::newRow("unknown key") << "nowhere" << false << false << false << QStringList{"Раздел «nowhere» недоступен"}
+                                 << false;
+    QTest::newRow("known but not permitted")
+        << "users" << false << false << false << QStringList{"Раздел «Пользователи» недоступен"} << false;
     QTest::newRow("unknown key, quiet") << "nowhere" << true << false << false << QStringList{} << false;
 }
 
@@ -488,8 +498,12 @@ void TestMainShell::captions_fit_their_tiles_at_every_scale()
             const int room = caption->contentsRect().width();
             for (const QString &word : caption->text().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
                 const int need = caption->fontMetrics().horizontalAdvance(word);
-                QVERIFY2(need <= room, qPrintable(QStringLiteral("%1: %2 > %3 at %4 columns")
-                                                      .arg(word).arg(need).arg(room).arg(shell_->grid_columns())));
+                QVERIFY2(need <= room,
+                         qPrintable(QStringLiteral("%1: %2 > %3 at %4 columns")
+                                        .arg(word)
+                                        .arg(need)
+                                        .arg(room)
+                                        .arg(shell_->grid_columns())));
             }
             QVERIFY(tile->geometry().right() < shell_->width());
         }
@@ -601,7 +615,8 @@ void TestMainShell::theme_switch_rebuilds_the_shell_and_keeps_its_layers()
     QPointer<QWidget> window = shell_->chat_window();
     QPointer<LauncherTile> old_tile = shell_->tile_of(QStringLiteral("home"));
     QVERIFY(shell_->_open_section(QStringLiteral("settings")));
-    QMetaObject::invokeMethod(stub(QStringLiteral("settings")), "appearance_changed", Q_ARG(QString, QStringLiteral("light")));
+    QMetaObject::invokeMethod(stub(QStringLiteral("settings")), "appearance_changed",
+                              Q_ARG(QString, QStringLiteral("light")));
 
     QCOMPARE(UIKit::theme_mode(), UIKit::MODE_LIGHT);
     QCOMPARE(shell_->_current_section_key(), QStringLiteral("settings"));
@@ -626,8 +641,9 @@ void TestMainShell::sections_declare_signal_subsets_data()
     QTest::newRow("students") << "students" << QStringList{"slots_requested", "open_login_requested"};
     QTest::newRow("chat") << "chat" << QStringList{"chat_open_requested", "open_login_requested"};
     QTest::newRow("settings") << "settings"
-                              << QStringList{"open_tab_requested", "logout_requested", "pin_changed", "appearance_changed",
-                                             "onboarding_requested", "help_requested", "maintenance_changed"};
+                              << QStringList{"open_tab_requested", "logout_requested",     "pin_changed",
+                                             "appearance_changed", "onboarding_requested", "help_requested",
+                                             "maintenance_changed"};
     QTest::newRow("authors") << "authors" << QStringList{};
 }
 
@@ -649,6 +665,7 @@ void TestMainShell::sections_declare_signal_subsets()
 
 void TestMainShell::shell_signals_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("signal");
     QTest::addColumn<QVariant>("argument");
@@ -672,6 +689,7 @@ void TestMainShell::shell_signals_data()
     QTest::newRow("onboarding_requested") << "settings" << "onboarding_requested" << QVariant() << "onboarding";
     QTest::newRow("help_requested") << "settings" << "help_requested" << QVariant() << "help";
     QTest::newRow("maintenance_changed") << "settings" << "maintenance_changed" << QVariant(false) << "maintenance";
+    // clang-format on
 }
 
 void TestMainShell::shell_signals()
@@ -680,7 +698,8 @@ void TestMainShell::shell_signals()
     QFETCH(QString, signal);
     QFETCH(QVariant, argument);
     QFETCH(QString, expect);
-    session_->sign_in(QStringLiteral("student"), {"home", "theory", "journal", "slots", "students", "tickets", "help"}, true);
+    session_->sign_in(QStringLiteral("student"), {"home", "theory", "journal", "slots", "students", "tickets", "help"},
+                      true);
     make_shell();
     QSignalSpy maintenance(shell_.get(), &MainShell::maintenance_check_wanted);
     QVERIFY(shell_->_open_section(section));
@@ -717,12 +736,14 @@ void TestMainShell::shell_signals()
         QVERIFY(toasts_.shown.isEmpty());
     if (expect == QLatin1String("nothing"))
         QCOMPARE(shell_->_current_section_key(), section);
-    QCOMPARE(shell_->findChild<QWidget *>(QStringLiteral("LogoutDialog")) != nullptr, expect == QLatin1String("dialog"));
+    QCOMPARE(shell_->findChild<QWidget *>(QStringLiteral("LogoutDialog")) != nullptr,
+             expect == QLatin1String("dialog"));
     if (expect == QLatin1String("pin"))
         QVERIFY(shell_->pin_set());
     if (expect == QLatin1String("light")) {
         QCOMPARE(UIKit::theme_mode(), QStringLiteral("light"));
-        QCOMPARE(UIKit::BG, UIKit::PALETTES().value(QStringLiteral("light")).value(QStringLiteral("bg")).value<QColor>());
+        QCOMPARE(UIKit::BG,
+                 UIKit::PALETTES().value(QStringLiteral("light")).value(QStringLiteral("bg")).value<QColor>());
         // Rebuilt, with the settings section open again.
         QCOMPARE(shell_->_current_section_key(), QStringLiteral("settings"));
         QTRY_VERIFY(!page);
@@ -742,10 +763,11 @@ void TestMainShell::redirect_rules_data()
     QTest::addColumn<QString>("section");
     QTest::addColumn<QStringList>("chat_calls");
 
-    QTest::newRow("implicit is never applied") << true << QJsonObject{{"tab", "students"}} << false << "" << QStringList{};
+    QTest::newRow("implicit is never applied")
+        << true << QJsonObject{{"tab", "students"}} << false << "" << QStringList{};
     QTest::newRow("explicit tab") << true << QJsonObject{{"tab", "students"}} << true << "students" << QStringList{};
-    QTest::newRow("chat and tab: only the chat") << true << QJsonObject{{"chatId", " c9 "}, {"tab", "students"}} << true << ""
-                                                  << QStringList{"chat:c9"};
+    QTest::newRow("chat and tab: only the chat")
+        << true << QJsonObject{{"chatId", " c9 "}, {"tab", "students"}} << true << "" << QStringList{"chat:c9"};
     QTest::newRow("peer") << true << QJsonObject{{"peerId", 42}} << true << "" << QStringList{"peer:{\"id\":\"42\"}"};
     // Far beyond the 64-bit range: written in 'g' form, with no cast that has no defined result.
     QTest::newRow("peer 1e300") << true << QJsonObject{{"peerId", 1e300}} << true << ""
@@ -754,10 +776,11 @@ void TestMainShell::redirect_rules_data()
                                  << QStringList{"peer:{\"id\":\"-1.0000000000000001e+300\"}"};
     QTest::newRow("chat 1e300") << true << QJsonObject{{"chatId", 1e300}} << true << ""
                                 << QStringList{"chat:1.0000000000000001e+300"};
-    QTest::newRow("missing chat id falls to the peer") << true << QJsonObject{{"chatId", "<null>"}, {"peerId", "p1"}} << true
-                                                       << "" << QStringList{"peer:{\"id\":\"p1\"}"};
-    QTest::newRow("null values fall to the tab") << true << QJsonObject{{"chatId", QJsonValue()}, {"peerId", "  "}, {"tab", "slots"}}
-                                                 << true << "slots" << QStringList{};
+    QTest::newRow("missing chat id falls to the peer") << true << QJsonObject{{"chatId", "<null>"}, {"peerId", "p1"}}
+                                                       << true << "" << QStringList{"peer:{\"id\":\"p1\"}"};
+    QTest::newRow("null values fall to the tab")
+        << true << QJsonObject{{"chatId", QJsonValue()}, {"peerId", "  "}, {"tab", "slots"}} << true << "slots"
+        << QStringList{};
     QTest::newRow("unavailable tab is quiet") << true << QJsonObject{{"tab", "users"}} << true << "" << QStringList{};
     QTest::newRow("nobody signed in") << false << QJsonObject{{"tab", "tickets"}} << true << "" << QStringList{};
 }
@@ -1166,7 +1189,8 @@ void TestMainShell::start_up_connects_chat_fetches_inbox_and_watches_health()
     QCOMPARE(chat_->connects, 1);
     QCOMPARE(inbox_fetches_, 1);
     QVERIFY(api_->is_health_monitoring());
-    QCOMPARE(shell_->findChild<QLabel *>(QStringLiteral("GreetingName"))->text(), QStringLiteral("Здравствуйте, Анна Петрова"));
+    QCOMPARE(shell_->findChild<QLabel *>(QStringLiteral("GreetingName"))->text(),
+             QStringLiteral("Здравствуйте, Анна Петрова"));
     QCOMPARE(shell_->findChild<QLabel *>(QStringLiteral("HeaderCaption"))->text(), QStringLiteral("Ученик"));
 }
 

@@ -72,7 +72,8 @@ void TestMainShellApp::init()
     window_ = std::make_unique<MainWindow>(services);
     window_->resize(400, 800);
     ScreenRegistry registry;
-    registry.add(Screens::LOGIN, [](ScreenContext &) -> QWidget * { return new PlaceholderScreen(QStringLiteral("Вход")); });
+    registry.add(Screens::LOGIN,
+                 [](ScreenContext &) -> QWidget * { return new PlaceholderScreen(QStringLiteral("Вход")); });
     MainShellScreens::register_screens(registry);
     navigator_ = std::make_unique<Navigator>(services, *window_, std::move(registry));
 }
@@ -108,13 +109,13 @@ void TestMainShellApp::signed_in_users_get_their_tiles_data()
     QTest::addColumn<QString>("login");
     QTest::addColumn<Keys>("tiles");
     QTest::newRow("guest") << "" << Keys{"tickets", "settings", "authors", "exit"};
-    QTest::newRow("student") << "student"
-                             << Keys{"home", "instructor", "theory", "slots", "tickets", "chat", "help", "settings", "authors", "exit"};
-    QTest::newRow("instructor") << "teacher"
-                                << Keys{"home", "instructor", "journal", "slots", "students", "chat", "settings", "authors", "exit"};
-    QTest::newRow("administrator") << "admin"
-                                   << Keys{"home", "instructor", "theory", "journal", "slots", "students", "users", "tickets",
-                                           "chat", "help", "settings", "authors", "exit"};
+    QTest::newRow("student") << "student" << Keys{"home", "instructor", "theory",   "slots",   "tickets",
+                                                  "chat", "help",       "settings", "authors", "exit"};
+    QTest::newRow("instructor") << "teacher" << Keys{"home", "instructor", "journal", "slots", "students",
+                                                     "chat", "settings",   "authors", "exit"};
+    QTest::newRow("administrator") << "admin" << Keys{"home",     "instructor", "theory",  "journal", "slots",
+                                                      "students", "users",      "tickets", "chat",    "help",
+                                                      "settings", "authors",    "exit"};
 }
 
 void TestMainShellApp::signed_in_users_get_their_tiles()
@@ -198,6 +199,7 @@ void TestMainShellApp::sign_in_screen_to_shell_and_back()
 
 void TestMainShellApp::launcher_pictures_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("login");
     QTest::addColumn<QString>("mode");
     QTest::addColumn<double>("scale");
@@ -206,6 +208,7 @@ void TestMainShellApp::launcher_pictures_data()
     QTest::newRow("admin dark") << "admin" << "dark" << 1.0;
     QTest::newRow("admin light") << "admin" << "light" << 1.0;
     QTest::newRow("admin dark largest") << "admin" << "dark" << SettingsStore::SCALE_MAX;
+    // clang-format on
 }
 
 void TestMainShellApp::launcher_pictures()

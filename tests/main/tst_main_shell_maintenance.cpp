@@ -99,17 +99,19 @@ void TestMainShellMaintenance::init()
     server_->route("GET", "/health", FakeReply::json(200, QJsonObject{{"status", "ok"}}));
     school_ = std::make_unique<FakeSchool>(*server_, FakeSchool::ChatSocket::Scripted);
     SchoolModel &school = school_->model();
-    school.add_user(QJsonObject{{"id", TEACHER}, {"role", "teacher"}, {"fullName", "Сергей Волков"},
-                                {"teacherKind", "instructor"}});
+    school.add_user(QJsonObject{
+        {"id", TEACHER}, {"role", "teacher"}, {"fullName", "Сергей Волков"}, {"teacherKind", "instructor"}});
     school.add_user(QJsonObject{{"id", STUDENT}, {"role", "student"}, {"fullName", "Иван Петров"}});
     school.admit_token(QStringLiteral("teacher-access"), TEACHER);
     school.admit_token(QStringLiteral("student-access"), STUDENT);
     const QDate today = clock_->local_now().date();
     SchoolSlots::add_slot(school, SchoolSlots::make_slot(school, TEACHER, today, "16:00", "completed", STUDENT));
-    SchoolSlots::add_slot(school, SchoolSlots::make_slot(school, TEACHER, today.addDays(1), "08:00", "booked", STUDENT));
     SchoolSlots::add_slot(school,
-                          SchoolSlots::make_slot(school, TEACHER, today.addDays(1), "11:00", "cancel_requested", STUDENT));
-    SchoolSlots::add_slot(school, SchoolSlots::make_slot(school, TEACHER, today.addDays(4), "09:30", "booked", STUDENT));
+                          SchoolSlots::make_slot(school, TEACHER, today.addDays(1), "08:00", "booked", STUDENT));
+    SchoolSlots::add_slot(
+        school, SchoolSlots::make_slot(school, TEACHER, today.addDays(1), "11:00", "cancel_requested", STUDENT));
+    SchoolSlots::add_slot(school,
+                          SchoolSlots::make_slot(school, TEACHER, today.addDays(4), "09:30", "booked", STUDENT));
     config_ = std::make_unique<Config>(dir_->folder(), *system_);
     config_->save_overrides(server_->base_url(), QString());
     holder_ = std::make_unique<MemoryTokenHolder>();
@@ -258,8 +260,8 @@ void TestMainShellMaintenance::plan_and_back_to_the_overlay()
     MaintenanceSchedule *plan = shell_->maintenance_schedule();
     QCOMPARE(plan->order(), 195);
     QTRY_VERIFY(!plan->is_loading());
-    QCOMPARE(plan->row_texts(), QStringList({"16:00: Иван Петров", "08:00: Иван Петров", "11:00: Иван Петров",
-                                             "09:30: Иван Петров"}));
+    QCOMPARE(plan->row_texts(),
+             QStringList({"16:00: Иван Петров", "08:00: Иван Петров", "11:00: Иван Петров", "09:30: Иван Петров"}));
     // No section was opened for it, and the tick keeps the plan.
     QVERIFY(!shell_->section_open());
     tick(1000);
@@ -272,7 +274,7 @@ void TestMainShellMaintenance::plan_and_back_to_the_overlay()
         QVERIFY(shell_->handle_back_request());
     } else {
         const int key = way == QLatin1String("escape") ? Qt::Key_Escape
-                        : way == QLatin1String("back") ? Qt::Key_Back
+            : way == QLatin1String("back")             ? Qt::Key_Back
                                                        : Qt::Key_Left;
         const Qt::KeyboardModifiers mods = way == QLatin1String("alt+left") ? Qt::AltModifier : Qt::NoModifier;
         QKeyEvent press(QEvent::KeyPress, key, mods);

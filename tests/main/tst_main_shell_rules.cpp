@@ -41,8 +41,7 @@ void TestMainShellRules::role_caption_data()
     QTest::newRow("unknown role") << user("janitor") << QStringLiteral("Гость");
     QTest::newRow("no fields at all") << QJsonObject() << QStringLiteral("Гость");
     QTest::newRow("role of the wrong type") << QJsonObject{{"role", 7}} << QStringLiteral("Гость");
-    QTest::newRow("with school") << user("student", "", " Автошкола №1 ")
-                                 << QStringLiteral("Ученик · Автошкола №1");
+    QTest::newRow("with school") << user("student", "", " Автошкола №1 ") << QStringLiteral("Ученик · Автошкола №1");
     QTest::newRow("blank school") << user("admin", "", "   ") << QStringLiteral("Администратор");
 }
 
@@ -64,9 +63,9 @@ void TestMainShellRules::header_texts_data()
     QTest::newRow("guest") << false << QJsonObject() << QStringLiteral("Гость") << QStringLiteral("Здравствуйте")
                            << QStringLiteral("Без входа доступны билеты ПДД");
     // A stale record left behind after sign-out is not shown.
-    QTest::newRow("guest with a stale record") << false << anna << QStringLiteral("Гость")
-                                               << QStringLiteral("Здравствуйте")
-                                               << QStringLiteral("Без входа доступны билеты ПДД");
+    QTest::newRow("guest with a stale record")
+        << false << anna << QStringLiteral("Гость") << QStringLiteral("Здравствуйте")
+        << QStringLiteral("Без входа доступны билеты ПДД");
     QTest::newRow("named user") << true << anna << QStringLiteral("Анна Петрова")
                                 << QStringLiteral("Здравствуйте, Анна Петрова") << QStringLiteral("Ученик");
     QTest::newRow("user without a name") << true << QJsonObject{{"role", "admin"}, {"fullName", "  "}}
@@ -91,9 +90,11 @@ void TestMainShellRules::notifications_status_data()
     QTest::addColumn<bool>("online");
     QTest::addColumn<QString>("text");
     const QString allow = QStringLiteral("Разрешите уведомления в настройках");
-    QTest::newRow("signed out beats everything") << QJsonObject{{"push_enabled", true}} << false << false
-                                                 << QStringLiteral("Войдите, чтобы получать уведомления о занятиях и чате");
-    QTest::newRow("offline beats push") << QJsonObject{{"push_enabled", true}} << true << false << QStringLiteral("Нет сети");
+    QTest::newRow("signed out beats everything")
+        << QJsonObject{{"push_enabled", true}} << false << false
+        << QStringLiteral("Войдите, чтобы получать уведомления о занятиях и чате");
+    QTest::newRow("offline beats push") << QJsonObject{{"push_enabled", true}} << true << false
+                                        << QStringLiteral("Нет сети");
     QTest::newRow("push on") << QJsonObject{{"push_enabled", true}, {"notifications_permission", false}} << true << true
                              << QStringLiteral("Уведомления включены");
     QTest::newRow("permission denied") << QJsonObject{{"notifications_permission", false}, {"fcm_available", false}}
@@ -101,8 +102,8 @@ void TestMainShellRules::notifications_status_data()
     QTest::newRow("no push plugin") << QJsonObject{{"fcm_available", false}} << true << true
                                     << QStringLiteral("Уведомления приходят только в приложении");
     QTest::newRow("nothing known") << QJsonObject() << true << true << allow;
-    QTest::newRow("wrong types count as missing") << QJsonObject{{"push_enabled", "yes"}, {"fcm_available", "no"}}
-                                                  << true << true << allow;
+    QTest::newRow("wrong types count as missing")
+        << QJsonObject{{"push_enabled", "yes"}, {"fcm_available", "no"}} << true << true << allow;
 }
 
 void TestMainShellRules::notifications_status()
@@ -161,6 +162,7 @@ void TestMainShellRules::version_parts()
 
 void TestMainShellRules::version_is_older_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<bool>("older");
@@ -173,6 +175,7 @@ void TestMainShellRules::version_is_older_data()
     QTest::newRow("newer") << "2.0" << "1.99.99" << false;
     QTest::newRow("unset against any") << "0.0.0" << "0.0.1" << true;
     QTest::newRow("empty against zero") << "" << "0" << false;
+    // clang-format on
 }
 
 void TestMainShellRules::version_is_older()
@@ -216,14 +219,14 @@ void TestMainShellRules::update_notice_data()
                                              << QStringLiteral("Доступна новая версия — обновите приложение. "
                                                                "У вас 0.0.0, доступна 0.0.1.")
                                              << QString();
-    QTest::newRow("blank latest keeps the card") << reply({{"latest", "  "}}) << "1.0" << int(Action::Keep)
-                                                 << QString() << QString();
-    QTest::newRow("latest of the wrong type") << reply({{"latest", 2}}) << "1.0" << int(Action::Keep) << QString()
-                                              << QString();
+    QTest::newRow("blank latest keeps the card")
+        << reply({{"latest", "  "}}) << "1.0" << int(Action::Keep) << QString() << QString();
+    QTest::newRow("latest of the wrong type")
+        << reply({{"latest", 2}}) << "1.0" << int(Action::Keep) << QString() << QString();
     QTest::newRow("no android entry") << QJsonValue(QJsonObject{{"ios", QJsonObject{{"latest", "9"}}}}) << "1.0"
                                       << int(Action::Keep) << QString() << QString();
-    QTest::newRow("android not a record") << QJsonValue(QJsonObject{{"android", "9.0"}}) << "1.0" << int(Action::Keep)
-                                          << QString() << QString();
+    QTest::newRow("android not a record")
+        << QJsonValue(QJsonObject{{"android", "9.0"}}) << "1.0" << int(Action::Keep) << QString() << QString();
     QTest::newRow("reply not a record") << QJsonValue(QJsonArray{1, 2}) << "1.0" << int(Action::Keep) << QString()
                                         << QString();
     QTest::newRow("null reply") << QJsonValue() << "1.0" << int(Action::Keep) << QString() << QString();
@@ -244,6 +247,7 @@ void TestMainShellRules::update_notice()
 
 void TestMainShellRules::update_link_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("link");
     QTest::addColumn<QString>("opened");
     const QString fallback = QStringLiteral("https://fallback.test/download");
@@ -256,6 +260,7 @@ void TestMainShellRules::update_link_data()
     QTest::newRow("android intent") << "intent://x.test#Intent;end" << fallback;
     QTest::newRow("no host") << "https:///path" << fallback;
     QTest::newRow("no scheme") << "x.test/app" << fallback;
+    // clang-format on
 }
 
 void TestMainShellRules::update_link()

@@ -190,10 +190,10 @@ void TestMainShellStatus::badge_follows_the_counts_data()
     QTest::newRow("all read") << QList<int>{0, 0} << 0 << 0 << QString() << QStringLiteral("Чаты");
     QTest::newRow("seven chats") << QList<int>(7, 2) << 7 << 14 << QStringLiteral("7")
                                  << QStringLiteral("Чаты · непрочитанных: 7");
-    QTest::newRow("one chat, many messages") << QList<int>{0, 250} << 1 << 250 << QStringLiteral("1")
-                                             << QStringLiteral("Чаты · непрочитанных: 1");
-    QTest::newRow("negative counts as read") << QList<int>{-3, 1} << 1 << 1 << QStringLiteral("1")
-                                             << QStringLiteral("Чаты · непрочитанных: 1");
+    QTest::newRow("one chat, many messages")
+        << QList<int>{0, 250} << 1 << 250 << QStringLiteral("1") << QStringLiteral("Чаты · непрочитанных: 1");
+    QTest::newRow("negative counts as read")
+        << QList<int>{-3, 1} << 1 << 1 << QStringLiteral("1") << QStringLiteral("Чаты · непрочитанных: 1");
     QTest::newRow("a hundred") << QList<int>(100, 1) << 100 << 100 << QStringLiteral("99+")
                                << QStringLiteral("Чаты · непрочитанных: 100");
 }
@@ -396,11 +396,12 @@ void TestMainShellStatus::update_card_data()
     const QString mandatory = QStringLiteral(" Обновление обязательное: эта версия больше не поддерживается.");
     QTest::newRow("up to date") << "1.1.0" << QJsonObject{{"latest", "1.1.0"}} << QString();
     QTest::newRow("optional") << "1.1.0" << QJsonObject{{"latest", "1.2.0"}}
-                              << QStringLiteral("Доступна новая версия — обновите приложение. У вас 1.1.0, доступна 1.2.0.");
+                              << QStringLiteral(
+                                     "Доступна новая версия — обновите приложение. У вас 1.1.0, доступна 1.2.0.");
     QTest::newRow("mandatory") << "1.1.0" << QJsonObject{{"latest", "1.2.0"}, {"minSupported", "1.2.0"}}
                                << QStringLiteral("Доступна новая версия — обновите приложение. У вас 1.1.0, доступна "
-                                                 "1.2.0.")
-                                      + mandatory;
+                                                 "1.2.0.") +
+            mandatory;
     QTest::newRow("package without a version") << "" << QJsonObject{{"latest", "0.1"}}
                                                << QStringLiteral("Доступна новая версия — обновите приложение. "
                                                                  "У вас 0.0.0, доступна 0.1.");
@@ -462,8 +463,8 @@ void TestMainShellStatus::update_button_opens_only_web_addresses_data()
     QTest::addColumn<QStringList>("toasts");
     QTest::newRow("server's page") << "https://x.test/get" << true << "https://x.test/get" << QStringList{};
     QTest::newRow("no page: the default") << "" << true << MainShell::DEFAULT_UPDATE_URL << QStringList{};
-    QTest::newRow("not a web address: the default") << "file:///sdcard/app.apk" << true
-                                                    << MainShell::DEFAULT_UPDATE_URL << QStringList{};
+    QTest::newRow("not a web address: the default")
+        << "file:///sdcard/app.apk" << true << MainShell::DEFAULT_UPDATE_URL << QStringList{};
     QTest::newRow("system refuses") << "http://x.test/get" << false << "http://x.test/get"
                                     << QStringList{"Не удалось открыть ссылку на обновление"};
 }

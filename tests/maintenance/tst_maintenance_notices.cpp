@@ -27,10 +27,7 @@ struct NoticeFixture {
         notice = LoginMaintenanceNotice::attach(owner.get(), *w.host, w.clock);
         w.settle();
     }
-    QPushButton *retry() const
-    {
-        return notice->findChild<QPushButton *>(QStringLiteral("LoginMaintenanceRetry"));
-    }
+    QPushButton *retry() const { return notice->findChild<QPushButton *>(QStringLiteral("LoginMaintenanceRetry")); }
 };
 
 } // namespace
@@ -61,10 +58,10 @@ void TestMaintenanceNotices::notice_follows_the_window_on_its_tick_data()
                                     << QStringLiteral("До конца работ: 120:00");
     QTest::newRow("23:30") << moscow(23, 30) << true << QStringLiteral("До конца работ: 90:00") << true
                            << QStringLiteral("До конца работ: 89:59");
-    QTest::newRow("over midnight") << moscow(23, 59, 59) << true << QStringLiteral("До конца работ: 60:01")
-                                   << true << QStringLiteral("До конца работ: 60:00");
-    QTest::newRow("closes at 01:00") << moscow(0, 59, 59) << true << QStringLiteral("До конца работ: 00:01")
-                                     << false << QStringLiteral("До конца работ: 00:01");
+    QTest::newRow("over midnight") << moscow(23, 59, 59) << true << QStringLiteral("До конца работ: 60:01") << true
+                                   << QStringLiteral("До конца работ: 60:00");
+    QTest::newRow("closes at 01:00") << moscow(0, 59, 59) << true << QStringLiteral("До конца работ: 00:01") << false
+                                     << QStringLiteral("До конца работ: 00:01");
     QTest::newRow("daytime") << moscow(12, 0) << false << QString() << false << QString();
 }
 

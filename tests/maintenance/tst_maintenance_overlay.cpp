@@ -111,16 +111,16 @@ void TestMaintenanceOverlay::texts_at_hooked_times_data()
     const QString prefix = QStringLiteral("До открытия в 01:00 · ");
     QTest::newRow("22:59:59") << moscow(22, 59, 59) << false << QStringLiteral("22:59:59")
                               << prefix + QStringLiteral("00:00") << 0;
-    QTest::newRow("23:00") << moscow(23, 0) << true << QStringLiteral("23:00:00")
-                           << prefix + QStringLiteral("120:00") << 7200;
-    QTest::newRow("23:30") << moscow(23, 30) << true << QStringLiteral("23:30:00")
-                           << prefix + QStringLiteral("90:00") << 5400;
-    QTest::newRow("00:59") << moscow(0, 59) << true << QStringLiteral("00:59:00")
-                           << prefix + QStringLiteral("01:00") << 60;
+    QTest::newRow("23:00") << moscow(23, 0) << true << QStringLiteral("23:00:00") << prefix + QStringLiteral("120:00")
+                           << 7200;
+    QTest::newRow("23:30") << moscow(23, 30) << true << QStringLiteral("23:30:00") << prefix + QStringLiteral("90:00")
+                           << 5400;
+    QTest::newRow("00:59") << moscow(0, 59) << true << QStringLiteral("00:59:00") << prefix + QStringLiteral("01:00")
+                           << 60;
     QTest::newRow("00:59:59") << moscow(0, 59, 59) << true << QStringLiteral("00:59:59")
                               << prefix + QStringLiteral("00:01") << 1;
-    QTest::newRow("01:00") << moscow(1, 0) << false << QStringLiteral("01:00:00")
-                           << prefix + QStringLiteral("00:00") << 0;
+    QTest::newRow("01:00") << moscow(1, 0) << false << QStringLiteral("01:00:00") << prefix + QStringLiteral("00:00")
+                           << 0;
 }
 
 void TestMaintenanceOverlay::texts_at_hooked_times()

@@ -58,10 +58,10 @@ private:
 void TestMaintenanceSchedule::init()
 {
     QVERIFY(start_api(QStringLiteral("teacher-access"), QStringLiteral("refresh"), true));
-    school().add_user(QJsonObject{{"id", TEACHER}, {"role", "teacher"}, {"fullName", "Сергей Волков"},
-                                  {"teacherKind", "instructor"}});
-    school().add_user(QJsonObject{{"id", "u-theory"}, {"role", "teacher"}, {"fullName", "Ольга Смирнова"},
-                                  {"teacherKind", "theory"}});
+    school().add_user(QJsonObject{
+        {"id", TEACHER}, {"role", "teacher"}, {"fullName", "Сергей Волков"}, {"teacherKind", "instructor"}});
+    school().add_user(QJsonObject{
+        {"id", "u-theory"}, {"role", "teacher"}, {"fullName", "Ольга Смирнова"}, {"teacherKind", "theory"}});
     school().add_user(QJsonObject{{"id", STUDENT}, {"role", "student"}, {"fullName", "Иван Петров"}});
     school().add_user(QJsonObject{{"id", OTHER}, {"role", "student"}, {"fullName", "Мария Орлова"}});
     school().admit_token(QStringLiteral("teacher-access"), TEACHER);
@@ -83,9 +83,9 @@ void TestMaintenanceSchedule::cleanup()
 
 void TestMaintenanceSchedule::make_plan()
 {
-    plan_ = new MaintenanceSchedule({window_->clock, api_.get(), [this] { return signed_in_; },
-                                     [this] { return user_; }, [this] { return role_; },
-                                     [this] { return SlotCache(store_); }});
+    plan_ =
+        new MaintenanceSchedule({window_->clock, api_.get(), [this] { return signed_in_; }, [this] { return user_; },
+                                 [this] { return role_; }, [this] { return SlotCache(store_); }});
     window_->host->add_layer(plan_);
     window_->settle();
 }
@@ -101,8 +101,8 @@ void TestMaintenanceSchedule::sign_in(const QString &id, const QString &role)
 void TestMaintenanceSchedule::add(const QString &teacher, int days, const QString &time, const QString &status,
                                   const QString &student)
 {
-    SchoolSlots::add_slot(school(), SchoolSlots::make_slot(school(), teacher, today().addDays(days), time, status,
-                                                           student));
+    SchoolSlots::add_slot(school(),
+                          SchoolSlots::make_slot(school(), teacher, today().addDays(days), time, status, student));
 }
 
 void TestMaintenanceSchedule::teacher_sees_occupied_lessons_of_the_month()
@@ -124,8 +124,9 @@ void TestMaintenanceSchedule::teacher_sees_occupied_lessons_of_the_month()
     QVERIFY(plan_->is_loading());
     QTRY_VERIFY(!plan_->is_loading());
 
-    QCOMPARE(plan_->row_texts(), QStringList({"08:00: Иван Петров", "10:00: Мария Орлова", "11:00: Иван Петров",
-                                              "08:00: Мария Орлова", "08:00: Иван Петров"}));
+    QCOMPARE(plan_->row_texts(),
+             QStringList({"08:00: Иван Петров", "10:00: Мария Орлова", "11:00: Иван Петров", "08:00: Мария Орлова",
+                          "08:00: Иван Петров"}));
     QCOMPARE(plan_->status_texts(), QStringList({"записан", "ждёт подтверждения", "завершено", "записан", "записан"}));
     QCOMPARE(plan_->visible_lessons_count(), 5);
     QCOMPARE(plan_->button_texts(), QStringList({"Назад"}));
@@ -220,9 +221,9 @@ void TestMaintenanceSchedule::known_offline_server_is_not_asked()
     sign_in(TEACHER, "teacher");
     SlotCache seed(store_);
     seed.bind_owner(TEACHER);
-    seed.save_snapshot(QJsonArray{SchoolSlots::make_slot(school(), TEACHER, today().addDays(1), "08:00", "booked",
-                                                         STUDENT, "s-1")},
-                       TEACHER);
+    seed.save_snapshot(
+        QJsonArray{SchoolSlots::make_slot(school(), TEACHER, today().addDays(1), "08:00", "booked", STUDENT, "s-1")},
+        TEACHER);
     FakeReply silent;
     silent.never = true;
     server_->route("GET", "/health", silent);
@@ -247,24 +248,24 @@ void TestMaintenanceSchedule::known_offline_server_is_not_asked()
 void TestMaintenanceSchedule::late_reply_of_an_older_load_is_dropped()
 {
     sign_in(TEACHER, "teacher");
-    const QJsonObject older = SchoolSlots::make_slot(school(), TEACHER, today().addDays(1), "08:00", "booked",
-                                                     STUDENT, "s-old");
-    const QJsonObject newer = SchoolSlots::make_slot(school(), TEACHER, today().addDays(1), "10:00", "booked",
-                                                     OTHER, "s-new");
+    const QJsonObject older =
+        SchoolSlots::make_slot(school(), TEACHER, today().addDays(1), "08:00", "booked", STUDENT, "s-old");
+    const QJsonObject newer =
+        SchoolSlots::make_slot(school(), TEACHER, today().addDays(1), "10:00", "booked", OTHER, "s-new");
     // The first request is answered late, after the second one's prompt reply.
-    server_->route_sequence("GET", "/slots",
-                            {FakeReply::json(200, QJsonArray{older}).after_ms(300),
-                             FakeReply::json(200, QJsonArray{newer})});
+    server_->route_sequence(
+        "GET", "/slots",
+        {FakeReply::json(200, QJsonArray{older}).after_ms(300), FakeReply::json(200, QJsonArray{newer})});
     int replies = 0;
     make_plan();
     // The hook is the real client underneath; it only counts the replies that came back.
-    plan_->set_api_hook([this, &replies](QString method, QString path, ApiQuery query,
-                                         QJsonValue body) -> QCoro::Task<ApiOutcome> {
-        ApiClient *api = api_.get();
-        ApiOutcome outcome = co_await api->request_async(method, path, body, query);
-        ++replies;
-        co_return outcome;
-    });
+    plan_->set_api_hook(
+        [this, &replies](QString method, QString path, ApiQuery query, QJsonValue body) -> QCoro::Task<ApiOutcome> {
+            ApiClient *api = api_.get();
+            ApiOutcome outcome = co_await api->request_async(method, path, body, query);
+            ++replies;
+            co_return outcome;
+        });
     plan_->show_screen();
     QTRY_COMPARE(server_->requests_to("/slots").size(), 1);
     plan_->hide_screen();
@@ -282,13 +283,13 @@ void TestMaintenanceSchedule::plan_freed_while_waiting_drops_the_reply()
     server_->route("GET", "/slots", FakeReply::json(200, QJsonArray()).after_ms(50));
     int replies = 0;
     make_plan();
-    plan_->set_api_hook([this, &replies](QString method, QString path, ApiQuery query,
-                                         QJsonValue body) -> QCoro::Task<ApiOutcome> {
-        ApiClient *api = api_.get();
-        ApiOutcome outcome = co_await api->request_async(method, path, body, query);
-        ++replies;
-        co_return outcome;
-    });
+    plan_->set_api_hook(
+        [this, &replies](QString method, QString path, ApiQuery query, QJsonValue body) -> QCoro::Task<ApiOutcome> {
+            ApiClient *api = api_.get();
+            ApiOutcome outcome = co_await api->request_async(method, path, body, query);
+            ++replies;
+            co_return outcome;
+        });
     plan_->show_screen();
     QTRY_COMPARE(server_->requests_to("/slots").size(), 1);
     delete plan_;

@@ -67,14 +67,11 @@ void TestMaintenanceScheduleRules::filter_data()
     QTest::addColumn<QString>("role");
     QTest::addColumn<bool>("shown");
     QTest::newRow("booked") << QByteArray(R"({"date":"2030-01-01","status":"booked"})") << "teacher" << true;
-    QTest::newRow("status trimmed") << QByteArray(R"({"date":"2030-01-01","status":" completed "})") << "admin"
-                                    << true;
+    QTest::newRow("status trimmed") << QByteArray(R"({"date":"2030-01-01","status":" completed "})") << "admin" << true;
     QTest::newRow("free") << QByteArray(R"({"date":"2030-01-01","status":"free"})") << "teacher" << false;
     QTest::newRow("missed") << QByteArray(R"({"date":"2030-01-01","status":"missed"})") << "teacher" << false;
-    QTest::newRow("cancelled") << QByteArray(R"({"date":"2030-01-01","status":"cancelled"})") << "teacher"
-                               << false;
-    QTest::newRow("unknown status") << QByteArray(R"({"date":"2030-01-01","status":"BOOKED"})") << "teacher"
-                                    << false;
+    QTest::newRow("cancelled") << QByteArray(R"({"date":"2030-01-01","status":"cancelled"})") << "teacher" << false;
+    QTest::newRow("unknown status") << QByteArray(R"({"date":"2030-01-01","status":"BOOKED"})") << "teacher" << false;
     QTest::newRow("last day") << QByteArray(R"({"date":"2030-01-30","status":"booked"})") << "teacher" << true;
     QTest::newRow("past the last day") << QByteArray(R"({"date":"2030-01-31","status":"booked"})") << "teacher"
                                        << false;
@@ -82,8 +79,8 @@ void TestMaintenanceScheduleRules::filter_data()
     QTest::newRow("no date") << QByteArray(R"({"status":"booked"})") << "teacher" << false;
     QTest::newRow("own lesson") << QByteArray(R"({"date":"2030-01-01","status":"booked","studentId":" u1 "})")
                                 << "student" << true;
-    QTest::newRow("numeric id") << QByteArray(R"({"date":"2030-01-01","status":"booked","studentId":1})")
-                                << "student" << false;
+    QTest::newRow("numeric id") << QByteArray(R"({"date":"2030-01-01","status":"booked","studentId":1})") << "student"
+                                << false;
     QTest::newRow("someone else's") << QByteArray(R"({"date":"2030-01-01","status":"booked","studentId":"u2"})")
                                     << "student" << false;
     QTest::newRow("not a record") << QByteArray(R"("booked")") << "teacher" << false;
@@ -115,6 +112,7 @@ void TestMaintenanceScheduleRules::lessons_are_ordered_by_date_and_time()
 
 void TestMaintenanceScheduleRules::date_headers_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("header");
     QTest::newRow("today") << "2026-01-05" << "Сегодня · 5 января, понедельник";
@@ -124,6 +122,7 @@ void TestMaintenanceScheduleRules::date_headers_data()
     QTest::newRow("month out of range") << "2026-13-01" << "2026-13-01";
     QTest::newRow("day zero") << "2026-01-00" << "2026-01-00";
     QTest::newRow("not a date") << "завтра" << "завтра";
+    // clang-format on
 }
 
 void TestMaintenanceScheduleRules::date_headers()
@@ -135,6 +134,7 @@ void TestMaintenanceScheduleRules::date_headers()
 
 void TestMaintenanceScheduleRules::row_texts_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("lesson");
     QTest::addColumn<QString>("role");
     QTest::addColumn<QString>("text");
@@ -150,6 +150,7 @@ void TestMaintenanceScheduleRules::row_texts_data()
                                             << "11:00: Иван" << "";
     QTest::newRow("admin, unnamed student") << QByteArray(R"({"time":"","studentName":"  "})") << "admin"
                                             << "--:--: Ученик" << "";
+    // clang-format on
 }
 
 void TestMaintenanceScheduleRules::row_texts()

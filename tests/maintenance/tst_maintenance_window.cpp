@@ -57,11 +57,11 @@ void TestMaintenanceWindow::window_boundaries_data()
     QTest::newRow("01:00:00 closed") << moscow(1, 0) << false << 0 << 3600;
     QTest::newRow("noon") << moscow(12, 0) << false << 0 << 43200;
     QTest::newRow("UTC 20:30 is 23:30 in Moscow")
-        << double(QDateTime(QDate(2024, 3, 10), QTime(20, 30), QTimeZone::utc()).toSecsSinceEpoch())
-        << true << 5400 << 84600;
+        << double(QDateTime(QDate(2024, 3, 10), QTime(20, 30), QTimeZone::utc()).toSecsSinceEpoch()) << true << 5400
+        << 84600;
     QTest::newRow("UTC 21:00 is midnight in Moscow")
-        << double(QDateTime(QDate(2024, 12, 31), QTime(21, 0), QTimeZone::utc()).toSecsSinceEpoch())
-        << true << 3600 << 0;
+        << double(QDateTime(QDate(2024, 12, 31), QTime(21, 0), QTimeZone::utc()).toSecsSinceEpoch()) << true << 3600
+        << 0;
     QTest::newRow("epoch is 03:00") << 0.0 << false << 0 << 10800;
     QTest::newRow("before the epoch, 02:59:59") << -1.0 << false << 0 << 10799;
     QTest::newRow("before the epoch, 00:30") << -9000.0 << true << 1800 << 1800;
@@ -91,23 +91,22 @@ void TestMaintenanceWindow::device_zone_does_not_matter_data()
     QTest::addColumn<QString>("moscow_clock");
 
     QTest::newRow("UTC+10 morning is 23:30 in Moscow")
-        << QDateTime(QDate(2024, 3, 11), QTime(6, 30), QTimeZone(10 * 3600)) << QByteArray("Asia/Vladivostok")
-        << true << QStringLiteral("23:30:00");
+        << QDateTime(QDate(2024, 3, 11), QTime(6, 30), QTimeZone(10 * 3600)) << QByteArray("Asia/Vladivostok") << true
+        << QStringLiteral("23:30:00");
     QTest::newRow("UTC-5 evening is 01:00 in Moscow")
-        << QDateTime(QDate(2024, 3, 10), QTime(17, 0), QTimeZone(-5 * 3600)) << QByteArray("America/New_York")
-        << false << QStringLiteral("01:00:00");
+        << QDateTime(QDate(2024, 3, 10), QTime(17, 0), QTimeZone(-5 * 3600)) << QByteArray("America/New_York") << false
+        << QStringLiteral("01:00:00");
     QTest::newRow("UTC-5 at 16:59:59 is 00:59:59 in Moscow")
-        << QDateTime(QDate(2024, 3, 10), QTime(16, 59, 59), QTimeZone(-5 * 3600))
-        << QByteArray("America/New_York") << true << QStringLiteral("00:59:59");
+        << QDateTime(QDate(2024, 3, 10), QTime(16, 59, 59), QTimeZone(-5 * 3600)) << QByteArray("America/New_York")
+        << true << QStringLiteral("00:59:59");
     QTest::newRow("UTC+0 at 19:59:59 is 22:59:59 in Moscow")
-        << QDateTime(QDate(2024, 7, 1), QTime(19, 59, 59), QTimeZone(0)) << QByteArray("Europe/Lisbon")
-        << false << QStringLiteral("22:59:59");
+        << QDateTime(QDate(2024, 7, 1), QTime(19, 59, 59), QTimeZone(0)) << QByteArray("Europe/Lisbon") << false
+        << QStringLiteral("22:59:59");
     QTest::newRow("summer time elsewhere moves nothing")
-        << QDateTime(QDate(2024, 7, 1), QTime(22, 0), QTimeZone(2 * 3600)) << QByteArray("Europe/Berlin")
-        << true << QStringLiteral("23:00:00");
-    QTest::newRow("half-hour offset")
-        << QDateTime(QDate(2024, 3, 11), QTime(1, 30), QTimeZone(5 * 3600 + 1800))
-        << QByteArray("Asia/Kolkata") << true << QStringLiteral("23:00:00");
+        << QDateTime(QDate(2024, 7, 1), QTime(22, 0), QTimeZone(2 * 3600)) << QByteArray("Europe/Berlin") << true
+        << QStringLiteral("23:00:00");
+    QTest::newRow("half-hour offset") << QDateTime(QDate(2024, 3, 11), QTime(1, 30), QTimeZone(5 * 3600 + 1800))
+                                      << QByteArray("Asia/Kolkata") << true << QStringLiteral("23:00:00");
 }
 
 void TestMaintenanceWindow::device_zone_does_not_matter()
@@ -177,11 +176,11 @@ void TestMaintenanceWindow::clock_texts()
 void TestMaintenanceWindow::seconds_of_day_wrap_and_clamp()
 {
     // The window test wraps a second of the day; the time left clamps it.
-    QVERIFY(MaintenanceWindow::is_window_seconds(-1));            // 23:59:59
+    QVERIFY(MaintenanceWindow::is_window_seconds(-1)); // 23:59:59
     QVERIFY(!MaintenanceWindow::is_window_seconds(86400 + 3600)); // 01:00 the next day
     QVERIFY(MaintenanceWindow::is_window_seconds(86400 * 5 + 10));
-    QCOMPARE(MaintenanceWindow::seconds_until_end(-1), 3600);     // counts as midnight
-    QCOMPARE(MaintenanceWindow::seconds_until_end(90000), 3601);  // counts as 23:59:59
+    QCOMPARE(MaintenanceWindow::seconds_until_end(-1), 3600); // counts as midnight
+    QCOMPARE(MaintenanceWindow::seconds_until_end(90000), 3601); // counts as 23:59:59
 }
 
 void TestMaintenanceWindow::bounds_of_the_current_or_next_window_data()
@@ -192,18 +191,15 @@ void TestMaintenanceWindow::bounds_of_the_current_or_next_window_data()
     QTest::addColumn<double>("opening");
 
     const double day = 86400;
-    QTest::newRow("morning: tonight's window") << moscow(9, 0) << moscow(23, 0) << moscow(1, 0) + day
-                                               << moscow(9, 0);
-    QTest::newRow("22:59:59: tonight's window") << moscow(22, 59, 59) << moscow(23, 0)
-                                                << moscow(1, 0) + day << moscow(22, 59, 59);
-    QTest::newRow("23:00: open until 01:00") << moscow(23, 0) << moscow(23, 0) << moscow(1, 0) + day
-                                             << moscow(1, 0) + day;
-    QTest::newRow("00:30: opened yesterday") << moscow(0, 30) << moscow(23, 0) - day << moscow(1, 0)
-                                             << moscow(1, 0);
-    QTest::newRow("00:59:59: still yesterday's") << moscow(0, 59, 59) << moscow(23, 0) - day
-                                                 << moscow(1, 0) << moscow(1, 0);
-    QTest::newRow("01:00: tonight's window") << moscow(1, 0) << moscow(23, 0) << moscow(1, 0) + day
-                                             << moscow(1, 0);
+    QTest::newRow("morning: tonight's window") << moscow(9, 0) << moscow(23, 0) << moscow(1, 0) + day << moscow(9, 0);
+    QTest::newRow("22:59:59: tonight's window")
+        << moscow(22, 59, 59) << moscow(23, 0) << moscow(1, 0) + day << moscow(22, 59, 59);
+    QTest::newRow("23:00: open until 01:00")
+        << moscow(23, 0) << moscow(23, 0) << moscow(1, 0) + day << moscow(1, 0) + day;
+    QTest::newRow("00:30: opened yesterday") << moscow(0, 30) << moscow(23, 0) - day << moscow(1, 0) << moscow(1, 0);
+    QTest::newRow("00:59:59: still yesterday's")
+        << moscow(0, 59, 59) << moscow(23, 0) - day << moscow(1, 0) << moscow(1, 0);
+    QTest::newRow("01:00: tonight's window") << moscow(1, 0) << moscow(23, 0) << moscow(1, 0) + day << moscow(1, 0);
 }
 
 void TestMaintenanceWindow::bounds_of_the_current_or_next_window()

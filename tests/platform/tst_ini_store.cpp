@@ -109,8 +109,8 @@ void TestIniStore::many_keys_keep_their_order_through_edits()
 
 void TestIniStore::files_and_folder_are_the_users_alone()
 {
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-                                          | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     QTemporaryDir parent;
     const DataFolder data(parent.filePath("data"));
     const QString path = data.file_path("settings.cfg");
@@ -163,6 +163,7 @@ void TestIniStore::unknown_sections_and_keys_survive_a_rewrite()
 
 void TestIniStore::names_that_would_not_read_back_are_refused_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("stored");
@@ -178,6 +179,7 @@ void TestIniStore::names_that_would_not_read_back_are_refused_data()
     QTest::newRow("empty key") << "ui" << "" << false;
     QTest::newRow("bracket in the section") << "a]b" << "k" << false;
     QTest::newRow("line break in the section") << "a\nb" << "k" << false;
+    // clang-format on
 }
 
 void TestIniStore::names_that_would_not_read_back_are_refused()
@@ -213,12 +215,11 @@ void TestIniStore::damaged_files_load_what_they_can_data()
         << QByteArray("top=R-M-1\n[yandex]\nfullscreen_id=R-M-1\nbanner_id='R-M-2'\nrewarded_id=\"R-M-3\"\n")
         << QByteArray("[yandex]\nrewarded_id=\"R-M-3\"\n")
         << QStringList{"/top", "yandex/fullscreen_id", "yandex/banner_id"};
-    QTest::newRow("bytes that are not UTF-8")
-        << QByteArray("[ui]\ntheme=\"\xff\xfe\"\nscale=1.2\n[\xc3\x28]\nx=1\n")
-        << QByteArray("[ui]\nscale=1.2\n") << QStringList();
+    QTest::newRow("bytes that are not UTF-8") << QByteArray("[ui]\ntheme=\"\xff\xfe\"\nscale=1.2\n[\xc3\x28]\nx=1\n")
+                                              << QByteArray("[ui]\nscale=1.2\n") << QStringList();
     QTest::newRow("byte order mark, CRLF and comments")
-        << QByteArray("\xEF\xBB\xBF; written by hand\r\n[ui]\r\nscale=0.9\r\n")
-        << QByteArray("[ui]\nscale=0.9\n") << QStringList();
+        << QByteArray("\xEF\xBB\xBF; written by hand\r\n[ui]\r\nscale=0.9\r\n") << QByteArray("[ui]\nscale=0.9\n")
+        << QStringList();
     QTest::newRow("empty") << QByteArray() << QByteArray() << QStringList();
 }
 

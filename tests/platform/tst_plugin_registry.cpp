@@ -61,6 +61,7 @@ void TestPluginRegistry::destroyed_plugin_drops_out()
 
 void TestPluginRegistry::presence_of_operations_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("plugin");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("present");
@@ -75,6 +76,7 @@ void TestPluginRegistry::presence_of_operations_data()
     QTest::newRow("probe answers no") << "probed" << "initialize" << false;
     QTest::newRow("probe no, but declared") << "probed" << "call" << true;
     QTest::newRow("absent object") << "none" << "getToken" << false;
+    // clang-format on
 }
 
 void TestPluginRegistry::presence_of_operations()
@@ -86,8 +88,8 @@ void TestPluginRegistry::presence_of_operations()
     FakeProbedPushPlugin probed;
     probed.offered = {"getToken"};
     QObject *object = plugin == "camel" ? static_cast<QObject *>(&camel)
-                      : plugin == "probed" ? static_cast<QObject *>(&probed)
-                                           : nullptr;
+        : plugin == "probed"            ? static_cast<QObject *>(&probed)
+                                        : nullptr;
     QCOMPARE(PluginProbe::has_operation(object, name), present);
 }
 
@@ -162,8 +164,8 @@ void TestPluginRegistry::relays_signals_of_any_parameter_types()
     QList<QVariantList> got;
     const auto record = [&got](const QVariantList &args) { got.append(args); };
     const QMetaObject *meta = snake.metaObject();
-    for (const char *signature :
-         {"token_received(QString)", "tokenRefreshed(QVariantMap)", "message_received(QVariant,QVariant)", "errorOccurred(int)"}) {
+    for (const char *signature : {"token_received(QString)", "tokenRefreshed(QVariantMap)",
+                                  "message_received(QVariant,QVariant)", "errorOccurred(int)"}) {
         const int index = meta->indexOfSignal(signature);
         QVERIFY2(index >= 0, signature);
         QVERIFY(PluginProbe::connect_signal(&snake, meta->method(index), &context, record));
@@ -202,7 +204,8 @@ void TestPluginRegistry::find_signal_data()
 {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QByteArray>("signature");
-    QTest::newRow("default argument") << QByteArray("messageReceived") << QByteArray("messageReceived(QString,QString)");
+    QTest::newRow("default argument") << QByteArray("messageReceived")
+                                      << QByteArray("messageReceived(QString,QString)");
     QTest::newRow("shorter overload first") << QByteArray("error") << QByteArray("error(QString,QString)");
     QTest::newRow("no such signal") << QByteArray("permissionGranted") << QByteArray();
     QTest::newRow("an operation is no signal") << QByteArray("deleteLater") << QByteArray();

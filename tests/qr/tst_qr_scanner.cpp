@@ -90,8 +90,8 @@ void TestQrScanner::cleanup()
 
 QrScannerScreen *TestQrScanner::make_scanner(bool with_camera)
 {
-    auto *scanner = new QrScannerScreen({app_->clock, app_->system, with_camera ? camera_.get() : nullptr},
-                                        host_.get());
+    auto *scanner =
+        new QrScannerScreen({app_->clock, app_->system, with_camera ? camera_.get() : nullptr}, host_.get());
     scanner->setGeometry(host_->rect());
     host_->show();
     scanner->show();
@@ -113,6 +113,7 @@ void TestQrScanner::without_a_camera_only_manual_entry()
 
 void TestQrScanner::manual_code_data()
 {
+    // clang-format off
     QTest::addColumn<bool>("with_camera");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("payload");
@@ -120,6 +121,7 @@ void TestQrScanner::manual_code_data()
     QTest::newRow("link while the camera runs") << true << kLink << kLink;
     QTest::newRow("anything goes on") << false << "{\"t\":\"x\"}" << "{\"t\":\"x\"}";
     QTest::newRow("blank") << true << "   " << "";
+    // clang-format on
 }
 
 void TestQrScanner::manual_code()
@@ -154,11 +156,13 @@ void TestQrScanner::scanned_frame_signs_in_once()
     server.route("POST", "/auth/qr/login", [](const RecordedRequest &request) {
         if (request.json().value("payload").toString() != kLink)
             return FakeReply::error(401, "QR_INVALID", "QR-код недействителен");
-        return FakeReply::json(200, QJsonObject{
-            {"accessToken", "access-qr"},
-            {"refreshToken", "refresh-qr"},
-            {"user", QJsonObject{{"id", "u7"}, {"role", "student"}, {"fullName", "Ученик"}, {"login", "st"}}},
-            {"permissions", QJsonObject{{"tabs", QJsonArray{"home"}}}}});
+        return FakeReply::json(
+            200,
+            QJsonObject{
+                {"accessToken", "access-qr"},
+                {"refreshToken", "refresh-qr"},
+                {"user", QJsonObject{{"id", "u7"}, {"role", "student"}, {"fullName", "Ученик"}, {"login", "st"}}},
+                {"permissions", QJsonObject{{"tabs", QJsonArray{"home"}}}}});
     });
     server.set_fallback([](const RecordedRequest &) { return FakeReply::json(200, QJsonObject{}); });
 
@@ -168,7 +172,8 @@ void TestQrScanner::scanned_frame_signs_in_once()
     AppServices &services = app_->start();
     ScreenRegistry registry;
     LoginScreen::register_screen(registry);
-    registry.add(Screens::MAIN, [](ScreenContext &) -> QWidget * { return new PlaceholderScreen(QStringLiteral("Главный")); });
+    registry.add(Screens::MAIN,
+                 [](ScreenContext &) -> QWidget * { return new PlaceholderScreen(QStringLiteral("Главный")); });
     QPointer<QrScannerScreen> scanner;
     registry.add(Screens::QR_SCANNER, [&](ScreenContext &context) -> QWidget * {
         scanner = new QrScannerScreen({context.services.clock(), context.services.system(), camera_.get()});

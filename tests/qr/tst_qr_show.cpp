@@ -137,7 +137,8 @@ void TestQrShow::shows_a_flat_record()
 void TestQrShow::nested_record_names_the_user()
 {
     QrShowScreen *screen = make_screen();
-    screen->show_credentials(record(R"({"user":{"fullName":"Пётр Петров"},"credentials":{"login":"petrov","otp":"123456"}})"));
+    screen->show_credentials(
+        record(R"({"user":{"fullName":"Пётр Петров"},"credentials":{"login":"petrov","otp":"123456"}})"));
     QCOMPARE(text("QrShowTitle"), QStringLiteral("Данные для входа: Пётр Петров"));
     QCOMPARE(text("QrShowLogin"), QStringLiteral("petrov"));
     QCOMPARE(text("QrShowOtp"), QStringLiteral("123456"));
@@ -164,6 +165,7 @@ void TestQrShow::qr_made_on_the_device_reads_back()
 
 void TestQrShow::server_png_when_there_is_no_payload_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("png");
     QTest::addColumn<QString>("payload_field");
     QTest::addColumn<QString>("source");
@@ -175,6 +177,7 @@ void TestQrShow::server_png_when_there_is_no_payload_data()
     QTest::newRow("not a PNG") << QString::fromLatin1(QByteArray("plain text").toBase64()) << "" << "QR-картинку не удалось прочитать" << false;
     QTest::newRow("not Base64") << "%%%" << "" << "QR-картинку не удалось прочитать" << false;
     QTest::newRow("neither") << "" << "" << "" << false;
+    // clang-format on
 }
 
 void TestQrShow::server_png_when_there_is_no_payload()
@@ -196,8 +199,8 @@ void TestQrShow::server_png_when_there_is_no_payload()
 void TestQrShow::expiry_follows_the_device_zone()
 {
     // The device's zone is the process's; the clock reads the offset at its own instant.
-    for (const auto &[zone, shown] : {std::pair{"Europe/Moscow", "27.11.2026 13:15"},
-                                      std::pair{"UTC", "27.11.2026 10:15"}}) {
+    for (const auto &[zone, shown] :
+         {std::pair{"Europe/Moscow", "27.11.2026 13:15"}, std::pair{"UTC", "27.11.2026 10:15"}}) {
         qputenv("TZ", zone);
         tzset();
         QrShowScreen *screen = make_screen();
@@ -215,8 +218,9 @@ void TestQrShow::copy_and_share()
     QCOMPARE(system_->clipboard_text(), QStringLiteral("Логин: a\nКод: 123456"));
     click("QrShareButton");
     QCOMPARE(system_->clipboard_writes.size(), 2);
-    QCOMPARE(toasts_.texts(), (QStringList{QStringLiteral("Данные скопированы в буфер обмена"),
-                                           QStringLiteral("Данные скопированы — вставьте их в мессенджер")}));
+    QCOMPARE(toasts_.texts(),
+             (QStringList{QStringLiteral("Данные скопированы в буфер обмена"),
+                          QStringLiteral("Данные скопированы — вставьте их в мессенджер")}));
     // No password, nothing to take back later.
     QCOMPARE(clock_->pending_timers(), 0);
 }

@@ -17,6 +17,7 @@ private slots:
 
 void TestQrShowRules::reads_the_record_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("json");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("login");
@@ -45,6 +46,7 @@ void TestQrShowRules::reads_the_record_data()
         << R"({"login":42,"otp":123456,"password":["x"],"qrPayload":{"a":1}})" << "" << "42" << "123456"
         << R"({"a":1})" << "Логин: 42\nПароль: [\"x\"]\nКод: 123456\nQR: {\"a\":1}";
     QTest::newRow("server nulls") << R"({"login":"<null>","otp":null})" << "" << "" << "" << "" << "";
+    // clang-format on
 }
 
 void TestQrShowRules::reads_the_record()

@@ -68,8 +68,8 @@ void TestIcsExport::init()
 
 void TestIcsExport::a_plain_lesson()
 {
-    const QString text = build_event(lesson_fields(QStringLiteral("2026-11-15"), QStringLiteral("08:00")),
-                                     clock_->utc_now());
+    const QString text =
+        build_event(lesson_fields(QStringLiteral("2026-11-15"), QStringLiteral("08:00")), clock_->utc_now());
     const QString expected = QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Zorvel//Lessons//RU\r\n"
                                             "CALSCALE:GREGORIAN\r\nMETHOD:PUBLISH\r\nBEGIN:VEVENT\r\n"
                                             "UID:20261115-0800@zorvel\r\nDTSTAMP:20261101T090507Z\r\n"
@@ -84,6 +84,7 @@ void TestIcsExport::a_plain_lesson()
 
 void TestIcsExport::times_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("time");
     QTest::addColumn<int>("duration");
@@ -97,6 +98,7 @@ void TestIcsExport::times_data()
     QTest::newRow("no date") << " " << "08:00" << 90 << "" << "";
     QTest::newRow("not a date") << "2026-02-30" << "08:00" << 90 << "" << "";
     QTest::newRow("the epoch itself") << "1970-01-01" << "00:00" << 90 << "" << "";
+    // clang-format on
 }
 
 void TestIcsExport::times()
@@ -132,8 +134,8 @@ void TestIcsExport::folding_data()
     QTest::newRow("75 octets") << QString(75, QLatin1Char('a'));
     QTest::newRow("76 octets") << QString(76, QLatin1Char('a'));
     QTest::newRow("a hundred Cyrillic letters") << QStringLiteral("SUMMARY:") + QString(100, QChar(0x0416));
-    QTest::newRow("mixed widths") << QStringLiteral("DESCRIPTION:a") + QString(40, QChar(0x20AC))
-                                         + QString::fromUtf8("\xF0\x9F\x9A\x97").repeated(30);
+    QTest::newRow("mixed widths") << QStringLiteral("DESCRIPTION:a") + QString(40, QChar(0x20AC)) +
+            QString::fromUtf8("\xF0\x9F\x9A\x97").repeated(30);
 }
 
 void TestIcsExport::folding()
@@ -162,8 +164,8 @@ void TestIcsExport::libical_reads_the_file_back()
 {
     const QString summary = QStringLiteral("Вождение по городу с инструктором; маршрут, развороты и парковка у "
                                            "торгового центра, затем площадка");
-    const QString text = build_event(lesson_fields("2026-11-15", "08:00", summary, "Класс 3, этаж 2", "Взять права\nи очки"),
-                                     clock_->utc_now());
+    const QString text = build_event(
+        lesson_fields("2026-11-15", "08:00", summary, "Класс 3, этаж 2", "Взять права\nи очки"), clock_->utc_now());
     for (const QString &line : physical_lines(text.toUtf8()))
         QVERIFY(line.toUtf8().size() <= MAX_LINE_BYTES);
     QVERIFY(text.toUtf8().contains("\r\n "));
@@ -199,6 +201,7 @@ void TestIcsExport::libical_reads_the_file_back()
 
 void TestIcsExport::file_names_are_safe_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("uid");
     QTest::addColumn<QString>("name");
     QTest::newRow("from date and time") << "" << "lesson_20261115_0800.ics";
@@ -208,6 +211,7 @@ void TestIcsExport::file_names_are_safe_data()
     QTest::newRow("nothing usable") << "Урок / №1"
                                     << "lesson_1.ics";
     QTest::newRow("nothing at all") << "Урок" << "lesson_lesson.ics";
+    // clang-format on
 }
 
 void TestIcsExport::file_names_are_safe()

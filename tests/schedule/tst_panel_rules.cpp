@@ -65,6 +65,7 @@ private slots:
 
 void TestPanelRules::identity_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("role");
     QTest::addColumn<QString>("self");
@@ -79,6 +80,7 @@ void TestPanelRules::identity_data()
     QTest::newRow("numeric id") << R"({"id":42,"teacherInstructorId":7})" << "student" << "42" << "7";
     QTest::newRow("teachers have none") << R"({"id":"t1","teacherInstructorId":"t9"})" << "teacher" << "t1" << "";
     QTest::newRow("no id") << R"({})" << "admin" << "" << "";
+    // clang-format on
 }
 
 void TestPanelRules::identity()
@@ -92,6 +94,7 @@ void TestPanelRules::identity()
 
 void TestPanelRules::own_slots_and_loading_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("self");
     QTest::addColumn<QString>("teacher");
@@ -105,6 +108,7 @@ void TestPanelRules::own_slots_and_loading_data()
     QTest::newRow("no self id") << "student" << "" << "t1" << "" << false << true;
     QTest::newRow("teacher never owns") << "teacher" << "u1" << "" << "u1" << false << true;
     QTest::newRow("admin never owns") << "admin" << "u1" << "" << "u1" << false << true;
+    // clang-format on
 }
 
 void TestPanelRules::own_slots_and_loading()
@@ -123,6 +127,7 @@ void TestPanelRules::own_slots_and_loading()
 
 void TestPanelRules::statistics_card_texts_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("mode");
     QTest::addColumn<bool>("embedded");
     QTest::addColumn<QString>("role");
@@ -144,6 +149,7 @@ void TestPanelRules::statistics_card_texts_data()
                                            << "Статистика" << "Посещаемость и занятия";
     QTest::newRow("chosen student without name") << "teacher" << true << "teacher" << "Пётр" << "s3" << true
                                                  << "s3" << "Статистика ученика" << "Ученик";
+    // clang-format on
 }
 
 void TestPanelRules::statistics_card_texts()
@@ -177,14 +183,14 @@ void TestPanelRules::names_and_students()
     QCOMPARE(teacher_label(record(R"({"teacherName":null})")), QStringLiteral("Инструктор"));
 
     const QJsonArray cached = QJsonDocument::fromJson(R"([{"id":"c1","fullName":"Кэш"},{"id":" "},7])").array();
-    const QJsonArray panel = QJsonDocument::fromJson(R"([{"id":"p1","fullName":""},{"id":"p1","fullName":"Павел"}])").array();
+    const QJsonArray panel =
+        QJsonDocument::fromJson(R"([{"id":"p1","fullName":""},{"id":"p1","fullName":"Павел"}])").array();
     QCOMPARE(available_students({}, cached), QJsonArray{cached.at(0)});
     QCOMPARE(available_students(panel, cached), panel);
     QCOMPARE(student_name_by_id(panel, QStringLiteral("p1")), QStringLiteral("Павел"));
     QCOMPARE(student_name_by_id(panel, QStringLiteral("nobody")), QStringLiteral("Ученик"));
 
-    QCOMPARE(slot_date_time(record(R"({"date":" 2026-05-07 ","time":"08:00"})")),
-             (QStringList{"2026-05-07", "08:00"}));
+    QCOMPARE(slot_date_time(record(R"({"date":" 2026-05-07 ","time":"08:00"})")), (QStringList{"2026-05-07", "08:00"}));
     QVERIFY(slot_date_time(record(R"({"date":"2026-05-07"})")).isEmpty());
 }
 
@@ -213,6 +219,7 @@ void TestPanelRules::to_int()
 
 void TestPanelRules::slot_when_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("slot");
     QTest::addColumn<QString>("expected");
     QTest::newRow("date and time") << R"({"date":"2026-05-07","time":"08:00"})" << "7 мая, 08:00";
@@ -220,6 +227,7 @@ void TestPanelRules::slot_when_data()
     QTest::newRow("date alone") << R"({"date":"2026-12-31"})" << "31 декабря";
     QTest::newRow("startsAt") << R"({"startsAt":"2026-05-07T08:00:00"})" << "07.05 08:00";
     QTest::newRow("nothing") << R"({})" << "";
+    // clang-format on
 }
 
 void TestPanelRules::slot_when()
@@ -230,6 +238,7 @@ void TestPanelRules::slot_when()
 
 void TestPanelRules::past_on_the_clock_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("slot");
     QTest::addColumn<QString>("now");
     QTest::addColumn<bool>("past");
@@ -239,6 +248,7 @@ void TestPanelRules::past_on_the_clock_data()
     QTest::newRow("a minute after") << ten << "2026-05-07T10:01:00" << true;
     QTest::newRow("no time counts from midnight") << R"({"date":"2026-05-07"})" << "2026-05-07T00:01:00" << true;
     QTest::newRow("no date is never past") << R"({"time":"08:00"})" << "2099-01-01T00:00:00" << false;
+    // clang-format on
 }
 
 void TestPanelRules::past_on_the_clock()
@@ -269,8 +279,8 @@ void TestPanelRules::stat_figures_data()
     QTest::addColumn<qint64>("cancels");
     QTest::newRow("numbers") << R"({"completed":5,"cancelledByStudent":2,"cancelledByTeacher":1.9})" << qint64(5)
                              << qint64(3);
-    QTest::newRow("texts") << R"({"completed":"7.9","cancelledByStudent":"x2y","cancelledByTeacher":"-1"})"
-                           << qint64(7) << qint64(1);
+    QTest::newRow("texts") << R"({"completed":"7.9","cancelledByStudent":"x2y","cancelledByTeacher":"-1"})" << qint64(7)
+                           << qint64(1);
     QTest::newRow("no digits") << R"({"completed":"нет","cancelledByStudent":null})" << qint64(0) << qint64(0);
     QTest::newRow("missing") << R"({})" << qint64(0) << qint64(0);
 }
@@ -313,6 +323,7 @@ void TestPanelRules::attendance()
 
 void TestPanelRules::upcoming_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("stats");
     QTest::addColumn<QString>("expected");
     QTest::newRow("next lesson first") << R"({"nextLessonAt":"2026-05-07T08:00:00Z","upcoming":3})"
@@ -324,6 +335,7 @@ void TestPanelRules::upcoming_data()
     QTest::newRow("count") << R"({"nextLessonAt":null,"upcoming":2})" << "Ближайших занятий: 2";
     QTest::newRow("zero") << R"({"nextLessonAt":null,"upcoming":0})" << "Ближайших занятий нет";
     QTest::newRow("neither") << R"({})" << "";
+    // clang-format on
 }
 
 void TestPanelRules::upcoming()
@@ -334,6 +346,7 @@ void TestPanelRules::upcoming()
 
 void TestPanelRules::iso_short_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
     QTest::newRow("date-time with zone, no conversion") << "2026-05-07T23:30:00+03:00" << "07.05 23:30";
@@ -342,6 +355,7 @@ void TestPanelRules::iso_short_data()
     QTest::newRow("no seconds unchanged") << "2026-05-07T08:00" << "2026-05-07T08:00";
     QTest::newRow("other text unchanged") << " завтра " << "завтра";
     QTest::newRow("blank") << "   " << "";
+    // clang-format on
 }
 
 void TestPanelRules::iso_short()
@@ -367,6 +381,7 @@ void TestPanelRules::dates_from_the_clock()
 
 void TestPanelRules::date_labels_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("short_text");
     QTest::addColumn<QString>("header");
@@ -376,6 +391,7 @@ void TestPanelRules::date_labels_data()
     QTest::newRow("month out of range") << "2026-13-01" << "1 " << "1 , пятница";
     QTest::newRow("two parts") << "2026-05" << "2026-05" << "2026-05";
     QTest::newRow("not numbers") << "a-b-c" << "a-b-c" << "a-b-c";
+    // clang-format on
 }
 
 void TestPanelRules::date_labels()
@@ -418,19 +434,18 @@ void TestPanelRules::failures_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("no reply") << failure(0, "NETWORK_ERROR", "x") << true << "Сервер недоступен, проверьте соединение";
     QTest::newRow("timeout") << failure(0, "TIMEOUT", "") << true << "Сервер недоступен, проверьте соединение";
-    QTest::newRow("lower-case network code") << failure(418, "connection_error", "") << true
-                                             << "Не удалось выполнить запрос";
-    QTest::newRow("server error shows its message") << failure(503, "SERVER_ERROR", " Сервер перегружен ") << true
-                                                    << "Сервер перегружен";
-    QTest::newRow("expired session") << failure(401, "UNAUTHORIZED", "m") << false
-                                     << "Сессия истекла — войдите снова";
+    QTest::newRow("lower-case network code")
+        << failure(418, "connection_error", "") << true << "Не удалось выполнить запрос";
+    QTest::newRow("server error shows its message")
+        << failure(503, "SERVER_ERROR", " Сервер перегружен ") << true << "Сервер перегружен";
+    QTest::newRow("expired session") << failure(401, "UNAUTHORIZED", "m") << false << "Сессия истекла — войдите снова";
     QTest::newRow("token expired") << failure(401, "TOKEN_EXPIRED", "") << false << "Сессия истекла — войдите снова";
     QTest::newRow("forbidden") << failure(403, "FORBIDDEN", "m") << false << "Нет доступа к этому действию";
     QTest::newRow("not found") << failure(404, "NOT_FOUND", "m") << false << "Слот не найден — обновите список";
-    QTest::newRow("conflict with message") << failure(409, "CONFLICT", "Слот занят Верой") << false
-                                           << "Слот занят Верой";
-    QTest::newRow("conflict without message") << failure(409, "CONFLICT", "  ") << false
-                                              << "Слот уже занят или действие недоступно";
+    QTest::newRow("conflict with message")
+        << failure(409, "CONFLICT", "Слот занят Верой") << false << "Слот занят Верой";
+    QTest::newRow("conflict without message")
+        << failure(409, "CONFLICT", "  ") << false << "Слот уже занят или действие недоступно";
     QTest::newRow("validation message") << failure(422, "VALIDATION_ERROR", "Неверная дата") << false
                                         << "Неверная дата";
     QTest::newRow("nothing at all") << failure(400, "", "") << false << "Не удалось выполнить запрос";

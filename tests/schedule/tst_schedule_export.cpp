@@ -120,6 +120,7 @@ void TestScheduleExport::cleanup()
 
 void TestScheduleExport::texts_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("records");
     QTest::addColumn<QString>("role");
     QTest::addColumn<QString>("mode");
@@ -131,6 +132,7 @@ void TestScheduleExport::texts_data()
                                       {"status":"closed","date":"2026-11-15","time":"09:30"},
                                       {"status":"cancelled","date":"2026-11-15","time":"11:00"}])"
                                 << "teacher" << "" << "Всего занятий: 0";
+    // clang-format on
 }
 
 void TestScheduleExport::texts()
@@ -143,6 +145,7 @@ void TestScheduleExport::texts()
 
 void TestScheduleExport::view_follows_mode_then_role_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("role");
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("view");
@@ -152,6 +155,7 @@ void TestScheduleExport::view_follows_mode_then_role_data()
     QTest::newRow("staff") << "staff" << "" << "teacher";
     QTest::newRow("superadmin is no teacher") << "superadmin" << "" << "student";
     QTest::newRow("guest") << "guest" << "" << "student";
+    // clang-format on
 }
 
 void TestScheduleExport::view_follows_mode_then_role()
@@ -163,6 +167,7 @@ void TestScheduleExport::view_follows_mode_then_role()
 
 void TestScheduleExport::dates_and_times_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("normal_date");
     QTest::addColumn<QString>("time");
@@ -175,6 +180,7 @@ void TestScheduleExport::dates_and_times_data()
     QTest::newRow("month 13") << "2026-13-01" << "" << "08-00" << "";
     QTest::newRow("leading point") << ".11.2026" << "" << "ab:cd" << "";
     QTest::newRow("two parts") << "2026-11" << "" << "" << "";
+    // clang-format on
 }
 
 void TestScheduleExport::dates_and_times()
@@ -187,6 +193,7 @@ void TestScheduleExport::dates_and_times()
 
 void TestScheduleExport::prefixes_are_made_safe_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<QString>("name");
     QTest::newRow("default") << "raspisanie" << "raspisanie_15.11.2026.txt";
@@ -194,6 +201,7 @@ void TestScheduleExport::prefixes_are_made_safe_data()
     QTest::newRow("cyrillic only") << " Расписание, моё! " << "raspisanie_15.11.2026.txt";
     QTest::newRow("letters kept") << "Test Features" << "testfeatures_15.11.2026.txt";
     QTest::newRow("no way out of the folder") << "../../etc/x" << "etcx_15.11.2026.txt";
+    // clang-format on
 }
 
 void TestScheduleExport::prefixes_are_made_safe()
@@ -222,7 +230,8 @@ void TestScheduleExport::saves_in_downloads_on_android_and_falls_back()
     QTemporaryDir downloads;
     system_->set_android(true);
     system_->set_downloads_dir(downloads.path() + QLatin1Char('/'));
-    const ScheduleExport::SaveResult saved = ScheduleExport::save(QStringLiteral("x\n"), target(), QStringLiteral("Test"));
+    const ScheduleExport::SaveResult saved =
+        ScheduleExport::save(QStringLiteral("x\n"), target(), QStringLiteral("Test"));
     QVERIFY(saved.ok);
     QVERIFY(saved.downloads);
     QCOMPARE(saved.path, downloads.path() + QStringLiteral("/test_15.11.2026.txt"));
@@ -287,10 +296,12 @@ void TestScheduleExport::download_uses_the_snapshot_with_queued_changes()
     SlotCache cache(store);
     cache.bind_owner(QStringLiteral("t1"));
     // The offline booking as the panel leaves it: applied to the snapshot and queued.
-    cache.save_snapshot(list_of(R"([{"id":"s1","status":"booked","date":"2026-11-16","time":"09:30","studentName":"Вера"},
+    cache.save_snapshot(
+        list_of(R"([{"id":"s1","status":"booked","date":"2026-11-16","time":"09:30","studentName":"Вера"},
                                     {"id":"s2","status":"free","date":"2026-11-16","time":"11:00"}])"),
-                        QStringLiteral("t1"));
-    cache.enqueue(QJsonObject{{"kind", "book"}, {"slotId", "s1"}, {"date", "2026-11-16"}, {"times", QJsonArray{"09:30"}}});
+        QStringLiteral("t1"));
+    cache.enqueue(
+        QJsonObject{{"kind", "book"}, {"slotId", "s1"}, {"date", "2026-11-16"}, {"times", QJsonArray{"09:30"}}});
     int fetches = 0;
     ScheduleDownloadLinks from_cache = links(&fetches);
     from_cache.cache = cache;
@@ -318,8 +329,10 @@ void TestScheduleExport::download_offline_without_slots_warns()
 void TestScheduleExport::download_fetches_when_online()
 {
     server_->route("GET", "/health", FakeReply::json(200, QJsonObject{{"status", "ok"}}));
-    server_->route("GET", "/slots",
-                   FakeReply::json(200, QJsonObject{{"slots", list_of(R"([{"status":"free","date":"2026-11-16","time":"08:00"}])")}}));
+    server_->route(
+        "GET", "/slots",
+        FakeReply::json(200,
+                        QJsonObject{{"slots", list_of(R"([{"status":"free","date":"2026-11-16","time":"08:00"}])")}}));
     int fetches = 0;
     QStringList busy;
     ScheduleDownloadLinks online = links(&fetches);

@@ -20,8 +20,8 @@ QJsonArray slots_of_ids(const QStringList &ids)
     QJsonArray list;
     int hour = 8;
     for (const QString &id : ids)
-        list.append(QJsonObject{{"id", id}, {"date", "2030-01-02"}, {"time", QStringLiteral("%1:00").arg(hour++)},
-                                {"status", "free"}});
+        list.append(QJsonObject{
+            {"id", id}, {"date", "2030-01-02"}, {"time", QStringLiteral("%1:00").arg(hour++)}, {"status", "free"}});
     return list;
 }
 
@@ -199,9 +199,9 @@ void TestSlotCache::file_is_read_tolerantly_data()
     const QByteArray good_lists = "[slots]\njson=\"[{\\\"id\\\":\\\"s1\\\"}]\"\n"
                                   "[pending]\njson=\"[{\\\"id\\\":\\\"op-1\\\",\\\"kind\\\":\\\"book\\\"}]\"\n"
                                   "[students]\njson=\"[{\\\"id\\\":\\\"u1\\\"}]\"\n";
-    QTest::newRow("whole file") << QByteArray("[meta]\nversion=2\nowner_id=\" A \"\nsaved_at=100\nlast_sync_at=200\n")
-                                       + good_lists
-                                << "A" << qint64(100) << qint64(200) << QStringList{"s1"} << 1 << 1;
+    QTest::newRow("whole file") << QByteArray("[meta]\nversion=2\nowner_id=\" A \"\nsaved_at=100\nlast_sync_at=200\n") +
+            good_lists << "A" << qint64(100)
+                                << qint64(200) << QStringList{"s1"} << 1 << 1;
     QTest::newRow("earlier format: teacher_id only") << QByteArray("[meta]\nteacher_id=\"T\"\n") + good_lists << "T"
                                                      << qint64(0) << qint64(0) << QStringList{"s1"} << 1 << 1;
     QTest::newRow("blank owner_id falls back") << QByteArray("[meta]\nowner_id=\" \"\nteacher_id=\"T\"\n") << "T"
@@ -210,12 +210,10 @@ void TestSlotCache::file_is_read_tolerantly_data()
                                        << QStringList{} << 0 << 0;
     QTest::newRow("times as real and text") << QByteArray("[meta]\nsaved_at=100.7\nlast_sync_at=\"300\"\n") << ""
                                             << qint64(100) << qint64(300) << QStringList{} << 0 << 0;
-    QTest::newRow("times of other types")
-        << QByteArray("[meta]\nsaved_at=true\nlast_sync_at=[1]\n") << "" << qint64(0) << qint64(0) << QStringList{}
-        << 0 << 0;
-    QTest::newRow("times as broken text and huge")
-        << QByteArray("[meta]\nsaved_at=\"вчера\"\nlast_sync_at=1e300\n") << "" << qint64(0) << qint64(0)
-        << QStringList{} << 0 << 0;
+    QTest::newRow("times of other types") << QByteArray("[meta]\nsaved_at=true\nlast_sync_at=[1]\n") << "" << qint64(0)
+                                          << qint64(0) << QStringList{} << 0 << 0;
+    QTest::newRow("times as broken text and huge") << QByteArray("[meta]\nsaved_at=\"вчера\"\nlast_sync_at=1e300\n")
+                                                   << "" << qint64(0) << qint64(0) << QStringList{} << 0 << 0;
     QTest::newRow("broken slots json") << QByteArray("[slots]\njson=\"[{\\\"id\\\":\"\n[pending]\njson=\"[{}]\"\n")
                                        << "" << qint64(0) << qint64(0) << QStringList{} << 1 << 0;
     QTest::newRow("broken pending json") << QByteArray("[slots]\njson=\"[{\\\"id\\\":\\\"s1\\\"}]\"\n"
@@ -224,8 +222,8 @@ void TestSlotCache::file_is_read_tolerantly_data()
     QTest::newRow("broken students json") << QByteArray("[students]\njson=\"{]\"\n[pending]\njson=\"[{}]\"\n") << ""
                                           << qint64(0) << qint64(0) << QStringList{} << 1 << 0;
     QTest::newRow("lists that are no arrays")
-        << QByteArray("[slots]\njson=\"{\\\"id\\\":\\\"s1\\\"}\"\n[pending]\njson=\"7\"\n[students]\njson=\"\"\n")
-        << "" << qint64(0) << qint64(0) << QStringList{} << 0 << 0;
+        << QByteArray("[slots]\njson=\"{\\\"id\\\":\\\"s1\\\"}\"\n[pending]\njson=\"7\"\n[students]\njson=\"\"\n") << ""
+        << qint64(0) << qint64(0) << QStringList{} << 0 << 0;
     QTest::newRow("lists stored as JSON, not as text")
         << QByteArray("[slots]\njson=[{\"id\":\"s1\"}]\n[pending]\njson=null\n") << "" << qint64(0) << qint64(0)
         << QStringList{} << 0 << 0;

@@ -68,8 +68,8 @@ void TestSlotRecords::status_reading_data()
     using S = SlotRecords::Status;
     QTest::newRow("free") << record(R"({"status":"free"})") << int(S::Free) << false << false;
     QTest::newRow("booked") << record(R"({"status":"booked"})") << int(S::Booked) << true << true;
-    QTest::newRow("cancel requested") << record(R"({"status":"cancel_requested"})") << int(S::CancelRequested)
-                                      << true << true;
+    QTest::newRow("cancel requested") << record(R"({"status":"cancel_requested"})") << int(S::CancelRequested) << true
+                                      << true;
     QTest::newRow("completed") << record(R"({"status":"completed"})") << int(S::Completed) << true << false;
     QTest::newRow("missed") << record(R"({"status":"missed"})") << int(S::Missed) << false << false;
     QTest::newRow("cancelled") << record(R"({"status":"cancelled"})") << int(S::Cancelled) << false << false;
@@ -123,6 +123,7 @@ void TestSlotRecords::rating_reading()
 
 void TestSlotRecords::names_fall_back_data()
 {
+    // clang-format off
     QTest::addColumn<QJsonObject>("slot");
     QTest::addColumn<QString>("teacher");
     QTest::addColumn<QString>("student");
@@ -131,6 +132,7 @@ void TestSlotRecords::names_fall_back_data()
     QTest::newRow("blank") << record(R"({"teacherName":"  ","studentName":""})") << "Инструктор" << "Ученик";
     QTest::newRow("missing") << record("{}") << "Инструктор" << "Ученик";
     QTest::newRow("wrong type") << record(R"({"teacherName":{},"studentName":[]})") << "Инструктор" << "Ученик";
+    // clang-format on
 }
 
 void TestSlotRecords::names_fall_back()
@@ -173,10 +175,9 @@ void TestSlotRecords::reopening_reads_the_last_entry_data()
     QTest::addColumn<QJsonValue>("data");
     QTest::addColumn<bool>("reopened");
     QTest::newRow("free") << json(R"({"slots":[{"date":"2030-01-02","time":"08:00","status":"free"}]})") << true;
-    QTest::newRow("last entry wins")
-        << json(R"([{"date":"2030-01-02","time":"08:00","status":"free"},
+    QTest::newRow("last entry wins") << json(R"([{"date":"2030-01-02","time":"08:00","status":"free"},
                     {"date":"2030-01-02","time":"08:00","status":"cancelled"}])")
-        << false;
+                                     << false;
     QTest::newRow("booked counts as open")
         << json(R"({"items":[{"date":"2030-01-02","time":"08:00","status":"booked"}]})") << true;
     QTest::newRow("another time") << json(R"([{"date":"2030-01-02","time":"09:30","status":"free"}])") << false;
@@ -196,14 +197,15 @@ void TestSlotRecords::students_and_stats_data()
     QTest::addColumn<int>("bookable");
     QTest::addColumn<qint64>("completed");
     QTest::addColumn<qint64>("cancellations");
-    QTest::newRow("students under key") << json(R"({"students":[{"id":"s1"},{"fullName":"без id"},{"id":""},7]})")
-                                        << 1 << qint64(0) << qint64(0);
+    QTest::newRow("students under key") << json(R"({"students":[{"id":"s1"},{"fullName":"без id"},{"id":""},7]})") << 1
+                                        << qint64(0) << qint64(0);
     QTest::newRow("students bare") << json(R"([{"id":"s1"},{"id":2}])") << 2 << qint64(0) << qint64(0);
-    QTest::newRow("stats nested") << json(R"({"stats":{"completed":3,"cancelledByStudent":1,"cancelledByTeacher":"2"}})")
+    QTest::newRow("stats nested") << json(
+                                         R"({"stats":{"completed":3,"cancelledByStudent":1,"cancelledByTeacher":"2"}})")
                                   << 0 << qint64(3) << qint64(3);
     QTest::newRow("stats bare") << json(R"({"completed":"3","cancelledByStudent":1})") << 0 << qint64(3) << qint64(1);
-    QTest::newRow("stats of wrong types") << json(R"({"completed":"много","cancelledByStudent":-4})") << 0 << qint64(0)
-                                          << qint64(0);
+    QTest::newRow("stats of wrong types")
+        << json(R"({"completed":"много","cancelledByStudent":-4})") << 0 << qint64(0) << qint64(0);
     QTest::newRow("stats huge") << json(R"({"completed":1e300,"cancelledByStudent":9e18,"cancelledByTeacher":9e18})")
                                 << 0 << qint64(0) << qint64(2'000'000'000'000);
     QTest::newRow("not a record") << json(R"("stats")") << 0 << qint64(0) << qint64(0);
@@ -353,10 +355,9 @@ void TestSlotRecords::open_times_leave_openings_data()
     QTest::newRow("other date untouched")
         << json(R"([{"kind":"open_slots","date":"2030-01-03","times":["08:00"]}])") << 0
         << json(R"([{"kind":"open_slots","date":"2030-01-03","times":["08:00"]}])");
-    QTest::newRow("two openings")
-        << json(R"([{"kind":"open_slots","date":"2030-01-02","times":["08:00"]},
+    QTest::newRow("two openings") << json(R"([{"kind":"open_slots","date":"2030-01-02","times":["08:00"]},
                     {"kind":"open_slots","date":"2030-01-02","times":["08:00","20:00"]}])")
-        << 2 << json(R"([{"kind":"open_slots","date":"2030-01-02","times":["20:00"]}])");
+                                  << 2 << json(R"([{"kind":"open_slots","date":"2030-01-02","times":["20:00"]}])");
 }
 
 void TestSlotRecords::open_times_leave_openings()
@@ -371,6 +372,7 @@ void TestSlotRecords::open_times_leave_openings()
 
 void TestSlotRecords::find_op_matches_given_fields_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("slot");
     QTest::addColumn<QString>("date");
@@ -382,6 +384,7 @@ void TestSlotRecords::find_op_matches_given_fields_data()
     QTest::newRow("time not held") << "open_slots" << "" << "2030-01-02" << "11:00" << -1;
     QTest::newRow("kind absent") << "note" << "" << "" << "" << -1;
     QTest::newRow("everything given") << "book" << "s2" << "2030-01-03" << "08:00" << 2;
+    // clang-format on
 }
 
 void TestSlotRecords::find_op_matches_given_fields()
@@ -423,8 +426,7 @@ void TestSlotRecords::merge_lays_changes_over_data()
         << json(R"([{"id":"s1","date":"2030-01-02","time":"09:30","status":"free"}])")
         << json(R"([{"id":"local:2030-01-02:08:00","date":"2030-01-02","time":"08:00","status":"free",
                      "local":true}])")
-        << json("[]")
-        << json(R"([{"id":"s1","date":"2030-01-02","time":"09:30","status":"free"},
+        << json("[]") << json(R"([{"id":"s1","date":"2030-01-02","time":"09:30","status":"free"},
                     {"id":"local:2030-01-02:08:00","date":"2030-01-02","time":"08:00","status":"free","local":true,
                      "pending":true,"pending_kind":"open_slots"}])");
     QTest::newRow("later op names the kind")
@@ -445,8 +447,7 @@ void TestSlotRecords::merge_lays_changes_over_data()
         << json(R"([{"id":"s1","date":" 2030-01-02","time":"08:00 ","status":"booked","pending":true,
                      "pending_kind":"book"}])");
     QTest::newRow("list that is no list")
-        << json(R"({"slots":[]})")
-        << json(R"([{"id":"s1","date":"2030-01-02","time":"08:00","status":"booked"}])")
+        << json(R"({"slots":[]})") << json(R"([{"id":"s1","date":"2030-01-02","time":"08:00","status":"booked"}])")
         << json(R"([{"kind":"book","slotId":"s1"}])")
         << json(R"([{"id":"s1","date":"2030-01-02","time":"08:00","status":"booked","pending":true,
                      "pending_kind":"book"}])");

@@ -65,8 +65,8 @@ private:
 void TestSlotsApi::init()
 {
     QVERIFY(start_api(QStringLiteral("access"), QStringLiteral("refresh"), true));
-    school().add_user(QJsonObject{{"id", SELF}, {"role", "teacher"}, {"fullName", "Сергей Волков"},
-                                  {"teacherKind", "instructor"}});
+    school().add_user(
+        QJsonObject{{"id", SELF}, {"role", "teacher"}, {"fullName", "Сергей Волков"}, {"teacherKind", "instructor"}});
     school().add_user(QJsonObject{{"id", STUDENT}, {"role", "student"}, {"fullName", "Иван Петров"}});
     school().admit_token(STUDENT_TOKEN, STUDENT);
 }
@@ -78,6 +78,7 @@ void TestSlotsApi::cleanup()
 
 void TestSlotsApi::calls_are_shaped_data()
 {
+    // clang-format off
     QTest::addColumn<SlotsCall>("call");
     QTest::addColumn<QString>("method");
     QTest::addColumn<QString>("url");
@@ -133,6 +134,7 @@ void TestSlotsApi::calls_are_shaped_data()
                                                  << "/slots/x%3Fy%23z/book" << QByteArray("{}");
     QTest::newRow("dots inside an id") << SlotsApi::book_call("../x") << "POST" << "/slots/..%2Fx/book"
                                        << QByteArray("{}");
+    // clang-format on
 }
 
 void TestSlotsApi::calls_are_shaped()
@@ -182,8 +184,9 @@ void TestSlotsApi::unusable_ids_are_never_sent()
 
 void TestSlotsApi::ids_reach_the_server_as_one_segment()
 {
-    SchoolSlots::add_slot(school(), SchoolSlots::make_slot(school(), SELF, QDate::currentDate().addDays(3), "08:00",
-                                                           "free", QString(), "a/b?c"));
+    SchoolSlots::add_slot(
+        school(),
+        SchoolSlots::make_slot(school(), SELF, QDate::currentDate().addDays(3), "08:00", "free", QString(), "a/b?c"));
     SlotsApi calls(*api_);
     const ApiOutcome outcome = QCoro::waitFor(calls.close("a/b?c"));
     QVERIFY2(outcome.ok, qPrintable(outcome.error.message));
@@ -199,8 +202,8 @@ void TestSlotsApi::a_lesson_goes_through_every_request()
     const QString date = ahead();
     ApiOutcome opened = QCoro::waitFor(calls.open_slots(date, {"08:00", "09:30"}, "instructor"));
     QVERIFY2(opened.ok, qPrintable(opened.error.message));
-    const QByteArray open_body = "{\"date\":\"" + date.toLatin1()
-        + "\",\"teacherKind\":\"instructor\",\"times\":[\"08:00\",\"09:30\"]}";
+    const QByteArray open_body =
+        "{\"date\":\"" + date.toLatin1() + "\",\"teacherKind\":\"instructor\",\"times\":[\"08:00\",\"09:30\"]}";
     QCOMPARE(server_->requests().last().body, open_body);
     const QJsonArray made = SlotRecords::slots_of(opened.data);
     QCOMPARE(made.size(), 2);
@@ -217,20 +220,20 @@ void TestSlotsApi::a_lesson_goes_through_every_request()
     };
     const QList<Step> steps{
         {true, [&] { return calls.book(first); }, "/slots/" + first.toLatin1() + "/book", "{}", first, "booked"},
-        {true, [&] { return calls.cancel_request(first, " заболел "); }, "/slots/" + first.toLatin1() + "/cancel-request",
-         R"({"reason":"заболел"})", first, "cancel_requested"},
+        {true, [&] { return calls.cancel_request(first, " заболел "); },
+         "/slots/" + first.toLatin1() + "/cancel-request", R"({"reason":"заболел"})", first, "cancel_requested"},
         {false, [&] { return calls.cancel_decline(first); }, "/slots/" + first.toLatin1() + "/cancel/decline", "{}",
          first, "booked"},
         {true, [&] { return calls.cancel_request(first, ""); }, "/slots/" + first.toLatin1() + "/cancel-request", "{}",
          first, "cancel_requested"},
         {false, [&] { return calls.cancel_approve(first); }, "/slots/" + first.toLatin1() + "/cancel/approve", "{}",
          first, "cancelled"},
-        {false, [&] { return calls.book_on_behalf(second, STUDENT); }, "/slots/" + second.toLatin1() + "/book-on-behalf",
-         R"({"studentId":"u-stud"})", second, "booked"},
+        {false, [&] { return calls.book_on_behalf(second, STUDENT); },
+         "/slots/" + second.toLatin1() + "/book-on-behalf", R"({"studentId":"u-stud"})", second, "booked"},
         {false, [&] { return calls.unbook_on_behalf(second, STUDENT); },
          "/slots/" + second.toLatin1() + "/book-on-behalf?studentId=u-stud", "", second, "free"},
-        {false, [&] { return calls.book_on_behalf(second, STUDENT); }, "/slots/" + second.toLatin1() + "/book-on-behalf",
-         R"({"studentId":"u-stud"})", second, "booked"},
+        {false, [&] { return calls.book_on_behalf(second, STUDENT); },
+         "/slots/" + second.toLatin1() + "/book-on-behalf", R"({"studentId":"u-stud"})", second, "booked"},
         {false, [&] { return calls.attendance(second, true); }, "/slots/" + second.toLatin1() + "/attendance",
          R"({"attended":true})", second, "completed"},
         {false, [&] { return calls.save_note(second, " парковка "); }, "/slots/" + second.toLatin1(),
@@ -272,8 +275,9 @@ void TestSlotsApi::a_lesson_goes_through_every_request()
     for (const QJsonValue &slot : seen)
         QVERIFY(!slot.toObject().contains("teacherNote"));
     // Only the student's own lessons, the cancelled one among them.
-    SchoolSlots::add_slot(school(), SchoolSlots::make_slot(school(), SELF, QDate::fromString(date, Qt::ISODate),
-                                                           "11:00", "booked", "u-other"));
+    SchoolSlots::add_slot(
+        school(),
+        SchoolSlots::make_slot(school(), SELF, QDate::fromString(date, Qt::ISODate), "11:00", "booked", "u-other"));
     const ApiOutcome mine = QCoro::waitFor(calls.list_slots(date, date, QString(), true));
     QCOMPARE(server_->requests().last().target,
              "/slots?from=" + date.toLatin1() + "&to=" + date.toLatin1() + "&mine=1");
@@ -326,7 +330,8 @@ void TestSlotsApi::refusals_carry_their_codes()
     QFETCH(QString, code);
     const QDate day = QDate::currentDate().addDays(5);
     SchoolSlots::add_slot(school(), SchoolSlots::make_slot(school(), SELF, day, "08:00", "booked", "u-other", "taken"));
-    SchoolSlots::add_slot(school(), SchoolSlots::make_slot(school(), "u-else", day, "09:30", "free", QString(), "foreign"));
+    SchoolSlots::add_slot(school(),
+                          SchoolSlots::make_slot(school(), "u-else", day, "09:30", "free", QString(), "foreign"));
     server_->route("POST", "/slots/scripted/book", FakeReply::error(409, "SLOT_PAST", "Занятие уже прошло"));
     SlotsApi calls(*api_);
     ApiOutcome outcome;
@@ -356,8 +361,8 @@ void TestSlotsApi::students_and_stats_from_the_school()
     QJsonObject held = SchoolSlots::make_slot(school(), SELF, past, "08:00", "completed", STUDENT);
     SchoolSlots::add_slot(school(), held);
     SchoolSlots::add_slot(school(), SchoolSlots::make_slot(school(), SELF, past, "09:30", "missed", STUDENT));
-    SchoolSlots::add_slot(school(), SchoolSlots::make_slot(school(), SELF, QDate::currentDate().addDays(4), "11:00",
-                                                           "booked", STUDENT));
+    SchoolSlots::add_slot(
+        school(), SchoolSlots::make_slot(school(), SELF, QDate::currentDate().addDays(4), "11:00", "booked", STUDENT));
     SlotsApi calls(*api_);
     const ApiOutcome roster = QCoro::waitFor(calls.students());
     QCOMPARE(server_->requests().last().target, QByteArray("/students?limit=100"));

@@ -154,6 +154,7 @@ void TestApiClient::each_request_reads_the_address_in_force()
 
 void TestApiClient::redirect_rule_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
     QTest::addColumn<bool>("followed");
@@ -168,6 +169,7 @@ void TestApiClient::redirect_rule_data()
     QTest::newRow("plain to secure on other ports") << "http://school.example:8000/a"
                                                     << "https://school.example:8443/a" << false;
     QTest::newRow("other scheme") << "https://school.example/a" << "ftp://school.example/a" << false;
+    // clang-format on
 }
 
 void TestApiClient::redirect_rule()
@@ -209,6 +211,7 @@ void TestApiClient::redirects_stay_on_the_servers_origin()
 
 void TestApiClient::replies_over_the_wire_data()
 {
+    // clang-format off
     QTest::addColumn<FakeReply>("reply");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<int>("status");
@@ -242,6 +245,7 @@ void TestApiClient::replies_over_the_wire_data()
         << 418 << "TEAPOT" << "Ошибка запроса (HTTP 418)" << int(QJsonValue::Object);
     QTest::newRow("503 not JSON") << FakeReply::raw(503, "down") << false << 503 << "SERVER_ERROR"
                                   << "Сервер недоступен" << int(QJsonValue::Null);
+    // clang-format on
 }
 
 void TestApiClient::replies_over_the_wire()
@@ -265,6 +269,7 @@ void TestApiClient::replies_over_the_wire()
 
 void TestApiClient::transport_failures_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("where");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("message");
@@ -272,6 +277,7 @@ void TestApiClient::transport_failures_data()
     QTest::newRow("connection closed mid-reply") << "drop" << "NETWORK_ERROR" << "Сеть недоступна";
     QTest::newRow("server that never answers") << "silent" << "TIMEOUT" << "Сервер не ответил вовремя";
     QTest::newRow("route that never answers") << "never" << "TIMEOUT" << "Сервер не ответил вовремя";
+    // clang-format on
 }
 
 void TestApiClient::transport_failures()
@@ -424,7 +430,8 @@ void TestApiClient::failed_renewal_signs_out_data()
     QTest::addColumn<int>("renewals_sent");
     QTest::newRow("no refresh token") << "" << tokens("x") << 0;
     QTest::newRow("renewal refused") << "refresh-1" << FakeReply::error(401, "UNAUTHORIZED", "Нет") << 1;
-    QTest::newRow("renewal without access token") << "refresh-1" << FakeReply::json(200, QJsonObject{{"refreshToken", "r"}}) << 1;
+    QTest::newRow("renewal without access token")
+        << "refresh-1" << FakeReply::json(200, QJsonObject{{"refreshToken", "r"}}) << 1;
     QTest::newRow("renewal not a record") << "refresh-1" << FakeReply::json(200, QJsonArray{"access-2"}) << 1;
     QTest::newRow("renewal not JSON") << "refresh-1" << FakeReply::raw(200, "access-2") << 1;
 }
@@ -698,6 +705,7 @@ void TestApiClient::request_finished_once_per_call_in_order()
 
 void TestApiClient::test_hook_outcomes_data()
 {
+    // clang-format off
     QTest::addColumn<QJsonObject>("reply");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<int>("status");
@@ -717,6 +725,7 @@ void TestApiClient::test_hook_outcomes_data()
         << false << 409 << null << "SLOT_TAKEN" << "Занято";
     QTest::newRow("error without ok") << QJsonObject{{"error", QJsonObject{{"code", "X"}, {"message", "m"}}}} << false
                                       << 400 << null << "X" << "m";
+    // clang-format on
 }
 
 void TestApiClient::test_hook_outcomes()
@@ -728,7 +737,8 @@ void TestApiClient::test_hook_outcomes()
     QFETCH(QString, code);
     QFETCH(QString, message);
     QSignalSpy alive(api_.get(), &ApiClient::health_changed);
-    api_->set_test_hook([reply](QString, QString, ApiQuery, QJsonValue) -> QCoro::Task<QJsonObject> { co_return reply; });
+    api_->set_test_hook(
+        [reply](QString, QString, ApiQuery, QJsonValue) -> QCoro::Task<QJsonObject> { co_return reply; });
 
     const ApiOutcome outcome = QCoro::waitFor(api_->get_json("/x"));
     QCOMPARE(outcome.ok, ok);
@@ -748,10 +758,11 @@ void TestApiClient::test_hook_sees_the_call_unchanged()
         QJsonValue body;
     };
     auto seen = std::make_shared<Seen>();
-    api_->set_test_hook([seen](QString method, QString path, ApiQuery query, QJsonValue body) -> QCoro::Task<QJsonObject> {
-        *seen = {method, path, query, body};
-        co_return QJsonObject{{"ok", true}};
-    });
+    api_->set_test_hook(
+        [seen](QString method, QString path, ApiQuery query, QJsonValue body) -> QCoro::Task<QJsonObject> {
+            *seen = {method, path, query, body};
+            co_return QJsonObject{{"ok", true}};
+        });
     QVERIFY(api_->has_test_hook());
     QCoro::waitFor(api_->request_async("patch", "slots/7", QJsonObject{{"a", 1}}, {{"q", "x"}}));
     QCOMPARE(seen->method, QString("patch"));

@@ -22,6 +22,7 @@ private slots:
 
 void TestApiRequest::url_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("base");
     QTest::addColumn<QString>("path");
     QTest::addColumn<ApiQuery>("query");
@@ -47,6 +48,7 @@ void TestApiRequest::url_data()
     QTest::newRow("base with slashes, path with") << base + "//" << "/health" << ApiQuery{} << base + "/health";
     QTest::newRow("base with a path") << "https://school.example/api" << "/auth/me" << ApiQuery{}
                                       << "https://school.example/api/auth/me";
+    // clang-format on
 }
 
 void TestApiRequest::url()
@@ -98,6 +100,7 @@ void TestApiRequest::headers_and_body()
 
 void TestApiRequest::outcome_of_reply_data()
 {
+    // clang-format off
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("ok");
@@ -154,6 +157,7 @@ void TestApiRequest::outcome_of_reply_data()
     QTest::newRow("504") << 504 << QByteArray() << false << null << "SERVER_ERROR" << "Сервер недоступен";
     QTest::newRow("418") << 418 << QByteArray() << false << null << "HTTP_ERROR" << "Ошибка запроса (HTTP 418)";
     QTest::newRow("302") << 302 << QByteArray() << false << null << "HTTP_ERROR" << "Ошибка запроса (HTTP 302)";
+    // clang-format on
 }
 
 void TestApiRequest::outcome_of_reply()

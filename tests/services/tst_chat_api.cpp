@@ -54,6 +54,7 @@ void TestChatApi::cleanup()
 
 void TestChatApi::paths_escape_ids_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("chat");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("path");
@@ -63,6 +64,7 @@ void TestChatApi::paths_escape_ids_data()
     QTest::newRow("dot dot") << ".." << "." << "/chats/%2E%2E/messages/%2E/delivered";
     QTest::newRow("dots inside") << "../x" << "a..b" << "/chats/..%2Fx/messages/a..b/delivered";
     QTest::newRow("unicode and blank") << "чат 1" << "#" << "/chats/%D1%87%D0%B0%D1%82%201/messages/%23/delivered";
+    // clang-format on
 }
 
 void TestChatApi::paths_escape_ids()
@@ -112,7 +114,8 @@ void TestChatApi::replies_read_tolerantly()
     QVERIFY(ChatReplies::peers(parse(R"({"peers":3})")).isEmpty());
     QCOMPARE(ChatReplies::chats(parse(R"({"chats":[{"id":"a"},null,"c",[],{"id":"b"}]})")),
              parse(R"({"l":[{"id":"a"},{"id":"b"}]})").value("l").toArray());
-    QCOMPARE(ChatReplies::peers(parse(R"({"peers":[7,{"id":"p"}]})")), parse(R"({"l":[{"id":"p"}]})").value("l").toArray());
+    QCOMPARE(ChatReplies::peers(parse(R"({"peers":[7,{"id":"p"}]})")),
+             parse(R"({"l":[{"id":"p"}]})").value("l").toArray());
     const auto page = ChatReplies::messages_page(parse(R"({"messages":[{"id":"a"},5,"x",{"id":"b"}]})"));
     QCOMPARE(page.messages.size(), 2);
     QVERIFY(!page.has_more);
@@ -142,6 +145,7 @@ void TestChatApi::ids_reach_the_server_as_one_segment()
 
 void TestChatApi::unusable_ids_are_never_sent_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("call");
     QTest::addColumn<QString>("chat");
     QTest::addColumn<QString>("message");
@@ -153,6 +157,7 @@ void TestChatApi::unusable_ids_are_never_sent_data()
     QTest::newRow("history of an empty id") << "messages" << "" << "";
     QTest::newRow("delivered, empty message id") << "delivered" << "c1" << "";
     QTest::newRow("read, empty chat id") << "read" << "" << "m1";
+    // clang-format on
 }
 
 // URLs decode "%2E" back to ".", so such an id would climb out of its path segment, and an

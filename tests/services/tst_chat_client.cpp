@@ -35,29 +35,36 @@ struct Recorder {
     {
         QObject::connect(&chat, &ChatClient::connected, [this] { add("connected", {}); });
         QObject::connect(&chat, &ChatClient::disconnected, [this] { add("disconnected", {}); });
-        QObject::connect(&chat, &ChatClient::message_received,
-                         [this](const QString &c, const QJsonObject &m) { add("message_received", {c, m}); });
-        QObject::connect(&chat, &ChatClient::ack_received,
-                         [this](const QString &c, const QJsonObject &m) { add("ack_received", {c, m}); });
-        QObject::connect(&chat, &ChatClient::read_received, [this](const QString &c, const QString &m, const QString &u) {
-            add("read_received", {c, m, u});
+        QObject::connect(&chat, &ChatClient::message_received, [this](const QString &c, const QJsonObject &m) {
+            add("message_received", {c, m});
         });
-        QObject::connect(&chat, &ChatClient::message_edited,
-                         [this](const QString &c, const QJsonObject &m) { add("message_edited", {c, m}); });
-        QObject::connect(&chat, &ChatClient::message_deleted,
-                         [this](const QString &c, const QString &m) { add("message_deleted", {c, m}); });
+        QObject::connect(&chat, &ChatClient::ack_received, [this](const QString &c, const QJsonObject &m) {
+            add("ack_received", {c, m});
+        });
+        QObject::connect(&chat, &ChatClient::read_received,
+                         [this](const QString &c, const QString &m, const QString &u) {
+                             add("read_received", {c, m, u});
+                         });
+        QObject::connect(&chat, &ChatClient::message_edited, [this](const QString &c, const QJsonObject &m) {
+            add("message_edited", {c, m});
+        });
+        QObject::connect(&chat, &ChatClient::message_deleted, [this](const QString &c, const QString &m) {
+            add("message_deleted", {c, m});
+        });
         QObject::connect(&chat, &ChatClient::delivered_received,
                          [this](const QString &c, const QString &m, const QString &u) {
                              add("delivered_received", {c, m, u});
                          });
-        QObject::connect(&chat, &ChatClient::typing_received,
-                         [this](const QString &c, const QString &u) { add("typing_received", {c, u}); });
+        QObject::connect(&chat, &ChatClient::typing_received, [this](const QString &c, const QString &u) {
+            add("typing_received", {c, u});
+        });
         QObject::connect(&chat, &ChatClient::presence_changed,
                          [this](const QString &c, const QString &u, bool online, const QString &seen) {
                              add("presence_changed", {c, u, online, seen});
                          });
-        QObject::connect(&chat, &ChatClient::chat_error,
-                         [this](const QString &c, const QString &m) { add("chat_error", {c, m}); });
+        QObject::connect(&chat, &ChatClient::chat_error, [this](const QString &c, const QString &m) {
+            add("chat_error", {c, m});
+        });
         QObject::connect(&chat, &ChatClient::send_dropped, [this](const QString &c) { add("send_dropped", {c}); });
     }
     void add(const QString &name, const QVariantList &args) { events.append({name, args}); }
@@ -160,6 +167,7 @@ bool TestChatClient::open_client()
 
 void TestChatClient::address_rule_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("ws");
     QTest::addColumn<QString>("token");
     QTest::addColumn<QString>("address");
@@ -167,6 +175,7 @@ void TestChatClient::address_rule_data()
     QTest::newRow("query present") << "ws://h/chat/ws?v=2" << "abc" << "ws://h/chat/ws?v=2&token=abc";
     QTest::newRow("unreserved kept") << "ws://h" << "A-z_0.9~" << "ws://h?token=A-z_0.9~";
     QTest::newRow("others escaped") << "ws://h" << "a b/+&=?ä" << "ws://h?token=a%20b%2F%2B%26%3D%3F%C3%A4";
+    // clang-format on
 }
 
 void TestChatClient::address_rule()
@@ -181,9 +190,8 @@ void TestChatClient::connects_with_the_encoded_token_and_never_logs_it()
 {
     static QStringList logged;
     logged.clear();
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
-        logged.append(text);
-    });
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) { logged.append(text); });
     QSignalSpy connected(chat_.get(), &ChatClient::connected);
     const bool opened = open_client();
     qInstallMessageHandler(previous);
@@ -196,7 +204,8 @@ void TestChatClient::connects_with_the_encoded_token_and_never_logs_it()
     QCOMPARE(QUrlQuery(url).queryItemValue("token", QUrl::FullyDecoded), kToken);
     QVERIFY(!logged.isEmpty());
     for (const QString &line : std::as_const(logged)) {
-        QVERIFY2(!line.contains(QStringLiteral("s3cr3t")) && !line.contains(QStringLiteral("token=")), qPrintable(line));
+        QVERIFY2(!line.contains(QStringLiteral("s3cr3t")) && !line.contains(QStringLiteral("token=")),
+                 qPrintable(line));
     }
 }
 
@@ -217,10 +226,10 @@ void TestChatClient::talks_over_the_school_servers_own_port()
     QCOMPARE(recorder.events.last().second.value(0).toString(), client_id);
     QCOMPARE(acked.value("text").toString(), QStringLiteral("Добрый день"));
 
-    server_->chat().push(QJsonObject{
-        {"op", "message"},
-        {"chatId", "c1"},
-        {"message", QJsonObject{{"id", "m-peer"}, {"senderId", "u-peer"}, {"text", "Здравствуйте"}}}});
+    server_->chat().push(
+        QJsonObject{{"op", "message"},
+                    {"chatId", "c1"},
+                    {"message", QJsonObject{{"id", "m-peer"}, {"senderId", "u-peer"}, {"text", "Здравствуйте"}}}});
     QTRY_COMPARE(recorder.count("message_received"), 1);
     const auto &[name, args] = recorder.events.last();
     QCOMPARE(name, QStringLiteral("message_received"));
@@ -256,15 +265,23 @@ void TestChatClient::client_frames_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("subscribe") << "subscribe" << R"({"op":"subscribe","chatId":"c1"})";
-    QTest::newRow("unsubscribe") << "unsubscribe" << R"({"op":"unsubscribe","chatId":"c1"})";
-    QTest::newRow("send text") << "send text" << R"({"op":"send","chatId":"c1","text":"привет"})";
-    QTest::newRow("send photo") << "send photo" << R"({"op":"send","chatId":"c1","text":"","imageUrl":"/u/1.jpg"})";
-    QTest::newRow("send reply") << "send reply" << R"({"op":"send","chatId":"c1","text":"да","replyToId":"m-7"})";
+    QTest::newRow("subscribe") << "subscribe"
+                               << R"({"op":"subscribe","chatId":"c1"})";
+    QTest::newRow("unsubscribe") << "unsubscribe"
+                                 << R"({"op":"unsubscribe","chatId":"c1"})";
+    QTest::newRow("send text") << "send text"
+                               << R"({"op":"send","chatId":"c1","text":"привет"})";
+    QTest::newRow("send photo") << "send photo"
+                                << R"({"op":"send","chatId":"c1","text":"","imageUrl":"/u/1.jpg"})";
+    QTest::newRow("send reply") << "send reply"
+                                << R"({"op":"send","chatId":"c1","text":"да","replyToId":"m-7"})";
     QTest::newRow("send long") << "send long" << QString();
-    QTest::newRow("read") << "read" << R"({"op":"read","chatId":"c1","messageId":"m-1"})";
-    QTest::newRow("read without id") << "read bare" << R"({"op":"read","chatId":"c1"})";
-    QTest::newRow("typing") << "typing" << R"({"op":"typing","chatId":"c1"})";
+    QTest::newRow("read") << "read"
+                          << R"({"op":"read","chatId":"c1","messageId":"m-1"})";
+    QTest::newRow("read without id") << "read bare"
+                                     << R"({"op":"read","chatId":"c1"})";
+    QTest::newRow("typing") << "typing"
+                            << R"({"op":"typing","chatId":"c1"})";
 }
 
 void TestChatClient::client_frames()
@@ -359,21 +376,23 @@ void TestChatClient::server_frames_data()
 {
     QTest::addColumn<QString>("frame");
     QTest::addColumn<Events>("events");
-    const QJsonObject m = parse(R"({"id":"m1","chatId":"c1","senderId":"u2","text":"Привет","createdAt":"2026-01-01T10:00:00Z"})");
+    const QJsonObject m =
+        parse(R"({"id":"m1","chatId":"c1","senderId":"u2","text":"Привет","createdAt":"2026-01-01T10:00:00Z"})");
     auto one = [](const QString &name, const QVariantList &args) { return Events{{name, args}}; };
 
     QTest::newRow("ready") << R"({"op":"ready"})" << Events{};
-    QTest::newRow("message") << R"({"op":"message","chatId":"c1","message":{"id":"m1","chatId":"c1","senderId":"u2","text":"Привет","createdAt":"2026-01-01T10:00:00Z"}})"
-                             << one("message_received", {QString("c1"), m});
-    QTest::newRow("message without chat") << R"({"op":"message","message":{"id":"m2"}})"
-                                          << one("message_received", {QString(), parse(R"({"id":"m2"})")});
+    QTest::newRow("message")
+        << R"({"op":"message","chatId":"c1","message":{"id":"m1","chatId":"c1","senderId":"u2","text":"Привет","createdAt":"2026-01-01T10:00:00Z"}})"
+        << one("message_received", {QString("c1"), m});
+    QTest::newRow("message without chat")
+        << R"({"op":"message","message":{"id":"m2"}})" << one("message_received", {QString(), parse(R"({"id":"m2"})")});
     QTest::newRow("message empty") << R"({"op":"message","chatId":"c1","message":{}})" << Events{};
     QTest::newRow("message not object") << R"({"op":"message","chatId":"c1","message":"m1"})" << Events{};
     QTest::newRow("message missing") << R"({"op":"message","chatId":"c1"})" << Events{};
     QTest::newRow("ack") << R"({"op":"ack","clientId":"c-1-2","message":{"id":"m3"}})"
                          << one("ack_received", {QString("c-1-2"), parse(R"({"id":"m3"})")});
-    QTest::newRow("ack without client id") << R"({"op":"ack","message":{"id":"m4"}})"
-                                           << one("ack_received", {QString(), parse(R"({"id":"m4"})")});
+    QTest::newRow("ack without client id")
+        << R"({"op":"ack","message":{"id":"m4"}})" << one("ack_received", {QString(), parse(R"({"id":"m4"})")});
     QTest::newRow("ack without message") << R"({"op":"ack","clientId":"c-1-2"})" << Events{};
     QTest::newRow("read") << R"({"op":"read","chatId":"c1","messageId":"m1","userId":"u2"})"
                           << one("read_received", {QString("c1"), QString("m1"), QString("u2")});
@@ -388,8 +407,9 @@ void TestChatClient::server_frames_data()
                                << one("delivered_received", {QString("c1"), QString("m1"), QString("u2")});
     QTest::newRow("typing") << R"({"op":"typing","chatId":"c1","userId":"u2"})"
                             << one("typing_received", {QString("c1"), QString("u2")});
-    QTest::newRow("presence") << R"({"op":"presence","chatId":"c1","userId":"u2","online":true,"lastSeen":"2026-01-01T10:00:00Z"})"
-                              << one("presence_changed", {QString("c1"), QString("u2"), true, QString("2026-01-01T10:00:00Z")});
+    QTest::newRow("presence")
+        << R"({"op":"presence","chatId":"c1","userId":"u2","online":true,"lastSeen":"2026-01-01T10:00:00Z"})"
+        << one("presence_changed", {QString("c1"), QString("u2"), true, QString("2026-01-01T10:00:00Z")});
     QTest::newRow("presence defaults") << R"({"op":"presence","userId":"u2"})"
                                        << one("presence_changed", {QString(), QString("u2"), false, QString()});
     QTest::newRow("presence online not bool") << R"({"op":"presence","userId":"u2","online":"yes"})"
@@ -437,7 +457,8 @@ void TestChatClient::bad_input_is_ignored_data()
     QTest::newRow("text") << R"("message")" << false;
     QTest::newRow("null") << "null" << false;
     QTest::newRow("1 MB of garbage") << QString(1024 * 1024, QLatin1Char('{')) << false;
-    QTest::newRow("1 MB unknown frame") << QStringLiteral(R"({"op":"x","pad":"%1"})").arg(QString(1024 * 1024, 'p')) << false;
+    QTest::newRow("1 MB unknown frame") << QStringLiteral(R"({"op":"x","pad":"%1"})").arg(QString(1024 * 1024, 'p'))
+                                        << false;
     QTest::newRow("binary not utf8") << QString() << true;
 }
 
@@ -464,14 +485,17 @@ void TestChatClient::repeated_messages_are_announced_once()
     const QString with_id = R"({"op":"message","chatId":"c1","message":{"id":"m1","text":"a"}})";
     const QString ack_first = R"({"op":"ack","clientId":"c-1-1","message":{"id":"m2","text":"b"}})";
     const QString after_ack = R"({"op":"message","chatId":"c1","message":{"id":"m2","text":"b"}})";
-    const QString no_id = R"({"op":"message","chatId":"c1","message":{"senderId":"u2","createdAt":"2026-01-01T10:00:00Z","text":"c"}})";
-    const QString no_id_other_text = R"({"op":"message","chatId":"c1","message":{"senderId":"u2","createdAt":"2026-01-01T10:00:00Z","text":"d"}})";
+    const QString no_id =
+        R"({"op":"message","chatId":"c1","message":{"senderId":"u2","createdAt":"2026-01-01T10:00:00Z","text":"c"}})";
+    const QString no_id_other_text =
+        R"({"op":"message","chatId":"c1","message":{"senderId":"u2","createdAt":"2026-01-01T10:00:00Z","text":"d"}})";
     for (const QString &frame : {with_id, with_id, ack_first, after_ack, ack_first, no_id, no_id, no_id_other_text})
         server_->chat().push_raw(frame);
     server_->chat().push_raw(kMarker);
     QTRY_VERIFY(recorder.saw_marker());
-    QCOMPARE(recorder.names(), (QStringList{"message_received", "ack_received", "ack_received", "message_received",
-                                            "message_received", "typing_received"}));
+    QCOMPARE(recorder.names(),
+             (QStringList{"message_received", "ack_received", "ack_received", "message_received", "message_received",
+                          "typing_received"}));
     QCOMPARE(chat_->seen_count(), 4);
 }
 
@@ -640,9 +664,8 @@ void TestChatClient::unusable_address_is_retried()
     logged.clear();
     QString address = ws;
     chat_->set_ws_url_source([&address] { return address; });
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
-        logged.append(text);
-    });
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) { logged.append(text); });
     QSignalSpy lost(chat_.get(), &ChatClient::disconnected);
     chat_->connect_ws();
     qInstallMessageHandler(previous);
@@ -653,7 +676,8 @@ void TestChatClient::unusable_address_is_retried()
     QCOMPARE(chat_->reconnect_delay_ms(), 2 * ChatClient::RECONNECT_MIN_MS);
     QCOMPARE(lost.size(), 0);
     for (const QString &line : std::as_const(logged))
-        QVERIFY2(!line.contains(QStringLiteral("s3cr3t")) && !line.contains(QStringLiteral("token=")), qPrintable(line));
+        QVERIFY2(!line.contains(QStringLiteral("s3cr3t")) && !line.contains(QStringLiteral("token=")),
+                 qPrintable(line));
 
     address = config_->ws_url();
     clock_->advance(chat_->reconnect_wait_ms());
@@ -778,10 +802,11 @@ void TestChatClient::delivered_mark_failure_is_logged()
     config_->save_overrides(FakeSchoolServer::closed_base_url(), QString());
     static QStringList warnings;
     warnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
-        if (type == QtWarningMsg)
-            warnings.append(text);
-    });
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type == QtWarningMsg)
+                warnings.append(text);
+        });
     chat_->mark_delivered("c1", "m1");
     const bool logged = QTest::qWaitFor([] { return !warnings.isEmpty(); });
     qInstallMessageHandler(previous);

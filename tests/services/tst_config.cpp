@@ -49,6 +49,7 @@ void TestConfig::first_start_without_settings_file()
 
 void TestConfig::stored_addresses_are_normalised_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("server_section");
     QTest::addColumn<QString>("base");
     QTest::addColumn<QString>("ws");
@@ -88,6 +89,7 @@ void TestConfig::stored_addresses_are_normalised_data()
         << "https://school.example/api" << "wss://school.example/api/chat/ws" << true << Config::PRESET_CUSTOM;
     QTest::newRow("values of the wrong type")
         << QByteArray("api_base_url=8000\nws_url=true\n") << prod << prod_ws << true << Config::PRESET_CUSTOM;
+    // clang-format on
 }
 
 void TestConfig::stored_addresses_are_normalised()
@@ -196,6 +198,7 @@ void TestConfig::presets()
 
 void TestConfig::section_table_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("scene");
@@ -205,6 +208,7 @@ void TestConfig::section_table_data()
     QTest::newRow("authors") << "authors" << "Авторы" << "scenes/authors/authors_tab";
     QTest::newRow("exit") << "exit" << "Выход" << "";
     QTest::newRow("unknown") << "garage" << "garage" << "";
+    // clang-format on
 }
 
 void TestConfig::section_table()

@@ -102,10 +102,11 @@ void TestFirebaseBridge::token_shapes_data()
     QTest::newRow("bytes") << QVariant(QByteArray(" raw ")) << "raw";
     QTest::newRow("fcm_token key") << QVariant(QVariantMap{{"fcm_token", "snake"}}) << "snake";
     QTest::newRow("fcmToken key") << QVariant(QVariantMap{{"fcmToken", "camel"}}) << "camel";
-    QTest::newRow("nested under result")
-        << QVariant(QVariantMap{{"result", QVariantMap{{"token", "inner"}}}}) << "inner";
-    QTest::newRow("deeply nested")
-        << QVariant(QVariantMap{{"value", QVariantMap{{"result", QVariantMap{{"fcmToken", " deep "}}}}}}) << "deep";
+    QTest::newRow("nested under result") << QVariant(QVariantMap{{"result", QVariantMap{{"token", "inner"}}}})
+                                         << "inner";
+    QTest::newRow("deeply nested") << QVariant(QVariantMap{
+                                          {"value", QVariantMap{{"result", QVariantMap{{"fcmToken", " deep "}}}}}})
+                                   << "deep";
     QTest::newRow("empty token, filled value") << QVariant(QVariantMap{{"token", ""}, {"value", "v"}}) << "v";
     QTest::newRow("token null text, then result") << QVariant(QVariantMap{{"token", "null"}, {"result", "r"}}) << "r";
     QTest::newRow("token a number, no other key") << QVariant(QVariantMap{{"token", 5}}) << "";
@@ -276,6 +277,7 @@ void TestFirebaseBridge::signals_with_default_arguments_are_relayed_once()
 
 void TestFirebaseBridge::topics_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("plugin");
     QTest::addColumn<QString>("topic");
     QTest::addColumn<bool>("answer");
@@ -285,6 +287,7 @@ void TestFirebaseBridge::topics_data()
     QTest::newRow("later names") << "snake" << "news" << true << QStringList({"subscribe:news", "unsubscribe:news"});
     QTest::newRow("blank topic") << "camel" << "   " << false << QStringList();
     QTest::newRow("no topic operations") << "core" << "news" << false << QStringList();
+    // clang-format on
 }
 
 void TestFirebaseBridge::topics()
@@ -297,8 +300,8 @@ void TestFirebaseBridge::topics()
     FakeSnakePushPlugin snake;
     FakeCorePushPlugin core;
     QObject *object = plugin == "camel" ? static_cast<QObject *>(&camel)
-                      : plugin == "snake" ? static_cast<QObject *>(&snake)
-                                          : static_cast<QObject *>(&core);
+        : plugin == "snake"             ? static_cast<QObject *>(&snake)
+                                        : static_cast<QObject *>(&core);
     registry_->register_plugin(FirebaseBridge::MESSAGING_NAMES.first(), object);
     auto bridge = make_bridge();
     QCOMPARE(bridge->subscribe_topic(topic), answer);
@@ -318,8 +321,8 @@ void TestFirebaseBridge::notification_permission_on_android_data()
     const QString notifications = FirebaseBridge::NOTIFICATIONS_PERMISSION;
     QTest::newRow("held") << true << QStringList{notifications} << true << 0 << 0;
     QTest::newRow("missing, plugin asks") << true << QStringList{} << false << 1 << 0;
-    QTest::newRow("missing, no plugin: the platform asks") << false << QStringList{FirebaseBridge::CAMERA_PERMISSION}
-                                                            << false << 0 << 1;
+    QTest::newRow("missing, no plugin: the platform asks")
+        << false << QStringList{FirebaseBridge::CAMERA_PERMISSION} << false << 0 << 1;
 }
 
 void TestFirebaseBridge::notification_permission_on_android()

@@ -54,7 +54,8 @@ FakeReply never_answers()
     return reply;
 }
 
-const QJsonObject kHealthBody{{"status", "ok"}, {"mode", "normal"}, {"version", "2.4.1"}, {"time", "2026-12-31T09:00:00Z"}};
+const QJsonObject kHealthBody{
+    {"status", "ok"}, {"mode", "normal"}, {"version", "2.4.1"}, {"time", "2026-12-31T09:00:00Z"}};
 
 } // namespace
 
@@ -85,7 +86,6 @@ private slots:
 private:
     // Waits until the server has seen that many probes and every probe has come back.
     void settle(int requests, const ApiClient *api = nullptr);
-
 };
 
 void TestHealthMonitor::init()
@@ -111,6 +111,7 @@ void TestHealthMonitor::settle(int requests, const ApiClient *api)
 
 void TestHealthMonitor::probe_outcomes_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("where");
     QTest::addColumn<FakeReply>("reply");
     QTest::addColumn<bool>("online");
@@ -136,6 +137,7 @@ void TestHealthMonitor::probe_outcomes_data()
                          << "Не найдено";
     QTest::newRow("closed port") << "closed" << unused << false << QJsonObject{} << "NETWORK_ERROR"
                                  << "Не удалось подключиться к серверу";
+    // clang-format on
 }
 
 void TestHealthMonitor::probe_outcomes()
@@ -309,13 +311,17 @@ void TestHealthMonitor::late_ordinary_reply_of_the_old_address_proves_nothing()
 
 void TestHealthMonitor::last_health_reads_texts_of_the_body()
 {
-    QCOMPARE(api_->last_health(), QJsonObject({{"status", ""}, {"mode", ""}, {"version", ""}, {"time", ""},
-                                               {"online", false}, {"latency_ms", -1}}));
-    server_->route("GET", "/health", FakeReply::json(200, QJsonObject{{"status", "ok"}, {"mode", "demo"},
-                                                                      {"version", 3}, {"time", QJsonArray{}}}));
+    QCOMPARE(api_->last_health(),
+             QJsonObject(
+                 {{"status", ""}, {"mode", ""}, {"version", ""}, {"time", ""}, {"online", false}, {"latency_ms", -1}}));
+    server_->route(
+        "GET", "/health",
+        FakeReply::json(200, QJsonObject{{"status", "ok"}, {"mode", "demo"}, {"version", 3}, {"time", QJsonArray{}}}));
     QCoro::waitFor(api_->check_health());
-    QCOMPARE(api_->last_health(), QJsonObject({{"status", "ok"}, {"mode", "demo"}, {"version", "3"}, {"time", ""},
-                                               {"online", true}, {"latency_ms", 0}}));
+    QCOMPARE(
+        api_->last_health(),
+        QJsonObject(
+            {{"status", "ok"}, {"mode", "demo"}, {"version", "3"}, {"time", ""}, {"online", true}, {"latency_ms", 0}}));
 }
 
 void TestHealthMonitor::monitor_interval_is_clamped_data()
@@ -435,12 +441,9 @@ void TestHealthMonitor::resume_reprobes_whether_or_not_the_monitor_runs()
     };
     const QList<Step> steps = {
         {Qt::ApplicationInactive, 0}, // focus lost: not the background
-        {Qt::ApplicationActive, 0},
-        {Qt::ApplicationSuspended, 0},
-        {Qt::ApplicationInactive, 0}, // on the way back
-        {Qt::ApplicationActive, 1},   // back in the foreground
-        {Qt::ApplicationHidden, 1},
-        {Qt::ApplicationActive, 2},
+        {Qt::ApplicationActive, 0},   {Qt::ApplicationSuspended, 0}, {Qt::ApplicationInactive, 0}, // on the way back
+        {Qt::ApplicationActive, 1}, // back in the foreground
+        {Qt::ApplicationHidden, 1},   {Qt::ApplicationActive, 2},
     };
     for (const Step &step : steps) {
         lifecycle.notify_state(step.state);

@@ -330,8 +330,8 @@ void TestNotifier::bad_inbox_replies_data()
     QTest::newRow("server error") << FakeReply::error(500, "SERVER_ERROR", "Сбой") << 1 << 1 << 0;
     QTest::newRow("not JSON") << FakeReply::raw(200, "<html>") << 1 << 1 << 0;
     QTest::newRow("items without ids or kinds")
-        << inbox_reply({QJsonObject{{"title", "без id"}}, QJsonObject{{"id", QJsonValue::Null}}, QJsonObject{{"id", ""}},
-                        QJsonObject{{"id", QJsonObject{}}}, QJsonObject{{"id", 12}}})
+        << inbox_reply({QJsonObject{{"title", "без id"}}, QJsonObject{{"id", QJsonValue::Null}},
+                        QJsonObject{{"id", ""}}, QJsonObject{{"id", QJsonObject{}}}, QJsonObject{{"id", 12}}})
         << 5 << 5 << 1;
     QJsonArray many;
     for (int i = 0; i < 10'000; ++i)
@@ -435,15 +435,15 @@ void TestNotifier::test_push_data()
 
     QTest::newRow("signed out") << false << FakeReply::json(200, QJsonObject{}) << false << 0 << 401 << "UNAUTHORIZED";
     QTest::newRow("sent 2") << true << FakeReply::json(200, QJsonObject{{"sent", 2}}) << true << 2 << 200 << "";
-    QTest::newRow("devices before sent")
-        << true << FakeReply::json(200, QJsonObject{{"devices", 3}, {"sent", 1}}) << true << 3 << 200 << "";
+    QTest::newRow("devices before sent") << true << FakeReply::json(200, QJsonObject{{"devices", 3}, {"sent", 1}})
+                                         << true << 3 << 200 << "";
     QTest::newRow("registered as digits")
         << true << FakeReply::json(200, QJsonObject{{"registered", "4"}}) << true << 4 << 200 << "";
     QTest::newRow("negative") << true << FakeReply::json(200, QJsonObject{{"tokens", -2}}) << true << 0 << 200 << "";
     QTest::newRow("nothing said") << true << FakeReply::json(200, QJsonArray{}) << true << 0 << 200 << "";
     QTest::newRow("not found") << true << FakeReply::raw(404, "") << false << 0 << 404 << "NOT_FOUND";
-    QTest::newRow("server error object")
-        << true << FakeReply::error(403, "FORBIDDEN", "Нет прав") << false << 0 << 403 << "FORBIDDEN";
+    QTest::newRow("server error object") << true << FakeReply::error(403, "FORBIDDEN", "Нет прав") << false << 0 << 403
+                                         << "FORBIDDEN";
 }
 
 void TestNotifier::test_push()
@@ -878,7 +878,9 @@ void TestNotifier::chat_message_bodies_data()
     QTest::newRow("name only") << chat("2", "u2", "Анна", "") << "Анна";
     QTest::newRow("text only") << chat("3", "u2", "", "Жду") << "Жду";
     QTest::newRow("neither") << chat("4", "u2", "", "") << "";
-    QTest::newRow("odd types") << QJsonObject{{"id", QJsonObject{}}, {"senderId", QJsonArray{}}, {"senderName", 5},
+    QTest::newRow("odd types") << QJsonObject{{"id", QJsonObject{}},
+                                              {"senderId", QJsonArray{}},
+                                              {"senderName", 5},
                                               {"text", QJsonValue::Null}}
                                << "5";
 }
@@ -988,8 +990,8 @@ void TestNotifier::log_lines_carry_the_prefix_and_never_the_token()
     QVERIFY(log.contains(QString("token_len=%1").arg(TOKEN.size())));
     QVERIFY(log.contains("[FCM] токен зарегистрирован: user=u1 tokens=1"));
     QVERIFY(log.contains("— повтор через 30 с"));
-    QVERIFY(notifier_->describe().value("last_register_error").toString().startsWith("HTTP_ERROR: ")
-            || notifier_->describe().value("last_register_error").toString().startsWith("SERVER_ERROR: "));
+    QVERIFY(notifier_->describe().value("last_register_error").toString().startsWith("HTTP_ERROR: ") ||
+            notifier_->describe().value("last_register_error").toString().startsWith("SERVER_ERROR: "));
 
     // No token yet at the early refresh.
     build(true);

@@ -37,12 +37,15 @@ QString b64(const QJsonObject &record)
     return b64(QJsonDocument(record).toJson(QJsonDocument::Compact));
 }
 
-const QJsonObject kUser{{"id", "u-7"}, {"role", "teacher"}, {"fullName", "Сергей Волков"}, {"teacherKind", "instructor"}};
-const QJsonObject kPermissions{{"tabs", QJsonArray{"slots", "home", "chat"}}, {"canChat", true}, {"canManageUsers", true}};
+const QJsonObject kUser{
+    {"id", "u-7"}, {"role", "teacher"}, {"fullName", "Сергей Волков"}, {"teacherKind", "instructor"}};
+const QJsonObject kPermissions{
+    {"tabs", QJsonArray{"slots", "home", "chat"}}, {"canChat", true}, {"canManageUsers", true}};
 
 QJsonObject sign_in_reply(const QString &access = "acc-1", const QString &refresh = "ref-1")
 {
-    return QJsonObject{{"accessToken", access}, {"refreshToken", refresh}, {"user", kUser}, {"permissions", kPermissions}};
+    return QJsonObject{
+        {"accessToken", access}, {"refreshToken", refresh}, {"user", kUser}, {"permissions", kPermissions}};
 }
 
 QByteArray session_file(const QString &profile, const QString &permissions, const QString &legacy_access = {},
@@ -58,7 +61,8 @@ QByteArray session_file(const QString &profile, const QString &permissions, cons
     return file.to_bytes();
 }
 
-const QRegularExpression kVaultWarning("^Защищённое хранилище недоступно \\(код \\d+\\): вход действует только до закрытия приложения$");
+const QRegularExpression
+    kVaultWarning("^Защищённое хранилище недоступно \\(код \\d+\\): вход действует только до закрытия приложения$");
 
 } // namespace
 
@@ -181,6 +185,7 @@ void TestSession::sign_in()
 
 void TestSession::login_calls_send_their_bodies_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("call");
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
@@ -202,6 +207,7 @@ void TestSession::login_calls_send_their_bodies_data()
         << QJsonObject{{"code", "123456"}, {"otp", "RECOVERY-1"}};
     QTest::newRow("QR payload") << "qr" << "\tzorvel://login?t=abc " << "" << "" << "/auth/qr/login"
                                 << QJsonObject{{"payload", "zorvel://login?t=abc"}};
+    // clang-format on
 }
 
 void TestSession::login_calls_send_their_bodies()
@@ -268,6 +274,7 @@ void TestSession::sign_in_applies_the_reply()
 
 void TestSession::refusals_reach_the_caller_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("call");
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
@@ -281,6 +288,7 @@ void TestSession::refusals_reach_the_caller_data()
     QTest::newRow("one-time code wrong") << "otp" << "999999" << "" << "" << "OTP_INVALID";
     QTest::newRow("one-time code expired") << "otp" << "000000" << "" << "" << "OTP_EXPIRED";
     QTest::newRow("QR code unknown") << "qr" << "zorvel://login?t=stale" << "" << "" << "QR_INVALID";
+    // clang-format on
 }
 
 void TestSession::refusals_reach_the_caller()
@@ -317,6 +325,7 @@ void TestSession::refusals_reach_the_caller()
 
 void TestSession::bad_sign_in_replies_data()
 {
+    // clang-format off
     QTest::addColumn<FakeReply>("reply");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("code");
@@ -363,6 +372,7 @@ void TestSession::bad_sign_in_replies_data()
                                               << kUser << QJsonObject();
     QTest::newRow("redirect not a record") << FakeReply::json(200, redirect_text) << true << "" << "" << kUser
                                            << kPermissions;
+    // clang-format on
 }
 
 void TestSession::bad_sign_in_replies()
@@ -405,16 +415,17 @@ void TestSession::qr_retry_data()
     QTest::addColumn<QStringList>("sent");
     QTest::addColumn<bool>("ok");
 
-    QTest::newRow("link, retried with its token") << "zorvel://login?t=tok-1" << QStringList{"zorvel://login?t=tok-1", "tok-1"}
-                                                  << true;
-    QTest::newRow("link, token ends at &") << "https://x/qr?a=1&t= tok-1 &b=2"
-                                           << QStringList{"https://x/qr?a=1&t= tok-1 &b=2", "tok-1"} << true;
-    QTest::newRow("any scheme, only t= counts") << "otherapp:t=tok-1" << QStringList{"otherapp:t=tok-1", "tok-1"} << true;
+    QTest::newRow("link, retried with its token")
+        << "zorvel://login?t=tok-1" << QStringList{"zorvel://login?t=tok-1", "tok-1"} << true;
+    QTest::newRow("link, token ends at &")
+        << "https://x/qr?a=1&t= tok-1 &b=2" << QStringList{"https://x/qr?a=1&t= tok-1 &b=2", "tok-1"} << true;
+    QTest::newRow("any scheme, only t= counts")
+        << "otherapp:t=tok-1" << QStringList{"otherapp:t=tok-1", "tok-1"} << true;
     QTest::newRow("six digits, not retried") << "123456" << QStringList{"123456"} << false;
-    QTest::newRow("JSON with t and token") << R"({"token":"other","t":"tok-1"})"
-                                           << QStringList{R"({"token":"other","t":"tok-1"})", "tok-1"} << true;
-    QTest::newRow("JSON with token only") << R"({"token":"tok-1"})" << QStringList{R"({"token":"tok-1"})", "tok-1"}
-                                          << true;
+    QTest::newRow("JSON with t and token")
+        << R"({"token":"other","t":"tok-1"})" << QStringList{R"({"token":"other","t":"tok-1"})", "tok-1"} << true;
+    QTest::newRow("JSON with token only")
+        << R"({"token":"tok-1"})" << QStringList{R"({"token":"tok-1"})", "tok-1"} << true;
     QTest::newRow("JSON without either") << R"({"x":"t=tok-1"})" << QStringList{R"({"x":"t=tok-1"})"} << false;
     QTest::newRow("broken JSON") << R"({"t":"tok-1")" << QStringList{R"({"t":"tok-1")"} << false;
     QTest::newRow("empty token after t=") << "zorvel://login?t=&x=1" << QStringList{"zorvel://login?t=&x=1"} << false;
@@ -539,7 +550,8 @@ void TestSession::reload_data()
 
     const QJsonObject new_user{{"id", "u-7"}, {"role", "admin"}};
     const QJsonObject new_permissions{{"tabs", QJsonArray{"users"}}};
-    QTest::newRow("both replaced") << FakeReply::json(200, QJsonObject{{"user", new_user}, {"permissions", new_permissions}})
+    QTest::newRow("both replaced") << FakeReply::json(200,
+                                                      QJsonObject{{"user", new_user}, {"permissions", new_permissions}})
                                    << true << "" << new_user << new_permissions;
     QTest::newRow("user only") << FakeReply::json(200, QJsonObject{{"user", new_user}}) << true << "" << new_user
                                << kPermissions;
@@ -551,8 +563,8 @@ void TestSession::reload_data()
                                          << "NETWORK_ERROR" << kUser << kPermissions;
     QTest::newRow("cut-off JSON") << FakeReply::raw(200, R"({"user":{"id":"u-7","role":"adm)", "application/json")
                                   << false << "NETWORK_ERROR" << kUser << kPermissions;
-    QTest::newRow("record without a user") << FakeReply::json(200, QJsonObject{{"ok", true}}) << false
-                                           << "NETWORK_ERROR" << kUser << kPermissions;
+    QTest::newRow("record without a user")
+        << FakeReply::json(200, QJsonObject{{"ok", true}}) << false << "NETWORK_ERROR" << kUser << kPermissions;
     QTest::newRow("refused") << FakeReply::error(403, "FORBIDDEN", "Учётная запись отключена") << false << "FORBIDDEN"
                              << kUser << kPermissions;
 }
@@ -621,7 +633,8 @@ void TestSession::logout_runs_its_steps_in_order()
     sign_in();
     session().set_redirect({{"chatId", "c-1"}});
     server_->route("POST", "/auth/logout", [this, reply](const RecordedRequest &r) {
-        journal_ << QString("POST /auth/logout %1 %2").arg(QString::fromUtf8(r.header("Authorization")), QString::fromUtf8(r.body));
+        journal_ << QString("POST /auth/logout %1 %2")
+                        .arg(QString::fromUtf8(r.header("Authorization")), QString::fromUtf8(r.body));
         return reply;
     });
     connect(&session(), &Session::logged_out, this, [this] {
@@ -629,8 +642,9 @@ void TestSession::logout_runs_its_steps_in_order()
     });
 
     QCoro::waitFor(session().logout());
-    QCOMPARE(journal_, QStringList({"unregister_device signed_in", "POST /auth/logout Bearer acc-1 {}", "disconnect_ws",
-                                    "logged_out token= file=no"}));
+    QCOMPARE(journal_,
+             QStringList({"unregister_device signed_in", "POST /auth/logout Bearer acc-1 {}", "disconnect_ws",
+                          "logged_out token= file=no"}));
     QVERIFY(!api().is_health_monitoring());
     QVERIFY(api().token().isEmpty());
     QVERIFY(!session().is_logged_in());
@@ -671,7 +685,8 @@ void TestSession::renewal_stores_tokens_only_while_signed_in()
 {
     sign_in();
     // A renewal of the sign-in in force replaces and stores both tokens.
-    server_->route_sequence("GET", "/slots", {FakeReply::error(401, "TOKEN_EXPIRED", "Токен истёк"), FakeReply::json(200, QJsonArray{})});
+    server_->route_sequence(
+        "GET", "/slots", {FakeReply::error(401, "TOKEN_EXPIRED", "Токен истёк"), FakeReply::json(200, QJsonArray{})});
     server_->route("POST", "/auth/refresh", FakeReply::json(200, QJsonObject{{"accessToken", "acc-2"}}));
     QVERIFY(QCoro::waitFor(api().get_json("/slots")).ok);
     QCoro::waitFor(session().vault_idle());
@@ -737,16 +752,17 @@ void TestSession::tab_keys()
 void TestSession::permission_flags()
 {
     QJsonObject reply = sign_in_reply();
-    reply.insert("permissions", QJsonObject{{"canChat", true},
-                                            {"canManageUsers", "true"},
-                                            {"canCreateTeachers", 1},
-                                            {"canCreateAdmins", false},
-                                            {"canViewApplications", true},
-                                            {"canManageSchool", true}});
+    reply.insert("permissions",
+                 QJsonObject{{"canChat", true},
+                             {"canManageUsers", "true"},
+                             {"canCreateTeachers", 1},
+                             {"canCreateAdmins", false},
+                             {"canViewApplications", true},
+                             {"canManageSchool", true}});
     session().save_login(reply);
     QVERIFY(session().can_chat());
     QVERIFY(session().can_view_applications());
-    QVERIFY(!session().can_manage_users());    // not a bool
+    QVERIFY(!session().can_manage_users()); // not a bool
     QVERIFY(!session().can_create_teachers()); // not a bool
     QVERIFY(!session().can_create_admins());
     QCOMPARE(session().role(), QString("teacher"));
@@ -826,13 +842,14 @@ void TestSession::stored_files_data()
     QTest::newRow("profile not Base64") << session_file("!!not base64!!", permissions) << true << false << true;
     QTest::newRow("profile JSON broken") << session_file(b64(QByteArray(R"({"id":"u-7",)")), permissions) << true
                                          << false << true;
-    QTest::newRow("profile JSON a list") << session_file(b64(QByteArray("[1,2]")), permissions) << true << false << true;
+    QTest::newRow("profile JSON a list") << session_file(b64(QByteArray("[1,2]")), permissions) << true << false
+                                         << true;
     QTest::newRow("permissions not Base64") << session_file(user, "%%%") << true << false << true;
-    QTest::newRow("profile value not text") << QByteArray("[profile]\njson=12\n[permissions]\njson=\"\"\n") << true
-                                            << false << true;
+    QTest::newRow("profile value not text")
+        << QByteArray("[profile]\njson=12\n[permissions]\njson=\"\"\n") << true << false << true;
     QTest::newRow("garbage") << QByteArray("\xff\xfe\x00garbage\n[[[\n", 15) << true << false << true;
-    QTest::newRow("older tokens section") << session_file(user, permissions, "acc-old", "ref-old") << false << true
-                                          << true;
+    QTest::newRow("older tokens section")
+        << session_file(user, permissions, "acc-old", "ref-old") << false << true << true;
     QTest::newRow("older tokens section, broken profile")
         << session_file("@@", permissions, "acc-old", "ref-old") << false << false << false;
     QTest::newRow("older tokens section, tokens not Base64")
@@ -1072,7 +1089,8 @@ void TestSession::no_token_text_in_files_or_log()
     QVERIFY(QCoro::waitFor(session().login_with_password("super", "super", "246810")).ok);
     secrets << session().token() << session().refresh_token();
     // A renewal, a reload and a restart write the sign-in again.
-    server_->route_sequence("GET", "/slots", {FakeReply::error(401, "TOKEN_EXPIRED", "Токен истёк"), FakeReply::json(200, QJsonArray{})});
+    server_->route_sequence(
+        "GET", "/slots", {FakeReply::error(401, "TOKEN_EXPIRED", "Токен истёк"), FakeReply::json(200, QJsonArray{})});
     QVERIFY(QCoro::waitFor(api().get_json("/slots")).ok);
     secrets << session().token() << session().refresh_token();
     QVERIFY(QCoro::waitFor(session().reload()).ok);
@@ -1096,7 +1114,8 @@ void TestSession::no_token_text_in_files_or_log()
         const QByteArray bytes = file.readAll();
         for (const QString &secret : secrets) {
             const QByteArray raw = secret.toUtf8();
-            QVERIFY2(!bytes.contains(raw) && !bytes.contains(raw.toBase64()) && !bytes.contains(raw.toBase64(QByteArray::OmitTrailingEquals)),
+            QVERIFY2(!bytes.contains(raw) && !bytes.contains(raw.toBase64()) &&
+                         !bytes.contains(raw.toBase64(QByteArray::OmitTrailingEquals)),
                      qPrintable(path));
         }
     }

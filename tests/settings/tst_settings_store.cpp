@@ -155,8 +155,9 @@ void TestSettingsStore::tables()
     for (const QJsonObject &k : kinds)
         keys.append(k.value("key").toString());
     QCOMPARE(keys, QStringList({"bookings", "reminders", "chat", "materials", "news"}));
-    QCOMPARE(kinds[1], QJsonObject({{"key", "reminders"}, {"title", "Напоминания о занятиях"},
-                                    {"hint", "За час и перед выездом"}}));
+    QCOMPARE(
+        kinds[1],
+        QJsonObject({{"key", "reminders"}, {"title", "Напоминания о занятиях"}, {"hint", "За час и перед выездом"}}));
     QCOMPARE(SettingsStore::notification_title("chat"), QString("Чат"));
     QCOMPARE(SettingsStore::notification_title("Chat"), QString("Chat"));
     QCOMPARE(SettingsStore::notification_title("other"), QString("other"));
@@ -247,6 +248,7 @@ void TestSettingsStore::stored_scale()
 
 void TestSettingsStore::theme_normalisation_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("theme");
     QTest::addColumn<QString>("title");
@@ -256,6 +258,7 @@ void TestSettingsStore::theme_normalisation_data()
     QTest::newRow("another word") << "blue" << "dark" << "Тёмная";
     QTest::newRow("empty") << "" << "dark" << "Тёмная";
     QTest::newRow("inner space") << "li ght" << "dark" << "Тёмная";
+    // clang-format on
 }
 
 void TestSettingsStore::theme_normalisation()
@@ -277,6 +280,7 @@ void TestSettingsStore::theme_normalisation()
 
 void TestSettingsStore::time_normalisation_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("time");
     const QString fb = "12:34"; // the fallback of every row
@@ -298,6 +302,7 @@ void TestSettingsStore::time_normalisation_data()
     QTest::newRow("other digits") << QString::fromUtf8("٣:٠٠") << fb;
     QTest::newRow("a word") << "полночь" << fb;
     QTest::newRow("empty") << "" << fb;
+    // clang-format on
 }
 
 void TestSettingsStore::time_normalisation()
@@ -313,8 +318,13 @@ void TestSettingsStore::time_normalisation()
 void TestSettingsStore::minutes_and_times()
 {
     const QList<std::pair<int, QString>> rows = {
-        {0, "00:00"}, {65, "01:05"}, {1439, "23:59"}, {-5, "00:00"}, {5000, "23:59"},
-        {std::numeric_limits<int>::min(), "00:00"}, {std::numeric_limits<int>::max(), "23:59"},
+        {0, "00:00"},
+        {65, "01:05"},
+        {1439, "23:59"},
+        {-5, "00:00"},
+        {5000, "23:59"},
+        {std::numeric_limits<int>::min(), "00:00"},
+        {std::numeric_limits<int>::max(), "23:59"},
     };
     for (const auto &[minutes, text] : rows)
         QCOMPARE(SettingsStore::time_from_minutes(minutes), text);
@@ -324,6 +334,7 @@ void TestSettingsStore::minutes_and_times()
 
 void TestSettingsStore::quiet_window_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("now");
@@ -340,6 +351,7 @@ void TestSettingsStore::quiet_window_data()
     QTest::newRow("daytime, end minute") << "09:00" << "18:00" << "18:00" << false;
     QTest::newRow("start equals end") << "10:00" << "10:00" << "10:00" << false;
     QTest::newRow("malformed ends read as midnight") << "x" << "06:00" << "05:00" << true;
+    // clang-format on
 }
 
 void TestSettingsStore::quiet_window()
@@ -358,10 +370,10 @@ void TestSettingsStore::quiet_hours_follow_the_switch_and_the_local_clock()
     QCOMPARE(store_->local_now_minutes(), 10 * 60 + 30);
 
     store_->save_quiet_hours("10:00", "11:00");
-    QVERIFY(!store_->quiet_hours_active());       // switched off: never, whatever the times
+    QVERIFY(!store_->quiet_hours_active()); // switched off: never, whatever the times
     QVERIFY(!store_->quiet_hours_active(10 * 60));
     QVERIFY(store_->set_quiet_hours_enabled(true));
-    QVERIFY(store_->quiet_hours_active());        // now by the device's local time
+    QVERIFY(store_->quiet_hours_active()); // now by the device's local time
     QVERIFY(store_->quiet_active_at("10:00", "11:00"));
     QVERIFY(!store_->quiet_hours_active(12 * 60));
     clock_->set_utc(QDateTime(day, QTime(11, 0), Qt::LocalTime).toUTC());
@@ -384,6 +396,7 @@ void TestSettingsStore::quiet_hours_silence_toasts_but_not_counting()
 
 void TestSettingsStore::save_quiet_hours_normalises_both_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("stored_from");
@@ -391,6 +404,7 @@ void TestSettingsStore::save_quiet_hours_normalises_both_data()
     QTest::newRow("padded and a word") << "7:5" << "no time" << "07:05" << "08:00";
     QTest::newRow("sign and past the day") << "-1:00" << "24:00" << "22:00" << "23:00";
     QTest::newRow("as they are") << "21:30" << "06:30" << "21:30" << "06:30";
+    // clang-format on
 }
 
 void TestSettingsStore::save_quiet_hours_normalises_both()
@@ -410,6 +424,7 @@ void TestSettingsStore::save_quiet_hours_normalises_both()
 
 void TestSettingsStore::notification_category_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("category");
@@ -428,6 +443,7 @@ void TestSettingsStore::notification_category_data()
     QTest::newRow("unknown kind") << "promo" << "" << "";
     QTest::newRow("unknown both") << "promo" << "other" << "";
     QTest::newRow("category name is no kind") << "bookings" << "" << "";
+    // clang-format on
 }
 
 void TestSettingsStore::notification_category()
@@ -464,8 +480,8 @@ void TestSettingsStore::category_switches()
     for (const QJsonObject &kind : SettingsStore::notification_kinds())
         store_->set_notification_enabled(kind.value("key").toString(), false);
     QVERIFY(!store_->any_notifications_enabled());
-    QVERIFY(store_->notification_allowed("promo"));   // outside the table: always allowed
-    QVERIFY(!store_->notification_allowed(""));       // no kind, no type: news
+    QVERIFY(store_->notification_allowed("promo")); // outside the table: always allowed
+    QVERIFY(!store_->notification_allowed("")); // no kind, no type: news
     QVERIFY(store_->set_notification_enabled("materials", true));
     QVERIFY(store_->any_notifications_enabled());
 }
@@ -549,7 +565,8 @@ void TestSettingsStore::wrong_types_in_every_key_read_as_defaults()
 void TestSettingsStore::writes_keep_the_server_section_and_unknown_keys()
 {
     FakeSystemServices system;
-    const QByteArray server = "[server]\napi_base_url=\"http://127.0.0.1:8000\"\nws_url=\"ws://127.0.0.1:8000/chat/ws\"\n";
+    const QByteArray server =
+        "[server]\napi_base_url=\"http://127.0.0.1:8000\"\nws_url=\"ws://127.0.0.1:8000/chat/ws\"\n";
     write_file(server + "\n[ui]\nfont=\"serif\"\n\n[notifications]\nlegacy_sound=true\n\n[extra]\nnote=\"оставить\"\n");
 
     store_->save_scale(1.1);
@@ -615,12 +632,14 @@ void TestSettingsStore::failed_write_keeps_the_old_file_and_the_values()
 
 void TestSettingsStore::file_that_cannot_be_read_is_never_written_over_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("warning");
     const QString unreadable = "^Не удалось прочитать локальные настройки: .*";
     QTest::newRow("a folder in its place") << "folder" << unreadable;
     QTest::newRow("a link that loops") << "loop" << unreadable;
     QTest::newRow("larger than the limit") << "large" << "^Файл локальных настроек больше 4194304 байт: .*";
+    // clang-format on
 }
 
 void TestSettingsStore::file_that_cannot_be_read_is_never_written_over()
@@ -835,20 +854,33 @@ void TestSettingsStore::unreadable_pin_forms_match_nothing()
     QStringList parts = store_->pin_hash().split('$');
     const QString hex = older_pin_form("8642");
     QString stored;
-    if (spoil == "garbage") stored = "garbage";
-    else if (spoil == "hex63") stored = hex.left(63);
-    else if (spoil == "hex65") stored = hex + "0";
-    else if (spoil == "hex64z") stored = hex.left(63) + "z";
+    if (spoil == "garbage")
+        stored = "garbage";
+    else if (spoil == "hex63")
+        stored = hex.left(63);
+    else if (spoil == "hex65")
+        stored = hex + "0";
+    else if (spoil == "hex64z")
+        stored = hex.left(63) + "z";
     else {
-        if (spoil == "scheme") parts[0] = "pbkdf2-sha1";
-        else if (spoil == "factor_text") parts[1] = "ten";
-        else if (spoil == "factor_zero") parts[1] = "0";
-        else if (spoil == "factor_huge") parts[1] = "2000000000";
-        else if (spoil == "salt_text") parts[2] = "не base64!";
-        else if (spoil == "salt_short") parts[2] = QString::fromLatin1(QByteArray(8, 'x').toBase64());
-        else if (spoil == "key_short") parts[3] = parts[3].left(8);
-        else if (spoil == "three_parts") parts.removeLast();
-        else if (spoil == "five_parts") parts.append("x");
+        if (spoil == "scheme")
+            parts[0] = "pbkdf2-sha1";
+        else if (spoil == "factor_text")
+            parts[1] = "ten";
+        else if (spoil == "factor_zero")
+            parts[1] = "0";
+        else if (spoil == "factor_huge")
+            parts[1] = "2000000000";
+        else if (spoil == "salt_text")
+            parts[2] = "не base64!";
+        else if (spoil == "salt_short")
+            parts[2] = QString::fromLatin1(QByteArray(8, 'x').toBase64());
+        else if (spoil == "key_short")
+            parts[3] = parts[3].left(8);
+        else if (spoil == "three_parts")
+            parts.removeLast();
+        else if (spoil == "five_parts")
+            parts.append("x");
         stored = parts.join('$');
     }
     IniFile file = parsed();

@@ -9,16 +9,13 @@
 
 namespace {
 
-QJsonObject permissions(const QStringList &tabs, bool chat, bool manage_users, bool manage_school,
-                        bool applications, bool create_teachers, bool create_admins)
+QJsonObject permissions(const QStringList &tabs, bool chat, bool manage_users, bool manage_school, bool applications,
+                        bool create_teachers, bool create_admins)
 {
     return QJsonObject{
-        {"tabs", QJsonArray::fromStringList(tabs)},
-        {"canChat", chat},
-        {"canManageUsers", manage_users},
-        {"canManageSchool", manage_school},
-        {"canViewApplications", applications},
-        {"canCreateTeachers", create_teachers},
+        {"tabs", QJsonArray::fromStringList(tabs)}, {"canChat", chat},
+        {"canManageUsers", manage_users},           {"canManageSchool", manage_school},
+        {"canViewApplications", applications},      {"canCreateTeachers", create_teachers},
         {"canCreateAdmins", create_admins},
     };
 }
@@ -26,12 +23,8 @@ QJsonObject permissions(const QStringList &tabs, bool chat, bool manage_users, b
 QJsonObject user(const QString &id, const QString &role, const QString &name, const QString &login)
 {
     return QJsonObject{
-        {"id", id},
-        {"role", role},
-        {"fullName", name},
-        {"login", login},
-        {"schoolId", "school-1"},
-        {"schoolName", "Автошкола «Перекрёсток»"},
+        {"id", id},       {"role", role},           {"fullName", name},
+        {"login", login}, {"schoolId", "school-1"}, {"schoolName", "Автошкола «Перекрёсток»"},
         {"active", true},
     };
 }
@@ -99,8 +92,8 @@ void add_demo_slots(SchoolModel &school, const QDate &today)
                         break;
                     case 4:
                         slot = SchoolSlots::make_slot(school, teacher, date, times[t], "cancel_requested", student);
-                        slot.insert("cancelRequestedAt", QDateTime(date.addDays(-1), QTime(9, 0), Qt::UTC)
-                                                             .toString(Qt::ISODate));
+                        slot.insert("cancelRequestedAt",
+                                    QDateTime(date.addDays(-1), QTime(9, 0), Qt::UTC).toString(Qt::ISODate));
                         break;
                     default:
                         slot = SchoolSlots::make_slot(school, teacher, date, times[t], "cancelled");
@@ -115,18 +108,23 @@ void add_demo_slots(SchoolModel &school, const QDate &today)
         }
     }
     SchoolSlots::add_slot(school, SchoolSlots::make_slot(school, "u-teacher", today.addDays(2), "20:00", "reserved"));
-    SchoolSlots::add_slot(school,
-                          SchoolSlots::make_slot(school, "u-teacher", today.addDays(3), "10:15", "booked", "u-student"));
+    SchoolSlots::add_slot(
+        school, SchoolSlots::make_slot(school, "u-teacher", today.addDays(3), "10:15", "booked", "u-student"));
 }
 
 // Materials and lessons of both content sections; the lessons fall on the coming days, as
 // teachers' wall-clock times without a zone.
 void add_demo_content(SchoolModel &school)
 {
-    const auto material = [](const char *id, const char *tab, const char *title, const char *summary,
-                             const char *body, const char *url) {
-        return QJsonObject{{"id", id}, {"tab", tab}, {"title", title}, {"summary", summary}, {"body", body},
-                           {"url", url}, {"updatedAt", SchoolModel::now_text()}};
+    const auto material = [](const char *id, const char *tab, const char *title, const char *summary, const char *body,
+                             const char *url) {
+        return QJsonObject{{"id", id},
+                           {"tab", tab},
+                           {"title", title},
+                           {"summary", summary},
+                           {"body", body},
+                           {"url", url},
+                           {"updatedAt", SchoolModel::now_text()}};
     };
     school.materials = QJsonArray{
         material("m-demo-1", "instructor", "Подготовка к первому занятию",
@@ -142,10 +140,10 @@ void add_demo_content(SchoolModel &school)
     const auto at = [&today](int days, const char *time) {
         return today.addDays(days).toString(Qt::ISODate) + QLatin1Char('T') + QLatin1String(time);
     };
-    const auto lesson = [](const char *id, const char *tab, const char *title, const QString &from,
-                           const QString &to, const char *place, const char *teacher, const char *status) {
-        return QJsonObject{{"id", id}, {"tab", tab}, {"title", title}, {"startsAt", from}, {"endsAt", to},
-                           {"place", place}, {"teacherName", teacher}, {"status", status}};
+    const auto lesson = [](const char *id, const char *tab, const char *title, const QString &from, const QString &to,
+                           const char *place, const char *teacher, const char *status) {
+        return QJsonObject{{"id", id},     {"tab", tab},     {"title", title},         {"startsAt", from},
+                           {"endsAt", to}, {"place", place}, {"teacherName", teacher}, {"status", status}};
     };
     school.schedule_items = QJsonArray{
         lesson("l-demo-1", "instructor", "Вождение на автодроме", at(1, "10:00:00"), at(1, "11:30:00"),
@@ -171,18 +169,19 @@ DemoSchool::DemoSchool(FakeSchoolServer &server) : FakeSchool(server)
     teacher.insert("teacherKind", "instructor");
     QJsonObject theory = user("u-theory", "teacher", "Анна Соколова", "theory");
     theory.insert("teacherKind", "theory");
-    const QStringList staff_tabs{"home", "instructor", "theory", "journal", "slots", "students", "users",
-                                 "tickets", "chat", "help", "settings"};
+    const QStringList staff_tabs{"home",  "instructor", "theory", "journal", "slots",   "students",
+                                 "users", "tickets",    "chat",   "help",    "settings"};
 
-    school.add_account(account(student, permissions({"home", "instructor", "theory", "slots", "tickets", "chat",
-                                                     "help", "settings"},
-                                                    true, false, false, false, false, false)));
-    school.add_account(account(teacher, permissions({"home", "instructor", "journal", "slots", "students", "chat",
-                                                     "settings"},
-                                                    true, false, false, false, false, false)));
-    school.add_account(account(theory, permissions({"home", "theory", "journal", "slots", "students", "chat",
-                                                    "settings"},
-                                                   true, false, false, false, false, false)));
+    school.add_account(
+        account(student,
+                permissions({"home", "instructor", "theory", "slots", "tickets", "chat", "help", "settings"}, true,
+                            false, false, false, false, false)));
+    school.add_account(account(teacher,
+                               permissions({"home", "instructor", "journal", "slots", "students", "chat", "settings"},
+                                           true, false, false, false, false, false)));
+    school.add_account(account(theory,
+                               permissions({"home", "theory", "journal", "slots", "students", "chat", "settings"}, true,
+                                           false, false, false, false, false)));
     school.add_account(account(user("u-admin", "admin", "Мария Орлова", "admin"),
                                permissions(staff_tabs, true, true, true, true, true, false)));
     SchoolModel::Account super = account(user("u-super", "superadmin", "Главный администратор", "super"),
@@ -199,13 +198,14 @@ DemoSchool::DemoSchool(FakeSchoolServer &server) : FakeSchool(server)
     school.add_qr_payload("demo-qr-student", "student");
 
     for (const QString &id : school.user_ids()) {
-        school.add_notification(id, QJsonObject{{"title", "Добро пожаловать"},
-                                                {"body", "Расписание занятий уже доступно"},
-                                                {"kind", "announcement"}});
+        school.add_notification(id,
+                                QJsonObject{{"title", "Добро пожаловать"},
+                                            {"body", "Расписание занятий уже доступно"},
+                                            {"kind", "announcement"}});
     }
-    school.add_notification("u-student", QJsonObject{{"title", "Занятие подтверждено"},
-                                                     {"body", "Вождение в среду, 10:00"},
-                                                     {"kind", "slot_booked"}});
+    school.add_notification(
+        "u-student",
+        QJsonObject{{"title", "Занятие подтверждено"}, {"body", "Вождение в среду, 10:00"}, {"kind", "slot_booked"}});
 
     school.schools = QJsonArray{
         QJsonObject{{"id", "school-1"},

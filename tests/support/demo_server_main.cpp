@@ -13,8 +13,8 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Fake school server with demo data, on 127.0.0.1"));
     parser.addHelpOption();
-    QCommandLineOption port_option(QStringLiteral("port"), QStringLiteral("Port to listen on."),
-                                   QStringLiteral("port"), QStringLiteral("8000"));
+    QCommandLineOption port_option(QStringLiteral("port"), QStringLiteral("Port to listen on."), QStringLiteral("port"),
+                                   QStringLiteral("8000"));
     parser.addOption(port_option);
     parser.process(app);
 

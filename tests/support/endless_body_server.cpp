@@ -12,8 +12,7 @@ constexpr qint64 kQueuedBytes = 4 * kChunkBytes; // kept waiting in the socket a
 
 } // namespace
 
-EndlessBodyServer::EndlessBodyServer(qint64 stop_after, QObject *parent)
-    : QObject(parent), stop_after_(stop_after)
+EndlessBodyServer::EndlessBodyServer(qint64 stop_after, QObject *parent) : QObject(parent), stop_after_(stop_after)
 {
     // A JSON list that is never closed: no prefix of it parses.
     chunk_.fill('1', kChunkBytes);

@@ -28,12 +28,12 @@ struct RecordedRequest {
     QByteArray body;
 
     QByteArray header(const QByteArray &name) const; // case-insensitive; empty when absent
-    QString path() const;                            // target without the query, percent-decoded
-    QString query_text() const;                      // raw text after "?"
+    QString path() const; // target without the query, percent-decoded
+    QString query_text() const; // raw text after "?"
     // The pattern's groups in the still-encoded path, each percent-decoded: ids that hold "/"
     // stay one group. Empty when the path does not match.
     QStringList path_captures(const QRegularExpression &pattern) const;
-    QJsonObject json() const;                        // the body as an object, {} otherwise
+    QJsonObject json() const; // the body as an object, {} otherwise
 };
 
 // What a route answers. A reply may come late, never, or break off in the middle of its body.
@@ -50,7 +50,11 @@ struct FakeReply {
     static FakeReply raw(int status, const QByteArray &body, const QByteArray &content_type = "text/plain");
     // The school's answer to a call without a valid access token.
     static FakeReply unauthorized();
-    FakeReply &after_ms(int ms) { delay_ms = ms; return *this; }
+    FakeReply &after_ms(int ms)
+    {
+        delay_ms = ms;
+        return *this;
+    }
 };
 
 // A scripted HTTP school server on 127.0.0.1 with a free port (or a given one), recording

@@ -12,7 +12,10 @@ public:
     using SystemServices::SystemServices;
 
     QString platform_name() const override { return android_ ? QStringLiteral("Android") : QStringLiteral("Linux"); }
-    QString os_name() const override { return android_ ? QStringLiteral("Android 14") : QStringLiteral("Debian GNU/Linux 12"); }
+    QString os_name() const override
+    {
+        return android_ ? QStringLiteral("Android 14") : QStringLiteral("Debian GNU/Linux 12");
+    }
     std::optional<bool> dark_mode() const override { return dark_mode_; }
     bool can_vibrate() const override { return can_vibrate_; }
     void vibrate(int ms) override { vibrations.append(ms); }

@@ -20,7 +20,10 @@ inline void add()
     }
 }
 
-inline QString folder() { return qEnvironmentVariable("ZORVEL_SHOTS_DIR"); }
+inline QString folder()
+{
+    return qEnvironmentVariable("ZORVEL_SHOTS_DIR");
+}
 
 // The row's theme and scale, in force for the kit from here on.
 inline void apply(const QString &theme, double scale)

@@ -30,8 +30,7 @@ public:
 // table, switches that are on unless turned off, and quiet hours the test switches.
 class ScriptedRules final : public NotificationRules {
 public:
-    inline static const QStringList CATEGORIES{QStringLiteral("chat"), QStringLiteral("slots"),
-                                               QStringLiteral("news")};
+    inline static const QStringList CATEGORIES{QStringLiteral("chat"), QStringLiteral("slots"), QStringLiteral("news")};
     inline static const QHash<QString, QString> KINDS{{QStringLiteral("chat_message"), QStringLiteral("chat")},
                                                       {QStringLiteral("slot_booked"), QStringLiteral("slots")},
                                                       {QStringLiteral("announcement"), QStringLiteral("news")}};

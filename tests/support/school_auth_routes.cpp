@@ -8,12 +8,13 @@
 void install_school_auth_routes(FakeSchoolServer &server, SchoolModel &model)
 {
     server.serve("GET", QStringLiteral("/health"), [](const RecordedRequest &) {
-        return FakeReply::json(200, QJsonObject{
-            {"status", "ok"},
-            {"mode", "demo"},
-            {"version", "0.1.0"},
-            {"time", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
-        });
+        return FakeReply::json(200,
+                               QJsonObject{
+                                   {"status", "ok"},
+                                   {"mode", "demo"},
+                                   {"version", "0.1.0"},
+                                   {"time", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
+                               });
     });
 
     // Refusals travel as error objects; the second factor rides in the same request.
@@ -55,8 +56,9 @@ void install_school_auth_routes(FakeSchoolServer &server, SchoolModel &model)
         if (login.isEmpty())
             return FakeReply::error(401, "UNAUTHORIZED", "Сессия недействительна");
         const QJsonObject issued = model.issue_tokens(login);
-        return FakeReply::json(200, QJsonObject{{"accessToken", issued.value("accessToken")},
-                                                {"refreshToken", issued.value("refreshToken")}});
+        return FakeReply::json(
+            200,
+            QJsonObject{{"accessToken", issued.value("accessToken")}, {"refreshToken", issued.value("refreshToken")}});
     });
 
     server.serve("GET", QStringLiteral("/auth/me"), [&model](const RecordedRequest &r) {

@@ -98,8 +98,9 @@ void SchoolChatRoutes::_mark_delivered(SchoolModel::Chat &chat, const QString &u
         return;
     for (const QJsonObject &message : std::as_const(chat.messages)) {
         if (message.value("id").toString() == message_id) {
-            _send_to_user(message.value("senderId").toString(),
-                          QJsonObject{{"op", "delivered"}, {"chatId", chat.id}, {"messageId", message_id}, {"userId", user_id}});
+            _send_to_user(
+                message.value("senderId").toString(),
+                QJsonObject{{"op", "delivered"}, {"chatId", chat.id}, {"messageId", message_id}, {"userId", user_id}});
             return;
         }
     }
@@ -141,17 +142,19 @@ void SchoolChatRoutes::_on_frame(QWebSocket *socket, const QJsonObject &frame)
     const QString chat_id = frame.value("chatId").toString();
     SchoolModel::Chat *chat = model_.chat_of(chat_id, user);
     if (!chat) {
-        const QString code = model_.has_chat(chat_id) ? QStringLiteral("CHAT_FORBIDDEN") : QStringLiteral("CHAT_NOT_FOUND");
+        const QString code =
+            model_.has_chat(chat_id) ? QStringLiteral("CHAT_FORBIDDEN") : QStringLiteral("CHAT_NOT_FOUND");
         server_.chat().send_to(socket, error_frame(code, chat_error_text(code)));
         return;
     }
     if (op == QLatin1String("subscribe")) {
         const QString peer = chat->members.value(chat->members.value(0) == user ? 1 : 0);
-        server_.chat().send_to(socket, QJsonObject{{"op", "presence"},
-                                                   {"chatId", chat->id},
-                                                   {"userId", peer},
-                                                   {"online", model_.online(peer)},
-                                                   {"lastSeen", model_.last_seen(peer)}});
+        server_.chat().send_to(socket,
+                               QJsonObject{{"op", "presence"},
+                                           {"chatId", chat->id},
+                                           {"userId", peer},
+                                           {"online", model_.online(peer)},
+                                           {"lastSeen", model_.last_seen(peer)}});
     } else if (op == QLatin1String("send")) {
         QString error;
         const QJsonObject message = model_.write_message(*chat, user, frame, &error);
@@ -159,7 +162,8 @@ void SchoolChatRoutes::_on_frame(QWebSocket *socket, const QJsonObject &frame)
             server_.chat().send_to(socket, error_frame("VALIDATION_ERROR", error));
             return;
         }
-        server_.chat().send_to(socket, QJsonObject{{"op", "ack"}, {"clientId", frame.value("clientId")}, {"message", message}});
+        server_.chat().send_to(socket,
+                               QJsonObject{{"op", "ack"}, {"clientId", frame.value("clientId")}, {"message", message}});
         _announce(*chat, message, socket);
     } else if (op == QLatin1String("read")) {
         _mark_read(*chat, user, frame.value("messageId").toString(), socket);
@@ -176,7 +180,8 @@ void SchoolChatRoutes::_on_frame(QWebSocket *socket, const QJsonObject &frame)
 
 void SchoolChatRoutes::_on_joined(QWebSocket *socket)
 {
-    const QString user = model_.user_of_token(QUrlQuery(socket->requestUrl()).queryItemValue("token", QUrl::FullyDecoded));
+    const QString user =
+        model_.user_of_token(QUrlQuery(socket->requestUrl()).queryItemValue("token", QUrl::FullyDecoded));
     const bool was_online = model_.online(user);
     socket_users_.insert(socket, user);
     model_.socket_opened(user);
@@ -233,13 +238,14 @@ void SchoolChatRoutes::_install_rest()
         return FakeReply::json(200, QJsonObject{{"peers", peers}});
     });
 
-    _serve_signed_in("POST", QStringLiteral("/chats/direct"), [this](const RecordedRequest &request, const QString &user) {
-        const QString peer = request.json().value("peerId").toString();
-        if (peer == user || !model_.has_user(peer))
-            return FakeReply::error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("Собеседник не найден"));
-        const QString chat_id = model_.open_direct(user, peer);
-        return FakeReply::json(200, QJsonObject{{"chatId", chat_id}, {"peer", model_.peer_record(peer)}});
-    });
+    _serve_signed_in(
+        "POST", QStringLiteral("/chats/direct"), [this](const RecordedRequest &request, const QString &user) {
+            const QString peer = request.json().value("peerId").toString();
+            if (peer == user || !model_.has_user(peer))
+                return FakeReply::error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("Собеседник не найден"));
+            const QString chat_id = model_.open_direct(user, peer);
+            return FakeReply::json(200, QJsonObject{{"chatId", chat_id}, {"peer", model_.peer_record(peer)}});
+        });
 
     _serve_chat("GET", QStringLiteral("/messages"), [](const ChatCall &call) {
         const QUrlQuery query(call.request.query_text());
@@ -277,11 +283,13 @@ void SchoolChatRoutes::_install_rest()
             if (message.value("id").toString() != call.message_id)
                 continue;
             if (message.value("senderId").toString() != call.user)
-                return FakeReply::error(403, QStringLiteral("FORBIDDEN"), QStringLiteral("Можно удалить только своё сообщение"));
+                return FakeReply::error(403, QStringLiteral("FORBIDDEN"),
+                                        QStringLiteral("Можно удалить только своё сообщение"));
             message.insert("deleted", true);
             message.insert("text", QString());
             message.insert("deletedAt", SchoolModel::now_text());
-            const QJsonObject frame{{"op", "message_deleted"}, {"chatId", call.chat.id}, {"messageId", call.message_id}};
+            const QJsonObject frame{
+                {"op", "message_deleted"}, {"chatId", call.chat.id}, {"messageId", call.message_id}};
             for (const QString &member : std::as_const(call.chat.members))
                 _send_to_user(member, frame);
             return FakeReply::json(200, QJsonObject{{"message", message}});
@@ -323,11 +331,12 @@ void SchoolChatRoutes::_install_rest()
         return FakeReply::json(200, QJsonObject());
     });
 
-    _serve_chat("POST", QStringLiteral("/messages/") + kSegment + QStringLiteral("/delivered"), [this](const ChatCall &call) {
-        model_.delivered_marks.append({call.chat.id, call.message_id});
-        _mark_delivered(call.chat, call.user, call.message_id);
-        return FakeReply::json(200, QJsonObject());
-    });
+    _serve_chat("POST", QStringLiteral("/messages/") + kSegment + QStringLiteral("/delivered"),
+                [this](const ChatCall &call) {
+                    model_.delivered_marks.append({call.chat.id, call.message_id});
+                    _mark_delivered(call.chat, call.user, call.message_id);
+                    return FakeReply::json(200, QJsonObject());
+                });
 }
 
 void SchoolChatRoutes::_serve_signed_in(const QByteArray &method, const QString &path, SignedInHandler handler)
@@ -341,14 +350,15 @@ void SchoolChatRoutes::_serve_signed_in(const QByteArray &method, const QString 
 void SchoolChatRoutes::_serve_chat(const QByteArray &method, const QString &tail, ChatHandler handler)
 {
     const QRegularExpression pattern = chat_pattern(tail);
-    server_.serve_matching(method, pattern, [this, pattern, handler = std::move(handler)](const RecordedRequest &request) {
-        const QString user = _user_of(request);
-        if (user.isEmpty())
-            return FakeReply::unauthorized();
-        const QStringList ids = request.path_captures(pattern);
-        SchoolModel::Chat *chat = model_.chat_of(ids.value(0), user);
-        if (!chat)
-            return chat_not_found();
-        return handler(ChatCall{request, user, *chat, ids.value(1)});
-    });
+    server_.serve_matching(method, pattern,
+                           [this, pattern, handler = std::move(handler)](const RecordedRequest &request) {
+                               const QString user = _user_of(request);
+                               if (user.isEmpty())
+                                   return FakeReply::unauthorized();
+                               const QStringList ids = request.path_captures(pattern);
+                               SchoolModel::Chat *chat = model_.chat_of(ids.value(0), user);
+                               if (!chat)
+                                   return chat_not_found();
+                               return handler(ChatCall{request, user, *chat, ids.value(1)});
+                           });
 }

@@ -17,8 +17,8 @@ const QStringList kTabs{QStringLiteral("instructor"), QStringLiteral("theory")};
 // One of the two lists: where it lives in the model, how it is named in replies and how its
 // records are checked and stamped.
 struct ContentList {
-    QString path;       // "/materials" or "/schedule"
-    QString reply_key;  // the list's member in a list reply
+    QString path; // "/materials" or "/schedule"
+    QString reply_key; // the list's member in a list reply
     QString record_key; // the record's member in a write reply
     QString id_prefix;
     bool lessons = false;
@@ -103,7 +103,9 @@ void install_list(FakeSchoolServer &server, SchoolModel &model, const ContentLis
     const auto next_id = std::make_shared<int>(1);
     const QRegularExpression item_pattern(QLatin1Char('^') + list.path + QStringLiteral("/([^/]+)$"));
     // Every call acts for the user its token names; the writes for the school's staff only.
-    const auto signed_in = [&model](const RecordedRequest &r) { return model.user_of_bearer(r.header("Authorization")); };
+    const auto signed_in = [&model](const RecordedRequest &r) {
+        return model.user_of_bearer(r.header("Authorization"));
+    };
 
     server.serve("GET", list.path, [&model, list, signed_in](const RecordedRequest &r) {
         if (signed_in(r).isEmpty())
@@ -188,8 +190,10 @@ void install_list(FakeSchoolServer &server, SchoolModel &model, const ContentLis
 
 void install_school_content_routes(FakeSchoolServer &server, SchoolModel &model)
 {
-    install_list(server, model, {QStringLiteral("/materials"), QStringLiteral("materials"), QStringLiteral("material"),
-                                 QStringLiteral("m-"), false, &SchoolModel::materials});
-    install_list(server, model, {QStringLiteral("/schedule"), QStringLiteral("items"), QStringLiteral("item"),
-                                 QStringLiteral("l-"), true, &SchoolModel::schedule_items});
+    install_list(server, model,
+                 {QStringLiteral("/materials"), QStringLiteral("materials"), QStringLiteral("material"),
+                  QStringLiteral("m-"), false, &SchoolModel::materials});
+    install_list(server, model,
+                 {QStringLiteral("/schedule"), QStringLiteral("items"), QStringLiteral("item"), QStringLiteral("l-"),
+                  true, &SchoolModel::schedule_items});
 }

@@ -37,10 +37,12 @@ void install_school_help_routes(FakeSchoolServer &server, SchoolModel &model)
         if (body.value(QStringLiteral("consent")) != QJsonValue(true))
             details.insert(QStringLiteral("consent"), QStringLiteral("нужно согласие"));
         if (!details.isEmpty()) {
-            return FakeReply::json(422, QJsonObject{{QStringLiteral("error"),
-                                                     QJsonObject{{QStringLiteral("code"), QStringLiteral("VALIDATION_ERROR")},
-                                                                 {QStringLiteral("message"), QStringLiteral("Ошибка в полях")},
-                                                                 {QStringLiteral("details"), details}}}});
+            return FakeReply::json(
+                422,
+                QJsonObject{{QStringLiteral("error"),
+                             QJsonObject{{QStringLiteral("code"), QStringLiteral("VALIDATION_ERROR")},
+                                         {QStringLiteral("message"), QStringLiteral("Ошибка в полях")},
+                                         {QStringLiteral("details"), details}}}});
         }
         if (!school_exists(model, school_id))
             return FakeReply::error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("Автошкола не найдена"));

@@ -193,13 +193,14 @@ QJsonObject SchoolModel::write_message(Chat &chat, const QString &sender, const 
         for (const QJsonObject &answered : std::as_const(chat.messages)) {
             if (answered.value(QStringLiteral("id")).toString() != reply_to)
                 continue;
-            message.insert(QStringLiteral("replyTo"),
-                           QJsonObject{{QStringLiteral("id"), reply_to},
-                                       {QStringLiteral("senderId"), answered.value(QStringLiteral("senderId"))},
-                                       {QStringLiteral("senderName"), answered.value(QStringLiteral("senderName"))},
-                                       {QStringLiteral("text"), answered.value(QStringLiteral("text")).toString().left(200)},
-                                       {QStringLiteral("imageUrl"), answered.value(QStringLiteral("imageUrl")).toString()},
-                                       {QStringLiteral("deleted"), answered.value(QStringLiteral("deleted")).toBool()}});
+            message.insert(
+                QStringLiteral("replyTo"),
+                QJsonObject{{QStringLiteral("id"), reply_to},
+                            {QStringLiteral("senderId"), answered.value(QStringLiteral("senderId"))},
+                            {QStringLiteral("senderName"), answered.value(QStringLiteral("senderName"))},
+                            {QStringLiteral("text"), answered.value(QStringLiteral("text")).toString().left(200)},
+                            {QStringLiteral("imageUrl"), answered.value(QStringLiteral("imageUrl")).toString()},
+                            {QStringLiteral("deleted"), answered.value(QStringLiteral("deleted")).toBool()}});
         }
     }
     chat.messages.append(message);
@@ -220,8 +221,8 @@ std::pair<bool, QString> SchoolModel::mark_read(Chat &chat, const QString &reade
     }
     for (qsizetype i = 0; i <= upto; ++i) {
         const QJsonObject &message = chat.messages.at(i);
-        if (message.value(QStringLiteral("senderId")).toString() != reader
-            && !contains_id(message.value(QStringLiteral("readBy")), reader))
+        if (message.value(QStringLiteral("senderId")).toString() != reader &&
+            !contains_id(message.value(QStringLiteral("readBy")), reader))
             chat.messages[i] = with_appended(message, QStringLiteral("readBy"), reader);
     }
     return {true, upto >= 0 ? chat.messages.at(upto).value(QStringLiteral("id")).toString() : QString()};
@@ -230,8 +231,8 @@ std::pair<bool, QString> SchoolModel::mark_read(Chat &chat, const QString &reade
 bool SchoolModel::mark_delivered(Chat &chat, const QString &user_id, const QString &message_id)
 {
     for (QJsonObject &message : chat.messages) {
-        if (message.value(QStringLiteral("id")).toString() != message_id
-            || message.value(QStringLiteral("senderId")).toString() == user_id)
+        if (message.value(QStringLiteral("id")).toString() != message_id ||
+            message.value(QStringLiteral("senderId")).toString() == user_id)
             continue;
         if (!contains_id(message.value(QStringLiteral("deliveredTo")), user_id))
             message = with_appended(message, QStringLiteral("deliveredTo"), user_id);
@@ -245,9 +246,9 @@ QJsonObject SchoolModel::chat_record(const Chat &chat, const QString &viewer) co
     const QString peer = chat.members.value(chat.members.value(0) == viewer ? 1 : 0);
     int unread = 0;
     for (const QJsonObject &message : chat.messages) {
-        if (message.value(QStringLiteral("senderId")).toString() != viewer
-            && !message.value(QStringLiteral("deleted")).toBool()
-            && !contains_id(message.value(QStringLiteral("readBy")), viewer))
+        if (message.value(QStringLiteral("senderId")).toString() != viewer &&
+            !message.value(QStringLiteral("deleted")).toBool() &&
+            !contains_id(message.value(QStringLiteral("readBy")), viewer))
             ++unread;
     }
     QJsonObject record{{QStringLiteral("id"), chat.id},

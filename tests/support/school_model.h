@@ -132,7 +132,7 @@ private:
     QHash<QString, QString> codes_;
     QStringList expired_codes_;
     QHash<QString, QString> qr_payloads_;
-    QHash<QString, QString> access_tokens_;  // token -> user id
+    QHash<QString, QString> access_tokens_; // token -> user id
     QHash<QString, QString> refresh_tokens_; // token -> login
     QHash<QString, Chat> chats_;
     QStringList chat_order_;

@@ -24,8 +24,8 @@ void install_school_notification_routes(FakeSchoolServer &server, SchoolModel &m
             if (page.size() < limit)
                 page.append(item);
         }
-        return FakeReply::json(200, QJsonObject{{QStringLiteral("notifications"), page},
-                                                {QStringLiteral("unread"), unread}});
+        return FakeReply::json(
+            200, QJsonObject{{QStringLiteral("notifications"), page}, {QStringLiteral("unread"), unread}});
     });
 
     server.serve("POST", QStringLiteral("/notifications/register"), [&model](const RecordedRequest &r) {
@@ -40,9 +40,10 @@ void install_school_notification_routes(FakeSchoolServer &server, SchoolModel &m
         if (!previous.isEmpty() && previous != user)
             moved.append(previous);
         model.device_tokens.insert(token, user);
-        return FakeReply::json(200, QJsonObject{{QStringLiteral("ok"), true},
-                                                {QStringLiteral("tokens"), model.devices_of(user)},
-                                                {QStringLiteral("movedFrom"), moved}});
+        return FakeReply::json(200,
+                               QJsonObject{{QStringLiteral("ok"), true},
+                                           {QStringLiteral("tokens"), model.devices_of(user)},
+                                           {QStringLiteral("movedFrom"), moved}});
     });
 
     server.serve("DELETE", QStringLiteral("/notifications/register"), [&model](const RecordedRequest &r) {
@@ -83,7 +84,7 @@ void install_school_notification_routes(FakeSchoolServer &server, SchoolModel &m
         const QString user = model.user_of_bearer(r.header("Authorization"));
         if (user.isEmpty())
             return FakeReply::unauthorized();
-        return FakeReply::json(200, QJsonObject{{QStringLiteral("ok"), true},
-                                                {QStringLiteral("sent"), model.devices_of(user)}});
+        return FakeReply::json(
+            200, QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("sent"), model.devices_of(user)}});
     });
 }

@@ -108,8 +108,8 @@ void serve_slot(FakeSchoolServer &server, SchoolModel &model, const QByteArray &
             return FakeReply::error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("Слот не найден"));
         QJsonObject slot = model.lesson_slots.at(at).toObject();
         const QString role = role_of(model, user);
-        SlotCall call{r, user, role, slot, text(slot, "teacherId") == user || is_staff(role),
-                      text(slot, "studentId") == user};
+        SlotCall call{
+            r, user, role, slot, text(slot, "teacherId") == user || is_staff(role), text(slot, "studentId") == user};
         const FakeReply reply = handler(call);
         if (reply.status / 100 == 2)
             model.lesson_slots.replace(at, slot);
@@ -144,8 +144,8 @@ QJsonObject stats_of(const SchoolModel &model, const QString &student)
             ++booked;
         else if (status == QLatin1String("cancelled"))
             ++(slot.value("cancelRequestedAt").isString() ? by_student : by_teacher);
-        if ((status == QLatin1String("booked") || status == QLatin1String("cancel_requested")) && start > now
-            && (!next.isValid() || start < next))
+        if ((status == QLatin1String("booked") || status == QLatin1String("cancel_requested")) && start > now &&
+            (!next.isValid() || start < next))
             next = start;
         if (status == QLatin1String("completed") && (!last.isValid() || start > last))
             last = start;
@@ -202,8 +202,8 @@ void install_slot_actions(FakeSchoolServer &server, SchoolModel &model)
             return not_yours();
         const QUrlQuery query(c.request.query_text());
         const QString student = query.queryItemValue("studentId", QUrl::FullyDecoded);
-        if (text(c.slot, "status") != QLatin1String("booked") || !c.slot.value("bookedByTeacher").toBool()
-            || has_begun(c.slot) || (query.hasQueryItem("studentId") && student != text(c.slot, "studentId")))
+        if (text(c.slot, "status") != QLatin1String("booked") || !c.slot.value("bookedByTeacher").toBool() ||
+            has_begun(c.slot) || (query.hasQueryItem("studentId") && student != text(c.slot, "studentId")))
             return conflict(QStringLiteral("Запись уже изменилась"));
         c.slot.insert("status", "free");
         clear_student(c.slot);
@@ -381,8 +381,8 @@ void install_school_slot_routes(FakeSchoolServer &server, SchoolModel &model)
             int at = -1;
             for (qsizetype i = 0; i < model.lesson_slots.size(); ++i) {
                 const QJsonObject slot = model.lesson_slots.at(i).toObject();
-                if (text(slot, "teacherId") == user && text(slot, "date") == date.toString(Qt::ISODate)
-                    && text(slot, "time") == time)
+                if (text(slot, "teacherId") == user && text(slot, "date") == date.toString(Qt::ISODate) &&
+                    text(slot, "time") == time)
                     at = int(i);
             }
             if (at < 0) {

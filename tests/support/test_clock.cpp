@@ -43,8 +43,7 @@ public:
     bool single_shot_ = false;
 };
 
-TestClock::TestClock(QObject *parent)
-    : Clock(parent), utc_origin_(QDateTime(QDate(2026, 12, 31), QTime(9, 0), Qt::UTC))
+TestClock::TestClock(QObject *parent) : Clock(parent), utc_origin_(QDateTime(QDate(2026, 12, 31), QTime(9, 0), Qt::UTC))
 {
 }
 

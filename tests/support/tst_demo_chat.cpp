@@ -58,10 +58,7 @@ struct Device {
         return outcome.ok && !token.isEmpty();
     }
 
-    QJsonArray chats()
-    {
-        return QCoro::waitFor(api.get_json("/chats")).data.toObject().value("chats").toArray();
-    }
+    QJsonArray chats() { return QCoro::waitFor(api.get_json("/chats")).data.toObject().value("chats").toArray(); }
 };
 
 QJsonObject chat_record(const QJsonArray &chats, const QString &peer_id)
@@ -187,15 +184,14 @@ void TestDemoChat::student_and_teacher_exchange_messages()
     QCOMPARE(student_->messages.size(), 0); // no echo of one's own message
 
     // The answer, as a reply, over REST; the history keeps both.
-    const ApiOutcome answer = QCoro::waitFor(teacher_->api.post_json(
-        "/chats/" + chat_id + "/messages",
-        QJsonObject{{"text", "Да, договорились."}, {"replyToId", received.value("id")}}));
+    const ApiOutcome answer = QCoro::waitFor(
+        teacher_->api.post_json("/chats/" + chat_id + "/messages",
+                                QJsonObject{{"text", "Да, договорились."}, {"replyToId", received.value("id")}}));
     QVERIFY(answer.ok);
     QTRY_COMPARE(student_->messages.size(), 1);
     const QJsonObject reply = student_->messages.first().at(1).toJsonObject();
     QCOMPARE(reply.value("replyTo").toObject().value("text").toString(), QStringLiteral("Можно перенести на 11:00?"));
-    const QJsonArray history = QCoro::waitFor(student_->api.get_json("/chats/" + chat_id + "/messages",
-                                                                     {{"limit", 2}}))
+    const QJsonArray history = QCoro::waitFor(student_->api.get_json("/chats/" + chat_id + "/messages", {{"limit", 2}}))
                                    .data.toObject()
                                    .value("messages")
                                    .toArray();
@@ -215,8 +211,10 @@ void TestDemoChat::student_and_teacher_exchange_messages()
 void TestDemoChat::read_marks_reach_the_sender_and_clear_the_count()
 {
     const QString chat_id = chat_with(student_->chats(), "u-teacher");
-    const QJsonArray history =
-        QCoro::waitFor(student_->api.get_json("/chats/" + chat_id + "/messages")).data.toObject().value("messages").toArray();
+    const QJsonArray history = QCoro::waitFor(student_->api.get_json("/chats/" + chat_id + "/messages"))
+                                   .data.toObject()
+                                   .value("messages")
+                                   .toArray();
     const QString newest = history.last().toObject().value("id").toString();
     QVERIFY(online(*student_));
     QVERIFY(online(*teacher_));
@@ -252,6 +250,7 @@ void TestDemoChat::foreign_chat_is_closed_to_a_user()
 
 void TestDemoChat::bad_frames_get_an_error_reply_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("frame");
     QTest::addColumn<QString>("code");
     QTest::newRow("not json") << "{oops" << "BAD_FRAME";
@@ -259,6 +258,7 @@ void TestDemoChat::bad_frames_get_an_error_reply_data()
     QTest::newRow("unknown op") << R"({"op":"shout","chatId":"chat-1"})" << "BAD_FRAME";
     QTest::newRow("empty send") << R"({"op":"send","chatId":"chat-1","text":"  "})" << "VALIDATION_ERROR";
     QTest::newRow("no chat") << R"({"op":"typing"})" << "CHAT_NOT_FOUND";
+    // clang-format on
 }
 
 void TestDemoChat::bad_frames_get_an_error_reply()

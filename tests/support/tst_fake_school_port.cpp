@@ -57,8 +57,10 @@ void TestFakeSchoolPort::upgrade_heads_data()
     QTest::newRow("no connection header") << ("GET /chat/ws HTTP/1.1\r\nUpgrade: websocket\r\n" + tail) << false;
     QTest::newRow("other protocol") << ("GET /chat/ws HTTP/1.1\r\nUpgrade: h2c\r\nConnection: Upgrade\r\n" + tail)
                                     << false;
-    QTest::newRow("post") << ("POST /chat/ws HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n" + tail) << false;
-    QTest::newRow("unfinished head") << QByteArray("GET /chat/ws HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n")
+    QTest::newRow("post") << ("POST /chat/ws HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n" + tail)
+                          << false;
+    QTest::newRow("unfinished head") << QByteArray(
+                                            "GET /chat/ws HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n")
                                      << false;
     QTest::newRow("plain GET") << ("GET /health HTTP/1.1\r\n" + tail) << false;
 }
@@ -74,7 +76,8 @@ void TestFakeSchoolPort::target_of_data()
 {
     QTest::addColumn<QByteArray>("head");
     QTest::addColumn<QByteArray>("target");
-    QTest::newRow("with query") << QByteArray("GET /chat/ws?token=a%20b HTTP/1.1\r\n\r\n") << QByteArray("/chat/ws?token=a%20b");
+    QTest::newRow("with query") << QByteArray("GET /chat/ws?token=a%20b HTTP/1.1\r\n\r\n")
+                                << QByteArray("/chat/ws?token=a%20b");
     QTest::newRow("no version") << QByteArray("GET /chat/ws\r\n\r\n") << QByteArray();
     QTest::newRow("extra spaces") << QByteArray("GET  /chat/ws HTTP/1.1\r\n\r\n") << QByteArray();
     QTest::newRow("no line end") << QByteArray("GET /chat/ws HTTP/1.1") << QByteArray();

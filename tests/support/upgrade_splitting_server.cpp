@@ -60,8 +60,8 @@ bool UpgradeSplittingServer::is_websocket_upgrade(const QByteArray &head)
 {
     if (!head.startsWith(kGet) || !head.contains(kHeadEnd))
         return false;
-    return names_token(header_values(head, "Upgrade"), "websocket")
-        && names_token(header_values(head, "Connection"), "upgrade");
+    return names_token(header_values(head, "Upgrade"), "websocket") &&
+        names_token(header_values(head, "Connection"), "upgrade");
 }
 
 QByteArray UpgradeSplittingServer::target_of(const QByteArray &head)

@@ -47,8 +47,8 @@ protected:
 private:
     // What the HTTP side's connection has sent, in request-sized pieces.
     struct Tap {
-        qint64 unread = 0;   // bytes the HTTP server left unread after its last turn
-        QByteArray pending;  // bytes seen and not yet framed
+        qint64 unread = 0; // bytes the HTTP server left unread after its last turn
+        QByteArray pending; // bytes seen and not yet framed
         qint64 body_left = 0;
         bool lost = false;
         QList<QByteArray> targets;

@@ -62,6 +62,7 @@ void TestContentApi::cleanup()
 
 void TestContentApi::date_times_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
     QTest::newRow("zulu") << "2026-03-05T10:00:00Z" << "05.03.2026 10:00";
@@ -75,6 +76,7 @@ void TestContentApi::date_times_data()
     QTest::newRow("no such hour") << "2026-03-05T25:00:00" << "2026-03-05T25:00:00";
     QTest::newRow("other words") << " завтра " << "завтра";
     QTest::newRow("empty") << "" << "";
+    // clang-format on
 }
 
 void TestContentApi::date_times()
@@ -86,12 +88,14 @@ void TestContentApi::date_times()
 
 void TestContentApi::spans_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("starts");
     QTest::addColumn<QString>("ends");
     QTest::addColumn<QString>("shown");
     QTest::newRow("both") << "2026-03-05T10:00:00" << "2026-03-05T11:30:00" << "05.03.2026 10:00 — 05.03.2026 11:30";
     QTest::newRow("start alone") << "2026-03-05T10:00:00" << "" << "05.03.2026 10:00";
     QTest::newRow("no start") << " " << "2026-03-05T11:30:00" << "";
+    // clang-format on
 }
 
 void TestContentApi::spans()
@@ -158,7 +162,9 @@ void TestContentApi::list_replies()
     QFETCH(QByteArray, data);
     QFETCH(int, count);
     const QJsonDocument doc = QJsonDocument::fromJson(data);
-    const QJsonValue value = doc.isObject() ? QJsonValue(doc.object()) : doc.isArray() ? QJsonValue(doc.array()) : QJsonValue();
+    const QJsonValue value = doc.isObject() ? QJsonValue(doc.object())
+        : doc.isArray()                     ? QJsonValue(doc.array())
+                                            : QJsonValue();
     QCOMPARE(ContentReplies::extract_items(value, QStringLiteral("materials")).size(), count);
 }
 
@@ -207,15 +213,18 @@ void TestContentApi::failure_wording_data()
     QTest::newRow("network") << QJsonValue(parse(R"({"code":"NETWORK_ERROR","message":"Сеть недоступна"})"))
                              << "Сервер недоступен, проверьте соединение";
     QTest::newRow("timeout") << QJsonValue(parse(R"({"code":"TIMEOUT"})")) << "Сервер недоступен, проверьте соединение";
-    QTest::newRow("unauthorized") << QJsonValue(parse(R"({"code":"UNAUTHORIZED"})")) << "Сессия истекла — войдите снова";
+    QTest::newRow("unauthorized") << QJsonValue(parse(R"({"code":"UNAUTHORIZED"})"))
+                                  << "Сессия истекла — войдите снова";
     QTest::newRow("expired") << QJsonValue(parse(R"({"code":"TOKEN_EXPIRED"})")) << "Сессия истекла — войдите снова";
     QTest::newRow("forbidden whatever the message")
-        << QJsonValue(parse(R"({"code":"FORBIDDEN","message":"Только для преподавателей"})")) << "Нет прав на это действие";
-    QTest::newRow("not found") << QJsonValue(parse(R"({"code":"NOT_FOUND","message":"x"})")) << "Запись не найдена на сервере";
+        << QJsonValue(parse(R"({"code":"FORBIDDEN","message":"Только для преподавателей"})"))
+        << "Нет прав на это действие";
+    QTest::newRow("not found") << QJsonValue(parse(R"({"code":"NOT_FOUND","message":"x"})"))
+                               << "Запись не найдена на сервере";
     QTest::newRow("validation keeps the server's words")
         << QJsonValue(parse(R"({"code":"VALIDATION_ERROR","message":"Укажите название"})")) << "Укажите название";
-    QTest::newRow("other code without words") << QJsonValue(parse(R"({"code":"CONFLICT","message":" "})"))
-                                               << "Не удалось выполнить действие";
+    QTest::newRow("other code without words")
+        << QJsonValue(parse(R"({"code":"CONFLICT","message":" "})")) << "Не удалось выполнить действие";
     QTest::newRow("empty record") << QJsonValue(QJsonObject()) << "Не удалось выполнить действие";
 }
 
@@ -334,7 +343,8 @@ void TestContentApi::queued_changes_replay_as_queued_data()
         << QByteArray(R"({"kind":"create_schedule","payload":{"title":"Б","startsAt":"2026-03-05T10:00:00",)"
                       R"("endsAt":"2026-03-05T11:00:00"}})")
         << QByteArray("POST") << QByteArray("/schedule")
-        << QByteArray(R"({"title":"Б","startsAt":"2026-03-05T10:00:00","endsAt":"2026-03-05T11:00:00","tab":"instructor"})");
+        << QByteArray(
+               R"({"title":"Б","startsAt":"2026-03-05T10:00:00","endsAt":"2026-03-05T11:00:00","tab":"instructor"})");
     QTest::newRow("edit as queued, no empty link added")
         << QByteArray(R"({"kind":"edit_material","tab":"instructor","targetId":" m1 ","payload":{"title":"В"}})")
         << QByteArray("PATCH") << QByteArray("/materials/m1") << QByteArray(R"({"title":"В"})");
@@ -351,8 +361,8 @@ void TestContentApi::queued_changes_replay_as_queued()
     QFETCH(QByteArray, body);
     school_->model().materials = QJsonArray{parse(R"({"id":"m1","tab":"instructor","title":"А"})")};
     school_->model().schedule_items = QJsonArray{parse(R"({"id":"l1","tab":"instructor","title":"Б"})")};
-    const ApiOutcome outcome = QCoro::waitFor(
-        content().send_change(QJsonDocument::fromJson(change).object(), QStringLiteral("instructor")));
+    const ApiOutcome outcome =
+        QCoro::waitFor(content().send_change(QJsonDocument::fromJson(change).object(), QStringLiteral("instructor")));
     QVERIFY2(outcome.ok, qPrintable(outcome.error.message));
     const RecordedRequest sent = server_->requests().last();
     QCOMPARE(sent.method, method);

@@ -21,8 +21,8 @@ namespace {
 
 const QString T_INS = QStringLiteral("instructor");
 const QString T_THE = QStringLiteral("theory");
-const QString& MAT = ContentRecords::KIND_MATERIALS;
-const QString& SCH = ContentRecords::KIND_SCHEDULE;
+const QString &MAT = ContentRecords::KIND_MATERIALS;
+const QString &SCH = ContentRecords::KIND_SCHEDULE;
 
 QJsonObject parse(const char *text)
 {
@@ -224,7 +224,8 @@ void TestContentCache::merge_lays_the_queue_over_server_lists()
     c.apply_edit(T_THE, MAT, QStringLiteral("gone"), parse(R"({"title":"X"})"));
     const QJsonObject created = c.apply_create(T_THE, MAT, parse(R"({"title":"Новый","body":"т"})")).value;
     c.apply_create(T_INS, MAT, parse(R"({"title":"Чужой раздел"})"));
-    const QJsonArray merged = c.merge(T_THE, MAT, parse_list(R"([{"id":"m1","pending":true,"local":true,"pendingKind":"x"},7])"));
+    const QJsonArray merged =
+        c.merge(T_THE, MAT, parse_list(R"([{"id":"m1","pending":true,"local":true,"pendingKind":"x"},7])"));
     QCOMPARE(merged.size(), 2);
     // A server item is shown without the app's own flags when nothing waits for it.
     QCOMPARE(merged.at(0).toObject(), parse(R"({"id":"m1"})"));
@@ -241,7 +242,8 @@ void TestContentCache::merge_lays_the_queue_over_server_lists()
 void TestContentCache::unknown_kind_is_stored_as_a_creation()
 {
     ContentCache c = cache();
-    const QString id = c.enqueue(QJsonObject{{"kind", "rename"}, {"tab", " theory "}, {"payload", 5}, {"created_at", 12.9}}).value;
+    const QString id =
+        c.enqueue(QJsonObject{{"kind", "rename"}, {"tab", " theory "}, {"payload", 5}, {"created_at", 12.9}}).value;
     const QJsonObject op = c.pending().at(0).toObject();
     QCOMPARE(op.value("id").toString(), id);
     QCOMPARE(op.value("kind").toString(), ContentRecords::OP_CREATE_MATERIAL);
@@ -325,7 +327,8 @@ void TestContentCache::odd_files_read_as_empty_data()
     QTest::addColumn<qint64>("last_sync");
     QTest::newRow("not JSON") << QByteArray("[queue]\njson=\"{oops\"\n") << 0 << qint64(0);
     QTest::newRow("an object, not a list") << QByteArray("[queue]\njson=\"{}\"\n") << 0 << qint64(0);
-    QTest::newRow("entries of other types") << QByteArray("[queue]\njson=\"[1,{\\\"id\\\":\\\"c\\\"},null]\"\n") << 1 << qint64(0);
+    QTest::newRow("entries of other types")
+        << QByteArray("[queue]\njson=\"[1,{\\\"id\\\":\\\"c\\\"},null]\"\n") << 1 << qint64(0);
     QTest::newRow("real time cut") << QByteArray("[meta]\nlast_sync_at=12.9\n") << 0 << qint64(12);
     QTest::newRow("time as text") << QByteArray("[meta]\nlast_sync_at=\" 42 \"\n") << 0 << qint64(42);
     QTest::newRow("huge time") << QByteArray("[meta]\nlast_sync_at=1e300\n") << 0 << qint64(0);
@@ -372,7 +375,8 @@ void TestContentCache::failed_queue_save_reaches_the_caller()
 {
     ContentCache c = cache();
     c.bind_owner(QStringLiteral("u1"));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("ContentCache: не удалось сохранить .*content_queue\\.cfg \\(код \\d+\\)"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("ContentCache: не удалось сохранить .*content_queue\\.cfg \\(код \\d+\\)"));
     ContentWritten<QJsonObject> created;
     {
         FileSizeLimit limit(16);
@@ -424,29 +428,30 @@ void TestContentCache::stopped_at_each_write_point_data()
     QTest::addColumn<Check>("check");
     const QJsonArray server = parse_list(R"([{"id":"m1","title":"А"}])");
 
-    QTest::newRow("create") << Operation([](ContentCache &c) { c.apply_create(T_INS, MAT, parse(R"({"title":"Новый"})")); })
-                            << Check([server](ContentCache &c, bool queued) {
-                                   const QJsonArray shown = c.merge(T_INS, MAT, server);
-                                   int created = 0;
-                                   for (const QJsonValue &v : shown)
-                                       created += v.toObject().value("title").toString() == QStringLiteral("Новый");
-                                   QCOMPARE(created, queued ? 1 : 0);
-                                   QCOMPARE(c.pending_count(), queued ? 2 : 1);
-                               });
-    QTest::newRow("edit") << Operation([](ContentCache &c) { c.apply_edit(T_INS, MAT, "m1", parse(R"({"title":"Б"})")); })
-                          << Check([server](ContentCache &c, bool queued) {
-                                 QCOMPARE(c.merge(T_INS, MAT, server).at(0).toObject().value("title").toString(),
-                                          queued ? QStringLiteral("Б") : QStringLiteral("А"));
-                                 QCOMPARE(c.pending_count(), queued ? 2 : 1);
-                             });
+    QTest::newRow("create") << Operation([](ContentCache &c) {
+        c.apply_create(T_INS, MAT, parse(R"({"title":"Новый"})"));
+    }) << Check([server](ContentCache &c, bool queued) {
+        const QJsonArray shown = c.merge(T_INS, MAT, server);
+        int created = 0;
+        for (const QJsonValue &v : shown)
+            created += v.toObject().value("title").toString() == QStringLiteral("Новый");
+        QCOMPARE(created, queued ? 1 : 0);
+        QCOMPARE(c.pending_count(), queued ? 2 : 1);
+    });
+    QTest::newRow("edit") << Operation([](ContentCache &c) {
+        c.apply_edit(T_INS, MAT, "m1", parse(R"({"title":"Б"})"));
+    }) << Check([server](ContentCache &c, bool queued) {
+        QCOMPARE(c.merge(T_INS, MAT, server).at(0).toObject().value("title").toString(),
+                 queued ? QStringLiteral("Б") : QStringLiteral("А"));
+        QCOMPARE(c.pending_count(), queued ? 2 : 1);
+    });
     QTest::newRow("delete") << Operation([](ContentCache &c) { c.apply_delete(T_INS, MAT, "m1"); })
                             << Check([server](ContentCache &c, bool queued) {
                                    QCOMPARE(c.merge(T_INS, MAT, server).size(), queued ? 0 : 1);
                                    QCOMPARE(c.pending_count(), queued ? 2 : 1);
                                });
     QTest::newRow("bind another account")
-        << Operation([](ContentCache &c) { c.bind_owner("u2"); })
-        << Check([](ContentCache &c, bool queued) {
+        << Operation([](ContentCache &c) { c.bind_owner("u2"); }) << Check([](ContentCache &c, bool queued) {
                // Halfway the first account still owns its lists, and its queue is never
                // left under the new owner.
                QCOMPARE(c.pending_count(), queued ? 0 : 1);

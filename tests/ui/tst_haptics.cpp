@@ -82,8 +82,8 @@ void TestHaptics::pulses_count_on_every_platform()
     clock_.advance(200);
     QCOMPARE(Haptics::tap_count(), 3); // the second error pulse is not counted
     if (phone)
-        QCOMPARE(system_.vibrations, (QList<int>{Haptics::TAP_MS, Haptics::SUCCESS_MS, Haptics::ERROR_MS,
-                                                 Haptics::ERROR_SECOND_MS}));
+        QCOMPARE(system_.vibrations,
+                 (QList<int>{Haptics::TAP_MS, Haptics::SUCCESS_MS, Haptics::ERROR_MS, Haptics::ERROR_SECOND_MS}));
     else
         QVERIFY(system_.vibrations.isEmpty());
     QCOMPARE(store_.reads, 1); // the switch is read once, then cached

@@ -101,8 +101,7 @@ void TestKitLook::card_lines_up_with_its_neighbours()
     QCOMPARE(edge, UIKit::BORDER);
     // Below the middle of the card, the shadow darkens the screen.
     const QColor below = picture.pixelColor(card_origin + QPoint(card->width() / 2, card->height() + 3));
-    QVERIFY2(UIKit::relative_luminance(below) < UIKit::relative_luminance(UIKit::BG),
-             qPrintable(below.name()));
+    QVERIFY2(UIKit::relative_luminance(below) < UIKit::relative_luminance(UIKit::BG), qPrintable(below.name()));
 }
 
 void TestKitLook::field_and_option_texts_start_in_one_line_data()
@@ -147,8 +146,9 @@ void TestKitLook::field_and_option_texts_start_in_one_line()
         for (int x = UIKit::px(4); x < picture.width() / 2; ++x) {
             for (int y = mid - band; y <= mid + band; ++y) {
                 const QColor c = picture.pixelColor(x, y);
-                if (std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green())
-                        + std::abs(c.blue() - fill.blue()) > 60)
+                if (std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green()) +
+                        std::abs(c.blue() - fill.blue()) >
+                    60)
                     return x;
             }
         }
@@ -168,7 +168,8 @@ void TestKitLook::control_outlines_stand_out()
     const QColor outline = UIKit::control_outline();
     for (const QColor &ground : {UIKit::BG, UIKit::SURFACE, UIKit::SURFACE_ALT})
         QVERIFY2(UIKit::contrast_ratio(outline, ground) >= 3.0,
-                 qPrintable(QStringLiteral("%1 on %2: %3").arg(outline.name(), ground.name())
+                 qPrintable(QStringLiteral("%1 on %2: %3")
+                                .arg(outline.name(), ground.name())
                                 .arg(UIKit::contrast_ratio(outline, ground))));
 
     // The widgets paint it: the straight top edge of the check box and of the switch's track.
@@ -207,9 +208,10 @@ void TestKitLook::quiet_states_read_quieter()
     };
     for (const auto &[name, quiet, active] : pairs) {
         QVERIFY2(quiet && active, name);
-        QVERIFY2(UIKit::contrast_ratio(quiet->fill, UIKit::BG) < UIKit::contrast_ratio(active->fill, UIKit::BG),
-                 qPrintable(QStringLiteral("%1: %2 against %3").arg(QLatin1String(name), quiet->fill.name(),
-                                                                     active->fill.name())));
+        QVERIFY2(
+            UIKit::contrast_ratio(quiet->fill, UIKit::BG) < UIKit::contrast_ratio(active->fill, UIKit::BG),
+            qPrintable(
+                QStringLiteral("%1: %2 against %3").arg(QLatin1String(name), quiet->fill.name(), active->fill.name())));
     }
     if (mode == UIKit::MODE_DARK) {
         QCOMPARE(theme->push_button.disabled->fill, KitColor::darkened(UIKit::SURFACE, 0.2));

@@ -149,8 +149,8 @@ void TestKitParts::separators_draw_the_theme_line()
 
     QCOMPARE(separator->size(), size);
     QCOMPARE(separator->line_rect(), line);
-    QCOMPARE(separator->look().line, orientation == Qt::Horizontal ? UIKit::theme()->h_separator.line
-                                                                   : UIKit::theme()->v_separator.line);
+    QCOMPARE(separator->look().line,
+             orientation == Qt::Horizontal ? UIKit::theme()->h_separator.line : UIKit::theme()->v_separator.line);
     const QImage image = separator->grab().toImage();
     QCOMPARE(image.pixelColor(line.center()), UIKit::BORDER);
     if (orientation == Qt::Horizontal)

@@ -31,9 +31,9 @@ QList<QWidget *> paint_order(QWidget *window)
 void TestLayerHost::layers_stack_in_their_order()
 {
     LayerWindow w;
-    for (int order : {LayerHost::TOASTS, LayerHost::MAINTENANCE_OVERLAY, LayerHost::LOGIN_NOTICE,
-                      LayerHost::MAINTENANCE_PLAN, LayerHost::HELP, LayerHost::MAINTENANCE_BANNER,
-                      LayerHost::ONBOARDING})
+    for (int order :
+         {LayerHost::TOASTS, LayerHost::MAINTENANCE_OVERLAY, LayerHost::LOGIN_NOTICE, LayerHost::MAINTENANCE_PLAN,
+          LayerHost::HELP, LayerHost::MAINTENANCE_BANNER, LayerHost::ONBOARDING})
         w.host->add_layer(new Layer(order));
     QList<int> orders;
     for (QWidget *child : paint_order(w.window.get())) {

@@ -179,8 +179,7 @@ void TestPullToRefresh::late_finish_leaves_the_next_refresh_alone()
 {
     PullScreen screen;
     QList<int> started;
-    UIKit::attach_pull_to_refresh(screen.area, screen.content,
-                                  [&] { started.append(screen.pull->refresh_count()); });
+    UIKit::attach_pull_to_refresh(screen.area, screen.content, [&] { started.append(screen.pull->refresh_count()); });
     Gesture g(screen.handle(), Pointer::Touch);
     g.drag(screen.at(screen.buttons.at(1)), QPoint(0, 90), 5);
     QCoreApplication::processEvents();

@@ -60,12 +60,11 @@ void TestSafeArea::platform_insets_data()
     QTest::newRow("desktop reports none") << std::optional<Area>() << QMarginsF();
     QTest::newRow("notch and gesture bar")
         << std::optional<Area>(Area{QSize(1080, 2400), QRect(0, 96, 1080, 2256)}) << QMarginsF(0, 96, 0, 48);
-    QTest::newRow("landscape cutout")
-        << std::optional<Area>(Area{QSize(2400, 1080), QRect(120, 0, 2200, 1080)}) << QMarginsF(120, 0, 80, 0);
+    QTest::newRow("landscape cutout") << std::optional<Area>(Area{QSize(2400, 1080), QRect(120, 0, 2200, 1080)})
+                                      << QMarginsF(120, 0, 80, 0);
     QTest::newRow("whole window is safe")
         << std::optional<Area>(Area{QSize(1080, 2400), QRect(0, 0, 1080, 2400)}) << QMarginsF();
-    QTest::newRow("empty window") << std::optional<Area>(Area{QSize(0, 2400), QRect(0, 96, 1080, 2256)})
-                                  << QMarginsF();
+    QTest::newRow("empty window") << std::optional<Area>(Area{QSize(0, 2400), QRect(0, 96, 1080, 2256)}) << QMarginsF();
     QTest::newRow("empty safe area") << std::optional<Area>(Area{QSize(1080, 2400), QRect(0, 96, 0, 2256)})
                                      << QMarginsF();
     QTest::newRow("safe area past the window is limited")

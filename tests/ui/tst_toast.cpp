@@ -303,7 +303,8 @@ void TestToast::line_break_gives_two_lines()
     // Both sit on the same bottom margin; the taller panel grows upward.
     QWidget *p1 = panel_of(toasts(w).first());
     QWidget *p2 = panel_of(toasts(w).last());
-    QCOMPARE(p1->mapTo(w.window.get(), p1->rect().bottomLeft()).y(), p2->mapTo(w.window.get(), p2->rect().bottomLeft()).y());
+    QCOMPARE(p1->mapTo(w.window.get(), p1->rect().bottomLeft()).y(),
+             p2->mapTo(w.window.get(), p2->rect().bottomLeft()).y());
     QVERIFY(p2->height() > p1->height());
 }
 

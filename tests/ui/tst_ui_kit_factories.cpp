@@ -20,7 +20,8 @@ struct Stage {
         window->resize(400, 600);
         UIKit::apply_theme(window.get());
     }
-    template <typename W> W *put(W *w)
+    template <typename W>
+    W *put(W *w)
     {
         layout->addWidget(w);
         return w;
@@ -93,6 +94,7 @@ void TestUiKitFactories::cleanup()
 
 void TestUiKitFactories::text_of_data()
 {
+    // clang-format off
     QTest::addColumn<QJsonValue>("value");
     QTest::addColumn<QString>("fallback");
     QTest::addColumn<QString>("expected");
@@ -111,6 +113,7 @@ void TestUiKitFactories::text_of_data()
     QTest::newRow("false") << QJsonValue(false) << "x" << "false";
     QTest::newRow("array") << QJsonValue(QJsonArray{1, "a"}) << "" << "[1,\"a\"]";
     QTest::newRow("object") << QJsonValue(QJsonObject{{"k", "v"}}) << "" << "{\"k\":\"v\"}";
+    // clang-format on
 }
 
 void TestUiKitFactories::text_of()
@@ -123,6 +126,7 @@ void TestUiKitFactories::text_of()
 
 void TestUiKitFactories::unbroken_addresses_data()
 {
+    // clang-format off
     // "~" marks a word joiner and "_" a no-break space in the expected text.
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
@@ -134,6 +138,7 @@ void TestUiKitFactories::unbroken_addresses_data()
                                    << "http:~/~/~my-~school.ru/~a и https:~/~/~10.0.2.2:~8000";
     QTest::newRow("unclosed placeholder") << "http://<IP компьютера" << "http://<IP компьютера";
     QTest::newRow("scheme alone") << "адрес http:// пуст" << "адрес http:// пуст";
+    // clang-format on
 }
 
 void TestUiKitFactories::unbroken_addresses()
@@ -456,7 +461,8 @@ void TestUiKitFactories::icon_texture_fallbacks()
 {
     QVERIFY(UIKit::icon_texture(QString()).isNull());
     QVERIFY(UIKit::icon_texture(QStringLiteral(":/test/missing.png")).isNull());
-    const QPixmap fallback = UIKit::icon_texture(QStringLiteral(":/test/missing.png"), QStringLiteral(":/test/fallback_icon.png"));
+    const QPixmap fallback =
+        UIKit::icon_texture(QStringLiteral(":/test/missing.png"), QStringLiteral(":/test/fallback_icon.png"));
     QCOMPARE(fallback.size(), QSize(4, 4));
     QCOMPARE(UIKit::icon_texture(QStringLiteral("res://test/fallback_icon.png")).size(), QSize(4, 4));
     // Files outside the app package are never read as icons.

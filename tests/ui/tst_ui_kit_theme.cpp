@@ -218,8 +218,8 @@ void TestUiKitTheme::palettes_keep_contrast()
     QCOMPARE(lowest_name, QStringLiteral("ACCENT/SURFACE_ALT"));
     // Info chip text on its translucent fill, laid over each background.
     for (const QColor &ground : {UIKit::BG, UIKit::SURFACE, UIKit::SURFACE_ALT}) {
-        const QColor fill = KitColor::mix(ground, KitColor::at_opacity(UIKit::ACCENT_INFO_SOFT, 1.0),
-                                          UIKit::ACCENT_INFO_SOFT.alphaF());
+        const QColor fill =
+            KitColor::mix(ground, KitColor::at_opacity(UIKit::ACCENT_INFO_SOFT, 1.0), UIKit::ACCENT_INFO_SOFT.alphaF());
         QVERIFY(UIKit::contrast_ratio(UIKit::ACCENT_INFO, fill) > 4.5);
     }
 }
@@ -250,9 +250,13 @@ void TestUiKitTheme::refreshed_nodes_keep_their_text_readable()
         column->addWidget(l);
     KitLineEdit *field = UIKit::line_edit(QStringLiteral("Логин"));
     KitTextArea *area = UIKit::text_area(QStringLiteral("Сообщение"));
-    QList<QWidget *> holders{field, area, UIKit::button(QStringLiteral("Кнопка")),
-                             UIKit::button(QStringLiteral("Главная"), true), UIKit::link_button(QStringLiteral("Ссылка")),
-                             UIKit::check_box(QStringLiteral("Флажок")), UIKit::switch_button(QStringLiteral("Выключатель")),
+    QList<QWidget *> holders{field,
+                             area,
+                             UIKit::button(QStringLiteral("Кнопка")),
+                             UIKit::button(QStringLiteral("Главная"), true),
+                             UIKit::link_button(QStringLiteral("Ссылка")),
+                             UIKit::check_box(QStringLiteral("Флажок")),
+                             UIKit::switch_button(QStringLiteral("Выключатель")),
                              UIKit::option_button({QStringLiteral("Один")})};
     for (QWidget *w : holders)
         column->addWidget(w);
@@ -268,7 +272,8 @@ void TestUiKitTheme::refreshed_nodes_keep_their_text_readable()
     const auto readable = [](const QString &what, const QColor &text, const QColor &fill) {
         const double ratio = UIKit::contrast_ratio(text, fill);
         if (ratio < 4.5)
-            qWarning("%s: %s on %s is %.2f:1", qPrintable(what), qPrintable(text.name()), qPrintable(fill.name()), ratio);
+            qWarning("%s: %s on %s is %.2f:1", qPrintable(what), qPrintable(text.name()), qPrintable(fill.name()),
+                     ratio);
         return ratio >= 4.5;
     };
     for (QLabel *l : labels)
@@ -287,7 +292,8 @@ void TestUiKitTheme::refreshed_nodes_keep_their_text_readable()
 void TestUiKitTheme::refreshed_parts_take_the_new_palette_data()
 {
     QTest::addColumn<QString>("part");
-    for (const char *part : {"primary button", "icon button", "chip", "info chip", "divider", "spinner", "pull caption"})
+    for (const char *part :
+         {"primary button", "icon button", "chip", "info chip", "divider", "spinner", "pull caption"})
         QTest::newRow(part) << QString::fromLatin1(part);
 }
 
@@ -345,9 +351,7 @@ void TestUiKitTheme::refreshed_parts_take_the_new_palette()
         return KitColor::mix(UIKit::BG, KitColor::at_opacity(fill, 1.0), fill.alphaF());
     };
     // One pixel of the fill as painted, off the border and the text.
-    const auto painted_fill = [](QWidget *w) {
-        return w->grab().toImage().pixelColor(UIKit::px(4), w->height() / 2);
-    };
+    const auto painted_fill = [](QWidget *w) { return w->grab().toImage().pixelColor(UIKit::px(4), w->height() / 2); };
     const auto near = [](const QColor &a, const QColor &b) {
         return qAbs(a.red() - b.red()) <= 2 && qAbs(a.green() - b.green()) <= 2 && qAbs(a.blue() - b.blue()) <= 2;
     };
@@ -372,7 +376,8 @@ void TestUiKitTheme::refreshed_parts_take_the_new_palette()
             QCOMPARE(text, color);
         const QColor fill = over_bg(chip->style()->fill);
         QVERIFY(readable(text, fill));
-        QVERIFY2(near(painted_fill(chip), fill), qPrintable(painted_fill(chip).name() + QLatin1Char(' ') + fill.name()));
+        QVERIFY2(near(painted_fill(chip), fill),
+                 qPrintable(painted_fill(chip).name() + QLatin1Char(' ') + fill.name()));
     } else if (part == QLatin1String("divider")) {
         QCOMPARE(static_cast<KitDivider *>(node)->color(), UIKit::BORDER);
         QCOMPARE(node->grab().toImage().pixelColor(node->width() / 2, 0), UIKit::BORDER);
