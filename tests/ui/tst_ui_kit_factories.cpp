@@ -212,9 +212,10 @@ void TestUiKitFactories::every_activation_ends_at_rest_data()
     QTest::addColumn<QString>("how");
     QTest::addColumn<int>("frames"); // frames of the kit clock between press and release
     // Enter is no activation of a button outside a dialog, and leaves no press behind either.
-    for (const char *how : {"click", "animateClick", "space", "enter"}) {
+    for (const QString &how :
+         {QStringLiteral("click"), QStringLiteral("animateClick"), QStringLiteral("space"), QStringLiteral("enter")}) {
         for (int frames : {0, 1, 5, 40})
-            QTest::addRow("%s after %d frames", how, frames) << QString::fromLatin1(how) << frames;
+            QTest::newRow(qPrintable(QStringLiteral("%1 after %2 frames").arg(how).arg(frames))) << how << frames;
     }
 }
 
