@@ -94,7 +94,7 @@ QCoro::Task<> HelpTab::_load_schools()
 void HelpTab::_set_status(const QString &text, bool error, bool loading)
 {
     frame_.status->setText(text);
-    HelpTabView::set_text_color(frame_.status, error ? UIKit::DANGER : UIKit::MUTED);
+    UIKit::set_text_color(frame_.status, error ? UIKit::DANGER : UIKit::MUTED);
     frame_.status->setProperty("status_error", error);
     frame_.status_spinner->setVisible(loading && !error);
 }

@@ -63,6 +63,5 @@ KitPanel *info_card(const HelpTabRules::School &school);
 KitPanel *memo_card(const QString &heading, const QStringList &lines);
 
 QLabel *wrapped(QLabel *label);
-void set_text_color(QWidget *widget, const QColor &color);
 
 } // namespace HelpTabView

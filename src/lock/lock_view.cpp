@@ -28,13 +28,6 @@ QLabel *centred(QLabel *label)
     return label;
 }
 
-void set_text_color(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
-
 KitLineEdit *pin_field(int index)
 {
     KitLineEdit *field = named(UIKit::line_edit(QStringLiteral("•"), true), QStringLiteral("PinField%1").arg(index));
@@ -117,7 +110,7 @@ LockView::LockView(QWidget *root)
 void LockView::set_status(const QString &text, Tone tone)
 {
     status->setText(text);
-    set_text_color(status, tone == Tone::Error ? UIKit::DANGER : UIKit::MUTED);
+    UIKit::set_text_color(status, tone == Tone::Error ? UIKit::DANGER : UIKit::MUTED);
     status->setVisible(!text.isEmpty());
 }
 

@@ -108,11 +108,4 @@ QLabel *wrapped(QLabel *label)
     return label;
 }
 
-void set_text_color(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
-
 } // namespace QrViews

@@ -50,7 +50,6 @@ private:
 namespace QrViews {
 // Word-wrapped plain labels in the kit's fonts.
 QLabel *wrapped(QLabel *label);
-void set_text_color(QWidget *widget, const QColor &color);
 template <typename W>
 W *named(W *widget, const char *name)
 {

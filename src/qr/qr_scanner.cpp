@@ -341,7 +341,7 @@ void QrScannerScreen::_set_status(const QString &text, StatusKind kind)
         color = UIKit::SUCCESS;
         break;
     }
-    set_text_color(status_, color);
+    UIKit::set_text_color(status_, color);
 }
 
 void QrScannerScreen::_set_camera_button(const QString &text)

@@ -191,7 +191,7 @@ void QrShowScreen::_set_source(const QString &text, bool danger)
 {
     source_->setText(text);
     source_->setVisible(!text.isEmpty());
-    set_text_color(source_, danger ? UIKit::DANGER : UIKit::MUTED);
+    UIKit::set_text_color(source_, danger ? UIKit::DANGER : UIKit::MUTED);
 }
 
 void QrShowScreen::_copy(const QString &done, const QString &nothing)
