@@ -7,12 +7,14 @@
 #include "main/main_shell_screen.h"
 #include "qr/qr_scanner.h"
 #include "qr/qr_show.h"
+#include "tabs/home_tab.h"
 
 ScreenRegistry app_screens()
 {
     ScreenRegistry registry;
     LoginScreen::register_screen(registry);
     // The sections before the shell, which stands placeholders in for the ones still missing.
+    HomeTab::register_screen(registry);
     HelpTab::register_screen(registry);
     ApplicationForm::register_screen(registry);
     MainShellScreens::register_screens(registry);

@@ -1,0 +1,208 @@
+#include "tabs/home_tab_view.h"
+
+#include "tabs/home_tab_rules.h"
+#include "ui/glow_background.h"
+#include "ui/kit_widgets.h"
+#include "ui/ui_kit.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QWidget>
+
+#include <algorithm>
+
+FlowLayout::FlowLayout(QWidget *parent, int spacing) : QLayout(parent)
+{
+    setContentsMargins(0, 0, 0, 0);
+    setSpacing(spacing);
+}
+
+FlowLayout::~FlowLayout()
+{
+    while (QLayoutItem *item = takeAt(0))
+        delete item;
+}
+
+void FlowLayout::addItem(QLayoutItem *item)
+{
+    items_.append(item);
+}
+
+QLayoutItem *FlowLayout::takeAt(int index)
+{
+    if (index < 0 || index >= items_.size())
+        return nullptr;
+    return items_.takeAt(index);
+}
+
+QSize FlowLayout::minimumSize() const
+{
+    QSize size;
+    for (const QLayoutItem *item : items_)
+        size = size.expandedTo(item->minimumSize());
+    return size;
+}
+
+void FlowLayout::setGeometry(const QRect &rect)
+{
+    QLayout::setGeometry(rect);
+    arrange(rect, true);
+}
+
+int FlowLayout::arrange(const QRect &rect, bool apply) const
+{
+    int x = rect.x();
+    int y = rect.y();
+    int line_height = 0;
+    for (QLayoutItem *item : items_) {
+        const QSize hint = item->sizeHint();
+        if (x > rect.x() && x + hint.width() > rect.right() + 1) {
+            x = rect.x();
+            y += line_height + spacing();
+            line_height = 0;
+        }
+        if (apply)
+            item->setGeometry(QRect(QPoint(x, y), QSize(std::min(hint.width(), rect.width()), hint.height())));
+        x += hint.width() + spacing();
+        line_height = std::max(line_height, hint.height());
+    }
+    return y + line_height - rect.y();
+}
+
+namespace HomeTabView {
+
+namespace {
+
+QLabel *wrapped(QLabel *label)
+{
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QWidget *card_with_column(const char *name, QBoxLayout *into)
+{
+    KitPanel *card = UIKit::card();
+    card->setObjectName(QString::fromLatin1(name));
+    QWidget *column = UIKit::vbox(8);
+    column->setObjectName(QString::fromLatin1(name) + QStringLiteral("List"));
+    card->column()->addWidget(column);
+    into->addWidget(card);
+    return column;
+}
+
+} // namespace
+
+Frame build_frame(QWidget *root)
+{
+    Frame frame;
+    new GlowBackground(root);
+    auto *column = new QVBoxLayout(root);
+    const int margin = UIKit::px(12);
+    column->setContentsMargins(margin, margin, margin, margin);
+    column->setSpacing(UIKit::px(10));
+
+    QWidget *header = UIKit::hbox(8);
+    QWidget *texts = UIKit::vbox(2);
+    QLabel *title = UIKit::title(QStringLiteral("Главная"));
+    title->setObjectName(QStringLiteral("HomeTitle"));
+    frame.summary = wrapped(UIKit::muted(QString(), 14));
+    frame.summary->setObjectName(QStringLiteral("HomeSummary"));
+    UIKit::box_layout(texts)->addWidget(title);
+    UIKit::box_layout(texts)->addWidget(frame.summary);
+    frame.refresh = UIKit::refresh_button(QStringLiteral("Обновить"));
+    frame.refresh->setObjectName(QStringLiteral("HomeRefreshButton"));
+    UIKit::box_layout(header)->addWidget(texts, 1);
+    UIKit::box_layout(header)->addWidget(frame.refresh, 0, Qt::AlignTop);
+    column->addWidget(header);
+
+    frame.download = UIKit::button(QStringLiteral("Скачать расписание"));
+    frame.download->setObjectName(QStringLiteral("HomeDownloadButton"));
+    column->addWidget(frame.download);
+    frame.status = wrapped(UIKit::muted(QString(), 13));
+    frame.status->setObjectName(QStringLiteral("HomeStatus"));
+    column->addWidget(frame.status);
+
+    frame.scroll = UIKit::scroll();
+    frame.scroll->setObjectName(QStringLiteral("HomeScroll"));
+    frame.scroll->setWidgetResizable(true);
+    frame.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    column->addWidget(frame.scroll, 1);
+    frame.content = UIKit::vbox(10);
+    frame.content->setObjectName(QStringLiteral("HomeContent"));
+    frame.content->setAutoFillBackground(false);
+    frame.scroll->setWidget(frame.content);
+    QBoxLayout *content = UIKit::box_layout(frame.content);
+
+    auto *actions = new QWidget;
+    actions->setObjectName(QStringLiteral("QuickActions"));
+    auto *flow = new FlowLayout(actions, UIKit::px(8));
+    const QStringList captions = {QStringLiteral("Слоты"), QStringLiteral("Билеты"), QStringLiteral("Чат"),
+                                  QStringLiteral("Помощь")};
+    for (const QString &caption : captions) {
+        KitButton *button = UIKit::button(caption, frame.actions.isEmpty());
+        button->setMinimumWidth(UIKit::px(80));
+        flow->addWidget(button);
+        frame.actions.append(button);
+    }
+    content->addWidget(actions);
+    content->addWidget(UIKit::section(QStringLiteral("Ближайшие занятия")));
+    frame.upcoming = card_with_column("UpcomingCard", content);
+    content->addWidget(UIKit::section(QStringLiteral("Материалы")));
+    frame.materials = card_with_column("MaterialsCard", content);
+    content->addStretch(1);
+    return frame;
+}
+
+void clear(QWidget *column)
+{
+    QLayout *layout = column->layout();
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            // A press inside the row may be what replaces it: free it after the event.
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+QWidget *upcoming_row(const QString &time_label, const QString &title, const QString &detail)
+{
+    QWidget *row = UIKit::hbox(12);
+    row->setObjectName(QStringLiteral("UpcomingRow"));
+    QLabel *time = UIKit::label(time_label);
+    time->setObjectName(QStringLiteral("UpcomingTime"));
+    time->setTextFormat(Qt::PlainText);
+    time->setFont(UIKit::bold_font(14));
+    time->setMinimumWidth(UIKit::px(76));
+    UIKit::set_text_color(time, UIKit::ACCENT);
+    QWidget *texts = UIKit::vbox(2);
+    QLabel *heading = wrapped(UIKit::label(title));
+    heading->setObjectName(QStringLiteral("UpcomingTitle"));
+    QLabel *muted = wrapped(UIKit::muted(detail, 13));
+    muted->setObjectName(QStringLiteral("UpcomingDetail"));
+    UIKit::box_layout(texts)->addWidget(heading);
+    UIKit::box_layout(texts)->addWidget(muted);
+    UIKit::box_layout(row)->addWidget(time, 0, Qt::AlignTop);
+    UIKit::box_layout(row)->addWidget(texts, 1);
+    return row;
+}
+
+KitPanel *material_card(const QJsonObject &material)
+{
+    KitPanel *card = UIKit::card();
+    card->setObjectName(QStringLiteral("MaterialCard"));
+    card->setCursor(Qt::PointingHandCursor);
+    QLabel *title = wrapped(UIKit::label(HomeTabRules::material_title(material)));
+    title->setObjectName(QStringLiteral("MaterialTitle"));
+    QLabel *summary = wrapped(UIKit::muted(HomeTabRules::material_summary(material), 13));
+    summary->setObjectName(QStringLiteral("MaterialSummary"));
+    card->column()->addWidget(title);
+    card->column()->addWidget(summary);
+    return card;
+}
+
+} // namespace HomeTabView

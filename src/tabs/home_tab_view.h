@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QLayout>
+#include <QList>
+#include <QString>
+
+class KitButton;
+class KitPanel;
+class QLabel;
+class QScrollArea;
+class QWidget;
+
+// Lays its items left to right and starts a new line when the next would not fit, so the
+// quick actions keep their captions whole at every UI scale.
+class FlowLayout : public QLayout {
+public:
+    explicit FlowLayout(QWidget *parent, int spacing);
+    ~FlowLayout() override;
+
+    void addItem(QLayoutItem *item) override;
+    int count() const override { return int(items_.size()); }
+    QLayoutItem *itemAt(int index) const override { return items_.value(index); }
+    QLayoutItem *takeAt(int index) override;
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    QSize minimumSize() const override;
+    QSize sizeHint() const override { return minimumSize(); }
+    void setGeometry(const QRect &rect) override;
+
+private:
+    int arrange(const QRect &rect, bool apply) const;
+    QList<QLayoutItem *> items_;
+};
+
+// The home section's widgets, built from the kit; the section wires them.
+namespace HomeTabView {
+
+struct Frame {
+    QLabel *summary = nullptr;
+    KitButton *refresh = nullptr;
+    KitButton *download = nullptr;
+    QLabel *status = nullptr;
+    QScrollArea *scroll = nullptr;
+    QWidget *content = nullptr;
+    QList<KitButton *> actions; // "Слоты", "Билеты", "Чат", "Помощь"
+    QWidget *upcoming = nullptr; // the column inside the card
+    QWidget *materials = nullptr;
+};
+Frame build_frame(QWidget *root);
+
+// Frees every child of a card's column.
+void clear(QWidget *column);
+QWidget *upcoming_row(const QString &time_label, const QString &title, const QString &detail);
+KitPanel *material_card(const QJsonObject &material);
+
+} // namespace HomeTabView
