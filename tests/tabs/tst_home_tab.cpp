@@ -1,0 +1,217 @@
+// The home section over the real API client against the fake school: what a guest and a
+// signed-in student are shown, which reads go out, the download's toasts, and a section freed
+// while its reads are on their way.
+#include "api_fixture.h"
+#include "layer_fixture.h"
+#include "picture_rows.h"
+#include "recording_toasts.h"
+#include "school_slot_routes.h"
+#include "tabs/home_tab.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QDir>
+#include <QSignalSpy>
+
+#include <memory>
+
+namespace {
+constexpr const char *STUDENT = "u-stud";
+constexpr const char *TEACHER = "u-teach";
+} // namespace
+
+class TestHomeTab : public QObject, protected ApiFixture {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void guest_sees_the_sign_in_and_sends_nothing();
+    void student_sees_the_nearest_lessons();
+    void quick_actions_name_their_sections();
+    void download_reports_with_a_toast();
+    void section_freed_while_reading();
+    void render_data();
+    void render();
+
+private:
+    HomeTab *make_tab();
+    QStringList paths() const;
+
+    std::unique_ptr<LayerWindow> window_;
+    RecordingToasts toasts_;
+    bool signed_in_ = true;
+    QPointer<HomeTab> tab_;
+};
+
+void TestHomeTab::init()
+{
+    QVERIFY(start_api(QStringLiteral("student-access"), QStringLiteral("refresh"), true));
+    SchoolModel &school = school_->model();
+    school.add_user(QJsonObject{{"id", TEACHER}, {"role", "teacher"}, {"fullName", "Сергей Волков"}});
+    school.add_user(QJsonObject{{"id", STUDENT}, {"role", "student"}, {"fullName", "Иван Петров"}});
+    school.admit_token(QStringLiteral("student-access"), STUDENT);
+    window_ = std::make_unique<LayerWindow>();
+    toasts_.shown.clear();
+    signed_in_ = true;
+}
+
+void TestHomeTab::cleanup()
+{
+    delete tab_;
+    window_.reset();
+    stop_api();
+}
+
+HomeTab *TestHomeTab::make_tab()
+{
+    HomeContext context{*api_,
+                        window_->clock,
+                        toasts_,
+                        ExportTarget{&dir_->folder(), system_.get(), &window_->clock},
+                        [this] { return signed_in_; },
+                        [] {
+                            return QJsonObject{{"id", STUDENT}, {"role", "student"}};
+                        },
+                        [] { return QStringLiteral("student"); }};
+    tab_ = new HomeTab(context, window_->screen);
+    tab_->setGeometry(window_->screen->rect());
+    server_->clear_requests();
+    return tab_;
+}
+
+QStringList TestHomeTab::paths() const
+{
+    QStringList out;
+    for (const RecordedRequest &request : server_->requests())
+        out << request.path();
+    return out;
+}
+
+void TestHomeTab::guest_sees_the_sign_in_and_sends_nothing()
+{
+    signed_in_ = false;
+    HomeTab *tab = make_tab();
+    QSignalSpy login(tab, &HomeTab::open_login_requested);
+    tab->show();
+    tab->on_section_shown();
+    QTest::qWait(50);
+    QVERIFY(server_->requests().isEmpty());
+    auto *button = tab->findChild<QPushButton *>(QStringLiteral("HomeLoginButton"));
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(login.size(), 1);
+}
+
+void TestHomeTab::student_sees_the_nearest_lessons()
+{
+    const QDate tomorrow = window_->clock.local_now().date().addDays(1);
+    SchoolSlots::add_slot(school_->model(),
+                          SchoolSlots::make_slot(school_->model(), TEACHER, tomorrow, "10:00", "booked", STUDENT));
+    HomeTab *tab = make_tab();
+    tab->show();
+    tab->on_section_shown();
+    QTRY_VERIFY(!tab->loading());
+    QVERIFY(paths().contains(QStringLiteral("/slots")));
+    QCOMPARE(tab->next_count(), 1);
+    const QList<QLabel *> rows = tab->findChildren<QLabel *>(QStringLiteral("UpcomingTime"));
+    QCOMPARE(rows.size(), 1);
+    QVERIFY2(rows.first()->text().contains(QStringLiteral("Завтра")), qPrintable(rows.first()->text()));
+
+    // Shown again while nothing runs, it reads again; while a read runs, it does not start another.
+    server_->clear_requests();
+    tab->on_section_shown();
+    tab->on_section_shown();
+    QTRY_VERIFY(!tab->loading());
+    QCOMPARE(paths().count(QStringLiteral("/slots")), 1);
+}
+
+void TestHomeTab::quick_actions_name_their_sections()
+{
+    HomeTab *tab = make_tab();
+    tab->show();
+    QSignalSpy opened(tab, &HomeTab::open_tab_requested);
+    auto *actions = tab->findChild<QWidget *>(QStringLiteral("QuickActions"));
+    QVERIFY(actions);
+    for (QPushButton *button : actions->findChildren<QPushButton *>())
+        QTest::mouseClick(button, Qt::LeftButton);
+    QStringList keys;
+    for (const QList<QVariant> &args : opened)
+        keys << args.at(0).toString();
+    QCOMPARE(keys, QStringList({"slots", "tickets", "chat", "help"}));
+    QTRY_VERIFY(!tab->loading());
+}
+
+void TestHomeTab::download_reports_with_a_toast()
+{
+    const QDate soon = window_->clock.local_now().date().addDays(2);
+    SchoolSlots::add_slot(school_->model(),
+                          SchoolSlots::make_slot(school_->model(), TEACHER, soon, "14:00", "booked", STUDENT));
+    HomeTab *tab = make_tab();
+    tab->show();
+    QTRY_VERIFY(!tab->loading());
+    QCoro::waitFor(tab->download_schedule());
+    QCOMPARE(toasts_.shown.size(), 1);
+    QCOMPARE(toasts_.shown.first().kind, ToastKind::Success);
+
+    // A section that has read nothing yet reads first; with the server gone it says so.
+    delete tab_;
+    toasts_.shown.clear();
+    HomeTab *fresh = make_tab();
+    server_.reset();
+    QCoro::waitFor(fresh->download_schedule());
+    QCOMPARE(toasts_.texts(), QStringList({"Не удалось загрузить расписание"}));
+    QCOMPARE(toasts_.shown.first().kind, ToastKind::Error);
+}
+
+void TestHomeTab::section_freed_while_reading()
+{
+    server_->route("GET", "/slots", FakeReply::json(200, QJsonArray{}).after_ms(200));
+    HomeTab *tab = make_tab();
+    tab->show();
+    tab->on_section_shown();
+    QVERIFY(tab->loading());
+    delete tab;
+    QTest::qWait(300); // the late reply meets no section
+    QVERIFY(!tab_);
+}
+
+void TestHomeTab::render_data()
+{
+    PictureRows::add();
+}
+
+void TestHomeTab::render()
+{
+    QFETCH(QString, theme);
+    QFETCH(double, scale);
+    const QString folder = PictureRows::folder();
+    if (folder.isEmpty())
+        QSKIP("set ZORVEL_SHOTS_DIR to write the screenshots");
+    PictureRows::apply(theme, scale);
+    UIKit::apply_theme(window_->window.get());
+    const QDate today = window_->clock.local_now().date();
+    for (int day : {1, 2, 4})
+        SchoolSlots::add_slot(
+            school_->model(),
+            SchoolSlots::make_slot(school_->model(), TEACHER, today.addDays(day), "10:00", "booked", STUDENT));
+    window_->window->resize(400, 900);
+    window_->screen->setGeometry(window_->window->rect());
+    for (bool signed_in : {false, true}) {
+        signed_in_ = signed_in;
+        delete tab_;
+        HomeTab *tab = make_tab();
+        window_->window->show();
+        tab->show();
+        tab->on_section_shown();
+        QTRY_VERIFY(!tab->loading());
+        QCoreApplication::processEvents(); // rows added to a shown column appear on the next turn
+        window_->clock.advance(1000);
+        const QString name = QStringLiteral("home_%1_%2_%3.png").arg(signed_in ? "student" : "guest", theme).arg(scale);
+        QVERIFY(window_->window->grab().save(QDir(folder).filePath(name)));
+    }
+    PictureRows::apply(QStringLiteral("dark"), 1.0);
+}
+
+QTEST_MAIN(TestHomeTab)
+#include "tst_home_tab.moc"
