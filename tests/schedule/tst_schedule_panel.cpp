@@ -41,6 +41,7 @@ private slots:
     void health_report_reloads_or_replays_data();
     void health_report_reloads_or_replays();
     void sync_now_offline_warns_once();
+    void refresh_offline_checks_then_loads();
     void freed_mid_load_data();
     void freed_mid_load();
     void frame_follows_the_layout();
@@ -299,19 +300,38 @@ void TestSchedulePanel::sync_now_offline_warns_once()
     QVERIFY(!panel_->findChild<QWidget *>(UIKit::BUSY_OVERLAY_NAME));
 }
 
+void TestSchedulePanel::refresh_offline_checks_then_loads()
+{
+    sign_in_as("student", QJsonObject{{"teacherInstructorId", "i1"}});
+    SlotCache(store_).bind_owner(SELF);
+    SlotCache(store_).save_snapshot(QJsonArray{cached_slot()}, SELF);
+    server_->route("GET", "/health", FakeReply::error(503, "DOWN", "down"));
+    make_panel();
+    panel_->open_for_student();
+    wait_idle();
+    const int checks = int(server_->requests_to(QStringLiteral("/health")).size());
+    QVERIFY(panel_->frame().refresh_button->isEnabled());
+    QTest::mouseClick(panel_->frame().refresh_button, Qt::LeftButton);
+    QTRY_COMPARE(panel_->load_count(), 2);
+    wait_idle();
+    QCOMPARE(server_->requests_to(QStringLiteral("/health")).size(), checks + 1);
+    QCOMPARE(slot_requests(), 0);
+    QCOMPARE(panel_->slots_shown().size(), 1);
+    QVERIFY(panel_->is_offline());
+    QVERIFY(panel_->frame().refresh_button->isEnabled());
+}
+
 void TestSchedulePanel::freed_mid_load_data()
 {
     QTest::addColumn<QString>("role");
     QTest::addColumn<QString>("path");
 
-    QTest::newRow("during the health check") << "student"
-                                             << "/health";
-    QTest::newRow("during the statistics") << "teacher"
-                                           << "/students/st1/stats";
-    QTest::newRow("during the slots") << "student"
-                                      << "/slots";
-    QTest::newRow("during the students") << "teacher"
-                                         << "/students";
+    // clang-format off
+    QTest::newRow("during the health check") << "student" << "/health";
+    QTest::newRow("during the statistics") << "teacher" << "/students/st1/stats";
+    QTest::newRow("during the slots") << "student" << "/slots";
+    QTest::newRow("during the students") << "teacher" << "/students";
+    // clang-format on
 }
 
 void TestSchedulePanel::freed_mid_load()
@@ -319,22 +339,24 @@ void TestSchedulePanel::freed_mid_load()
     QFETCH(QString, role);
     QFETCH(QString, path);
     sign_in_as(role, QJsonObject{{"teacherInstructorId", "i1"}});
-    bool answered = false;
+    QSignalSpy checks(api_.get(), &ApiClient::health_changed);
+    QSignalSpy replies(api_.get(), &ApiClient::request_finished);
+    int answered_at = -1;
     // The panel goes while its request is on the server; the reply still arrives.
-    server_->route("GET", path, [this, &answered](const RecordedRequest &) {
+    server_->route("GET", path, [&](const RecordedRequest &) {
         delete panel_.data();
-        answered = true;
+        answered_at = int(path == QLatin1String("/health") ? checks.count() : replies.count());
         return FakeReply::json(200, QJsonObject{{"slots", QJsonArray()}, {"students", QJsonArray()}});
     });
-    QSignalSpy finished(api_.get(), &ApiClient::health_changed);
     make_panel();
     panel_->open_for_teacher();
-    QTRY_VERIFY(answered);
+    QTRY_VERIFY(answered_at >= 0);
     QVERIFY(panel_.isNull());
-    // Let the reply reach the client and the awaiting sequence resume over the freed panel.
-    QTRY_VERIFY(finished.count() >= 1);
+    // The awaiting sequence resumes over the freed panel once the reply is in.
+    QSignalSpy &resumed = path == QLatin1String("/health") ? checks : replies;
+    QTRY_VERIFY(resumed.count() > answered_at);
     QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(slot_requests(), path == QLatin1String("/slots") ? 1 : 0);
 }
 
 void TestSchedulePanel::frame_follows_the_layout()
