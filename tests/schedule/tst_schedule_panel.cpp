@@ -1,0 +1,420 @@
+#include "api_fixture.h"
+#include "recording_toasts.h"
+#include "schedule/schedule_panel.h"
+#include "schedule/schedule_panel_rules.h"
+#include "school_slot_routes.h"
+#include "ui/kit_platform.h"
+#include "ui/kit_widgets.h"
+#include "ui/ui_kit.h"
+#include "ui/pull_to_refresh.h"
+
+#include <QCoroTask>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+QString day(const Clock &clock, int offset)
+{
+    return clock.local_now().date().addDays(offset).toString(Qt::ISODate);
+}
+
+} // namespace
+
+class TestSchedulePanel : public QObject, public ApiFixture {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void slot_request_per_role_data();
+    void slot_request_per_role();
+    void loads_asked_for_meanwhile_collapse_into_one();
+    void empty_server_list_keeps_the_cached_queue_offline();
+    void unreachable_server_shows_the_cache();
+    void health_report_reloads_or_replays_data();
+    void health_report_reloads_or_replays();
+    void sync_now_offline_warns_once();
+    void refresh_offline_checks_then_loads();
+    void freed_mid_load_data();
+    void freed_mid_load();
+    void frame_follows_the_layout();
+    void pull_to_refresh_reloads_and_finishes();
+
+private:
+    SchedulePanel *make_panel();
+    void sign_in_as(const QString &role, const QJsonObject &extra = {});
+    void check_health_now() { QCoro::waitFor(api_->check_health()); }
+    void open(const QString &how) { QVERIFY(QMetaObject::invokeMethod(panel_, how.toLatin1().constData())); }
+    void wait_idle() { QTRY_VERIFY(!panel_->is_loading()); }
+    QJsonObject cached_slot() const;
+    int slot_requests() const { return int(server_->requests_to(QStringLiteral("/slots")).size()); }
+
+    std::unique_ptr<KitPlatform> kit_;
+    std::unique_ptr<QWidget> host_;
+    std::shared_ptr<SlotStore> store_;
+    RecordingToasts toasts_;
+    QJsonObject user_;
+    QString role_;
+    QPointer<SchedulePanel> panel_;
+};
+
+void TestSchedulePanel::init()
+{
+    QVERIFY(start_api(QStringLiteral("access-1"), QStringLiteral("refresh-1"), true));
+    clock_->set_utc(QDateTime(QDate(2026, 3, 10), QTime(9, 0), Qt::UTC));
+    kit_ = std::make_unique<KitPlatform>(*system_, *clock_);
+    store_ = SlotStore::create(dir_->path(SlotStore::FILE_NAME), *clock_);
+    host_ = std::make_unique<QWidget>();
+    UIKit::apply_theme(host_.get());
+    host_->resize(400, 860);
+    toasts_.shown.clear();
+    school_->model().add_user(QJsonObject{{"id", "i1"}, {"fullName", "Инструктор"}, {"role", "teacher"}});
+    school_->model().add_user(QJsonObject{{"id", "t2"}, {"fullName", "Теоретик"}, {"role", "teacher"}});
+    school_->model().add_user(QJsonObject{{"id", "st1"}, {"fullName", "Петров Пётр"}, {"role", "student"}});
+}
+
+void TestSchedulePanel::cleanup()
+{
+    host_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    store_.reset();
+    kit_.reset();
+    stop_api();
+}
+
+void TestSchedulePanel::sign_in_as(const QString &role, const QJsonObject &extra)
+{
+    user_ = QJsonObject{{"id", SELF}, {"fullName", "Я"}, {"role", role}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        user_.insert(it.key(), it.value());
+    role_ = role;
+    school_->model().add_user(user_);
+}
+
+SchedulePanel *TestSchedulePanel::make_panel()
+{
+    SchedulePanelContext context{
+        *clock_, api_.get(), [this] { return user_; }, [this] { return role_; }, [this] { return SlotCache(store_); },
+        &toasts_};
+    panel_ = new SchedulePanel(std::move(context), host_.get());
+    panel_->resize(host_->size());
+    host_->show();
+    return panel_;
+}
+
+QJsonObject TestSchedulePanel::cached_slot() const
+{
+    return QJsonObject{
+        {"id", "c1"}, {"teacherId", "i1"}, {"date", day(*clock_, 1)}, {"time", "10:00"}, {"status", "free"}};
+}
+
+void TestSchedulePanel::slot_request_per_role_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QJsonObject>("extra");
+    QTest::addColumn<QString>("open");
+    QTest::addColumn<int>("from_offset");
+    QTest::addColumn<QString>("teacher"); // "-": no slot request at all
+
+    // clang-format off
+    QTest::newRow("student with an instructor") << "student" << QJsonObject{{"teacherInstructorId", "i1"}, {"teacherTheoryId", "t2"}} << "open_for_student" << 0 << "i1";
+    QTest::newRow("student with a theory teacher only") << "student" << QJsonObject{{"teacherTheoryId", "t2"}} << "open_for_student" << 0 << "t2";
+    QTest::newRow("student without a teacher") << "student" << QJsonObject{} << "open_for_student" << 0 << "-";
+    QTest::newRow("teacher") << "teacher" << QJsonObject{} << "open_for_teacher" << -7 << SELF;
+    QTest::newRow("admin") << "admin" << QJsonObject{} << "open_for_admin" << 0 << "";
+    QTest::newRow("superadmin") << "superadmin" << QJsonObject{} << "open_for_admin" << 0 << "";
+    QTest::newRow("admin in teacher mode") << "admin" << QJsonObject{} << "open_for_teacher" << -7 << "";
+    // clang-format on
+}
+
+void TestSchedulePanel::slot_request_per_role()
+{
+    QFETCH(QString, role);
+    QFETCH(QJsonObject, extra);
+    QFETCH(QString, open);
+    QFETCH(int, from_offset);
+    QFETCH(QString, teacher);
+    sign_in_as(role, extra);
+    make_panel();
+    this->open(open);
+    QVERIFY(panel_->isVisible());
+    wait_idle();
+
+    const QList<RecordedRequest> requests = server_->requests_to(QStringLiteral("/slots"));
+    if (teacher == QLatin1String("-")) {
+        QCOMPARE(requests.size(), 0);
+        QVERIFY(!panel_->is_offline());
+        return;
+    }
+    QCOMPARE(requests.size(), 1);
+    QString expected = QStringLiteral("from=%1&to=%2").arg(day(*clock_, from_offset), day(*clock_, 59));
+    if (!teacher.isEmpty())
+        expected += QStringLiteral("&teacherId=") + teacher;
+    QCOMPARE(requests.first().query_text(), expected);
+    QVERIFY(!panel_->is_offline());
+    QCOMPARE(panel_->is_read_only(), open == QLatin1String("open_for_admin"));
+    // Statistics: a teacher's target is the chosen student, everyone else's their own.
+    const QList<RecordedRequest> students = server_->requests_to(QStringLiteral("/students"));
+    if (open == QLatin1String("open_for_teacher")) {
+        QCOMPARE(students.size(), 1);
+        QCOMPARE(students.first().query_text(), QStringLiteral("limit=100"));
+        QCOMPARE(panel_->selected_student_id(), QStringLiteral("st1"));
+        QCOMPARE(server_->requests_to(QStringLiteral("/students/st1/stats")).size(), 1);
+    } else {
+        QCOMPARE(students.size(), 0);
+        QCOMPARE(server_->requests_to(QStringLiteral("/students/%1/stats").arg(SELF)).size(), 1);
+    }
+}
+
+void TestSchedulePanel::loads_asked_for_meanwhile_collapse_into_one()
+{
+    sign_in_as("student", QJsonObject{{"teacherInstructorId", "i1"}});
+    SchoolSlots::add_slot(
+        school_->model(),
+        SchoolSlots::make_slot(school_->model(), "i1", clock_->local_now().date().addDays(2), "10:00", "free"));
+    server_->route("GET", "/slots", [this](const RecordedRequest &) {
+        return FakeReply::json(200, QJsonObject{{"slots", school_->model().lesson_slots}}).after_ms(50);
+    });
+    check_health_now();
+    make_panel();
+    panel_->open_for_student();
+    QVERIFY(panel_->is_loading());
+    panel_->sync_now();
+    QVERIFY(QMetaObject::invokeMethod(panel_, "sync_now"));
+    QVERIFY(panel_->reload_queued());
+    QTRY_COMPARE(panel_->load_count(), 2);
+    wait_idle();
+    QCOMPARE(slot_requests(), 2);
+    QCOMPARE(panel_->load_count(), 2);
+    QVERIFY(!panel_->reload_queued());
+    QCOMPARE(panel_->slots_shown().size(), 1);
+    QCOMPARE(panel_->upcoming_lessons_count(), 0);
+}
+
+void TestSchedulePanel::empty_server_list_keeps_the_cached_queue_offline()
+{
+    sign_in_as("student", QJsonObject{{"teacherInstructorId", "i1"}});
+    SlotCache cache(store_);
+    cache.bind_owner(SELF);
+    cache.save_snapshot(QJsonArray{cached_slot()}, SELF);
+    cache.enqueue(QJsonObject{{"kind", "book"}, {"slot_id", "c1"}, {"date", day(*clock_, 1)}, {"time", "10:00"}});
+    make_panel();
+    QSignalSpy state(panel_.data(), &SchedulePanel::state_changed);
+    panel_->open_for_student();
+    // The cache is on screen before any reply.
+    QCOMPARE(panel_->slots_shown().size(), 1);
+    wait_idle();
+    QCOMPARE(slot_requests(), 1);
+    QVERIFY(panel_->is_offline());
+    QCOMPARE(panel_->slots_shown().size(), 1);
+    QCOMPARE(panel_->slots_shown().first().toObject().value("id").toString(), QStringLiteral("c1"));
+    QCOMPARE(cache.load_snapshot().size(), 1);
+    QVERIFY(panel_->net_state().value("offline").toBool());
+    QCOMPARE(panel_->net_state().value("pending").toInt(), 1);
+    QCOMPARE(panel_->frame().status->text(), SchedulePanelRules::OFFLINE_HINT_TEXT);
+    QVERIFY(state.count() >= 2);
+}
+
+void TestSchedulePanel::unreachable_server_shows_the_cache()
+{
+    sign_in_as("student", QJsonObject{{"teacherInstructorId", "i1"}});
+    SlotCache(store_).bind_owner(SELF);
+    SlotCache(store_).save_snapshot(QJsonArray{cached_slot()}, SELF);
+    server_->route("GET", "/health", FakeReply::error(503, "DOWN", "down"));
+    make_panel();
+    panel_->open_for_student();
+    wait_idle();
+    QCOMPARE(slot_requests(), 0);
+    QVERIFY(panel_->is_offline());
+    QCOMPARE(panel_->slots_shown().size(), 1);
+    QVERIFY(panel_->stats().isEmpty());
+    QVERIFY(panel_->frame().offline_pill->isVisibleTo(panel_));
+    QCOMPARE(panel_->frame().status->text(), SchedulePanelRules::OFFLINE_HINT_TEXT);
+}
+
+void TestSchedulePanel::health_report_reloads_or_replays_data()
+{
+    QTest::addColumn<int>("queued");
+    QTest::addColumn<bool>("visible");
+    QTest::addColumn<int>("loads");
+    QTest::addColumn<int>("replays");
+
+    QTest::newRow("nothing queued: load") << 0 << true << 2 << 0;
+    QTest::newRow("two queued: replay") << 2 << true << 1 << 1;
+    QTest::newRow("hidden: nothing") << 2 << false << 1 << 0;
+}
+
+void TestSchedulePanel::health_report_reloads_or_replays()
+{
+    QFETCH(int, queued);
+    QFETCH(bool, visible);
+    QFETCH(int, loads);
+    QFETCH(int, replays);
+    sign_in_as("student", QJsonObject{{"teacherInstructorId", "i1"}});
+    SlotCache cache(store_);
+    cache.bind_owner(SELF);
+    for (int i = 0; i < queued; ++i)
+        cache.enqueue(
+            QJsonObject{{"kind", "open"}, {"date", day(*clock_, 3)}, {"time", QStringLiteral("1%1:00").arg(i)}});
+    server_->route_sequence(
+        "GET", "/health", {FakeReply::error(503, "DOWN", "down"), FakeReply::json(200, QJsonObject{{"status", "ok"}})});
+    make_panel();
+    panel_->open_for_student();
+    wait_idle();
+    QVERIFY(panel_->is_offline());
+    QCOMPARE(panel_->load_count(), 1);
+    if (!visible)
+        panel_->close_panel();
+
+    check_health_now();
+    wait_idle();
+    QCOMPARE(panel_->load_count(), loads);
+    QCOMPARE(panel_->replay_count(), replays);
+    QCOMPARE(slot_requests(), loads - 1);
+    QVERIFY(!panel_->frame().offline_pill->isVisibleTo(panel_));
+}
+
+void TestSchedulePanel::sync_now_offline_warns_once()
+{
+    sign_in_as("student", QJsonObject{{"teacherInstructorId", "i1"}});
+    server_->route("GET", "/health", FakeReply::error(503, "DOWN", "down"));
+    make_panel();
+    panel_->open_for_student();
+    wait_idle();
+    const int loads = panel_->load_count();
+    const int checks = int(server_->requests_to(QStringLiteral("/health")).size());
+    panel_->sync_now();
+    QTRY_COMPARE(toasts_.shown.size(), 1);
+    QCOMPARE(toasts_.shown.first().kind, ToastKind::Warning);
+    QCOMPARE(toasts_.shown.first().text, SchedulePanelRules::SYNC_LATER_TEXT);
+    QCOMPARE(server_->requests_to(QStringLiteral("/health")).size(), checks + 1);
+    QCOMPARE(panel_->load_count(), loads);
+    QCOMPARE(panel_->replay_count(), 0);
+    QVERIFY(!panel_->findChild<QWidget *>(UIKit::BUSY_OVERLAY_NAME));
+}
+
+void TestSchedulePanel::refresh_offline_checks_then_loads()
+{
+    sign_in_as("student", QJsonObject{{"teacherInstructorId", "i1"}});
+    SlotCache(store_).bind_owner(SELF);
+    SlotCache(store_).save_snapshot(QJsonArray{cached_slot()}, SELF);
+    server_->route("GET", "/health", FakeReply::error(503, "DOWN", "down"));
+    make_panel();
+    panel_->open_for_student();
+    wait_idle();
+    const int checks = int(server_->requests_to(QStringLiteral("/health")).size());
+    QVERIFY(panel_->frame().refresh_button->isEnabled());
+    QTest::mouseClick(panel_->frame().refresh_button, Qt::LeftButton);
+    QTRY_COMPARE(panel_->load_count(), 2);
+    wait_idle();
+    QCOMPARE(server_->requests_to(QStringLiteral("/health")).size(), checks + 1);
+    QCOMPARE(slot_requests(), 0);
+    QCOMPARE(panel_->slots_shown().size(), 1);
+    QVERIFY(panel_->is_offline());
+    QVERIFY(panel_->frame().refresh_button->isEnabled());
+}
+
+void TestSchedulePanel::freed_mid_load_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("path");
+
+    // clang-format off
+    QTest::newRow("during the health check") << "student" << "/health";
+    QTest::newRow("during the statistics") << "teacher" << "/students/st1/stats";
+    QTest::newRow("during the slots") << "student" << "/slots";
+    QTest::newRow("during the students") << "teacher" << "/students";
+    // clang-format on
+}
+
+void TestSchedulePanel::freed_mid_load()
+{
+    QFETCH(QString, role);
+    QFETCH(QString, path);
+    sign_in_as(role, QJsonObject{{"teacherInstructorId", "i1"}});
+    QSignalSpy checks(api_.get(), &ApiClient::health_changed);
+    QSignalSpy replies(api_.get(), &ApiClient::request_finished);
+    int answered_at = -1;
+    // The panel goes while its request is on the server; the reply still arrives.
+    server_->route("GET", path, [&](const RecordedRequest &) {
+        delete panel_.data();
+        answered_at = int(path == QLatin1String("/health") ? checks.count() : replies.count());
+        return FakeReply::json(200, QJsonObject{{"slots", QJsonArray()}, {"students", QJsonArray()}});
+    });
+    make_panel();
+    panel_->open_for_teacher();
+    QTRY_VERIFY(answered_at >= 0);
+    QVERIFY(panel_.isNull());
+    // The awaiting sequence resumes over the freed panel once the reply is in.
+    QSignalSpy &resumed = path == QLatin1String("/health") ? checks : replies;
+    QTRY_VERIFY(resumed.count() > answered_at);
+    QCoreApplication::processEvents();
+    QCOMPARE(slot_requests(), path == QLatin1String("/slots") ? 1 : 0);
+}
+
+void TestSchedulePanel::frame_follows_the_layout()
+{
+    sign_in_as("teacher");
+    make_panel();
+    const SchedulePanelView::Frame &frame = panel_->frame();
+    QCOMPARE(frame.close_button->text(), QStringLiteral("✕"));
+    panel_->show_cached_data("teacher");
+    QCOMPARE(panel_->mode(), QStringLiteral("teacher"));
+    QVERIFY(frame.header->isVisibleTo(panel_));
+    QVERIFY(frame.teacher_bar->isVisibleTo(panel_));
+    QVERIFY(frame.open_slots_button->isVisibleTo(panel_));
+    QCOMPARE(frame.subtitle->text(), SchedulePanelRules::TEACHER_SUBTITLE);
+    QCOMPARE(frame.student_choice->itemText(0), QStringLiteral("Загрузка…"));
+
+    // Left in collapsed mode a day opens only when asked; leaving the mode forgets the choice.
+    const QString date = day(*clock_, 1);
+    QVERIFY(!panel_->is_day_expanded(date));
+    panel_->toggle_day(date);
+    QVERIFY(panel_->is_day_expanded(date));
+    QCOMPARE(panel_->expanded_days(), QStringList{date});
+    panel_->set_collapsed_mode(false);
+    panel_->set_collapsed_mode(true);
+    QVERIFY(!panel_->is_day_expanded(date));
+
+    panel_->set_embedded(true);
+    QVERIFY(!panel_->is_collapsed_mode());
+    QVERIFY(panel_->is_day_expanded(date));
+    QVERIFY(!frame.header->isVisibleTo(panel_));
+    QVERIFY(!frame.teacher_bar->isVisibleTo(panel_));
+    QVERIFY(frame.scroll->isVisibleTo(panel_));
+
+    QSignalSpy closed(panel_.data(), &SchedulePanel::closed);
+    panel_->show();
+    panel_->close_panel();
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(!panel_->isVisible());
+    QCOMPARE(slot_requests(), 0);
+}
+
+void TestSchedulePanel::pull_to_refresh_reloads_and_finishes()
+{
+    sign_in_as("student", QJsonObject{{"teacherInstructorId", "i1"}});
+    make_panel();
+    panel_->open_for_student();
+    wait_idle();
+    PullToRefresh *pull = panel_->pull_refresh();
+    QVERIFY(pull);
+    QCOMPARE(pull->content(), panel_->frame().content);
+    pull->start_refresh();
+    QTRY_COMPARE(panel_->load_count(), 2);
+    wait_idle();
+    QCOMPARE(slot_requests(), 2);
+    // The strip closes once it has turned for its shortest time.
+    clock_->advance(PullToRefresh::MIN_SPIN_MS);
+    QTRY_VERIFY(!pull->is_refreshing());
+}
+
+QTEST_MAIN(TestSchedulePanel)
+#include "tst_schedule_panel.moc"
