@@ -170,6 +170,10 @@ void TestBoot::pin_lock_opens_without_touching_the_server()
 void TestBoot::splash_is_up_before_the_credential_store_answers()
 {
     start_app(server_->base_url(), true);
+    // What the sign-in sent arrives before the restart, so that none of it is counted below.
+    QTRY_VERIFY(!server_->requests_to("/health").isEmpty());
+    QTRY_VERIFY(!server_->requests_to("/notifications").isEmpty());
+    server_->clear_requests();
     // The app starts again over the stored sign-in; the credential store is slow to answer.
     app_->vault.hold();
     AppServices &services = app_->make();
