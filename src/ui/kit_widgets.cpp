@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QPainter>
@@ -543,6 +544,18 @@ void KitButton::focusInEvent(QFocusEvent *event)
     focus_visible_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
         event->reason() == Qt::ShortcutFocusReason;
     QPushButton::focusInEvent(event);
+}
+
+void KitButton::keyPressEvent(QKeyEvent *event)
+{
+    // Qt's buttons take the arrow keys to move the focus, Alt+Left included; the screen
+    // behind the button reads Alt+Left as back, so it goes there as it would from any other
+    // widget.
+    if (UIKit::is_back_key(event)) {
+        event->ignore();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
 }
 
 void KitButton::focusOutEvent(QFocusEvent *event)

@@ -4,9 +4,11 @@
 
 #include <QAbstractItemView>
 #include <QJsonArray>
+#include <QKeyEvent>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
+#include <QVBoxLayout>
 
 #include <limits>
 
@@ -50,6 +52,7 @@ private slots:
     void every_activation_ends_at_rest_data();
     void every_activation_ends_at_rest();
     void focused_button_can_be_deleted();
+    void back_keys_pass_from_a_button_to_its_screen();
     void press_gives_one_tap_per_press();
     void disabled_button_neither_animates_nor_vibrates();
     void drag_off_a_button_brings_it_back_data() { add_pointer_rows(); }
@@ -268,6 +271,29 @@ void TestUiKitFactories::focused_button_can_be_deleted()
     QPointer<KitButton> alive(b);
     delete b;
     QVERIFY(!alive);
+}
+
+void TestUiKitFactories::back_keys_pass_from_a_button_to_its_screen()
+{
+    struct Screen : QWidget {
+        QList<int> keys;
+        void keyPressEvent(QKeyEvent *event) override
+        {
+            if (event->key() != Qt::Key_Alt) // QTest presses the modifier on its own first
+                keys << event->key();
+        }
+    };
+    Screen screen;
+    auto *layout = new QVBoxLayout(&screen);
+    KitButton *first = UIKit::button(QStringLiteral("Первая"));
+    layout->addWidget(first);
+    layout->addWidget(UIKit::button(QStringLiteral("Вторая")));
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    first->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(first, Qt::Key_Left, Qt::AltModifier);
+    QTest::keyClick(first, Qt::Key_Escape);
+    QCOMPARE(screen.keys, QList<int>({Qt::Key_Left, Qt::Key_Escape}));
 }
 
 void TestUiKitFactories::press_gives_one_tap_per_press()
