@@ -45,9 +45,9 @@ QCoro::Task<> ShellUnread::refresh()
     if (!self)
         co_return;
     running_ = false;
-    if (generation != generation_)
-        co_return;
-    if (outcome.ok) {
+    // A reply from before a clear() shows nothing, but a recount asked for meanwhile still
+    // comes: it belongs to whoever is signed in now.
+    if (generation == generation_ && outcome.ok) {
         const QJsonArray list = ChatUnread::chats_of(outcome.data);
         apply(ChatUnread::unread_chat_count(list), ChatUnread::unread_message_count(list));
     }

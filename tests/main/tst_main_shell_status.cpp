@@ -65,6 +65,7 @@ private slots:
     void no_chat_no_request();
     void burst_of_events_gives_one_recount();
     void recount_asked_while_running_comes_after_the_debounce();
+    void recount_asked_after_a_clear_is_not_lost();
     void poll_ticks_and_stops_on_logout();
     void theme_rebuild_keeps_the_count_and_the_timers();
     void notifications_card_follows_push_and_health();
@@ -286,6 +287,29 @@ void TestMainShellStatus::recount_asked_while_running_comes_after_the_debounce()
     QTRY_COMPARE(requests, 2);
     QTRY_VERIFY(!shell_->unread()->refresh_running());
     QVERIFY(!shell_->unread()->debounce_timer()->is_active());
+}
+
+void TestMainShellStatus::recount_asked_after_a_clear_is_not_lost()
+{
+    int requests = 0;
+    server_->route("GET", QStringLiteral("/chats"), [&requests](const RecordedRequest &) {
+        ++requests;
+        return FakeReply::json(200, QJsonObject{{"chats", QJsonArray{QJsonObject{{"unreadCount", 3}}}}}).after_ms(150);
+    });
+    session_->sign_in(QStringLiteral("student"), {"home"}, true);
+    make_shell();
+    QTRY_COMPARE(requests, 1);
+    QVERIFY(shell_->unread()->refresh_running());
+    // The counts are cleared while a recount is on its way, and a new one is asked for at once:
+    // the old reply is dropped, the new recount still comes.
+    shell_->unread()->clear();
+    shell_->_refresh_unread_chats();
+    QTRY_VERIFY(!shell_->unread()->refresh_running());
+    QCOMPARE(shell_->unread_chat_count(), 0);
+    QVERIFY(shell_->unread()->debounce_timer()->is_active());
+    clock_->advance(2000);
+    QTRY_COMPARE(requests, 2);
+    QTRY_COMPARE(shell_->unread_chat_count(), 1);
 }
 
 void TestMainShellStatus::poll_ticks_and_stops_on_logout()
