@@ -8,7 +8,7 @@ PACKAGES=(
   qcoro-qt6-dev qtkeychain-qt6-dev libzxing-dev
   xvfb xauth fonts-dejavu-core python3
   gnome-keyring libsecret-1-0 dbus-x11
-  libical-dev
+  libical-dev pkgconf
 )
 
 missing=()
