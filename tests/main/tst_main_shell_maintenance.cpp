@@ -1,23 +1,16 @@
 // The shell's maintenance coordination on the test clock, with the window rule's time hooked:
 // the overlay and the lesson plan shown and hidden on time, the tick's waits, the switch of the
 // settings file, back inside the plan, and pictures of the plan over the overlay.
-#include "fake_school.h"
-#include "fake_school_server.h"
-#include "fake_system_services.h"
+#include "api_fixture.h"
 #include "main/main_shell.h"
 #include "maintenance/maintenance_overlay.h"
 #include "maintenance/maintenance_schedule.h"
-#include "memory_token_holder.h"
 #include "platform/clock.h"
 #include "school_slot_routes.h"
 #include "schedule/slot_cache.h"
 #include "settings/settings_store.h"
 #include "settings/ui_scale.h"
-#include "services/api_client.h"
-#include "services/config.h"
 #include "shell_fixtures.h"
-#include "temp_data_folder.h"
-#include "test_clock.h"
 #include "ui/kit_platform.h"
 #include "ui/layer_host.h"
 #include "ui/ui_kit.h"
@@ -45,7 +38,7 @@ double moscow(int hour, int minute, int second = 0)
 
 } // namespace
 
-class TestMainShellMaintenance : public QObject {
+class TestMainShellMaintenance : public QObject, protected ApiFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -70,14 +63,6 @@ private:
     }
     void sign_in(const QString &id, const QString &role);
 
-    std::unique_ptr<TempDataFolder> dir_;
-    std::unique_ptr<TestClock> clock_;
-    std::unique_ptr<FakeSystemServices> system_;
-    std::unique_ptr<FakeSchoolServer> server_;
-    std::unique_ptr<FakeSchool> school_;
-    std::unique_ptr<Config> config_;
-    std::unique_ptr<MemoryTokenHolder> holder_;
-    std::unique_ptr<ApiClient> api_;
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<FakeShellSession> session_;
     std::shared_ptr<SlotStore> store_;
@@ -91,13 +76,8 @@ private:
 
 void TestMainShellMaintenance::init()
 {
-    dir_ = std::make_unique<TempDataFolder>();
-    clock_ = std::make_unique<TestClock>();
-    system_ = std::make_unique<FakeSystemServices>();
-    server_ = std::make_unique<FakeSchoolServer>();
-    QVERIFY(server_->start());
+    QVERIFY(start_api(QStringLiteral("teacher-access"), QStringLiteral("refresh"), true));
     server_->route("GET", "/health", FakeReply::json(200, QJsonObject{{"status", "ok"}}));
-    school_ = std::make_unique<FakeSchool>(*server_, FakeSchool::ChatSocket::Scripted);
     SchoolModel &school = school_->model();
     school.add_user(QJsonObject{
         {"id", TEACHER}, {"role", "teacher"}, {"fullName", "Сергей Волков"}, {"teacherKind", "instructor"}});
@@ -112,11 +92,6 @@ void TestMainShellMaintenance::init()
         school, SchoolSlots::make_slot(school, TEACHER, today.addDays(1), "11:00", "cancel_requested", STUDENT));
     SchoolSlots::add_slot(school,
                           SchoolSlots::make_slot(school, TEACHER, today.addDays(4), "09:30", "booked", STUDENT));
-    config_ = std::make_unique<Config>(dir_->folder(), *system_);
-    config_->save_overrides(server_->base_url(), QString());
-    holder_ = std::make_unique<MemoryTokenHolder>();
-    api_ = std::make_unique<ApiClient>(*config_, *clock_, holder_.get());
-    holder_->attach(api_.get());
     probe_pending_ = false;
     connect(api_.get(), &ApiClient::health_check_started, this, [this] { probe_pending_ = true; });
     connect(api_.get(), &ApiClient::health_changed, this, [this] { probe_pending_ = false; });
@@ -141,14 +116,7 @@ void TestMainShellMaintenance::cleanup()
     store_.reset();
     session_.reset();
     settings_.reset();
-    api_.reset();
-    holder_.reset();
-    config_.reset();
-    school_.reset();
-    server_.reset();
-    system_.reset();
-    clock_.reset();
-    dir_.reset();
+    stop_api();
 }
 
 void TestMainShellMaintenance::sign_in(const QString &id, const QString &role)
