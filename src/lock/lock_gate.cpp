@@ -1,7 +1,6 @@
 #include "lock/lock_gate.h"
 
 #include "lock/lock_rules.h"
-#include "platform/ini_store.h"
 #include "services/session.h"
 #include "settings/settings_store.h"
 
@@ -11,8 +10,7 @@ bool settings_unreadable(const SettingsStore &settings)
 {
     // A missing file is a first run with no PIN; one that exists and will not open (or is
     // larger than the settings store reads) is not.
-    const IniStore::State state = IniStore::read(settings.path(), IniStore::MAX_SETTINGS_BYTES).state;
-    return state == IniStore::State::Unreadable || state == IniStore::State::TooLarge;
+    return settings.file_unreadable();
 }
 
 bool lock_stands(const SettingsStore &settings)

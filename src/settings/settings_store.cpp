@@ -225,10 +225,15 @@ const IniFile &SettingsStore::_load() const
     return cache_->file();
 }
 
-bool SettingsStore::_save(const IniFile &file) const
+bool SettingsStore::file_unreadable() const
 {
     const IniStore::State state = cache_->state();
-    if (state == IniStore::State::Unreadable || state == IniStore::State::TooLarge) {
+    return state == IniStore::State::Unreadable || state == IniStore::State::TooLarge;
+}
+
+bool SettingsStore::_save(const IniFile &file) const
+{
+    if (file_unreadable()) {
         qCWarning(lcSettings, "Локальные настройки не сохранены: файл на диске не прочитан");
         return false;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ini_store.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -42,7 +44,7 @@ public:
     static const QString QUIET_DEFAULT_TO;
     static constexpr int QUIET_HOUR_OPTIONS = 24;
     static constexpr bool MAINTENANCE_DEFAULT = true;
-    static constexpr qint64 MAX_FILE_BYTES = 4 * 1024 * 1024; // as IniStore::MAX_SETTINGS_BYTES
+    static constexpr qint64 MAX_FILE_BYTES = IniStore::MAX_SETTINGS_BYTES;
 
     // The PIN is kept as PBKDF2-HMAC-SHA-256 of its UTF-8 bytes. 50,000 rounds cost about
     // 0.1 s on the development machines (measured 98 ms per derivation): slow enough that
@@ -135,6 +137,9 @@ public:
     // PIN. set_pin answers false when the PIN is not four digits and also when the file
     // could not be written: the app must not believe itself locked when it is not.
     bool pin_enabled() const;
+    // True while the file on disk exists but cannot be read or is too large: the defaults
+    // apply and nothing is written over it.
+    bool file_unreadable() const;
     QString pin_hash() const;
     static bool is_valid_pin(const QString &pin);
     bool set_pin(const QString &pin);
