@@ -6,6 +6,7 @@
 #include "schedule/schedule_panel_rules.h"
 #include "schedule/slot_records.h"
 #include "schedule/slots_api.h"
+#include "ads/ads_service.h"
 #include "services/api_client.h"
 #include "services/app_services.h"
 #include "services/session.h"
@@ -75,7 +76,8 @@ void SchedulePanel::register_screen(ScreenRegistry &registry)
                                      [session] { return session->user(); },
                                      [session] { return session->role(); },
                                      [services] { return services->slot_cache(); },
-                                     &screen.toasts};
+                                     &screen.toasts,
+                                     [services](const QString &reason) { services->ads().pace(reason); }};
         return new SchedulePanel(std::move(context));
     });
 }
@@ -350,7 +352,7 @@ QCoro::Task<> SchedulePanel::_open_sequence()
     if (!self || !_in_tree())
         co_return;
     if (_online() && pending_count() > 0)
-        co_await _replay();
+        co_await _sync_pending();
 }
 
 QCoro::Task<> SchedulePanel::_load_data()
@@ -600,24 +602,6 @@ QCoro::Task<> SchedulePanel::_reload_stats()
     }
 }
 
-// The sending of queued changes belongs to the replay; here the panel only takes the app's one
-// replay lock, shows that it is busy and counts the attempt, so that health reports and
-// sync_now already lead to it.
-QCoro::Task<> SchedulePanel::_replay()
-{
-    if (syncing_ || !cache_)
-        co_return;
-    std::optional<SlotStore::ReplayLock> lock = cache_->store().try_lock_replay();
-    if (!lock)
-        co_return;
-    syncing_ = true;
-    ++replay_count_;
-    _refresh_net_ui();
-    syncing_ = false;
-    _refresh_net_ui();
-    _update_status_line();
-}
-
 QCoro::Task<> SchedulePanel::_sync_now()
 {
     if (syncing_)
@@ -637,7 +621,7 @@ QCoro::Task<> SchedulePanel::_sync_now()
         }
     }
     if (pending_count() > 0)
-        co_await _replay();
+        co_await _sync_pending();
     else
         co_await _load_data();
 }
@@ -670,7 +654,7 @@ void SchedulePanel::_on_health_changed()
     switch (
         SchedulePanelRules::on_health_report(_online(), isVisible(), loading_, syncing_, pending_count(), offline_)) {
     case SchedulePanelRules::HealthAction::Replay:
-        _start(_replay());
+        _start(_sync_pending());
         break;
     case SchedulePanelRules::HealthAction::Load:
         _start(_load_data());

@@ -21,6 +21,7 @@ class Clock;
 class PullToRefresh;
 class ScreenRegistry;
 class ToastSink;
+enum class ToastKind;
 struct SlotsCall;
 
 // What the schedule panel needs of the app; tests fill it with their own client and cache.
@@ -33,6 +34,9 @@ struct SchedulePanelContext {
     // A handle on the app's one slot cache.
     std::function<SlotCache()> slot_cache;
     ToastSink *toasts = nullptr;
+    // Asks the advertising service for a possible interstitial after an event (a reason of
+    // AdsRules); empty where no adverts are shown.
+    std::function<void(const QString &reason)> interstitial;
 };
 
 // The driving schedule of the app: sixty days of slots for a student, a teacher or an
@@ -88,6 +92,29 @@ public:
 
     void set_api_hook(ApiHook hook) { api_hook_ = std::move(hook); }
 
+    // What the user chose on a slot (slot_requests.cpp). Each ends in one toast: online the
+    // request and a reload, offline the change laid over the panel's copy and queued. The tasks
+    // may be dropped; they check the panel after every wait.
+    QCoro::Task<> _book_slot(QJsonObject slot);
+    QCoro::Task<> _book_on_behalf(QJsonObject slot, QString student_id, QString student_name);
+    QCoro::Task<> _unbook_on_behalf(QJsonObject slot);
+    QCoro::Task<> _request_cancel(QJsonObject slot, QString reason);
+    QCoro::Task<> _approve_cancel(QJsonObject slot);
+    QCoro::Task<> _decline_cancel(QJsonObject slot);
+    QCoro::Task<> _close_slot(QJsonObject slot);
+    QCoro::Task<> _mark_attendance(QJsonObject slot, bool attended);
+    QCoro::Task<> _open_slots(QString date, QStringList times);
+    QCoro::Task<> _reopen_slot(QJsonObject slot);
+    void _undo_local_close(const QJsonObject &slot);
+    // `text` is the note dialog's field as it stood when saved.
+    QCoro::Task<> _save_note(QJsonObject slot, QString text);
+    void _enqueue_note(const QString &slot_id, const QString &date, const QString &time, const QString &note);
+    // False when the rating was not taken (no slot, no stars): the dialog stays open.
+    bool _submit_feedback(const QString &slot_id, const QString &comment);
+    void set_rating_draft(int stars) { rating_draft_ = qBound(0, stars, 5); }
+    int rating_draft() const { return rating_draft_; }
+    bool is_action_busy() const { return action_busy_; }
+
     QString mode() const { return mode_; }
     bool is_read_only() const { return read_only_; }
     bool is_loading() const { return loading_; }
@@ -131,7 +158,43 @@ private:
     void _apply_stats_response(const ApiOutcome &outcome);
     void _apply_cached_snapshot();
     void _finish_offline_load();
-    QCoro::Task<> _replay();
+    // Offline changes and their replay (slot_replay.cpp).
+    QCoro::Task<> _sync_pending();
+    // nullopt when nothing can be told now (the panel went away, the slots could not be asked
+    // for): the op stays queued and the run stops.
+    QCoro::Task<std::optional<ApiOutcome>> _post_op(QJsonObject op);
+    // Empty when the server has no such slot; nullopt as for _post_op.
+    QCoro::Task<std::optional<QString>> _resolve_slot_id(QJsonObject op);
+    QCoro::Task<std::optional<QJsonArray>> _fresh_slots();
+    bool _is_offline() const { return !_online(); }
+    int _local_find_slot(const QString &id, const QString &date, const QString &time) const;
+    bool _local_apply(const QString &id, const QString &date, const QString &time, const QJsonObject &fields);
+    // Lays `fields` over the slot, queues the op of `kind` (with `op_fields`) and says so.
+    void _local_finish(const QJsonObject &slot, const QString &kind, QJsonObject fields, const QJsonObject &op_fields,
+                       const QString &toast);
+    void _after_local_change();
+    void _local_book(const QJsonObject &slot);
+    void _local_book_on_behalf(const QJsonObject &slot, const QString &student_id, const QString &student_name);
+    void _local_unbook_on_behalf(const QJsonObject &slot);
+    void _local_cancel_request(const QJsonObject &slot, const QString &reason);
+    void _local_close_slot(const QJsonObject &slot);
+    void _local_attendance(const QJsonObject &slot, bool attended);
+    void _local_cancel_decision(const QJsonObject &slot, bool approve);
+    void _local_open_slots(const QString &date, const QStringList &times);
+    void _expand_local_day(const QString &date);
+    void _save_local_snapshot();
+    void _toast(ToastKind kind, const QString &text);
+    // Slot requests (slot_requests.cpp).
+    QCoro::Task<> _run_request(QString method, QString path, QJsonValue body, ApiQuery query, QString success,
+                               QString advert_reason = QString());
+    QCoro::Task<> _run_action(QString path, QJsonObject body, QString success, QString advert_reason = QString());
+    QCoro::Task<> _run_call(SlotsCall call, QString success, QString advert_reason = QString());
+    QCoro::Task<> _send_feedback(QString slot_id, int rating, QString comment);
+    // The panel's own way (its API hook when set) and straight through the API client.
+    QCoro::Task<ApiOutcome> _api_send(const SlotsCall &call);
+    QCoro::Task<ApiOutcome> _api_direct(const SlotsCall &call);
+    QString _teacher_kind() const;
+    QString _student_name_by_id(const QString &student_id) const;
     QCoro::Task<> _sync_now();
     QCoro::Task<> _on_refresh_pressed();
     void _on_student_selected(int index);
@@ -176,4 +239,6 @@ private:
     QString tomorrow_;
     int load_count_ = 0;
     int replay_count_ = 0;
+    bool action_busy_ = false;
+    int rating_draft_ = 0;
 };

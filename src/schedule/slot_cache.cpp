@@ -273,6 +273,24 @@ bool SlotCache::remove_op(const QString &op_id)
     return false;
 }
 
+bool SlotCache::mark_op(const QString &op_id, const QString &key)
+{
+    const QString id = op_id.trimmed();
+    if (id.isEmpty())
+        return false;
+    SlotStore::State &state = _state();
+    for (qsizetype i = 0; i < state.pending.size(); ++i) {
+        QJsonObject op = state.pending.at(i).toObject();
+        if (SlotRecords::trimmed_field(op, kIdKey) == id) {
+            op.insert(key, true);
+            state.pending.replace(i, op);
+            _changed();
+            return true;
+        }
+    }
+    return false;
+}
+
 int SlotCache::find_op(const QString &kind, const QString &slot_id, const QString &date, const QString &time) const
 {
     return SlotCacheRules::find_op(_state().pending, kind, slot_id, date, time);

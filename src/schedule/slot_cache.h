@@ -115,6 +115,8 @@ public:
     int pending_count() const;
     void clear_pending(int index);
     bool remove_op(const QString &op_id);
+    // Sets `key` true on the queued op with that id and writes the file; false when it is gone.
+    bool mark_op(const QString &op_id, const QString &key);
     int find_op(const QString &kind, const QString &slot_id = QString(), const QString &date = QString(),
                 const QString &time = QString()) const;
     int remove_open_time(const QString &date, const QString &time);

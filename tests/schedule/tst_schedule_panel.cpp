@@ -101,8 +101,8 @@ void TestSchedulePanel::sign_in_as(const QString &role, const QJsonObject &extra
 SchedulePanel *TestSchedulePanel::make_panel()
 {
     SchedulePanelContext context{
-        *clock_, api_.get(), [this] { return user_; }, [this] { return role_; }, [this] { return SlotCache(store_); },
-        &toasts_};
+        *clock_,  api_.get(), [this] { return user_; }, [this] { return role_; }, [this] { return SlotCache(store_); },
+        &toasts_, {}};
     panel_ = new SchedulePanel(std::move(context), host_.get());
     panel_->resize(host_->size());
     host_->show();
@@ -204,7 +204,10 @@ void TestSchedulePanel::empty_server_list_keeps_the_cached_queue_offline()
     SlotCache cache(store_);
     cache.bind_owner(SELF);
     cache.save_snapshot(QJsonArray{cached_slot()}, SELF);
-    cache.enqueue(QJsonObject{{"kind", "book"}, {"slot_id", "c1"}, {"date", day(*clock_, 1)}, {"time", "10:00"}});
+    cache.enqueue(
+        QJsonObject{{"kind", "book"}, {"slotId", "c1"}, {"date", day(*clock_, 1)}, {"times", QJsonArray{"10:00"}}});
+    // The replay after the load stops on the booking, so the queue stays as it was.
+    server_->route("POST", "/slots/c1/book", FakeReply::error(503, "SERVER_ERROR", "сбой"));
     make_panel();
     QSignalSpy state(panel_.data(), &SchedulePanel::state_changed);
     panel_->open_for_student();
@@ -247,7 +250,8 @@ void TestSchedulePanel::health_report_reloads_or_replays_data()
     QTest::addColumn<int>("replays");
 
     QTest::newRow("nothing queued: load") << 0 << true << 2 << 0;
-    QTest::newRow("two queued: replay") << 2 << true << 1 << 1;
+    // Both queued changes are of a kind no version sends: dropped, and a load follows.
+    QTest::newRow("two queued: replay") << 2 << true << 2 << 1;
     QTest::newRow("hidden: nothing") << 2 << false << 1 << 0;
 }
 

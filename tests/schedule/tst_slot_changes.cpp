@@ -1,0 +1,630 @@
+#include "api_fixture.h"
+#include "recording_toasts.h"
+#include "schedule/panel_rules.h"
+#include "schedule/schedule_panel.h"
+#include "schedule/slot_replay_rules.h"
+#include "school_slot_routes.h"
+#include "ui/kit_platform.h"
+#include "ui/kit_widgets.h"
+#include "ui/ui_kit.h"
+
+#include <QCoroTask>
+#include <QFile>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString kSentTwo = QStringLiteral("Отправлено изменений: 2");
+
+FakeReply hanging()
+{
+    FakeReply reply;
+    reply.never = true;
+    return reply;
+}
+
+} // namespace
+
+// The slot operations and the replay of changes made without connection, against the school
+// model of the fake server.
+class TestSlotChanges : public QObject, public ApiFixture {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void replay_outcomes_data();
+    void replay_outcomes();
+    void a_run_sends_at_most_forty();
+    void local_ids_are_resolved_data();
+    void local_ids_are_resolved();
+    void reopen_data();
+    void reopen();
+    void note_routing_data();
+    void note_routing();
+    void booking_asks_for_an_advert_once_per_booking();
+    void two_panels_send_each_change_once();
+    void interrupted_replay_loses_nothing_data();
+    void interrupted_replay_loses_nothing();
+    void offline_changes_mark_the_copy_and_queue();
+
+private:
+    void sign_in_as(const QString &role, const QJsonObject &extra = {});
+    SchedulePanel *make_panel();
+    void set_online(bool on);
+    void open_and_settle(SchedulePanel *panel);
+    void settle(SchedulePanel *panel);
+    QJsonObject add_slot(int day, const QString &time, const QString &status, const QString &teacher = SELF,
+                         const QString &student = QString());
+    QJsonObject model_slot(const QString &id) const;
+    SlotCache cache() const { return SlotCache(store_); }
+    QString day(int offset) const { return clock_->local_now().date().addDays(offset).toString(Qt::ISODate); }
+    QStringList queued_kinds() const;
+    int requests(const QByteArray &method, const QString &path) const;
+
+    std::unique_ptr<KitPlatform> kit_;
+    std::unique_ptr<QWidget> host_;
+    std::shared_ptr<SlotStore> store_;
+    RecordingToasts toasts_;
+    QStringList adverts_;
+    QJsonObject user_;
+    QString role_;
+};
+
+void TestSlotChanges::init()
+{
+    QVERIFY(start_api(QStringLiteral("access-1"), QStringLiteral("refresh-1"), true));
+    clock_->set_utc(QDateTime::currentDateTimeUtc());
+    kit_ = std::make_unique<KitPlatform>(*system_, *clock_);
+    store_ = SlotStore::create(dir_->path(SlotStore::FILE_NAME), *clock_);
+    host_ = std::make_unique<QWidget>();
+    UIKit::apply_theme(host_.get());
+    host_->resize(400, 860);
+    toasts_.shown.clear();
+    adverts_.clear();
+    school_->model().add_user(QJsonObject{{"id", "i1"}, {"fullName", "Инструктор"}, {"role", "teacher"}});
+    school_->model().add_user(QJsonObject{{"id", "st1"}, {"fullName", "Петров Пётр"}, {"role", "student"}});
+}
+
+void TestSlotChanges::cleanup()
+{
+    host_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    store_.reset();
+    kit_.reset();
+    stop_api();
+}
+
+void TestSlotChanges::sign_in_as(const QString &role, const QJsonObject &extra)
+{
+    user_ = QJsonObject{{"id", SELF}, {"fullName", "Я"}, {"role", role}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        user_.insert(it.key(), it.value());
+    role_ = role;
+    school_->model().add_user(user_);
+    cache().bind_owner(SELF);
+}
+
+SchedulePanel *TestSlotChanges::make_panel()
+{
+    SchedulePanelContext context{*clock_,
+                                 api_.get(),
+                                 [this] { return user_; },
+                                 [this] { return role_; },
+                                 [this] { return SlotCache(store_); },
+                                 &toasts_,
+                                 [this](const QString &reason) { adverts_ << reason; }};
+    auto *panel = new SchedulePanel(std::move(context), host_.get());
+    panel->resize(host_->size());
+    host_->show();
+    return panel;
+}
+
+void TestSlotChanges::set_online(bool on)
+{
+    if (on)
+        server_->route("GET", "/health", FakeReply::json(200, QJsonObject{{"status", "ok"}}));
+    else
+        server_->route("GET", "/health", FakeReply::error(503, "DOWN", "down"));
+    QCoro::waitFor(api_->check_health());
+    QCOMPARE(api_->health_online(), on);
+}
+
+void TestSlotChanges::settle(SchedulePanel *panel)
+{
+    QTRY_VERIFY(!panel->is_loading() && !panel->is_syncing() && !panel->is_action_busy());
+}
+
+void TestSlotChanges::open_and_settle(SchedulePanel *panel)
+{
+    if (role_ == QLatin1String("teacher"))
+        panel->open_for_teacher();
+    else
+        panel->open_for_student();
+    settle(panel);
+}
+
+QJsonObject TestSlotChanges::add_slot(int offset, const QString &time, const QString &status, const QString &teacher,
+                                      const QString &student)
+{
+    return SchoolSlots::add_slot(school_->model(),
+                                 SchoolSlots::make_slot(school_->model(), teacher,
+                                                        clock_->local_now().date().addDays(offset), time, status,
+                                                        student));
+}
+
+QJsonObject TestSlotChanges::model_slot(const QString &id) const
+{
+    const int at = SchoolSlots::find_slot(school_->model(), id);
+    return at < 0 ? QJsonObject() : school_->model().lesson_slots.at(at).toObject();
+}
+
+QStringList TestSlotChanges::queued_kinds() const
+{
+    QStringList kinds;
+    for (const QJsonValue &op : cache().pending())
+        kinds << op.toObject().value("kind").toString();
+    return kinds;
+}
+
+int TestSlotChanges::requests(const QByteArray &method, const QString &path) const
+{
+    int count = 0;
+    for (const RecordedRequest &request : server_->requests_to(path))
+        count += request.method == method ? 1 : 0;
+    return count;
+}
+
+// Three queued closes; the one at `failing` gets the scripted answer.
+void TestSlotChanges::replay_outcomes_data()
+{
+    QTest::addColumn<int>("failing");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("left"); // ops still queued
+    QTest::addColumn<QStringList>("toasts");
+    QTest::addColumn<bool>("reloads");
+
+    const QString dropped = QStringLiteral("Слот %1 уже занят или закрыт");
+    const QString partly = SlotReplayRules::PARTLY_TEXT;
+    // clang-format off
+    QTest::newRow("first gets 500: nothing removed, no reload") << 0 << 500 << "SERVER_ERROR" << 3 << QStringList{partly} << false;
+    QTest::newRow("409 is dropped") << 1 << 409 << "CONFLICT" << 0 << QStringList{dropped, kSentTwo} << true;
+    QTest::newRow("422 is dropped") << 1 << 422 << "UNPROCESSABLE" << 0 << QStringList{dropped, kSentTwo} << true;
+    QTest::newRow("NOT_FOUND is dropped whatever the status") << 1 << 500 << "NOT_FOUND" << 0 << QStringList{dropped, kSentTwo} << true;
+    QTest::newRow("FORBIDDEN is dropped instead of blocking") << 1 << 403 << "FORBIDDEN" << 0 << QStringList{dropped, kSentTwo} << true;
+    QTest::newRow("500 stops the run") << 1 << 500 << "SERVER_ERROR" << 2 << QStringList{"Отправлено изменений: 1", partly} << true;
+    QTest::newRow("expired sign-in stops the run") << 1 << 401 << "UNAUTHORIZED" << 2 << QStringList{"Отправлено изменений: 1", partly} << true;
+    // clang-format on
+}
+
+void TestSlotChanges::replay_outcomes()
+{
+    QFETCH(int, failing);
+    QFETCH(int, status);
+    QFETCH(QString, code);
+    QFETCH(int, left);
+    QFETCH(QStringList, toasts);
+    QFETCH(bool, reloads);
+    sign_in_as("teacher");
+    QJsonArray made;
+    for (const QString &time : {QStringLiteral("08:00"), QStringLiteral("09:30"), QStringLiteral("11:00")})
+        made.append(add_slot(3, time, "free"));
+    cache().save_snapshot(made, SELF);
+    for (const QJsonValue &slot : made) {
+        const QJsonObject record = slot.toObject();
+        cache().enqueue(QJsonObject{{"kind", "close"},
+                                    {"slotId", record.value("id")},
+                                    {"date", record.value("date")},
+                                    {"times", QJsonArray{record.value("time")}}});
+    }
+    const QString refused = made.at(failing).toObject().value("id").toString();
+    server_->route("POST", "/slots/" + refused + "/close", FakeReply::error(status, code, "нет"));
+    if (status == 401)
+        server_->route("POST", "/auth/refresh", FakeReply::error(401, "UNAUTHORIZED", "нет"));
+
+    SchedulePanel *panel = make_panel();
+    open_and_settle(panel);
+    QCOMPARE(cache().pending_count(), left);
+    for (QString &text : toasts)
+        text = text.arg(PanelRules::slot_when(made.at(failing).toObject()));
+    QCOMPARE(toasts_.texts(), toasts);
+    for (int i = 0; i < 3; ++i) {
+        const bool closed = i < failing || (i > failing && left == 0);
+        QCOMPARE(model_slot(made.at(i).toObject().value("id").toString()).value("status").toString(),
+                 closed ? "cancelled" : "free");
+    }
+    QCOMPARE(panel->load_count(), reloads ? 2 : 1);
+    QCOMPARE(panel->frame().sync_button->isVisibleTo(panel), left > 0);
+}
+
+void TestSlotChanges::a_run_sends_at_most_forty()
+{
+    sign_in_as("teacher");
+    const QJsonObject slot = add_slot(2, "08:00", "booked", SELF, "st1");
+    cache().save_snapshot(QJsonArray{slot}, SELF);
+    for (int i = 1; i <= 45; ++i) {
+        cache().enqueue(QJsonObject{{"kind", "note"},
+                                    {"slotId", slot.value("id")},
+                                    {"date", slot.value("date")},
+                                    {"times", QJsonArray{"08:00"}},
+                                    {"note", QStringLiteral("заметка %1").arg(i)}});
+    }
+    SchedulePanel *panel = make_panel();
+    open_and_settle(panel);
+    const QString path = "/slots/" + slot.value("id").toString();
+    QCOMPARE(requests("PATCH", path), 40);
+    QCOMPARE(cache().pending_count(), 5);
+    QVERIFY(panel->frame().sync_button->isVisibleTo(panel));
+    QCOMPARE(toasts_.texts(), QStringList{"Отправлено изменений: 40"});
+
+    panel->sync_now();
+    QTRY_COMPARE(cache().pending_count(), 0);
+    settle(panel);
+    QCOMPARE(requests("PATCH", path), 45);
+    QCOMPARE(toasts_.texts(), (QStringList{"Отправлено изменений: 40", "Отправлено изменений: 5"}));
+    QCOMPARE(model_slot(slot.value("id").toString()).value("teacherNote").toString(), "заметка 45");
+    QVERIFY(!panel->frame().sync_button->isVisibleTo(panel));
+    QVERIFY(cache().last_sync_at() > 0);
+}
+
+// A booking on behalf made offline on a time opened offline: after the opening is sent, the
+// booking goes to the id the server gave that time.
+void TestSlotChanges::local_ids_are_resolved_data()
+{
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<bool>("list_fails");
+    QTest::addColumn<QStringList>("toasts");
+    QTest::addColumn<int>("left");
+
+    const QString lost =
+        QStringLiteral("Не удалось записать ученика на %1 — слот занят, прошёл или ученик уже записан");
+    // clang-format off
+    QTest::newRow("opened first") << true << false << QStringList{kSentTwo} << 0;
+    QTest::newRow("the server has no slot there") << false << false << QStringList{lost} << 0;
+    QTest::newRow("the slot list fails: kept") << false << true << QStringList{SlotReplayRules::PARTLY_TEXT} << 1;
+    // clang-format on
+}
+
+void TestSlotChanges::local_ids_are_resolved()
+{
+    QFETCH(bool, opened);
+    QFETCH(bool, list_fails);
+    QFETCH(QStringList, toasts);
+    QFETCH(int, left);
+    sign_in_as("teacher");
+    set_online(false);
+    SchedulePanel *panel = make_panel();
+    open_and_settle(panel);
+    const QString date = day(4);
+    QCoro::waitFor(panel->_open_slots(date, {"11:00"}));
+    const QJsonObject local = panel->slots_shown().last().toObject();
+    QCOMPARE(local.value("id").toString(), "local:" + date + ":11:00");
+    QCoro::waitFor(panel->_book_on_behalf(local, "st1", QString()));
+    if (!opened)
+        cache().remove_open_time(date, "11:00");
+    QCOMPARE(queued_kinds().last(), QStringLiteral("book_on_behalf"));
+    toasts_.shown.clear();
+
+    set_online(true);
+    if (list_fails)
+        server_->route("GET", "/slots", FakeReply::error(500, "SERVER_ERROR", "сбой"));
+    panel->sync_now();
+    QTRY_VERIFY(panel->replay_count() > 0);
+    settle(panel);
+    for (QString &text : toasts)
+        text = text.arg(PanelRules::slot_when(local));
+    QCOMPARE(toasts_.texts(), toasts);
+    QCOMPARE(cache().pending_count(), left);
+    if (!opened)
+        return;
+    const QJsonArray &model = school_->model().lesson_slots;
+    QCOMPARE(model.size(), 1);
+    const QJsonObject made = model.first().toObject();
+    QCOMPARE(made.value("status").toString(), "booked");
+    QCOMPARE(made.value("studentId").toString(), "st1");
+    QCOMPARE(requests("POST", "/slots/" + made.value("id").toString() + "/book-on-behalf"), 1);
+}
+
+void TestSlotChanges::reopen_data()
+{
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<QString>("status"); // of the slot on the server and in the panel
+    QTest::addColumn<bool>("close_queued");
+    QTest::addColumn<bool>("server_keeps_closed");
+    QTest::addColumn<QString>("toast");
+    QTest::addColumn<int>("opens"); // POST /slots/open sent by the operation itself
+    QTest::addColumn<QStringList>("queued");
+
+    // clang-format off
+    QTest::newRow("online") << true << "cancelled" << false << false << "Слот снова открыт" << 1 << QStringList{};
+    QTest::newRow("online, server keeps it closed") << true << "cancelled" << false << true << "Это время уже закрыто на сервере — откройте другое" << 1 << QStringList{};
+    QTest::newRow("offline") << false << "cancelled" << false << false << "Открыто слотов: 1 — отправим, когда появится связь" << 0 << QStringList{"open_slots"};
+    QTest::newRow("queued close taken back") << false << "free" << true << false << "Слот снова открыт — закрытие отменено" << 0 << QStringList{};
+    QTest::newRow("queued close taken back online") << true << "free" << true << false << "Слот снова открыт — закрытие отменено" << 0 << QStringList{};
+    QTest::newRow("already open") << true << "free" << false << false << "Этот слот уже открыт" << 0 << QStringList{};
+    // clang-format on
+}
+
+void TestSlotChanges::reopen()
+{
+    QFETCH(bool, online);
+    QFETCH(QString, status);
+    QFETCH(bool, close_queued);
+    QFETCH(bool, server_keeps_closed);
+    QFETCH(QString, toast);
+    QFETCH(int, opens);
+    QFETCH(QStringList, queued);
+    sign_in_as("teacher");
+    const QJsonObject slot = add_slot(5, "14:00", status);
+    if (server_keeps_closed)
+        server_->route("POST", "/slots/open", FakeReply::json(200, QJsonObject{{"slots", QJsonArray{slot}}}));
+    set_online(true);
+    SchedulePanel *panel = make_panel();
+    open_and_settle(panel);
+    set_online(false);
+    if (close_queued) {
+        QCoro::waitFor(panel->_close_slot(slot));
+        QCOMPARE(queued_kinds(), QStringList{"close"});
+        // Back online, the health report's replay must leave the close queued.
+        server_->route("POST", "/slots/" + slot.value("id").toString() + "/close",
+                       FakeReply::error(503, "SERVER_ERROR", "сбой"));
+    }
+    if (online) {
+        set_online(true);
+        settle(panel);
+    }
+    toasts_.shown.clear();
+    const int loads = panel->load_count();
+    QJsonObject shown;
+    for (const QJsonValue &value : panel->slots_shown()) {
+        if (value.toObject().value("id") == slot.value("id"))
+            shown = value.toObject();
+    }
+    QCoro::waitFor(panel->_reopen_slot(shown));
+    settle(panel);
+    QCOMPARE(toasts_.texts(), QStringList{toast});
+    QCOMPARE(requests("POST", "/slots/open"), opens);
+    QCOMPARE(queued_kinds(), queued);
+    QCOMPARE(panel->load_count(), loads + opens);
+    for (const QJsonValue &value : panel->slots_shown()) {
+        const QJsonObject now = value.toObject();
+        if (now.value("id") == slot.value("id") && opens == 0)
+            QCOMPARE(now.value("status").toString(), QStringLiteral("free"));
+    }
+    if (!online && !queued.isEmpty()) {
+        // The replay sends the reopening as an opening of that time.
+        set_online(true);
+        panel->sync_now();
+        QTRY_COMPARE(cache().pending_count(), 0);
+        settle(panel);
+        QCOMPARE(requests("POST", "/slots/open"), 1);
+        QCOMPARE(model_slot(slot.value("id").toString()).value("status").toString(), "free");
+    }
+}
+
+void TestSlotChanges::note_routing_data()
+{
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<bool>("local_id");
+    QTest::addColumn<int>("status"); // scripted answer to the PATCH; 0: the school model answers
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("toast");
+    QTest::addColumn<bool>("queued");
+    QTest::addColumn<int>("patches");
+
+    const QString later = QStringLiteral("Нет связи — заметка отправится при синхронизации");
+    // clang-format off
+    QTest::newRow("saved") << true << false << 0 << "" << "Заметка сохранена" << false << 1;
+    QTest::newRow("offline") << false << false << 0 << "" << later << true << 0;
+    QTest::newRow("slot not on the server yet") << true << true << 0 << "" << later << true << 0;
+    QTest::newRow("server error") << true << false << 503 << "SERVER_ERROR" << later << true << 1;
+    QTest::newRow("forbidden") << true << false << 403 << "FORBIDDEN" << "Нет доступа к этому действию" << false << 1;
+    // clang-format on
+}
+
+void TestSlotChanges::note_routing()
+{
+    QFETCH(bool, online);
+    QFETCH(bool, local_id);
+    QFETCH(int, status);
+    QFETCH(QString, code);
+    QFETCH(QString, toast);
+    QFETCH(bool, queued);
+    QFETCH(int, patches);
+    sign_in_as("teacher");
+    QJsonObject slot = add_slot(1, "09:30", "booked", SELF, "st1");
+    const QString path = "/slots/" + slot.value("id").toString();
+    if (status != 0)
+        server_->route("PATCH", path, FakeReply::error(status, code, "нет"));
+    set_online(online);
+    SchedulePanel *panel = make_panel();
+    open_and_settle(panel);
+    if (local_id)
+        slot.insert("id", "local:" + slot.value("date").toString() + ":09:30");
+    toasts_.shown.clear();
+    QCoro::waitFor(panel->_save_note(slot, "  Повторить парковку  "));
+    QCOMPARE(toasts_.texts(), QStringList{toast});
+    QCOMPARE(requests("PATCH", path), patches);
+    QCOMPARE(queued_kinds(), queued ? QStringList{"note"} : QStringList{});
+    if (queued)
+        QCOMPARE(cache().pending().first().toObject().value("note").toString(), "Повторить парковку");
+    if (status == 0 && online && !local_id)
+        QCOMPARE(model_slot(slot.value("id").toString()).value("teacherNote").toString(), "Повторить парковку");
+}
+
+void TestSlotChanges::booking_asks_for_an_advert_once_per_booking()
+{
+    sign_in_as("student", QJsonObject{{"teacherInstructorId", "i1"}});
+    const QJsonObject first = add_slot(2, "08:00", "free", "i1");
+    const QJsonObject second = add_slot(2, "09:30", "free", "i1");
+    SchedulePanel *panel = make_panel();
+    open_and_settle(panel);
+
+    QCoro::waitFor(panel->_book_slot(first));
+    settle(panel);
+    QCOMPARE(adverts_, QStringList{"slot_booked"});
+    QCOMPARE(toasts_.texts().last(), "Вы записаны на " + PanelRules::slot_when(first));
+    // Refused: the slot is taken now.
+    QCoro::waitFor(panel->_book_slot(first));
+    settle(panel);
+    QCOMPARE(adverts_, QStringList{"slot_booked"});
+    QCOMPARE(toasts_.shown.last().kind, ToastKind::Error);
+
+    set_online(false);
+    QCoro::waitFor(panel->_book_slot(second));
+    QCOMPARE(adverts_, QStringList{"slot_booked"});
+    QCOMPARE(toasts_.texts().last(), "Нет связи — бронь отправится позже");
+    set_online(true);
+    panel->sync_now();
+    QTRY_COMPARE(cache().pending_count(), 0);
+    settle(panel);
+    QCOMPARE(adverts_, (QStringList{"slot_booked", "slot_booked"}));
+    QCOMPARE(model_slot(second.value("id").toString()).value("studentId").toString(), QString(SELF));
+}
+
+void TestSlotChanges::two_panels_send_each_change_once()
+{
+    sign_in_as("teacher");
+    QJsonArray made;
+    for (const QString &time : {QStringLiteral("08:00"), QStringLiteral("09:30"), QStringLiteral("11:00")}) {
+        const QJsonObject slot = add_slot(3, time, "free");
+        made.append(slot);
+        cache().enqueue(QJsonObject{{"kind", "close"},
+                                    {"slotId", slot.value("id")},
+                                    {"date", slot.value("date")},
+                                    {"times", QJsonArray{time}}});
+    }
+    // Slow answers keep the first run going while the second panel asks for its own.
+    for (const QJsonValue &slot : made) {
+        const QString id = slot.toObject().value("id").toString();
+        server_->route("POST", "/slots/" + id + "/close", [this, id](const RecordedRequest &) {
+            QJsonObject closed = model_slot(id);
+            closed.insert("status", "cancelled");
+            school_->model().lesson_slots.replace(SchoolSlots::find_slot(school_->model(), id), closed);
+            return FakeReply::json(200, QJsonObject{{"ok", true}, {"slot", closed}}).after_ms(30);
+        });
+    }
+    set_online(true);
+    SchedulePanel *one = make_panel();
+    SchedulePanel *two = make_panel();
+    one->sync_now();
+    two->sync_now();
+    QTRY_COMPARE(cache().pending_count(), 0);
+    settle(one);
+    settle(two);
+    for (const QJsonValue &slot : made)
+        QCOMPARE(requests("POST", "/slots/" + slot.toObject().value("id").toString() + "/close"), 1);
+    QCOMPARE(toasts_.texts().count("Отправлено изменений: 3"), 1);
+}
+
+// The process stops during a booking's replay: either the server took it and the queue was not
+// saved since, or the queue was saved with the booking about to go and the server never got it.
+void TestSlotChanges::interrupted_replay_loses_nothing_data()
+{
+    QTest::addColumn<bool>("server_took_it");
+    QTest::newRow("accepted, queue not saved") << true;
+    QTest::newRow("queue saved, never arrived") << false;
+}
+
+void TestSlotChanges::interrupted_replay_loses_nothing()
+{
+    QFETCH(bool, server_took_it);
+    sign_in_as("student", QJsonObject{{"teacherInstructorId", "i1"}});
+    const QJsonObject slot = add_slot(2, "11:00", "free", "i1");
+    const QString id = slot.value("id").toString();
+    cache().save_snapshot(QJsonArray{slot}, SELF);
+    cache().enqueue(
+        QJsonObject{{"kind", "book"}, {"slotId", id}, {"date", slot.value("date")}, {"times", QJsonArray{"11:00"}}});
+    const QString file = dir_->path(SlotStore::FILE_NAME);
+    QByteArray at_crash;
+    bool crashing = true;
+    // Books as the school model does; during the first run it also keeps the file as it stood
+    // when the booking reached the server.
+    server_->route("POST", "/slots/" + id + "/book", [&, this](const RecordedRequest &) {
+        if (crashing) {
+            QFile saved(file);
+            if (saved.open(QIODevice::ReadOnly))
+                at_crash = saved.readAll();
+            if (!server_took_it)
+                return hanging();
+        }
+        QJsonObject booked = model_slot(id);
+        if (booked.value("status").toString() != QLatin1String("free"))
+            return FakeReply::error(409, "CONFLICT", "Слот уже занят или прошёл");
+        booked.insert("status", "booked");
+        booked.insert("studentId", SELF);
+        school_->model().lesson_slots.replace(SchoolSlots::find_slot(school_->model(), id), booked);
+        return FakeReply::json(200, QJsonObject{{"ok", true}, {"slot", booked}});
+    });
+    set_online(true);
+    QPointer<SchedulePanel> first = make_panel();
+    first->sync_now();
+    QTRY_VERIFY(!at_crash.isEmpty());
+    if (server_took_it)
+        QTRY_COMPARE(cache().pending_count(), 0);
+    delete first.data();
+    crashing = false;
+
+    // A new process over the file as it stood.
+    store_.reset();
+    {
+        QFile restored(file);
+        QVERIFY(restored.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        restored.write(at_crash);
+    }
+    store_ = SlotStore::create(file, *clock_);
+    QCOMPARE(queued_kinds(), QStringList{"book"});
+    toasts_.shown.clear();
+    SchedulePanel *second = make_panel();
+    open_and_settle(second);
+    QCOMPARE(cache().pending_count(), 0);
+    QCOMPARE(toasts_.texts(), QStringList{"Отправлено изменений: 1"});
+    QCOMPARE(model_slot(id).value("status").toString(), "booked");
+    QCOMPARE(model_slot(id).value("studentId").toString(), QString(SELF));
+}
+
+void TestSlotChanges::offline_changes_mark_the_copy_and_queue()
+{
+    sign_in_as("teacher");
+    const QJsonObject free_slot = add_slot(6, "08:00", "free");
+    set_online(true);
+    SchedulePanel *panel = make_panel();
+    open_and_settle(panel);
+    set_online(false);
+    toasts_.shown.clear();
+    QCoro::waitFor(panel->_open_slots(day(6), {"08:00", " 09:30 ", ""}));
+    QCOMPARE(queued_kinds(), QStringList{"open_slots"});
+    QCOMPARE(cache().pending().first().toObject().value("times").toArray(), QJsonArray{"09:30"});
+    QVERIFY(panel->is_day_expanded(day(6)));
+    QCoro::waitFor(panel->_open_slots(day(6), {"08:00"}));
+    QCOMPARE(toasts_.texts().last(), "Эти слоты уже открыты");
+    // Closing the unsent time takes it out of the opening, which then has nothing left.
+    QJsonObject local;
+    for (const QJsonValue &value : panel->slots_shown()) {
+        if (value.toObject().value("time") == "09:30")
+            local = value.toObject();
+    }
+    QVERIFY(local.value("local").toBool());
+    QCoro::waitFor(panel->_close_slot(local));
+    QCOMPARE(cache().pending_count(), 0);
+    QCOMPARE(toasts_.texts().last(), "Слот убран — он ещё не отправлялся на сервер");
+    QCOMPARE(panel->slots_shown().size(), 1);
+    // A change on a slot the server has is marked on the panel's copy and in the snapshot.
+    QCoro::waitFor(panel->_close_slot(free_slot));
+    const QJsonObject shown = panel->slots_shown().first().toObject();
+    QCOMPARE(shown.value("status").toString(), "cancelled");
+    QVERIFY(shown.value("pending").toBool());
+    QCOMPARE(shown.value("pending_kind").toString(), "close");
+    QCOMPARE(cache().load_snapshot().first().toObject().value("pending_kind").toString(), "close");
+    QCOMPARE(toasts_.texts().last(), "Слот закрыт локально — отправим при связи");
+    QCOMPARE(requests("POST", "/slots/" + free_slot.value("id").toString() + "/close"), 0);
+}
+
+QTEST_MAIN(TestSlotChanges)
+#include "tst_slot_changes.moc"
