@@ -38,6 +38,9 @@ private slots:
     void init();
     void cleanup();
 
+    void online_operations_data();
+    void online_operations();
+    void second_change_while_one_waits_is_dropped();
     void replay_outcomes_data();
     void replay_outcomes();
     void a_run_sends_at_most_forty();
@@ -178,6 +181,118 @@ int TestSlotChanges::requests(const QByteArray &method, const QString &path) con
     for (const RecordedRequest &request : server_->requests_to(path))
         count += request.method == method ? 1 : 0;
     return count;
+}
+
+// What each operation sends with connection and what it says; %1 in the toast is the slot's day
+// and time.
+void TestSlotChanges::online_operations_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("status"); // of the slot, on the server and as the sheet shows it
+    QTest::addColumn<QString>("arg");
+    QTest::addColumn<QString>("request"); // method and path after the slot's own
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QJsonObject>("body");
+    QTest::addColumn<QString>("toast");
+    QTest::addColumn<bool>("reloads");
+
+    // clang-format off
+    QTest::newRow("book") << "student" << "book" << "free" << "" << "POST /book" << "" << QJsonObject{} << "Вы записаны на %1" << true;
+    QTest::newRow("book a taken slot") << "student" << "book" << "booked" << "" << "POST /book" << "" << QJsonObject{} << "Слот уже занят или прошёл" << false;
+    QTest::newRow("on behalf, name from the students") << "teacher" << "book_on_behalf" << "free" << "st1" << "POST /book-on-behalf" << "" << QJsonObject{{"studentId", "st1"}} << "Петров Пётр записан на %1" << true;
+    QTest::newRow("take back, no student on the copy") << "teacher" << "unbook_on_behalf" << "booked" << "" << "DELETE /book-on-behalf" << "" << QJsonObject{} << "Запись снята — слот свободен" << true;
+    QTest::newRow("take back") << "teacher" << "unbook_on_behalf" << "booked" << "st1" << "DELETE /book-on-behalf" << "studentId=st1" << QJsonObject{} << "Запись снята — слот свободен" << true;
+    QTest::newRow("cancel, blank reason") << "student" << "request_cancel" << "booked" << "   " << "POST /cancel-request" << "" << QJsonObject{} << "Запрос отмены отправлен" << true;
+    QTest::newRow("cancel with a reason") << "student" << "request_cancel" << "booked" << "  Заболел " << "POST /cancel-request" << "" << QJsonObject{{"reason", "Заболел"}} << "Запрос отмены отправлен" << true;
+    QTest::newRow("approve") << "teacher" << "approve_cancel" << "cancel_requested" << "" << "POST /cancel/approve" << "" << QJsonObject{} << "Отмена подтверждена" << true;
+    QTest::newRow("decline") << "teacher" << "decline_cancel" << "cancel_requested" << "" << "POST /cancel/decline" << "" << QJsonObject{} << "Отмена отклонена" << true;
+    QTest::newRow("close") << "teacher" << "close_slot" << "free" << "" << "POST /close" << "" << QJsonObject{} << "Слот закрыт" << true;
+    QTest::newRow("held") << "teacher" << "attended" << "booked" << "" << "POST /attendance" << "" << QJsonObject{{"attended", true}} << "Занятие отмечено как проведённое" << true;
+    QTest::newRow("missed") << "teacher" << "missed" << "booked" << "" << "POST /attendance" << "" << QJsonObject{{"attended", false}} << "Отмечен пропуск" << true;
+    // clang-format on
+}
+
+void TestSlotChanges::online_operations()
+{
+    QFETCH(QString, role);
+    QFETCH(QString, action);
+    QFETCH(QString, status);
+    QFETCH(QString, arg);
+    QFETCH(QString, request);
+    QFETCH(QString, query);
+    QFETCH(QJsonObject, body);
+    QFETCH(QString, toast);
+    QFETCH(bool, reloads);
+    const bool student = role == QLatin1String("student");
+    sign_in_as(role, student ? QJsonObject{{"teacherInstructorId", "i1"}} : QJsonObject{});
+    const bool held = status != QLatin1String("free");
+    QJsonObject slot = add_slot(3, "12:30", status, student ? "i1" : SELF, held ? (student ? SELF : "st1") : QString());
+    if (action == QLatin1String("unbook_on_behalf")) {
+        slot.insert("bookedByTeacher", true);
+        school_->model().lesson_slots.replace(SchoolSlots::find_slot(school_->model(), slot.value("id").toString()),
+                                              slot);
+        if (arg.isEmpty())
+            slot.remove("studentId");
+    }
+    set_online(true);
+    SchedulePanel *panel = make_panel();
+    open_and_settle(panel);
+    const int loads = panel->load_count();
+    server_->clear_requests();
+
+    if (action == QLatin1String("book"))
+        QCoro::waitFor(panel->_book_slot(slot));
+    else if (action == QLatin1String("book_on_behalf"))
+        QCoro::waitFor(panel->_book_on_behalf(slot, arg, QString()));
+    else if (action == QLatin1String("unbook_on_behalf"))
+        QCoro::waitFor(panel->_unbook_on_behalf(slot));
+    else if (action == QLatin1String("request_cancel"))
+        QCoro::waitFor(panel->_request_cancel(slot, arg));
+    else if (action == QLatin1String("approve_cancel"))
+        QCoro::waitFor(panel->_approve_cancel(slot));
+    else if (action == QLatin1String("decline_cancel"))
+        QCoro::waitFor(panel->_decline_cancel(slot));
+    else if (action == QLatin1String("close_slot"))
+        QCoro::waitFor(panel->_close_slot(slot));
+    else
+        QCoro::waitFor(panel->_mark_attendance(slot, action == QLatin1String("attended")));
+    settle(panel);
+
+    const QStringList method_path = request.split(' ');
+    const QString path = "/slots/" + slot.value("id").toString() + method_path.at(1);
+    const QList<RecordedRequest> sent = server_->requests_to(path);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().method, method_path.at(0).toLatin1());
+    QCOMPARE(sent.first().query_text(), query);
+    QCOMPARE(sent.first().json(), body);
+    QCOMPARE(toasts_.texts(), QStringList{toast.arg(PanelRules::slot_when(slot))});
+    QCOMPARE(toasts_.shown.first().kind, reloads ? ToastKind::Success : ToastKind::Error);
+    QCOMPARE(panel->load_count(), loads + (reloads ? 1 : 0));
+    QVERIFY(cache().pending().isEmpty());
+    QCOMPARE(adverts_, action == QLatin1String("book") && reloads ? QStringList{"slot_booked"} : QStringList{});
+}
+
+void TestSlotChanges::second_change_while_one_waits_is_dropped()
+{
+    sign_in_as("teacher");
+    const QJsonObject slot = add_slot(3, "12:30", "free");
+    const QString path = "/slots/" + slot.value("id").toString() + "/close";
+    set_online(true);
+    SchedulePanel *panel = make_panel();
+    open_and_settle(panel);
+    server_->route("POST", path, FakeReply::error(409, "CONFLICT", "Слот уже закрыт").after_ms(30));
+    panel->_close_slot(slot);
+    QVERIFY(panel->is_action_busy());
+    QCoro::waitFor(panel->_open_slots(day(3), {"08:00", "09:30", "11:00"}));
+    settle(panel);
+    QCOMPARE(server_->requests_to("/slots/open").size(), 0);
+    QCOMPARE(toasts_.texts(), QStringList{"Слот уже закрыт"});
+    // The next press works again; the toast counts the times asked for.
+    QCoro::waitFor(panel->_open_slots(day(3), {"08:00", "09:30", "11:00"}));
+    settle(panel);
+    QCOMPARE(server_->requests_to("/slots/open").size(), 1);
+    QCOMPARE(toasts_.texts().last(), "Открыто слотов: 3");
 }
 
 // Three queued closes; the one at `failing` gets the scripted answer.
