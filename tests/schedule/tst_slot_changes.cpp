@@ -55,6 +55,7 @@ private slots:
     void interrupted_replay_loses_nothing_data();
     void interrupted_replay_loses_nothing();
     void offline_changes_mark_the_copy_and_queue();
+    void rating_is_checked_sent_and_never_queued();
 
 private:
     void sign_in_as(const QString &role, const QJsonObject &extra = {});
@@ -739,6 +740,31 @@ void TestSlotChanges::offline_changes_mark_the_copy_and_queue()
     QCOMPARE(cache().load_snapshot().first().toObject().value("pending_kind").toString(), "close");
     QCOMPARE(toasts_.texts().last(), "Слот закрыт локально — отправим при связи");
     QCOMPARE(requests("POST", "/slots/" + free_slot.value("id").toString() + "/close"), 0);
+}
+
+void TestSlotChanges::rating_is_checked_sent_and_never_queued()
+{
+    sign_in_as("student", QJsonObject{{"teacherInstructorId", "i1"}});
+    const QJsonObject slot = add_slot(-1, "08:00", "completed", "i1", SELF);
+    const QString id = slot.value("id").toString();
+    set_online(true);
+    SchedulePanel *panel = make_panel();
+    open_and_settle(panel);
+    toasts_.shown.clear();
+    QVERIFY(!panel->_submit_feedback("  ", "x"));
+    QVERIFY(!panel->_submit_feedback(id, "x"));
+    QCOMPARE(toasts_.texts(), (QStringList{"Слот недоступен — обновите список", "Поставьте оценку: от 1 до 5 звёзд"}));
+
+    server_->route("POST", "/slots/" + id + "/feedback", FakeReply::error(503, "SERVER_ERROR", "сбой"));
+    panel->set_rating_draft(4);
+    QVERIFY(panel->_submit_feedback(id, " Спасибо "));
+    settle(panel);
+    QCOMPARE(toasts_.shown.last().kind, ToastKind::Error);
+    QCOMPARE(panel->rating_draft(), 4);
+    QVERIFY(cache().pending().isEmpty());
+    const QList<RecordedRequest> sent = server_->requests_to("/slots/" + id + "/feedback");
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().json(), (QJsonObject{{"rating", 4}, {"comment", "Спасибо"}}));
 }
 
 QTEST_MAIN(TestSlotChanges)
