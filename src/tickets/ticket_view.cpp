@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "tickets/ticket_view_rules.h"
 #include "ui/kit_widgets.h"
+#include "ui/parent_fill.h"
 #include "ui/ui_kit.h"
 
 #include <QCoreApplication>
@@ -231,8 +232,13 @@ TicketView::TicketView(Context context, QWidget *owner)
     connect(frame_, &ClockTimer::timeout, this, &TicketView::_tick);
     _build();
     hide();
-    if (LayerHost *host = LayerHost::of(owner))
+    if (LayerHost *host = LayerHost::of(owner)) {
         host->add_layer(this);
+    } else if (owner) {
+        // A window without layers: the view lies over its owner instead of opening a window.
+        setParent(owner);
+        new ParentFill(this);
+    }
     if (owner) {
         owner->installEventFilter(this);
         connect(owner, &QObject::destroyed, this, [this] {
@@ -308,6 +314,13 @@ void TicketView::_follow_owner()
     if (wanted == !isHidden())
         return;
     setVisible(wanted);
+    // Frames only while the view is seen; coming back counts the whole gap at once, so the
+    // run's clock goes on meanwhile.
+    if (running_ && wanted) {
+        _tick();
+        frame_->start(FRAME_MS);
+    } else
+        frame_->stop();
     if (wanted) {
         raise();
         setFocus(Qt::OtherFocusReason);
@@ -736,7 +749,8 @@ void TicketView::_start_clock()
     last_tick_ms_ = clock_.monotonic_ms();
     shown_seconds_ = -1;
     _show_clock();
-    frame_->start(FRAME_MS);
+    if (!isHidden())
+        frame_->start(FRAME_MS);
 }
 
 void TicketView::_stop_clock()

@@ -104,6 +104,8 @@ private slots:
     void result_against_the_pass_mark();
     void question_without_right_answer_or_explanation();
     void missing_picture_is_logged_once();
+    void picture_opens_full_size_and_closes_on_a_press();
+    void window_without_layers_keeps_the_view_over_its_owner();
     void hand_picked_run_counts_answers_and_saves_no_result();
     void leaving_halfway_keeps_the_counted_answers();
     void restart_clears_the_run_and_adds_an_attempt();
@@ -406,6 +408,58 @@ void TicketViewTest::missing_picture_is_logged_once()
     QVERIFY(!find("TicketPicture"));
 }
 
+void TicketViewTest::picture_opens_full_size_and_closes_on_a_press()
+{
+    QTest::failOnWarning(QRegularExpression("картинки"));
+    const QJsonObject not_a_picture{{"id", "x"}, {"image", ":/test/not_a_picture.png"}};
+    QVERIFY(view_->question_image(not_a_picture).isNull());
+    const QJsonArray cards{QJsonObject{{"id", "p1"},
+                                       {"text", "Что означает этот знак?"},
+                                       {"image", "test/sign.png"},
+                                       {"answers", QJsonArray{"Да", "Нет"}},
+                                       {"correct", 0}}};
+    view_->open_questions(cards);
+    settle();
+    auto *picture = find<TicketPicture>("TicketPicture");
+    QVERIFY(picture);
+    QCOMPARE(picture->image().size(), QSize(64, 40));
+    QVERIFY(picture->height() >= UIKit::px(200));
+    QTest::mouseClick(picture, Qt::LeftButton);
+    settle();
+    QWidget *viewer = find("TicketPictureViewer");
+    QVERIFY(viewer && viewer->isVisible());
+    QCOMPARE(viewer->geometry(), view_->rect());
+    // Keys wait while the picture is open; a back key closes the picture, not the view.
+    type("1");
+    QCOMPARE(view_->choice(0), -1);
+    QSignalSpy closed(view_, &TicketView::closed);
+    QTest::keyClick(view_, Qt::Key_Escape);
+    QCOMPARE(closed.count(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!find("TicketPictureViewer"));
+    QTest::mouseClick(picture, Qt::LeftButton);
+    QTest::mousePress(find("TicketPictureViewer"), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!find("TicketPictureViewer"));
+    type("1");
+    QCOMPARE(view_->choice(0), 0);
+}
+
+void TicketViewTest::window_without_layers_keeps_the_view_over_its_owner()
+{
+    QWidget plain;
+    plain.resize(300, 500);
+    auto *owner = new QWidget(&plain);
+    owner->resize(300, 500);
+    plain.show();
+    auto *view = new TicketView({*clock_, std::make_unique<TicketStore>(progress_, catalog_)}, owner);
+    view->open_ticket("7");
+    QCOMPARE(view->parentWidget(), owner);
+    QVERIFY(!view->isWindow());
+    QVERIFY(view->isVisible());
+    QCOMPARE(view->geometry(), owner->rect());
+}
+
 void TicketViewTest::hand_picked_run_counts_answers_and_saves_no_result()
 {
     view_->store().save_result("7", 1, 2, 10);
@@ -512,6 +566,7 @@ void TicketViewTest::clock_runs_on_while_the_section_is_away()
     section_->hide();
     QCoreApplication::processEvents();
     QVERIFY(!view_->isVisible());
+    QCOMPARE(clock_->pending_timers(), 0);
     clock_->advance(60'000);
     section_->show();
     QCoreApplication::processEvents();
