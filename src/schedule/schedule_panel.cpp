@@ -766,13 +766,19 @@ void SchedulePanel::_render()
         _render_overlay();
 }
 
+void SchedulePanel::_add_card(QWidget *card)
+{
+    UIKit::box_layout(cards_)->addWidget(card);
+    card->show();
+}
+
 void SchedulePanel::_show_cards_only(QWidget *card)
 {
     grid_->reset();
     grid_->hide();
     UIKit::clear_content(cards_);
     if (card)
-        UIKit::box_layout(cards_)->addWidget(card);
+        _add_card(card);
 }
 
 void SchedulePanel::_render_embedded()
@@ -794,12 +800,11 @@ void SchedulePanel::_render_embedded()
     // Built once, then updated in place; only the cards above it are made again.
     if (!grid_->is_built())
         grid_->build_embedded(_grid_dates(), _grid_input(true));
-    else
-        grid_->update_days(_grid_input(true));
+    grid_->update_days(_grid_input(true));
     grid_->show();
     UIKit::clear_content(cards_);
     if (slots_.isEmpty())
-        UIKit::box_layout(cards_)->addWidget(SlotGridCards::empty_slots(offline_, mode_));
+        _add_card(SlotGridCards::empty_slots(offline_, mode_));
 }
 
 void SchedulePanel::_render_overlay()
@@ -817,7 +822,7 @@ void SchedulePanel::_render_overlay()
     }
     UIKit::clear_content(cards_);
     if (slots_.isEmpty())
-        UIKit::box_layout(cards_)->addWidget(SlotGridCards::empty_slots(offline_, mode_));
+        _add_card(SlotGridCards::empty_slots(offline_, mode_));
     grid_->build_overlay(_grid_dates(), _grid_input(false));
     grid_->show();
 }

@@ -152,6 +152,7 @@ private:
     void _render_overlay();
     void _render_loading();
     void _show_cards_only(QWidget *card);
+    void _add_card(QWidget *card);
     SlotGrid::Input _grid_input(bool show_pending) const;
     QStringList _grid_dates() const;
     void _refresh_net_ui();

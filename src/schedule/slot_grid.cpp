@@ -424,9 +424,7 @@ void SlotGrid::build_embedded(const QStringList &dates, Input input)
     input_ = std::move(input);
     built_ = true;
     build_chunk();
-    if (rendered_days_ >= dates_.size())
-        update_days(input_);
-    else
+    if (rendered_days_ < dates_.size())
         schedule_frame();
 }
 
@@ -481,6 +479,7 @@ void SlotGrid::add_block(const QString &date)
     connect(block, &SlotDayBlock::header_pressed, this, &SlotGrid::day_toggled);
     connect(block, &SlotDayBlock::cell_pressed, this, &SlotGrid::on_cell);
     column_->addWidget(block);
+    block->show();
     blocks_.insert(date, block);
 }
 
