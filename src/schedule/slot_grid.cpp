@@ -410,6 +410,7 @@ void SlotGrid::reset()
     }
     blocks_.clear();
     index_.clear();
+    drawn_.clear();
     dates_.clear();
     built_ = false;
     rendered_days_ = 0;
@@ -470,7 +471,7 @@ void SlotGrid::add_block(const QString &date)
 {
     auto *block = new SlotDayBlock(date, this);
     // Built with zero counts and empty cells; the update pass fills them.
-    block->set_header(SlotGridRules::day_header_text(PanelRules::date_header(date, input_.dates), {}, true), false);
+    block->set_header(SlotGridRules::day_header_text(day_label(date), {}, true), false);
     for (int i = 0; i < int(SlotGridRules::TIMES.size()); ++i) {
         const bool enabled = SlotGridRules::cell_enabled(false, input_.mode);
         block->set_cell(i, SlotGridRules::cell_caption(SlotGridRules::STATE_NONE, {}, input_.mode),
@@ -487,6 +488,13 @@ void SlotGrid::update_days(Input input)
 {
     input_ = std::move(input);
     index_ = SlotGridRules::index_slots(input_.slot_list, input_.dates.today);
+    const QString drawn_for = input_.mode + QLatin1Char('|') + input_.self_id + QLatin1Char('|') + input_.dates.today +
+        QLatin1Char('|') + QString::number(input_.show_pending);
+    if (drawn_for != drawn_for_) {
+        drawn_.clear();
+        labels_.clear();
+        drawn_for_ = drawn_for;
+    }
     if (overlay_)
         rendered_cells_ = 0;
     for (int i = 0; i < rendered_days_ && i < dates_.size(); ++i) {
@@ -517,6 +525,14 @@ void SlotGrid::update_block(SlotDayBlock *block, const SlotGridRules::DayMap &da
         block->set_cell(i, SlotGridRules::cell_caption(state, slot, input_.mode), state, style_for(state),
                         SlotGridRules::cell_enabled(has_slot, input_.mode));
     }
+}
+
+const QString &SlotGrid::day_label(const QString &date)
+{
+    auto found = labels_.find(date);
+    if (found == labels_.end())
+        found = labels_.insert(date, PanelRules::date_header(date, input_.dates));
+    return found.value();
 }
 
 QJsonObject SlotGrid::slot_at(const QString &date, const QString &time) const

@@ -147,6 +147,7 @@ private:
     void build_chunk();
     void add_block(const QString &date);
     void update_block(SlotDayBlock *block, const SlotGridRules::DayMap &day, bool count_cells);
+    const QString &day_label(const QString &date);
     void on_cell(const QString &date, const QString &time);
     void schedule_frame();
 
@@ -156,6 +157,14 @@ private:
     QHash<QString, QPointer<SlotDayBlock>> blocks_;
     QHash<QString, SlotGridRules::DayMap> index_;
     QHash<QString, SlotCellStyle> styles_;
+    // What each day shows now, so that a redraw passes over the days whose slots did not change.
+    struct Drawn {
+        SlotGridRules::DayMap day;
+        bool expanded = false;
+    };
+    QHash<QString, Drawn> drawn_;
+    QString drawn_for_; // the mode, viewer and today the drawn days were drawn for
+    QHash<QString, QString> labels_;
     Input input_;
     bool built_ = false;
     bool overlay_ = false;
