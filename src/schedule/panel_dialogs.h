@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit_dialog.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -11,7 +13,6 @@
 #include <functional>
 
 class KitButton;
-#include "ui/kit_dialog.h"
 class QWidget;
 class ToastSink;
 

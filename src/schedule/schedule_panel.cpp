@@ -251,6 +251,12 @@ void SchedulePanel::open_slots_dialog(const QString &date, const QStringList &ti
     dialogs_->show_open_slots_dialog(dates, labels, date, times);
 }
 
+void SchedulePanel::show_book_on_behalf_dialog(const QJsonObject &slot)
+{
+    const QJsonArray cached = cache_ ? cache_->load_students() : QJsonArray();
+    dialogs_->show_book_on_behalf_dialog(slot, PanelRules::available_students(students_, cached), selected_student_id_);
+}
+
 QVariantMap SchedulePanel::modal_state() const
 {
     return dialogs_->modal_state().to_map();

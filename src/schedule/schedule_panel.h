@@ -88,6 +88,8 @@ public:
     // The information blocks come later; until then no block has a title.
     Q_INVOKABLE QStringList aux_block_titles() const { return {}; }
     Q_INVOKABLE QVariantMap modal_state() const;
+    // Booking on behalf offers the panel's students, or the cached ones while it has none.
+    void show_book_on_behalf_dialog(const QJsonObject &slot);
 
     void set_api_hook(ApiHook hook) { api_hook_ = std::move(hook); }
 

@@ -10,6 +10,7 @@
 #include "ui/kit_widgets.h"
 #include "ui/ui_kit.h"
 
+#include <QComboBox>
 #include <QCoroTask>
 #include <QDir>
 #include <QPointer>
@@ -53,6 +54,7 @@ private slots:
     void open_slots_dialog_state_data();
     void open_slots_dialog_state();
     void hiding_the_panel_closes_its_dialog();
+    void book_on_behalf_falls_back_on_cached_students();
     void pictures_data();
     void pictures();
 
@@ -393,6 +395,22 @@ void TestSlotGrid::hiding_the_panel_closes_its_dialog()
     QVERIFY(!panel_->modal_state().value("open").toBool());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(panel_->findChildren<QWidget *>(PanelDialogs::MODAL_NAME).size(), 0);
+}
+
+void TestSlotGrid::book_on_behalf_falls_back_on_cached_students()
+{
+    sign_in_as("teacher");
+    // The server has no list of students to give: the panel holds none of its own.
+    server_->route("GET", "/students", [](const RecordedRequest &) { return FakeReply::json(500, QJsonObject{}); });
+    SlotCache(store_).bind_owner(QString::fromLatin1(SELF));
+    SlotCache(store_).save_students(QJsonArray{QJsonObject{{"id", "st2"}, {"fullName", "Константинопольская Анна"}}});
+    open_embedded("open_for_teacher");
+    QVERIFY(panel_->students().isEmpty());
+    panel_->show_book_on_behalf_dialog(QJsonObject{{"id", "s9"}, {"date", date_text(*clock_, 1)}, {"time", "08:00"}});
+    auto *list = panel_->findChild<QComboBox *>(QStringLiteral("ScheduleStudentList"));
+    QVERIFY(list);
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->currentData().toString(), QStringLiteral("st2"));
 }
 
 void TestSlotGrid::pictures_data()
