@@ -50,6 +50,7 @@ private slots:
     void cards_replace_the_grid();
     void press_on_a_cell_data();
     void press_on_a_cell();
+    void header_tap_and_key_toggle_the_day();
     void journal_has_no_grid();
     void open_slots_dialog_state_data();
     void open_slots_dialog_state();
@@ -332,6 +333,33 @@ void TestSlotGrid::press_on_a_cell()
         QCOMPARE(slot.keys().size(), 3);
 }
 
+void TestSlotGrid::header_tap_and_key_toggle_the_day()
+{
+    sign_in_as("teacher");
+    add(1, "08:00", "free");
+    open_embedded("open_for_teacher");
+    frames(7);
+    SlotDayBlock *tomorrow = block(1);
+    const QString date = date_text(*clock_, 1);
+    const int open_height = tomorrow->sizeHint().height();
+    QTest::mouseClick(tomorrow, Qt::LeftButton, {}, tomorrow->part_rect(SlotDayBlock::HEADER).center());
+    QVERIFY(!panel_->is_day_expanded(date));
+    QVERIFY(!tomorrow->expanded());
+    QVERIFY(tomorrow->sizeHint().height() < open_height);
+    QCOMPARE(tomorrow->header_text(), QStringLiteral("▸ Завтра, 11 марта · свободно: 1"));
+    // Only the mark and the grid's visibility change: the same day, all cells still there.
+    QCOMPARE(block(1), tomorrow);
+    QCOMPARE(panel_->rendered_cell_count(), 540);
+    // A collapsed day's cells cannot be reached by a tap.
+    QCOMPARE(tomorrow->part_at(tomorrow->part_rect(0).center()), -2);
+
+    tomorrow->setFocus(Qt::TabFocusReason);
+    QCOMPARE(tomorrow->focused_part(), int(SlotDayBlock::HEADER));
+    QTest::keyClick(tomorrow, Qt::Key_Enter);
+    QVERIFY(panel_->is_day_expanded(date));
+    QCOMPARE(tomorrow->header_text(), QStringLiteral("▾ Завтра, 11 марта · свободно: 1"));
+}
+
 void TestSlotGrid::journal_has_no_grid()
 {
     sign_in_as("teacher");
@@ -439,6 +467,11 @@ void TestSlotGrid::pictures()
     open_embedded("open_for_teacher");
     frames(7);
     panel_->collapse_day(date_text(*clock_, 2));
+    // The keyboard's ring on tomorrow's third time.
+    block(1)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(block(1), Qt::Key_Down);
+    QTest::keyClick(block(1), Qt::Key_Right);
+    QTest::keyClick(block(1), Qt::Key_Right);
     QCoreApplication::processEvents();
     const QString name = QStringLiteral("slot_grid_%1_%2.png").arg(theme).arg(scale);
     QVERIFY(host_->grab().save(QDir(folder).filePath(name)));
