@@ -2,6 +2,7 @@
 
 #include "app/screen_registry.h"
 #include "platform/clock.h"
+#include "schedule/panel_dialogs.h"
 #include "schedule/panel_rules.h"
 #include "schedule/schedule_panel_rules.h"
 #include "schedule/slot_records.h"
@@ -15,6 +16,7 @@
 #include "ui/pull_to_refresh.h"
 #include "ui/ui_kit.h"
 
+#include <QBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -46,6 +48,16 @@ SchedulePanel::SchedulePanel(SchedulePanelContext context, QWidget *parent)
     UIKit::apply_theme(this);
     _ensure_cache();
     frame_ = SchedulePanelView::build(this);
+    // The content: the cards, then the grid, above the view's closing stretch.
+    cards_ = UIKit::vbox(8);
+    cards_->setObjectName(QStringLiteral("SchedulePanelCards"));
+    grid_ = new SlotGrid;
+    UIKit::box_layout(frame_.content)->insertWidget(1, cards_);
+    UIKit::box_layout(frame_.content)->insertWidget(2, grid_);
+    frame_.summary->hide();
+    dialogs_ = new PanelDialogs(this, context_.toasts);
+    connect(grid_, &SlotGrid::day_toggled, this, &SchedulePanel::toggle_day);
+    connect(grid_, &SlotGrid::cell_pressed, this, &SchedulePanel::slot_sheet_requested);
     _read_identity();
     _bind_cache_owner();
     _refresh_dates();
@@ -107,6 +119,7 @@ void SchedulePanel::open_journal()
 
 void SchedulePanel::_open(const QString &mode)
 {
+    dialogs_->close_modal();
     mode_ = mode;
     read_only_ = mode == PanelRules::MODE_ADMIN;
     _read_identity();
@@ -119,6 +132,7 @@ void SchedulePanel::_open(const QString &mode)
 
 void SchedulePanel::close_panel()
 {
+    dialogs_->close_modal();
     UIKit::set_busy(this, false);
     hide();
     emit closed();
@@ -131,6 +145,8 @@ void SchedulePanel::set_embedded(bool on)
     if (embedded_ == on)
         return;
     embedded_ = on;
+    dialogs_->close_modal();
+    grid_->reset();
     _apply_mode();
     _render();
 }
@@ -148,6 +164,8 @@ void SchedulePanel::set_journal_mode(bool on)
         return;
     }
     journal_mode_ = on;
+    dialogs_->close_modal();
+    grid_->reset();
     _apply_mode();
     _render();
 }
@@ -159,6 +177,8 @@ void SchedulePanel::set_collapsed_mode(bool on)
     if (collapsed_mode_ == on)
         return;
     collapsed_mode_ = on;
+    if (embedded_)
+        grid_->reset();
     _render();
 }
 
@@ -226,10 +246,37 @@ void SchedulePanel::open_slots_dialog(const QString &date, const QStringList &ti
         return;
     _read_identity();
     _refresh_dates();
-    // The open-slots dialog is built with the panel's dialogs; until then the choice is kept
-    // nowhere.
-    Q_UNUSED(date);
-    Q_UNUSED(times);
+    QStringList labels;
+    const QStringList dates = _grid_dates();
+    for (const QString &day : dates)
+        labels << PanelRules::date_header(day, {today_, tomorrow_});
+    dialogs_->show_open_slots_dialog(dates, labels, date, times);
+}
+
+void SchedulePanel::show_book_on_behalf_dialog(const QJsonObject &slot)
+{
+    const QJsonArray cached = cache_ ? cache_->load_students() : QJsonArray();
+    dialogs_->show_book_on_behalf_dialog(slot, PanelRules::available_students(students_, cached), selected_student_id_);
+}
+
+QVariantMap SchedulePanel::modal_state() const
+{
+    return dialogs_->modal_state().to_map();
+}
+
+int SchedulePanel::rendered_day_count() const
+{
+    return grid_ ? grid_->rendered_day_count() : 0;
+}
+
+int SchedulePanel::rendered_cell_count() const
+{
+    return grid_ ? grid_->rendered_cell_count() : 0;
+}
+
+bool SchedulePanel::has_slot_grid() const
+{
+    return grid_ && grid_->is_built();
 }
 
 int SchedulePanel::pending_count() const
@@ -371,7 +418,7 @@ QCoro::Task<> SchedulePanel::_load_data()
     _refresh_dates();
 
     if (!(embedded_ && !slots_.isEmpty()))
-        frame_.summary->setText(SchedulePanelRules::LOADING_TEXT);
+        _render_loading();
     _set_status(SchedulePanelRules::LOADING_TEXT, false, true);
     frame_.refresh_button->setEnabled(false);
 
@@ -679,11 +726,108 @@ void SchedulePanel::_on_pull_refresh()
 
 // --- drawing ---------------------------------------------------------------------------------
 
+QStringList SchedulePanel::_grid_dates() const
+{
+    QStringList dates;
+    for (int offset = 0; offset < SchedulePanelRules::DAY_COUNT; ++offset)
+        dates << PanelRules::date_string(context_.clock, offset);
+    return dates;
+}
+
+SlotGrid::Input SchedulePanel::_grid_input(bool show_pending) const
+{
+    return SlotGrid::Input{mode_,
+                           self_id_,
+                           slots_,
+                           {today_, tomorrow_},
+                           [this](const QString &date) { return is_day_expanded(date); },
+                           show_pending};
+}
+
 void SchedulePanel::_render()
 {
-    // The days and the information blocks come with the grid; until then the content says how
-    // much is loaded.
-    frame_.summary->setText(QStringLiteral("Загружено слотов: %1").arg(slots_.size()));
+    if (!grid_ || !cards_)
+        return;
+    if (today_.isEmpty())
+        _refresh_dates();
+    if (embedded_)
+        _render_embedded();
+    else
+        _render_overlay();
+}
+
+void SchedulePanel::_add_card(QWidget *card)
+{
+    UIKit::box_layout(cards_)->addWidget(card);
+    card->show();
+}
+
+void SchedulePanel::_show_cards_only(QWidget *card)
+{
+    grid_->reset();
+    grid_->hide();
+    UIKit::clear_content(cards_);
+    if (card)
+        _add_card(card);
+}
+
+void SchedulePanel::_render_embedded()
+{
+    // The journal shows only the information blocks, which come later; it has no grid.
+    if (journal_mode_) {
+        _show_cards_only(nullptr);
+        return;
+    }
+    const auto retry = [this] { _start(_on_refresh_pressed()); };
+    if (!slots_error_.isEmpty() && slots_.isEmpty()) {
+        _show_cards_only(SlotGridCards::slots_error(slots_error_, retry));
+        return;
+    }
+    if (mode_ == PanelRules::MODE_STUDENT && teacher_id_.isEmpty()) {
+        _show_cards_only(SlotGridCards::no_teacher());
+        return;
+    }
+    // Built once, then updated in place; only the cards above it are made again.
+    if (!grid_->is_built())
+        grid_->build_embedded(_grid_dates(), _grid_input(true));
+    grid_->update_days(_grid_input(true));
+    grid_->show();
+    UIKit::clear_content(cards_);
+    if (slots_.isEmpty())
+        _add_card(SlotGridCards::empty_slots(offline_, mode_));
+}
+
+void SchedulePanel::_render_overlay()
+{
+    // Rebuilt from nothing on every redraw; the statistics and teacher cards come with the
+    // information blocks.
+    const auto retry = [this] { _start(_on_refresh_pressed()); };
+    if (!slots_error_.isEmpty() && slots_.isEmpty()) {
+        _show_cards_only(SlotGridCards::slots_error(slots_error_, retry));
+        return;
+    }
+    if (mode_ == PanelRules::MODE_STUDENT && teacher_id_.isEmpty()) {
+        _show_cards_only(SlotGridCards::no_teacher());
+        return;
+    }
+    UIKit::clear_content(cards_);
+    if (slots_.isEmpty())
+        _add_card(SlotGridCards::empty_slots(offline_, mode_));
+    grid_->build_overlay(_grid_dates(), _grid_input(false));
+    grid_->show();
+}
+
+void SchedulePanel::_render_loading()
+{
+    if (!grid_ || !cards_)
+        return;
+    if (embedded_ && grid_->is_built() && !journal_mode_)
+        return;
+    if (embedded_ && journal_mode_) {
+        UIKit::clear_content(cards_);
+        return;
+    }
+    _show_cards_only(SlotGridCards::loading());
 }
 
 void SchedulePanel::_refresh_net_ui()
@@ -730,6 +874,7 @@ void SchedulePanel::mousePressEvent(QMouseEvent *event)
 
 void SchedulePanel::hideEvent(QHideEvent *event)
 {
-    // Open dialogs close with the panel; the panel has none of its own yet.
+    // Open dialogs close with the panel, and what was typed into them is dropped.
+    dialogs_->close_modal();
     QWidget::hideEvent(event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "schedule/schedule_panel_view.h"
+#include "schedule/slot_grid.h"
 #include "schedule/slot_cache.h"
 #include "services/api_outcome.h"
 
@@ -18,6 +19,7 @@
 
 class ApiClient;
 class Clock;
+class PanelDialogs;
 class PullToRefresh;
 class ScreenRegistry;
 class ToastSink;
@@ -84,11 +86,14 @@ public:
 
     Q_INVOKABLE int days_ahead() const;
     Q_INVOKABLE int day_count() const;
-    // The grid and the information blocks are not built yet: nothing is drawn in days.
-    Q_INVOKABLE int rendered_day_count() const { return 0; }
-    Q_INVOKABLE int rendered_cell_count() const { return 0; }
-    Q_INVOKABLE bool has_slot_grid() const { return false; }
+    Q_INVOKABLE int rendered_day_count() const;
+    Q_INVOKABLE int rendered_cell_count() const;
+    Q_INVOKABLE bool has_slot_grid() const;
+    // The information blocks come later; until then no block has a title.
     Q_INVOKABLE QStringList aux_block_titles() const { return {}; }
+    Q_INVOKABLE QVariantMap modal_state() const;
+    // Booking on behalf offers the panel's students, or the cached ones while it has none.
+    void show_book_on_behalf_dialog(const QJsonObject &slot);
 
     void set_api_hook(ApiHook hook) { api_hook_ = std::move(hook); }
 
@@ -132,10 +137,16 @@ public:
     int replay_count() const { return replay_count_; }
     const SchedulePanelView::Frame &frame() const { return frame_; }
     PullToRefresh *pull_refresh() const;
+    SlotGrid *slot_grid() const { return grid_; }
+    // The slot requests connect to the dialogs' signals.
+    PanelDialogs *dialogs() const { return dialogs_; }
 
 signals:
     void closed();
     void state_changed();
+    // A press on a time cell: the slot there, or a record of the date and time alone. The slot
+    // sheet opens from here.
+    void slot_sheet_requested(const QJsonObject &slot);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -202,6 +213,13 @@ private:
     void _on_pull_refresh();
     QCoro::Task<ApiOutcome> _api_get(const SlotsCall &call);
     void _render();
+    void _render_embedded();
+    void _render_overlay();
+    void _render_loading();
+    void _show_cards_only(QWidget *card);
+    void _add_card(QWidget *card);
+    SlotGrid::Input _grid_input(bool show_pending) const;
+    QStringList _grid_dates() const;
     void _refresh_net_ui();
     void _update_status_line();
     void _set_status(const QString &text, bool is_error = false, bool loading = false);
@@ -212,6 +230,9 @@ private:
     SchedulePanelContext context_;
     SchedulePanelView::Frame frame_;
     QPointer<PullToRefresh> pull_;
+    QPointer<SlotGrid> grid_;
+    QPointer<QWidget> cards_; // above the grid, or in its place
+    PanelDialogs *dialogs_ = nullptr;
     ApiHook api_hook_;
     std::optional<SlotCache> cache_;
 

@@ -1,0 +1,183 @@
+// Ratios of the schedule panel's slot grid measured in one run on this machine:
+//   grid   = the embedded grid of 60 days by 9 times built whole and shown in its first frame,
+//            against 540 plain QPushButtons in a QGridLayout built and shown (limit 1.0);
+//   redraw = the update pass after one slot changed and the repaint of the day it asked for,
+//            against a full build (limit 0.1).
+#include "bench_rounds.h"
+#include "schedule/slot_grid.h"
+#include "ui/ui_kit.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QDate>
+#include <QGridLayout>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QScrollArea>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kDays = 60;
+const QStringList kStatuses{"free", "booked", "completed", "cancel_requested", "missed", "cancelled"};
+
+QStringList grid_dates()
+{
+    QStringList dates;
+    const QDate today = QDate::currentDate();
+    for (int i = 0; i < kDays; ++i)
+        dates << today.addDays(i).toString(Qt::ISODate);
+    return dates;
+}
+
+// About a third of the times opened, in every state, as a busy teacher's two months look.
+QJsonArray teacher_slots(const QStringList &dates)
+{
+    QJsonArray list;
+    int n = 0;
+    for (const QString &date : dates) {
+        for (const QString &time : SlotGridRules::TIMES) {
+            if (++n % 3 != 0)
+                continue;
+            list.append(QJsonObject{{"id", QString::number(n)},
+                                    {"date", date},
+                                    {"time", time},
+                                    {"status", kStatuses.at(n % kStatuses.size())},
+                                    {"studentId", "st"},
+                                    {"studentName", "Петров Пётр"}});
+        }
+    }
+    return list;
+}
+
+SlotGrid::Input input(const QStringList &dates, const QJsonArray &slot_list)
+{
+    return SlotGrid::Input{
+        QStringLiteral("teacher"), QStringLiteral("me"), slot_list, {dates.at(0), dates.at(1)}, {}, true};
+}
+
+struct Screen {
+    std::unique_ptr<QWidget> window;
+    QScrollArea *area = nullptr;
+};
+
+Screen make_window()
+{
+    Screen s;
+    s.window = std::make_unique<QWidget>();
+    s.window->resize(412, 860);
+    s.window->setAttribute(Qt::WA_DontShowOnScreen);
+    UIKit::apply_theme(s.window.get());
+    auto *layout = new QVBoxLayout(s.window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    s.area = UIKit::scroll();
+    s.area->setWidgetResizable(true);
+    layout->addWidget(s.area);
+    return s;
+}
+
+void show_once(Screen &s)
+{
+    s.window->show();
+    s.window->layout()->activate();
+    QCoreApplication::processEvents();
+    s.window->grab();
+}
+
+SlotGrid *build_grid(Screen &s, const QStringList &dates, const QJsonArray &slot_list)
+{
+    auto *grid = new SlotGrid;
+    s.area->setWidget(grid);
+    grid->build_embedded(dates, input(dates, slot_list));
+    while (grid->step_frame()) {
+    }
+    grid->update_days(input(dates, slot_list));
+    show_once(s);
+    return grid;
+}
+
+qint64 grid_once(const QStringList &dates, const QJsonArray &slot_list)
+{
+    Screen s;
+    return bench::time_ns([&] {
+        s = make_window();
+        build_grid(s, dates, slot_list);
+    });
+}
+
+qint64 buttons_once(const QStringList &dates)
+{
+    Screen s;
+    return bench::time_ns([&] {
+        s = make_window();
+        auto *content = new QWidget;
+        auto *grid = new QGridLayout(content);
+        for (int day = 0; day < dates.size(); ++day) {
+            for (int i = 0; i < SlotGridRules::TIMES.size(); ++i) {
+                auto *button = new QPushButton(SlotGridRules::TIMES.at(i) + QStringLiteral("\nсвободно"));
+                grid->addWidget(button, day * 3 + i / 3, i % 3);
+            }
+        }
+        s.area->setWidget(content);
+        show_once(s);
+    });
+}
+
+// A full build, then one slot's change drawn on the same grid.
+bench::Sample redraw_round(const QStringList &dates, const QJsonArray &slot_list, int round)
+{
+    Screen s;
+    bench::Sample sample;
+    SlotGrid *grid = nullptr;
+    sample.b_ns = bench::time_ns([&] {
+        s = make_window();
+        grid = build_grid(s, dates, slot_list);
+    });
+    QJsonArray changed = slot_list;
+    const int at = (round * 7) % changed.size();
+    QJsonObject slot = changed.at(at).toObject();
+    slot.insert("status", slot.value("status").toString() == "free" ? "booked" : "free");
+    changed.replace(at, slot);
+    // The window's backing store stands ready, as on a screen; a repaint draws into it.
+    QImage store(s.window->size() * s.window->devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+    store.setDevicePixelRatio(s.window->devicePixelRatio());
+    QHash<QString, int> asked;
+    for (const QString &date : dates)
+        asked.insert(date, grid->day_block(date)->repaint_requests());
+    sample.a_ns = bench::time_ns([&] {
+        grid->update_days(input(dates, changed));
+        // What the window system would repaint: the days that asked for it.
+        for (const QString &date : dates) {
+            SlotDayBlock *block = grid->day_block(date);
+            if (block->repaint_requests() != asked.value(date))
+                block->render(&store, block->mapTo(s.window.get(), QPoint()));
+        }
+    });
+    return sample;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QStringList dates = grid_dates();
+    const QJsonArray slot_list = teacher_slots(dates);
+
+    const bench::Comparison grid = bench::compare(
+        bench::ROUNDS, [&] { return grid_once(dates, slot_list); }, [&] { return buttons_once(dates); });
+    std::printf("slot grid vs 540 QPushButtons in a QGridLayout (60 days x 9 times, built and shown): grid %.1f ms, "
+                "buttons %.1f ms; %s\n",
+                grid.a_ms, grid.b_ms, bench::ratio_text(grid, 1.0).c_str());
+
+    int round = 0;
+    const bench::Comparison redraw =
+        bench::run_rounds(bench::ROUNDS, [&] { return redraw_round(dates, slot_list, round++); });
+    std::printf("slot grid redraw after one slot changed vs a full build: redraw %.2f ms, build %.1f ms; %s\n",
+                redraw.a_ms, redraw.b_ms, bench::ratio_text(redraw, 0.1).c_str());
+    return 0;
+}

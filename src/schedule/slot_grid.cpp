@@ -1,0 +1,609 @@
+#include "schedule/slot_grid.h"
+
+#include "platform/clock.h"
+#include "ui/kit_motion.h"
+#include "ui/kit_platform.h"
+#include "ui/kit_widgets.h"
+#include "ui/style_box.h"
+#include "ui/ui_kit.h"
+
+#include <QBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+
+namespace {
+
+const QColor kDarkText(0x0C, 0x0C, 0x0E);
+
+int header_height()
+{
+    return UIKit::px(40);
+}
+int cell_height()
+{
+    return UIKit::px(54);
+}
+int gap()
+{
+    return UIKit::px(8);
+}
+
+// The caption and colours of each state, from the tokens in force.
+SlotCellStyle make_style(const QString &state)
+{
+    using namespace SlotGridRules;
+    QColor bg = UIKit::SURFACE, border = UIKit::BORDER, text = UIKit::MUTED;
+    bool filled = false;
+    if (state == STATE_FREE) {
+        bg = UIKit::SURFACE_ALT;
+        text = UIKit::TEXT;
+    } else if (state == STATE_MINE) {
+        bg = border = UIKit::ACCENT;
+        text = kDarkText;
+        filled = true;
+    } else if (state == STATE_TAKEN) {
+        border = KitColor::at_opacity(UIKit::ACCENT_INFO, 0.35);
+    } else if (state == STATE_BOOKED_TEACHER) {
+        bg = UIKit::ACCENT_INFO_SOFT;
+        border = KitColor::at_opacity(UIKit::ACCENT_INFO, 0.55);
+        text = UIKit::ACCENT_INFO;
+    } else if (state == STATE_CANCEL || state == STATE_CANCEL_MINE) {
+        bg = KitColor::at_opacity(UIKit::WARNING, state == STATE_CANCEL ? 0.14 : 0.18);
+        border = text = UIKit::WARNING;
+    } else if (state == STATE_COMPLETED) {
+        bg = border = UIKit::SUCCESS;
+        text = kDarkText;
+        filled = true;
+    } else if (state == STATE_MISSED) {
+        bg = KitColor::at_opacity(UIKit::DANGER, 0.16);
+        border = text = UIKit::DANGER;
+    } else if (state == STATE_NONE) {
+        bg = KitColor::at_opacity(UIKit::SURFACE, 0.55);
+        border = KitColor::at_opacity(UIKit::BORDER, 0.7);
+        text = KitColor::at_opacity(UIKit::MUTED, 0.8);
+    }
+    SlotCellStyle style;
+    style.bg = bg;
+    style.border = border;
+    style.text = text;
+    style.border_width = filled ? 2 : 1;
+    style.hover_bg = KitColor::mix(bg, Qt::white, 0.06);
+    style.hover_border = KitColor::mix(border, Qt::white, 0.10);
+    style.pressed_bg = KitColor::mix(bg, Qt::black, 0.08);
+    style.disabled_bg = KitColor::at_opacity(bg, 0.55);
+    style.disabled_border = KitColor::at_opacity(border, 0.7);
+    return style;
+}
+
+} // namespace
+
+// --- one day ---------------------------------------------------------------------------------
+
+SlotDayBlock::SlotDayBlock(const QString &date, QWidget *parent) : QWidget(parent), date_(date)
+{
+    setObjectName(QStringLiteral("SlotDay_") + date);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    for (int i = 0; i < int(cells_.size()); ++i)
+        cells_[size_t(i)].time = SlotGridRules::TIMES.at(i);
+}
+
+void SlotDayBlock::set_header(const QString &text, bool today)
+{
+    if (text == header_text_ && today == today_)
+        return;
+    header_text_ = text;
+    today_ = today;
+    schedule_repaint();
+}
+
+void SlotDayBlock::set_expanded(bool on)
+{
+    if (on == expanded_)
+        return;
+    expanded_ = on;
+    if (!on && focused_ != HEADER)
+        focused_ = HEADER;
+    updateGeometry();
+    schedule_repaint();
+}
+
+void SlotDayBlock::set_cell(int index, const QString &caption, const QString &state, const SlotCellStyle *style,
+                            bool enabled)
+{
+    Cell &cell = cells_.at(size_t(index));
+    bool changed = false;
+    if (cell.caption != caption) {
+        cell.caption = caption;
+        changed = true;
+    }
+    if (cell.state != state || !cell.style) {
+        cell.state = state;
+        cell.style = style;
+        changed = true;
+    }
+    if (cell.enabled != enabled) {
+        cell.enabled = enabled;
+        changed = true;
+    }
+    if (changed && expanded_)
+        schedule_repaint();
+}
+
+void SlotDayBlock::schedule_repaint()
+{
+    ++repaints_;
+    update();
+}
+
+QRect SlotDayBlock::part_rect(int index) const
+{
+    if (index == HEADER)
+        return QRect(0, 0, width(), header_height());
+    const int columns = SlotGridRules::GRID_COLUMNS;
+    const int cell_w = (width() - gap() * (columns - 1)) / columns;
+    const int row = index / columns, column = index % columns;
+    const int top = header_height() + gap() / 2 + row * (cell_height() + gap());
+    return QRect(column * (cell_w + gap()), top, cell_w, cell_height());
+}
+
+int SlotDayBlock::part_at(const QPoint &point) const
+{
+    if (part_rect(HEADER).contains(point))
+        return HEADER;
+    if (!expanded_)
+        return -2;
+    for (int i = 0; i < int(cells_.size()); ++i) {
+        if (part_rect(i).contains(point))
+            return i;
+    }
+    return -2;
+}
+
+QSize SlotDayBlock::sizeHint() const
+{
+    int height = header_height();
+    if (expanded_)
+        height += gap() / 2 + 3 * cell_height() + 2 * gap() + gap() / 2;
+    return QSize(UIKit::px(320), height);
+}
+
+QSize SlotDayBlock::minimumSizeHint() const
+{
+    return QSize(UIKit::px(200), sizeHint().height());
+}
+
+bool SlotDayBlock::part_enabled(int part) const
+{
+    return part == HEADER || (part >= 0 && cells_.at(size_t(part)).enabled);
+}
+
+void SlotDayBlock::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int radius = UIKit::px(8);
+
+    const QRect header = part_rect(HEADER);
+    if (pressed_ == HEADER || hovered_ == HEADER) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(KitColor::at_opacity(UIKit::ACCENT, pressed_ == HEADER ? 0.18 : 0.10));
+        p.drawRoundedRect(header, radius, radius);
+    }
+    if (hasFocus() && focus_shown_ && focused_ == HEADER) {
+        p.setPen(QPen(UIKit::ACCENT, UIKit::px(2)));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(header).adjusted(1, 1, -1, -1), radius, radius);
+    }
+    p.setFont(UIKit::bold_font(15));
+    p.setPen(today_ ? UIKit::ACCENT : UIKit::TEXT);
+    p.drawText(header.adjusted(UIKit::px(8), 0, -UIKit::px(8), 0), Qt::AlignLeft | Qt::AlignVCenter,
+               p.fontMetrics().elidedText(header_text_, Qt::ElideRight, header.width() - UIKit::px(16)));
+    if (!expanded_)
+        return;
+
+    const QFont time_font = UIKit::bold_font(14);
+    const QFont caption_font = UIKit::font(12);
+    for (int i = 0; i < int(cells_.size()); ++i) {
+        const Cell &cell = cells_.at(size_t(i));
+        if (!cell.style)
+            continue;
+        const SlotCellStyle &style = *cell.style;
+        const QRectF box = QRectF(part_rect(i)).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setOpacity(cell.state == SlotGridRules::STATE_CANCELLED ? SlotGridRules::CANCELLED_OPACITY : 1.0);
+        QColor fill = style.bg, edge = style.border;
+        int edge_width = style.border_width;
+        if (!cell.enabled) {
+            fill = style.disabled_bg;
+            edge = style.disabled_border;
+            edge_width = 1;
+        } else if (pressed_ == i) {
+            fill = style.pressed_bg;
+        } else if (hovered_ == i) {
+            fill = style.hover_bg;
+            edge = style.hover_border;
+        }
+        p.setPen(QPen(edge, UIKit::px(edge_width)));
+        p.setBrush(fill);
+        p.drawRoundedRect(box, radius, radius);
+        if (hasFocus() && focus_shown_ && focused_ == i) {
+            p.setPen(QPen(UIKit::ACCENT, UIKit::px(2)));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(box.adjusted(-1, -1, 1, 1), radius, radius);
+        }
+        p.setPen(style.text);
+        const QRect inner = part_rect(i).adjusted(UIKit::px(4), UIKit::px(4), -UIKit::px(4), -UIKit::px(4));
+        const QRect top(inner.left(), inner.top(), inner.width(), inner.height() / 2);
+        const QRect bottom(inner.left(), inner.top() + inner.height() / 2, inner.width(), inner.height() / 2);
+        p.setFont(time_font);
+        p.drawText(top, Qt::AlignHCenter | Qt::AlignBottom, cell.time);
+        p.setFont(caption_font);
+        p.drawText(bottom, Qt::AlignHCenter | Qt::AlignTop,
+                   p.fontMetrics().elidedText(cell.caption, Qt::ElideRight, inner.width()));
+    }
+    p.setOpacity(1.0);
+}
+
+void SlotDayBlock::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const int part = part_at(event->position().toPoint());
+    pressed_ = part_enabled(part) ? part : -2;
+    focus_shown_ = false;
+    if (pressed_ != -2)
+        focused_ = pressed_;
+    update();
+    event->accept();
+}
+
+void SlotDayBlock::mouseReleaseEvent(QMouseEvent *event)
+{
+    const int was = pressed_;
+    pressed_ = -2;
+    update();
+    if (event->button() == Qt::LeftButton && was != -2 && part_at(event->position().toPoint()) == was)
+        activate(was);
+}
+
+void SlotDayBlock::mouseMoveEvent(QMouseEvent *event)
+{
+    const int part = part_at(event->position().toPoint());
+    const int hovered = part_enabled(part) ? part : -2;
+    if (hovered != hovered_) {
+        hovered_ = hovered;
+        update();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void SlotDayBlock::leaveEvent(QEvent *event)
+{
+    hovered_ = -2;
+    update();
+    QWidget::leaveEvent(event);
+}
+
+void SlotDayBlock::activate(int part)
+{
+    if (part == HEADER)
+        emit header_pressed(date_);
+    else if (part >= 0 && cells_.at(size_t(part)).enabled)
+        emit cell_pressed(date_, cells_.at(size_t(part)).time);
+}
+
+void SlotDayBlock::move_focus(int part)
+{
+    focused_ = part;
+    focus_shown_ = true;
+    update();
+    for (QWidget *up = parentWidget(); up; up = up->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(up)) {
+            const QRect r = part_rect(part);
+            const QPoint centre = mapTo(area->widget(), r.center());
+            area->ensureVisible(centre.x(), centre.y(), r.width() / 2 + gap(), r.height() / 2 + gap());
+            break;
+        }
+    }
+}
+
+void SlotDayBlock::keyPressEvent(QKeyEvent *event)
+{
+    const int columns = SlotGridRules::GRID_COLUMNS;
+    const int count = int(cells_.size());
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (!event->isAutoRepeat() && part_enabled(focused_))
+            activate(focused_);
+        event->accept();
+        return;
+    case Qt::Key_Left:
+        if (focused_ > 0)
+            move_focus(focused_ - 1);
+        event->accept();
+        return;
+    case Qt::Key_Right:
+        if (focused_ >= 0 && focused_ < count - 1)
+            move_focus(focused_ + 1);
+        event->accept();
+        return;
+    case Qt::Key_Up:
+        if (focused_ >= columns)
+            move_focus(focused_ - columns);
+        else if (focused_ >= 0)
+            move_focus(HEADER);
+        else
+            focusNextPrevChild(false);
+        event->accept();
+        return;
+    case Qt::Key_Down:
+        if (focused_ == HEADER && expanded_)
+            move_focus(0);
+        else if (focused_ >= 0 && focused_ + columns < count)
+            move_focus(focused_ + columns);
+        else
+            focusNextPrevChild(true);
+        event->accept();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void SlotDayBlock::focusInEvent(QFocusEvent *event)
+{
+    // The ring shows for the keyboard, not under a finger.
+    focus_shown_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    if (event->reason() == Qt::TabFocusReason)
+        focused_ = HEADER;
+    if (event->reason() == Qt::BacktabFocusReason)
+        focused_ = HEADER;
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void SlotDayBlock::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+// --- the grid --------------------------------------------------------------------------------
+
+SlotGrid::SlotGrid(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("SlotGrid"));
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(UIKit::px(6));
+    ticker_ = KitPlatform::clock().create_timer(this);
+    ticker_->set_single_shot(true);
+    connect(ticker_, &ClockTimer::timeout, this, [this] { step_frame(); });
+}
+
+SlotGrid::~SlotGrid() = default;
+
+const SlotCellStyle *SlotGrid::style_for(const QString &state)
+{
+    auto found = styles_.find(state);
+    if (found == styles_.end())
+        found = styles_.insert(state, make_style(state));
+    return &found.value();
+}
+
+void SlotGrid::reset()
+{
+    ticker_->stop();
+    for (const QPointer<SlotDayBlock> &block : std::as_const(blocks_)) {
+        if (block) {
+            block->hide();
+            block->deleteLater();
+        }
+    }
+    blocks_.clear();
+    index_.clear();
+    drawn_.clear();
+    dates_.clear();
+    built_ = false;
+    rendered_days_ = 0;
+    rendered_cells_ = 0;
+}
+
+void SlotGrid::build_embedded(const QStringList &dates, Input input)
+{
+    reset();
+    overlay_ = false;
+    dates_ = dates;
+    input_ = std::move(input);
+    built_ = true;
+    build_chunk();
+    if (rendered_days_ < dates_.size())
+        schedule_frame();
+}
+
+void SlotGrid::build_overlay(const QStringList &dates, Input input)
+{
+    reset();
+    overlay_ = true;
+    dates_ = dates;
+    built_ = true;
+    for (const QString &date : dates_)
+        add_block(date);
+    rendered_days_ = int(dates_.size());
+    update_days(std::move(input));
+}
+
+void SlotGrid::schedule_frame()
+{
+    ticker_->start(FrameLoop::FRAME_MS);
+}
+
+bool SlotGrid::step_frame()
+{
+    if (!is_building())
+        return false;
+    build_chunk();
+    if (rendered_days_ >= dates_.size())
+        update_days(input_);
+    else
+        schedule_frame();
+    return true;
+}
+
+void SlotGrid::build_chunk()
+{
+    const int end = std::min<int>(rendered_days_ + SlotGridRules::DAYS_PER_CHUNK, int(dates_.size()));
+    for (int i = rendered_days_; i < end; ++i)
+        add_block(dates_.at(i));
+    rendered_days_ = end;
+    rendered_cells_ = 9 * end;
+}
+
+void SlotGrid::add_block(const QString &date)
+{
+    auto *block = new SlotDayBlock(date, this);
+    // Built with zero counts and empty cells; the update pass fills them.
+    block->set_header(SlotGridRules::day_header_text(day_label(date), {}, true), false);
+    for (int i = 0; i < int(SlotGridRules::TIMES.size()); ++i) {
+        const bool enabled = SlotGridRules::cell_enabled(false, input_.mode);
+        block->set_cell(i, SlotGridRules::cell_caption(SlotGridRules::STATE_NONE, {}, input_.mode),
+                        SlotGridRules::STATE_NONE, style_for(SlotGridRules::STATE_NONE), enabled);
+    }
+    connect(block, &SlotDayBlock::header_pressed, this, &SlotGrid::day_toggled);
+    connect(block, &SlotDayBlock::cell_pressed, this, &SlotGrid::on_cell);
+    column_->addWidget(block);
+    block->show();
+    blocks_.insert(date, block);
+}
+
+void SlotGrid::update_days(Input input)
+{
+    input_ = std::move(input);
+    index_ = SlotGridRules::index_slots(input_.slot_list, input_.dates.today);
+    const QString drawn_for = input_.mode + QLatin1Char('|') + input_.self_id + QLatin1Char('|') + input_.dates.today +
+        QLatin1Char('|') + QString::number(input_.show_pending);
+    if (drawn_for != drawn_for_) {
+        drawn_.clear();
+        labels_.clear();
+        drawn_for_ = drawn_for;
+    }
+    if (overlay_)
+        rendered_cells_ = 0;
+    for (int i = 0; i < rendered_days_ && i < dates_.size(); ++i) {
+        SlotDayBlock *block = blocks_.value(dates_.at(i));
+        if (block)
+            update_block(block, index_.value(dates_.at(i)), overlay_);
+    }
+}
+
+void SlotGrid::update_block(SlotDayBlock *block, const SlotGridRules::DayMap &day, bool count_cells)
+{
+    const QString &date = block->date();
+    SlotGridRules::DayCounts counts = SlotGridRules::day_counts(day);
+    if (!input_.show_pending)
+        counts.pending = 0;
+    const bool expanded = !input_.expanded || input_.expanded(date);
+    block->set_header(SlotGridRules::day_header_text(PanelRules::date_header(date, input_.dates), counts, expanded),
+                      date == input_.dates.today);
+    block->set_expanded(expanded);
+    if (count_cells && expanded)
+        rendered_cells_ += 9;
+    for (int i = 0; i < int(SlotGridRules::TIMES.size()); ++i) {
+        const auto found = day.constFind(SlotGridRules::TIMES.at(i));
+        const QJsonObject slot = found == day.constEnd() ? QJsonObject() : found.value();
+        const bool has_slot = found != day.constEnd();
+        const QString state =
+            has_slot ? SlotGridRules::slot_state(slot, input_.mode, input_.self_id) : SlotGridRules::STATE_NONE;
+        block->set_cell(i, SlotGridRules::cell_caption(state, slot, input_.mode), state, style_for(state),
+                        SlotGridRules::cell_enabled(has_slot, input_.mode));
+    }
+}
+
+const QString &SlotGrid::day_label(const QString &date)
+{
+    auto found = labels_.find(date);
+    if (found == labels_.end())
+        found = labels_.insert(date, PanelRules::date_header(date, input_.dates));
+    return found.value();
+}
+
+QJsonObject SlotGrid::slot_at(const QString &date, const QString &time) const
+{
+    const auto day = index_.constFind(date);
+    if (day == index_.constEnd())
+        return {};
+    return day.value().value(time);
+}
+
+void SlotGrid::on_cell(const QString &date, const QString &time)
+{
+    QJsonObject slot = slot_at(date, time);
+    if (slot.isEmpty())
+        slot = QJsonObject{
+            {QStringLiteral("date"), date}, {QStringLiteral("time"), time}, {QStringLiteral("status"), QString()}};
+    emit cell_pressed(slot);
+}
+
+// --- cards -----------------------------------------------------------------------------------
+
+namespace SlotGridCards {
+
+QWidget *empty_slots(bool offline, const QString &mode)
+{
+    QString hint;
+    if (offline)
+        hint = QStringLiteral("Нет связи — показать пока нечего. Данные подтянутся при подключении");
+    else if (mode == PanelRules::MODE_STUDENT)
+        hint = QStringLiteral("Учитель ещё не открыл время для записи — загляните позже");
+    else
+        hint = QStringLiteral("Нажмите «+» сверху, чтобы открыть время для записи");
+    QWidget *card = UIKit::empty_state(QStringLiteral("○"), QStringLiteral("Слотов пока нет"), hint);
+    card->setObjectName(QStringLiteral("ScheduleEmptySlots"));
+    return card;
+}
+
+QWidget *slots_error(const QString &error_text, std::function<void()> retry)
+{
+    QWidget *column = UIKit::vbox(10);
+    column->setObjectName(QStringLiteral("ScheduleSlotsError"));
+    UIKit::box_layout(column)->addWidget(UIKit::empty_state(
+        QStringLiteral("!"), QStringLiteral("Не удалось загрузить слоты"), error_text, UIKit::DANGER));
+    KitButton *again = UIKit::button(QStringLiteral("Повторить"));
+    again->setObjectName(QStringLiteral("ScheduleSlotsRetry"));
+    QObject::connect(again, &QAbstractButton::clicked, column, [retry = std::move(retry)] {
+        if (retry)
+            retry();
+    });
+    UIKit::box_layout(column)->addWidget(again);
+    return column;
+}
+
+QWidget *no_teacher()
+{
+    QWidget *card = UIKit::empty_state(
+        QStringLiteral("!"), QStringLiteral("Инструктор не закреплён"),
+        QStringLiteral("Обратитесь к администратору автошколы — после закрепления здесь появится запись"),
+        UIKit::WARNING);
+    card->setObjectName(QStringLiteral("ScheduleNoTeacher"));
+    return card;
+}
+
+QWidget *loading()
+{
+    QWidget *column = UIKit::vbox(8);
+    column->setObjectName(QStringLiteral("ScheduleLoading"));
+    UIKit::box_layout(column)->addWidget(UIKit::skeleton(78));
+    UIKit::box_layout(column)->addWidget(UIKit::skeleton_list(2, 64));
+    UIKit::box_layout(column)->addWidget(UIKit::skeleton_list(2, 118));
+    return column;
+}
+
+} // namespace SlotGridCards

@@ -1,0 +1,182 @@
+#pragma once
+
+#include "schedule/panel_rules.h"
+#include "schedule/slot_grid_rules.h"
+
+#include <QColor>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class ClockTimer;
+class QVBoxLayout;
+
+// The look of one display state: what a cell of that state paints in each of its states.
+struct SlotCellStyle {
+    QColor bg, border, text;
+    int border_width = 1;
+    QColor hover_bg, hover_border, pressed_bg;
+    QColor disabled_bg, disabled_border;
+};
+
+// One day of the grid, painted by itself: a header that toggles the day and, while the day is
+// expanded, three rows of three time cells. A day is one widget rather than ten buttons, so the
+// sixty days build and update quickly; keys move between its parts and Enter presses one.
+class SlotDayBlock : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int HEADER = -1;
+
+    struct Cell {
+        QString time;
+        QString caption;
+        QString state = SlotGridRules::STATE_NONE;
+        bool enabled = false;
+        const SlotCellStyle *style = nullptr;
+    };
+
+    SlotDayBlock(const QString &date, QWidget *parent = nullptr);
+
+    QString date() const { return date_; }
+    QString header_text() const { return header_text_; }
+    bool header_is_today() const { return today_; }
+    void set_header(const QString &text, bool today);
+    bool expanded() const { return expanded_; }
+    void set_expanded(bool on);
+    const Cell &cell(int index) const { return cells_.at(size_t(index)); }
+    // Only what differs is touched: a new caption repaints, a new state takes its style.
+    void set_cell(int index, const QString &caption, const QString &state, const SlotCellStyle *style, bool enabled);
+    // Where a cell stands, in the block's coordinates; the header is HEADER.
+    QRect part_rect(int index) const;
+    int part_at(const QPoint &point) const;
+    int focused_part() const { return focused_; }
+    // Set only when something changed; tests read it to see that an update left a day alone.
+    int repaint_requests() const { return repaints_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return false; }
+
+signals:
+    void header_pressed(const QString &date);
+    void cell_pressed(const QString &date, const QString &time);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void activate(int part);
+    void move_focus(int part);
+    void schedule_repaint();
+    bool part_enabled(int part) const;
+
+    QString date_;
+    QString header_text_;
+    bool today_ = false;
+    bool expanded_ = true;
+    std::array<Cell, 9> cells_;
+    int pressed_ = -2;
+    int hovered_ = -2;
+    int focused_ = HEADER;
+    bool focus_shown_ = false;
+    int repaints_ = 0;
+};
+
+// The panel's grid of sixty days by nine times. Embedded, it is built once, eight days a frame,
+// and then only updated in place; laid over a section, it is rebuilt on every redraw with the
+// cells of the expanded days alone.
+class SlotGrid : public QWidget {
+    Q_OBJECT
+public:
+    // What a redraw reads of the panel.
+    struct Input {
+        QString mode;
+        QString self_id;
+        QJsonArray slot_list;
+        PanelRules::Dates dates;
+        std::function<bool(const QString &)> expanded;
+        // The embedded grid shows the hourglass of queued changes; the overlay does not.
+        bool show_pending = true;
+    };
+
+    explicit SlotGrid(QWidget *parent = nullptr);
+    ~SlotGrid() override;
+
+    // Forgets every day and starts the embedded build: the first eight days at once, the rest
+    // on the following frames.
+    void build_embedded(const QStringList &dates, Input input);
+    // Builds the overlay's days at once, from nothing.
+    void build_overlay(const QStringList &dates, Input input);
+    void reset();
+    bool is_built() const { return built_; }
+    bool is_building() const { return built_ && rendered_days_ < dates_.size(); }
+    // One frame's chunk; false when nothing was left to build. The frame ticker calls it, and so
+    // may a test in place of waiting for frames.
+    bool step_frame();
+    // The update pass over the days built so far.
+    void update_days(Input input);
+
+    int rendered_day_count() const { return rendered_days_; }
+    int rendered_cell_count() const { return rendered_cells_; }
+    SlotDayBlock *day_block(const QString &date) const { return blocks_.value(date); }
+    QStringList dates() const { return dates_; }
+    // The slot drawn at that date and time, or empty.
+    QJsonObject slot_at(const QString &date, const QString &time) const;
+    const SlotCellStyle *style_for(const QString &state);
+
+signals:
+    // A press on a time: the slot standing there, or a record of the date and time alone with
+    // an empty status.
+    void cell_pressed(const QJsonObject &slot);
+    void day_toggled(const QString &date);
+
+private:
+    void build_chunk();
+    void add_block(const QString &date);
+    void update_block(SlotDayBlock *block, const SlotGridRules::DayMap &day, bool count_cells);
+    const QString &day_label(const QString &date);
+    void on_cell(const QString &date, const QString &time);
+    void schedule_frame();
+
+    QVBoxLayout *column_ = nullptr;
+    ClockTimer *ticker_ = nullptr;
+    QStringList dates_;
+    QHash<QString, QPointer<SlotDayBlock>> blocks_;
+    QHash<QString, SlotGridRules::DayMap> index_;
+    QHash<QString, SlotCellStyle> styles_;
+    // What each day shows now, so that a redraw passes over the days whose slots did not change.
+    struct Drawn {
+        SlotGridRules::DayMap day;
+        bool expanded = false;
+    };
+    QHash<QString, Drawn> drawn_;
+    QString drawn_for_; // the mode, viewer and today the drawn days were drawn for
+    QHash<QString, QString> labels_;
+    Input input_;
+    bool built_ = false;
+    bool overlay_ = false;
+    int rendered_days_ = 0;
+    int rendered_cells_ = 0;
+};
+
+// The cards that stand above the grid or in its place.
+namespace SlotGridCards {
+QWidget *empty_slots(bool offline, const QString &mode);
+QWidget *slots_error(const QString &error_text, std::function<void()> retry);
+QWidget *no_teacher();
+// Shimmer blocks while nothing is loaded yet.
+QWidget *loading();
+} // namespace SlotGridCards

@@ -1,0 +1,486 @@
+#include "api_fixture.h"
+#include "picture_rows.h"
+#include "recording_toasts.h"
+#include "schedule/panel_dialogs.h"
+#include "schedule/schedule_panel.h"
+#include "schedule/slot_grid.h"
+#include "school_slot_routes.h"
+#include "settings/ui_scale.h"
+#include "ui/kit_platform.h"
+#include "ui/kit_widgets.h"
+#include "ui/ui_kit.h"
+
+#include <QComboBox>
+#include <QCoroTask>
+#include <QDir>
+#include <QPointer>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+QDate day(const Clock &clock, int offset)
+{
+    return clock.local_now().date().addDays(offset);
+}
+
+QString date_text(const Clock &clock, int offset)
+{
+    return day(clock, offset).toString(Qt::ISODate);
+}
+
+} // namespace
+
+// The panel's grid fed by the fake school server: how it is built, what its cells show, how it
+// follows a change of the slots and what a press on a cell leads to.
+class TestSlotGrid : public QObject, public ApiFixture {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void embedded_grid_builds_eight_days_a_frame();
+    void redraw_changes_only_the_changed_day();
+    void overlay_draws_cells_of_expanded_days_only();
+    void cards_replace_the_grid_data();
+    void cards_replace_the_grid();
+    void press_on_a_cell_data();
+    void press_on_a_cell();
+    void header_tap_and_key_toggle_the_day();
+    void journal_has_no_grid();
+    void open_slots_dialog_state_data();
+    void open_slots_dialog_state();
+    void hiding_the_panel_closes_its_dialog();
+    void book_on_behalf_falls_back_on_cached_students();
+    void pictures_data();
+    void pictures();
+
+private:
+    void sign_in_as(const QString &role, const QJsonObject &extra = {});
+    SchedulePanel *open_embedded(const QString &how);
+    void add(int offset, const QString &time, const QString &status, const QString &student = {},
+             const QString &teacher = QString::fromLatin1(SELF));
+    void frames(int count);
+    SlotDayBlock *block(int offset) const { return panel_->slot_grid()->day_block(date_text(*clock_, offset)); }
+
+    std::unique_ptr<KitPlatform> kit_;
+    std::unique_ptr<QWidget> host_;
+    std::shared_ptr<SlotStore> store_;
+    RecordingToasts toasts_;
+    QJsonObject user_;
+    QString role_;
+    QPointer<SchedulePanel> panel_;
+};
+
+void TestSlotGrid::init()
+{
+    QVERIFY(start_api(QStringLiteral("access-1"), QStringLiteral("refresh-1"), true));
+    clock_->set_utc(QDateTime(QDate(2026, 3, 10), QTime(9, 0), Qt::UTC));
+    kit_ = std::make_unique<KitPlatform>(*system_, *clock_);
+    store_ = SlotStore::create(dir_->path(SlotStore::FILE_NAME), *clock_);
+    host_ = std::make_unique<QWidget>();
+    host_->resize(400, 860);
+    toasts_.shown.clear();
+    school_->model().add_user(QJsonObject{{"id", "i1"}, {"fullName", "Инструктор"}, {"role", "teacher"}});
+    school_->model().add_user(QJsonObject{{"id", "st1"}, {"fullName", "Петров Пётр"}, {"role", "student"}});
+    school_->model().add_user(
+        QJsonObject{{"id", "st2"}, {"fullName", "Константинопольская Анна"}, {"role", "student"}});
+}
+
+void TestSlotGrid::cleanup()
+{
+    host_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    store_.reset();
+    kit_.reset();
+    UIKit::set_theme_mode(UIKit::MODE_DARK);
+    UiScale::set_factor(1.0);
+    stop_api();
+}
+
+void TestSlotGrid::sign_in_as(const QString &role, const QJsonObject &extra)
+{
+    user_ = QJsonObject{{"id", SELF}, {"fullName", "Я"}, {"role", role}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        user_.insert(it.key(), it.value());
+    role_ = role;
+    school_->model().add_user(user_);
+}
+
+SchedulePanel *TestSlotGrid::open_embedded(const QString &how)
+{
+    QCoro::waitFor(api_->check_health());
+    UIKit::apply_theme(host_.get());
+    SchedulePanelContext context{
+        *clock_, api_.get(), [this] { return user_; }, [this] { return role_; }, [this] { return SlotCache(store_); },
+        &toasts_};
+    panel_ = new SchedulePanel(std::move(context), host_.get());
+    panel_->resize(host_->size());
+    panel_->set_embedded(true);
+    host_->show();
+    if (!QMetaObject::invokeMethod(panel_, how.toLatin1().constData()))
+        qWarning("no such operation");
+    if (!QTest::qWaitFor([this] { return !panel_->is_loading(); }))
+        qWarning("the panel did not finish loading");
+    return panel_;
+}
+
+void TestSlotGrid::add(int offset, const QString &time, const QString &status, const QString &student,
+                       const QString &teacher)
+{
+    SchoolSlots::add_slot(
+        school_->model(),
+        SchoolSlots::make_slot(school_->model(), teacher, day(*clock_, offset), time, status, student));
+}
+
+void TestSlotGrid::frames(int count)
+{
+    for (int i = 0; i < count; ++i)
+        clock_->advance(FrameLoop::FRAME_MS);
+}
+
+void TestSlotGrid::embedded_grid_builds_eight_days_a_frame()
+{
+    sign_in_as("teacher");
+    add(0, "08:00", "free");
+    add(50, "12:30", "booked", "st1");
+    open_embedded("open_for_teacher");
+    QVERIFY(panel_->has_slot_grid());
+
+    // The first eight days at once; the others one chunk a frame.
+    QCOMPARE(panel_->rendered_day_count(), 8);
+    QCOMPARE(panel_->rendered_cell_count(), 72);
+    QCOMPARE(block(0)->cell(0).caption, QStringLiteral("свободно"));
+    QVERIFY(!block(8));
+    const QList<int> ends{16, 24, 32, 40, 48, 56, 60};
+    for (int end : ends) {
+        frames(1);
+        QCOMPARE(panel_->rendered_day_count(), end);
+    }
+    QCOMPARE(panel_->rendered_cell_count(), 540);
+    QCOMPARE(panel_->net_state().value("rendered_cells").toInt(), 540);
+    QCOMPARE(panel_->slot_grid()->findChildren<SlotDayBlock *>().size(), 60);
+    frames(3);
+    QCOMPARE(panel_->rendered_day_count(), 60);
+
+    // Days built after the slots came are filled by the last chunk's update pass.
+    QCOMPARE(block(50)->cell(3).caption, QStringLiteral("Петров Пётр"));
+    QVERIFY(block(50)->header_text().endsWith(QStringLiteral(" · нет свободных")));
+    QVERIFY(block(0)->header_is_today());
+    QVERIFY(!block(1)->header_is_today());
+    QVERIFY(block(1)->header_text().startsWith(QStringLiteral("▾ Завтра, 11 марта · нет слотов")));
+    // A teacher may open any empty time.
+    QCOMPARE(block(1)->cell(4).caption, QStringLiteral("+"));
+    QVERIFY(block(1)->cell(4).enabled);
+}
+
+void TestSlotGrid::redraw_changes_only_the_changed_day()
+{
+    sign_in_as("teacher");
+    add(2, "09:30", "free");
+    add(3, "11:00", "free");
+    open_embedded("open_for_teacher");
+    frames(7);
+    QCOMPARE(panel_->rendered_day_count(), 60);
+    QList<QPointer<SlotDayBlock>> before;
+    QList<int> repaints;
+    for (int offset = 0; offset < 60; ++offset) {
+        before << block(offset);
+        repaints << block(offset)->repaint_requests();
+    }
+
+    QJsonArray &list = school_->model().lesson_slots;
+    for (int i = 0; i < list.size(); ++i) {
+        QJsonObject slot = list.at(i).toObject();
+        if (slot.value("date").toString() == date_text(*clock_, 3)) {
+            slot.insert("status", "booked");
+            slot.insert("studentId", "st2");
+            slot.insert("studentName", "Константинопольская Анна");
+            list.replace(i, slot);
+        }
+    }
+    panel_->sync_now();
+    QTRY_VERIFY(!panel_->is_loading());
+
+    QCOMPARE(block(3)->cell(2).caption, QStringLiteral("Константино…"));
+    QCOMPARE(block(3)->cell(2).state, QStringLiteral("booked_teacher"));
+    QVERIFY(block(3)->header_text().endsWith(QStringLiteral("нет свободных")));
+    // The same sixty widgets, and only the changed day asked to be painted again.
+    QCOMPARE(panel_->slot_grid()->findChildren<SlotDayBlock *>().size(), 60);
+    for (int offset = 0; offset < 60; ++offset) {
+        QVERIFY(before.at(offset));
+        QCOMPARE(before.at(offset).data(), block(offset));
+        if (offset != 3)
+            QCOMPARE(block(offset)->repaint_requests(), repaints.at(offset));
+    }
+    QVERIFY(block(3)->repaint_requests() > repaints.at(3));
+}
+
+void TestSlotGrid::overlay_draws_cells_of_expanded_days_only()
+{
+    sign_in_as("teacher");
+    add(1, "08:00", "free");
+    add(1, "10:00", "free"); // off the nine times: neither drawn nor counted
+    open_embedded("open_for_teacher");
+    panel_->set_embedded(false);
+    panel_->set_collapsed_mode(true);
+    QCOMPARE(panel_->rendered_day_count(), 60);
+    QCOMPARE(panel_->rendered_cell_count(), 0);
+    QVERIFY(!block(1)->expanded());
+    QCOMPARE(block(1)->header_text(), QStringLiteral("▸ Завтра, 11 марта · свободно: 1"));
+
+    const QPointer<SlotDayBlock> old = block(1);
+    panel_->toggle_day(date_text(*clock_, 1));
+    QCOMPARE(panel_->rendered_cell_count(), 9);
+    QVERIFY(block(1)->expanded());
+    QCOMPARE(block(1)->header_text(), QStringLiteral("▾ Завтра, 11 марта · свободно: 1"));
+    // Laid over a section, every redraw builds the days anew.
+    QVERIFY(block(1) != old.data());
+}
+
+void TestSlotGrid::cards_replace_the_grid_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QJsonObject>("extra");
+    QTest::addColumn<bool>("failing");
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<bool>("grid");
+
+    // clang-format off
+    QTest::newRow("student without a teacher") << "student" << QJsonObject{} << false << "ScheduleNoTeacher" << false;
+    QTest::newRow("slots failed to load") << "teacher" << QJsonObject{} << true << "ScheduleSlotsError" << false;
+    QTest::newRow("no slots at all") << "student" << QJsonObject{{"teacherInstructorId", "i1"}} << false << "ScheduleEmptySlots" << true;
+    // clang-format on
+}
+
+void TestSlotGrid::cards_replace_the_grid()
+{
+    QFETCH(QString, role);
+    QFETCH(QJsonObject, extra);
+    QFETCH(bool, failing);
+    QFETCH(QString, card);
+    QFETCH(bool, grid);
+    sign_in_as(role, extra);
+    if (failing)
+        server_->route("GET", "/slots", [](const RecordedRequest &) { return FakeReply::json(500, QJsonObject{}); });
+    open_embedded(role == "teacher" ? "open_for_teacher" : "open_for_student");
+    auto *shown = panel_->findChild<QWidget *>(card);
+    QVERIFY(shown);
+    QVERIFY(shown->isVisibleTo(panel_));
+    QCOMPARE(panel_->has_slot_grid(), grid);
+    QCOMPARE(panel_->slot_grid()->isVisibleTo(panel_), grid);
+    if (grid) {
+        frames(7);
+        // A student cannot press a time that has no slot.
+        QCOMPARE(block(59)->cell(8).caption, QStringLiteral("—"));
+        QVERIFY(!block(59)->cell(8).enabled);
+    }
+}
+
+void TestSlotGrid::press_on_a_cell_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<int>("cell");
+    QTest::addColumn<bool>("keyboard");
+    QTest::addColumn<QString>("status"); // "-": nothing opens
+
+    QTest::newRow("teacher taps an empty time") << "teacher" << 1 << false << "";
+    QTest::newRow("teacher taps a slot") << "teacher" << 0 << false << "free";
+    QTest::newRow("teacher presses Enter on an empty time") << "teacher" << 1 << true << "";
+    QTest::newRow("student presses Enter on a slot") << "student" << 0 << true << "free";
+    QTest::newRow("student taps an empty time") << "student" << 1 << false << "-";
+    QTest::newRow("student presses Enter on an empty time") << "student" << 1 << true << "-";
+}
+
+void TestSlotGrid::press_on_a_cell()
+{
+    QFETCH(QString, role);
+    QFETCH(int, cell);
+    QFETCH(bool, keyboard);
+    QFETCH(QString, status);
+    sign_in_as(role, QJsonObject{{"teacherInstructorId", "i1"}});
+    const QString teacher = role == "teacher" ? QString::fromLatin1(SELF) : QStringLiteral("i1");
+    add(0, "08:00", "booked", "st1", teacher);
+    add(0, "08:00", "free", {}, teacher); // the later of two at one time is the one shown
+    open_embedded(role == "teacher" ? "open_for_teacher" : "open_for_student");
+    QSignalSpy sheet(panel_.data(), &SchedulePanel::slot_sheet_requested);
+    SlotDayBlock *today = block(0);
+    QVERIFY(today);
+    if (keyboard) {
+        today->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(today, Qt::Key_Down); // from the header to the first time
+        for (int i = 0; i < cell; ++i)
+            QTest::keyClick(today, Qt::Key_Right);
+        QCOMPARE(today->focused_part(), cell);
+        QTest::keyClick(today, Qt::Key_Return);
+    } else {
+        QTest::mouseClick(today, Qt::LeftButton, {}, today->part_rect(cell).center());
+    }
+    if (status == "-") {
+        QCOMPARE(sheet.count(), 0);
+        return;
+    }
+    QCOMPARE(sheet.count(), 1);
+    const QJsonObject slot = sheet.at(0).at(0).toJsonObject();
+    QCOMPARE(slot.value("date").toString(), date_text(*clock_, 0));
+    QCOMPARE(slot.value("time").toString(), SlotGridRules::TIMES.at(cell));
+    QCOMPARE(slot.value("status").toString(), status);
+    if (status.isEmpty())
+        QCOMPARE(slot.keys().size(), 3);
+}
+
+void TestSlotGrid::header_tap_and_key_toggle_the_day()
+{
+    sign_in_as("teacher");
+    add(1, "08:00", "free");
+    open_embedded("open_for_teacher");
+    frames(7);
+    SlotDayBlock *tomorrow = block(1);
+    const QString date = date_text(*clock_, 1);
+    const int open_height = tomorrow->sizeHint().height();
+    QTest::mouseClick(tomorrow, Qt::LeftButton, {}, tomorrow->part_rect(SlotDayBlock::HEADER).center());
+    QVERIFY(!panel_->is_day_expanded(date));
+    QVERIFY(!tomorrow->expanded());
+    QVERIFY(tomorrow->sizeHint().height() < open_height);
+    QCOMPARE(tomorrow->header_text(), QStringLiteral("▸ Завтра, 11 марта · свободно: 1"));
+    // Only the mark and the grid's visibility change: the same day, all cells still there.
+    QCOMPARE(block(1), tomorrow);
+    QCOMPARE(panel_->rendered_cell_count(), 540);
+    // A collapsed day's cells cannot be reached by a tap.
+    QCOMPARE(tomorrow->part_at(tomorrow->part_rect(0).center()), -2);
+
+    tomorrow->setFocus(Qt::TabFocusReason);
+    QCOMPARE(tomorrow->focused_part(), int(SlotDayBlock::HEADER));
+    QTest::keyClick(tomorrow, Qt::Key_Enter);
+    QVERIFY(panel_->is_day_expanded(date));
+    QCOMPARE(tomorrow->header_text(), QStringLiteral("▾ Завтра, 11 марта · свободно: 1"));
+}
+
+void TestSlotGrid::journal_has_no_grid()
+{
+    sign_in_as("teacher");
+    add(0, "08:00", "free");
+    open_embedded("open_journal");
+    QVERIFY(!panel_->has_slot_grid());
+    QCOMPARE(panel_->rendered_day_count(), 0);
+    QCOMPARE(panel_->rendered_cell_count(), 0);
+    QVERIFY(!panel_->slot_grid()->isVisibleTo(panel_));
+    QVERIFY(panel_->slot_grid()->slot_at(date_text(*clock_, 0), "08:00").isEmpty());
+}
+
+void TestSlotGrid::open_slots_dialog_state_data()
+{
+    QTest::addColumn<int>("offset"); // -1: no date given
+    QTest::addColumn<QStringList>("times");
+    QTest::addColumn<int>("chosen"); // the offset of the selected date
+
+    QTest::newRow("nothing preselected") << -1 << QStringList{} << 0;
+    QTest::newRow("a date and two times") << 12 << QStringList{"09:30", "18:30"} << 12;
+    QTest::newRow("the last day") << 59 << QStringList{"20:00"} << 59;
+    QTest::newRow("a date past the sixty days") << 60 << QStringList{"11:00", "13:00"} << 0;
+}
+
+void TestSlotGrid::open_slots_dialog_state()
+{
+    QFETCH(int, offset);
+    QFETCH(QStringList, times);
+    QFETCH(int, chosen);
+    sign_in_as("teacher");
+    open_embedded("open_for_teacher");
+    QCOMPARE(panel_->modal_state(), (PanelDialogs::ModalState{}.to_map()));
+    QCOMPARE(panel_->modal_state().value("open").toBool(), false);
+
+    panel_->open_slots_dialog(offset < 0 ? QString() : date_text(*clock_, offset), times);
+    const QVariantMap state = panel_->modal_state();
+    QCOMPARE(state.value("open").toBool(), true);
+    QCOMPARE(state.value("title").toString(), QStringLiteral("Открыть слоты"));
+    QCOMPARE(state.value("times").toStringList(), SlotGridRules::TIMES);
+    QVERIFY(state.value("actions").toStringList().isEmpty());
+    QCOMPARE(state.value("date").toString(), date_text(*clock_, chosen));
+    QStringList pressed;
+    for (const QString &time : SlotGridRules::TIMES) {
+        auto *button = panel_->findChild<QAbstractButton *>(QStringLiteral("ScheduleTime_") + time);
+        QVERIFY(button);
+        if (button->isChecked())
+            pressed << time;
+    }
+    QStringList expected = times;
+    expected.removeAll(QStringLiteral("13:00"));
+    QCOMPARE(pressed, expected);
+}
+
+void TestSlotGrid::hiding_the_panel_closes_its_dialog()
+{
+    sign_in_as("teacher");
+    open_embedded("open_for_teacher");
+    panel_->open_slots_dialog();
+    QVERIFY(panel_->modal_state().value("open").toBool());
+    panel_->hide();
+    QVERIFY(!panel_->modal_state().value("open").toBool());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(panel_->findChildren<QWidget *>(PanelDialogs::MODAL_NAME).size(), 0);
+}
+
+void TestSlotGrid::book_on_behalf_falls_back_on_cached_students()
+{
+    sign_in_as("teacher");
+    // The server has no list of students to give: the panel holds none of its own.
+    server_->route("GET", "/students", [](const RecordedRequest &) { return FakeReply::json(500, QJsonObject{}); });
+    SlotCache(store_).bind_owner(QString::fromLatin1(SELF));
+    SlotCache(store_).save_students(QJsonArray{QJsonObject{{"id", "st2"}, {"fullName", "Константинопольская Анна"}}});
+    open_embedded("open_for_teacher");
+    QVERIFY(panel_->students().isEmpty());
+    panel_->show_book_on_behalf_dialog(QJsonObject{{"id", "s9"}, {"date", date_text(*clock_, 1)}, {"time", "08:00"}});
+    auto *list = panel_->findChild<QComboBox *>(QStringLiteral("ScheduleStudentList"));
+    QVERIFY(list);
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->currentData().toString(), QStringLiteral("st2"));
+}
+
+void TestSlotGrid::pictures_data()
+{
+    PictureRows::add();
+}
+
+void TestSlotGrid::pictures()
+{
+    QFETCH(QString, theme);
+    QFETCH(double, scale);
+    const QString folder = PictureRows::folder();
+    if (folder.isEmpty())
+        QSKIP("ZORVEL_SHOTS_DIR names no folder");
+    PictureRows::apply(theme, scale);
+    sign_in_as("teacher");
+    add(0, "08:00", "completed", "st1");
+    add(0, "09:30", "missed", "st2");
+    add(0, "11:00", "free");
+    add(0, "12:30", "booked", "st2");
+    add(0, "14:00", "cancel_requested", "st1");
+    add(0, "15:30", "cancelled");
+    add(0, "17:00", "archived");
+    add(1, "08:00", "free");
+    add(1, "11:00", "booked", "st1");
+    open_embedded("open_for_teacher");
+    frames(7);
+    panel_->collapse_day(date_text(*clock_, 2));
+    // The keyboard's ring on tomorrow's third time.
+    block(1)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(block(1), Qt::Key_Down);
+    QTest::keyClick(block(1), Qt::Key_Right);
+    QTest::keyClick(block(1), Qt::Key_Right);
+    QCoreApplication::processEvents();
+    const QString name = QStringLiteral("slot_grid_%1_%2.png").arg(theme).arg(scale);
+    QVERIFY(host_->grab().save(QDir(folder).filePath(name)));
+
+    panel_->open_slots_dialog(date_text(*clock_, 1), {QStringLiteral("09:30"), QStringLiteral("17:00")});
+    frames(30); // the card's entrance
+    QCoreApplication::processEvents();
+    QVERIFY(host_->grab().save(QDir(folder).filePath(QStringLiteral("open_slots_%1_%2.png").arg(theme).arg(scale))));
+}
+
+QTEST_MAIN(TestSlotGrid)
+#include "tst_slot_grid.moc"
