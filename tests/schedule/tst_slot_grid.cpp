@@ -117,7 +117,7 @@ SchedulePanel *TestSlotGrid::open_embedded(const QString &how)
     UIKit::apply_theme(host_.get());
     SchedulePanelContext context{
         *clock_, api_.get(), [this] { return user_; }, [this] { return role_; }, [this] { return SlotCache(store_); },
-        &toasts_};
+        &toasts_, [](const QString &) {}};
     panel_ = new SchedulePanel(std::move(context), host_.get());
     panel_->resize(host_->size());
     panel_->set_embedded(true);
