@@ -51,18 +51,21 @@ QColor tone_color(ContentRecords::ChipTone tone)
     return UIKit::MUTED;
 }
 
-// The title with its chips after it, wrapping at small widths and large scales.
+// The title, wrapped, and its chips on a line below that wraps at small widths and large scales.
 QWidget *title_row(const QString &title, const QList<KitPanel *> &chips)
 {
-    auto *row = new QWidget;
-    auto *flow = new FlowLayout(row, UIKit::px(6));
+    QWidget *column = UIKit::vbox(6);
     QLabel *heading = wrapped(UIKit::label(title), "CardTitle");
     heading->setFont(UIKit::bold_font(UIKit::BODY_FONT_SIZE));
-    heading->setWordWrap(false);
-    flow->addWidget(heading);
-    for (KitPanel *chip : chips)
-        flow->addWidget(chip);
-    return row;
+    UIKit::box_layout(column)->addWidget(heading);
+    if (!chips.isEmpty()) {
+        auto *row = new QWidget;
+        auto *flow = new FlowLayout(row, UIKit::px(6));
+        for (KitPanel *chip : chips)
+            flow->addWidget(chip);
+        UIKit::box_layout(column)->addWidget(row);
+    }
+    return column;
 }
 
 void add_edit_row(KitPanel *card, const CardActions &actions)
@@ -137,14 +140,16 @@ Frame build_frame(QWidget *root, const Texts &texts)
     frame.schedule = UIKit::button(QStringLiteral("Расписание и запись"));
     frame.schedule->setObjectName(QStringLiteral("ContentScheduleButton"));
     header->column()->addWidget(frame.schedule);
-    frame.staff_row = UIKit::hbox(8);
+    // The two buttons wrap onto two lines rather than cut their captions at large scales.
+    frame.staff_row = new QWidget;
+    auto *staff = new FlowLayout(frame.staff_row, UIKit::px(8));
     frame.staff_row->setObjectName(QStringLiteral("ContentStaffRow"));
     frame.add_material = UIKit::button(QStringLiteral("+ Материал"), true);
     frame.add_material->setObjectName(QStringLiteral("AddMaterialButton"));
     frame.add_lesson = UIKit::button(QStringLiteral("+ Занятие"));
     frame.add_lesson->setObjectName(QStringLiteral("AddLessonButton"));
-    UIKit::box_layout(frame.staff_row)->addWidget(frame.add_material, 1);
-    UIKit::box_layout(frame.staff_row)->addWidget(frame.add_lesson, 1);
+    staff->addWidget(frame.add_material);
+    staff->addWidget(frame.add_lesson);
     header->column()->addWidget(frame.staff_row);
     column->addWidget(header);
 
