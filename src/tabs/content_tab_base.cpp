@@ -282,8 +282,13 @@ QCoro::Task<> ContentTabBase::load_data()
         _set_status(STATUS_LOADING, true);
         QPointer<ContentTabBase> self(this);
         co_await _fetch_lists();
-        if (!self || !_in_tree() || generation != load_generation_)
+        if (!self || generation != load_generation_)
             co_return;
+        if (!_in_tree()) {
+            // Taken out of the tree: nothing is drawn, but a later return may load again.
+            loading_ = false;
+            co_return;
+        }
     } else {
         if (!had_cache)
             _draw_lists(ListMode::Offline);

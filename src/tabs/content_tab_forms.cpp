@@ -349,6 +349,10 @@ QCoro::Task<> ContentTabBase::_submit_save()
             cache_.apply_create(hooks_.tab_key, kind, payload);
         close_modal();
         _after_local_change();
+        // An item made offline is known only to the queue, even while the server is online:
+        // its change goes at once rather than at the next health report.
+        if (local_item && context_.api.health_online() && !loading_ && !syncing_)
+            sync_pending();
         co_return;
     }
     _set_modal_busy(false);
@@ -393,6 +397,10 @@ QCoro::Task<> ContentTabBase::_submit_delete()
         cache_.apply_delete(hooks_.tab_key, kind, id);
         close_modal();
         _after_local_change();
+        // An item made offline is known only to the queue, even while the server is online:
+        // its change goes at once rather than at the next health report.
+        if (local_item && context_.api.health_online() && !loading_ && !syncing_)
+            sync_pending();
         co_return;
     }
     _set_modal_busy(false);

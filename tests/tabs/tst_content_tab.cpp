@@ -56,6 +56,7 @@ private slots:
     void busy_form_ignores_a_second_press();
     void offline_create_is_sent_once_when_the_server_is_back();
     void offline_delete_of_the_only_material_empties_the_lists();
+    void edit_of_an_item_made_offline_folds_into_its_creation();
     void cleared_link_reaches_the_server_through_the_queue();
     void replay_stops_at_a_failure_that_may_pass();
     void replay_drops_a_refused_edit_with_its_text();
@@ -222,6 +223,9 @@ void TestContentTab::roles()
     ContentTabBase *section = make_tab(tab);
     section->show();
     wait_idle(section);
+    // The shell connects these by name.
+    QVERIFY(section->metaObject()->indexOfSignal("chat_requested(QString)") >= 0);
+    QVERIFY(section->metaObject()->indexOfSignal("open_login_requested()") >= 0);
     const ContentTabView::Frame &frame = section->frame();
     QCOMPARE(frame.staff_row->isVisibleTo(section), staff);
     QCOMPARE(section->can_edit_content(), staff);
@@ -524,6 +528,32 @@ void TestContentTab::offline_delete_of_the_only_material_empties_the_lists()
     }();
     QVERIFY(texts.contains(QStringLiteral("Материалов пока нет")));
     QVERIFY(texts.contains(QStringLiteral("Ближайших занятий нет")));
+}
+
+void TestContentTab::edit_of_an_item_made_offline_folds_into_its_creation()
+{
+    cache().bind_owner(SELF);
+    cache().apply_create("instructor", ContentRecords::KIND_MATERIALS, QJsonObject{{"title", "Черновик"}});
+    server_->route("POST", "/materials", FakeReply::error(503, "DOWN", "down"));
+    ContentTabBase *section = make_tab();
+    section->show();
+    wait_idle(section);
+    go_online();
+    wait_idle(section);
+    QCOMPARE(cache().pending_count(), 1); // the server is reachable but does not take it yet
+    server_->unroute("POST", "/materials");
+    server_->clear_requests();
+    section->open_material_form(section->materials().first().toObject());
+    fill(section, "title", QStringLiteral("Готово"));
+    QCoro::waitFor(section->submit_modal());
+    wait_idle(section);
+    // The server never hears of the local id: the creation goes with the edited title.
+    for (const RecordedRequest &request : server_->requests())
+        QVERIFY2(!request.path().contains(ContentCache::LOCAL_ID_PREFIX), request.target.constData());
+    const QList<RecordedRequest> posts = requests("POST", "/materials");
+    QCOMPARE(posts.size(), 1);
+    QCOMPARE(posts.first().json().value("title").toString(), QStringLiteral("Готово"));
+    QCOMPARE(cache().pending_count(), 0);
 }
 
 void TestContentTab::cleared_link_reaches_the_server_through_the_queue()
