@@ -128,14 +128,15 @@ Frame build_frame(QWidget *root, const Texts &texts)
     QLabel *subtitle = wrapped(UIKit::muted(texts.subtitle, 14), "ContentSubtitle");
     header->column()->addWidget(title);
     header->column()->addWidget(subtitle);
-    QWidget *top = UIKit::hbox(8);
+    // The chat button moves below the refresh button rather than cut its caption.
+    auto *top = new QWidget;
+    auto *top_flow = new FlowLayout(top, UIKit::px(8));
     frame.refresh = UIKit::refresh_button(QStringLiteral("Обновить"));
     frame.refresh->setObjectName(QStringLiteral("ContentRefreshButton"));
     frame.chat = UIKit::button(texts.chat_button, true);
     frame.chat->setObjectName(QStringLiteral("ContentChatButton"));
-    UIKit::box_layout(top)->addWidget(frame.refresh);
-    UIKit::box_layout(top)->addWidget(frame.chat, 1);
-    UIKit::box_layout(top)->addStretch(0);
+    top_flow->addWidget(frame.refresh);
+    top_flow->addWidget(frame.chat);
     header->column()->addWidget(top);
     frame.schedule = UIKit::button(QStringLiteral("Расписание и запись"));
     frame.schedule->setObjectName(QStringLiteral("ContentScheduleButton"));

@@ -783,6 +783,12 @@ void TestContentTab::pictures()
         go_online();
         server_->unroute("GET", "/health");
     }
+    // A student with an assigned instructor: the chat button, no staff row.
+    sign_in(QStringLiteral("student"), QJsonObject{{"teacherInstructorId", "i1"}});
+    go_online();
+    delete tab_;
+    shoot(make_tab(), QStringLiteral("instructor_student"));
+    sign_in(QStringLiteral("teacher"));
     tab_->open_lesson_form();
     fill(tab_, "title", QStringLiteral("Теория: знаки"));
     fill(tab_, "start_date", QStringLiteral("31.02.2026"));
