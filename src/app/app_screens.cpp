@@ -8,6 +8,8 @@
 #include "qr/qr_scanner.h"
 #include "qr/qr_show.h"
 #include "tabs/home_tab.h"
+#include "tabs/instructor_tab.h"
+#include "tabs/theory_tab.h"
 
 ScreenRegistry app_screens()
 {
@@ -15,6 +17,8 @@ ScreenRegistry app_screens()
     LoginScreen::register_screen(registry);
     // The sections before the shell, which stands placeholders in for the ones still missing.
     HomeTab::register_screen(registry);
+    InstructorTab::register_screen(registry);
+    TheoryTab::register_screen(registry);
     HelpTab::register_screen(registry);
     ApplicationForm::register_screen(registry);
     MainShellScreens::register_screens(registry);

@@ -349,6 +349,11 @@ QCoro::Task<ApiOutcome> ContentApi::send_change(QJsonObject change, QString own_
     const bool material = ContentRecords::op_list_kind(kind) == ContentRecords::KIND_MATERIALS;
     const QString action = ContentRecords::op_action(kind);
     if (action == QLatin1String("create")) {
+        // An edit folded into the creation may have emptied the link or the place: a creation
+        // names them only when they hold something.
+        const QString optional = material ? QStringLiteral("url") : QStringLiteral("place");
+        if (payload.contains(optional) && trimmed_of(payload.value(optional)).isEmpty())
+            payload.remove(optional);
         payload.insert(QStringLiteral("tab"), tab);
         return api_.post_json(material ? MATERIALS_PATH : SCHEDULE_PATH, payload);
     }

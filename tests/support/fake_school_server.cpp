@@ -210,6 +210,11 @@ void FakeSchoolServer::route(const QByteArray &method, const QString &path, Hand
     scripted_.exact.insert(route_key(method, path), std::move(handler));
 }
 
+void FakeSchoolServer::unroute(const QByteArray &method, const QString &path)
+{
+    scripted_.exact.remove(route_key(method, path));
+}
+
 void FakeSchoolServer::serve(const QByteArray &method, const QString &path, Handler handler)
 {
     school_.exact.insert(route_key(method, path), std::move(handler));

@@ -78,6 +78,8 @@ public:
     // Routes match the method ("*" for any) and the decoded path without the query.
     void route(const QByteArray &method, const QString &path, Handler handler);
     void route(const QByteArray &method, const QString &path, const FakeReply &reply);
+    // Takes a scripted exact route away again, so that the school answers that path once more.
+    void unroute(const QByteArray &method, const QString &path);
     // Successive requests get successive replies; the last one repeats.
     void route_sequence(const QByteArray &method, const QString &path, QList<FakeReply> replies);
     void set_fallback(Handler handler) { fallback_ = std::move(handler); }

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QMap>
+#include <QString>
+
+#include <functional>
+
+class KitButton;
+class KitPanel;
+class KitSpinner;
+class QLabel;
+class QScrollArea;
+class QWidget;
+
+// The content section's widgets, built from the kit; the section wires them.
+namespace ContentTabView {
+
+struct Texts {
+    QString title, subtitle, chat_button, materials_subtitle, schedule_subtitle;
+};
+
+struct Frame {
+    QScrollArea *scroll = nullptr;
+    QWidget *content = nullptr;
+    KitButton *refresh = nullptr;
+    KitButton *chat = nullptr;
+    KitButton *schedule = nullptr;
+    QWidget *staff_row = nullptr;
+    KitButton *add_material = nullptr;
+    KitButton *add_lesson = nullptr;
+    QWidget *guest_box = nullptr;
+    KitButton *login = nullptr;
+    QWidget *lists = nullptr; // both cards
+    QWidget *materials = nullptr; // the column of the "Материалы" card
+    QWidget *schedule_list = nullptr;
+    QLabel *offline = nullptr;
+    KitSpinner *status_spinner = nullptr;
+    QLabel *status = nullptr;
+};
+Frame build_frame(QWidget *root, const Texts &texts);
+
+// Frees every child of a list's column after the current event.
+void clear(QWidget *column);
+
+struct CardActions {
+    bool can_edit = false;
+    std::function<void()> open_link; // empty: no link
+    std::function<void()> edit;
+    std::function<void()> remove;
+};
+KitPanel *material_card(const QJsonObject &material, const CardActions &actions);
+KitPanel *schedule_card(const QJsonObject &item, const CardActions &actions);
+
+// A list's state without items: glyph, text, hint, danger tone, and a "Повторить" button when
+// `retry` is given.
+QWidget *list_state(const QString &glyph, const QString &text, const QString &hint, bool danger,
+                    const std::function<void()> &retry = {});
+
+KitButton *danger_text_button(const QString &text);
+
+// The form's card inside the layer "ContentModal": the title, the caller's rows, the error line
+// and the footer.
+struct FormFrame {
+    QWidget *layer = nullptr;
+    QScrollArea *scroll = nullptr;
+    KitPanel *card = nullptr;
+    QWidget *rows = nullptr;
+    QLabel *error = nullptr;
+    KitSpinner *spinner = nullptr;
+    KitButton *cancel = nullptr;
+    KitButton *save = nullptr;
+};
+// `layer` is made by the caller (it owns the backdrop's input); the card goes into it.
+FormFrame build_form(QWidget *layer, const QString &title, const QString &save_text, bool danger);
+// A caption above a control.
+QWidget *captioned(const QString &caption, QWidget *control);
+
+} // namespace ContentTabView
