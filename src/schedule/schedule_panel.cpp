@@ -81,17 +81,21 @@ SchedulePanel::~SchedulePanel() = default;
 void SchedulePanel::register_screen(ScreenRegistry &registry)
 {
     registry.add(LAYOUT, [](ScreenContext &screen) -> QWidget * {
-        AppServices *services = &screen.services;
-        Session *session = &services->session();
-        SchedulePanelContext context{services->clock(),
-                                     &services->api(),
-                                     [session] { return session->user(); },
-                                     [session] { return session->role(); },
-                                     [services] { return services->slot_cache(); },
-                                     &screen.toasts,
-                                     [services](const QString &reason) { services->ads().pace(reason); }};
-        return new SchedulePanel(std::move(context));
+        return new SchedulePanel(app_context(screen.services, &screen.toasts));
     });
+}
+
+SchedulePanelContext SchedulePanel::app_context(AppServices &app, ToastSink *toasts)
+{
+    AppServices *services = &app;
+    Session *session = &services->session();
+    return SchedulePanelContext{services->clock(),
+                                &services->api(),
+                                [session] { return session->user(); },
+                                [session] { return session->role(); },
+                                [services] { return services->slot_cache(); },
+                                toasts,
+                                [services](const QString &reason) { services->ads().pace(reason); }};
 }
 
 // --- operations the hosts call --------------------------------------------------------------

@@ -23,6 +23,7 @@ class PanelDialogs;
 class PullToRefresh;
 class ScreenRegistry;
 class ToastSink;
+class AppServices;
 enum class ToastKind;
 struct SlotsCall;
 
@@ -58,6 +59,8 @@ public:
     ~SchedulePanel() override;
 
     static void register_screen(ScreenRegistry &registry);
+    // What a panel of the running app works with: the app's services and the window's toasts.
+    static SchedulePanelContext app_context(AppServices &services, ToastSink *toasts);
 
     Q_INVOKABLE void open_for_student();
     Q_INVOKABLE void open_for_teacher();

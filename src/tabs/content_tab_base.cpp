@@ -46,14 +46,8 @@ ContentContext ContentContext::of(ScreenContext &screen)
                           [session] { return session->is_logged_in(); },
                           [session] { return session->user(); },
                           [session] { return session->role(); },
-                          [services, session, toasts](QWidget *host) -> SchedulePanel * {
-                              SchedulePanelContext context{services->clock(),
-                                                           &services->api(),
-                                                           [session] { return session->user(); },
-                                                           [session] { return session->role(); },
-                                                           [services] { return services->slot_cache(); },
-                                                           toasts};
-                              return new SchedulePanel(std::move(context), host);
+                          [services, toasts](QWidget *host) -> SchedulePanel * {
+                              return new SchedulePanel(SchedulePanel::app_context(*services, toasts), host);
                           }};
 }
 

@@ -147,7 +147,8 @@ ContentTabBase *TestContentTab::make_tab(const QString &tab)
                                                           [this] { return user_; },
                                                           [this] { return role_; },
                                                           [this] { return SlotCache(slots_); },
-                                                          &toasts_};
+                                                          &toasts_,
+                                                          [](const QString &) {}};
                                return new SchedulePanel(std::move(panel), host);
                            }};
     if (tab == QLatin1String("theory"))
