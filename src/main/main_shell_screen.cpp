@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "app/navigator.h"
 #include "app/placeholder_screen.h"
+#include "main/android_immersive.h"
 #include "main/main_shell.h"
 #include "main/session_shell_link.h"
 #include "main/tab_keys.h"
@@ -126,6 +127,7 @@ QWidget *make_shell(ScreenContext &screen)
     context.banner = adapters->banner.get();
     context.system = &services.system();
     context.slot_cache = [&services] { return services.slot_cache(); };
+    context.reapply_immersive = [&services] { services.immersive().apply(); };
     return new MainShellScreen(std::move(context), std::move(adapters));
 }
 
