@@ -119,8 +119,9 @@ void MainShell::rebuild_for_theme()
     // again. The chat window, the tour and other layers above stay as they are.
     view_->tear_down();
     _build_view();
+    // (Layers on the window's host keep their own place.)
     for (QWidget *layer : {chat_window_.data(), onboarding_.data()}) {
-        if (layer)
+        if (layer && layer->parentWidget() == this)
             layer->raise();
     }
     _refresh_header();
@@ -147,7 +148,7 @@ void MainShell::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     view_->fit(rect());
     for (QWidget *layer : {chat_window_.data(), onboarding_.data()}) {
-        if (layer)
+        if (layer && layer->parentWidget() == this)
             layer->setGeometry(rect());
     }
     const int columns = view_->columns_that_fit(launcher_columns(), width());
@@ -155,6 +156,12 @@ void MainShell::resizeEvent(QResizeEvent *event)
         columns_ = columns;
         view_->place_tiles(columns_);
     }
+}
+
+void MainShell::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    _move_layers_to_host();
 }
 
 void MainShell::keyPressEvent(QKeyEvent *event)

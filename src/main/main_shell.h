@@ -151,6 +151,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private slots:
@@ -196,6 +197,11 @@ private:
     void _show_onboarding_when_due();
     void _show_onboarding();
     void _show_help();
+    QWidget *_host_layer(QWidget *widget, int order, const QString &name);
+    void _remove_layer(QWidget *widget);
+    void _move_layers_to_host();
+    static constexpr const char *HOSTED_ORDER = "__shell_layer_order";
+    bool _has_layer(const QString &name) const;
 
     // Maintenance (main_shell_maintenance.cpp).
     void _check_maintenance();
