@@ -19,6 +19,7 @@
 #include "services/session.h"
 #include "settings/settings_store.h"
 #include "tabs/content_cache.h"
+#include "tickets/ticket_progress.h"
 
 #include <QPointer>
 
@@ -75,6 +76,7 @@ AppServices::AppServices(Options options)
     content_snapshots_ = std::make_unique<ContentSnapshotFile>(data_);
     content_queue_ = std::make_unique<ContentQueueFile>(data_, *clock_);
     slot_store_ = SlotStore::create(data_.file_path(SlotStore::FILE_NAME), *clock_);
+    ticket_progress_ = TicketProgress::open(data_.file_path(TicketProgress::FILE_NAME), clock_);
 }
 
 SlotCache AppServices::slot_cache() const

@@ -26,6 +26,7 @@ class NotificationRules;
 class Notifier;
 class PluginRegistry;
 class SystemServices;
+class TicketProgress;
 class TokenHolder;
 class TokenVault;
 
@@ -85,6 +86,9 @@ public:
     // The one store of slots_cache.cfg, and a new handle on it for each holder.
     SlotStore &slot_store() const { return *slot_store_; }
     SlotCache slot_cache() const;
+    // The one progress state of tickets_progress.cfg, kept for the run. A TicketStore made
+    // with no arguments reaches this same object through TicketProgress::open by the path.
+    const std::shared_ptr<TicketProgress> &ticket_progress() const { return ticket_progress_; }
 
 signals:
     // Once, when start() has started every service.
@@ -112,6 +116,7 @@ private:
     // Shared with the handles it makes; it still lives on the clock of this object, which
     // outlives every screen holding a handle.
     std::shared_ptr<SlotStore> slot_store_;
+    std::shared_ptr<TicketProgress> ticket_progress_;
     std::unique_ptr<ApiClient> api_;
     std::unique_ptr<PluginRegistry> own_plugins_;
     PluginRegistry *plugins_;

@@ -1,0 +1,77 @@
+#include "tickets/ticket_progress.h"
+
+#include "platform/clock.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcTicketProgress, "zorvel.tickets")
+
+const QString TicketProgress::FILE_NAME = QStringLiteral("tickets_progress.cfg");
+
+namespace {
+
+// Live states by absolute file path. Weak, so a state ends with its last holder; the owner in
+// the running app is AppServices, which keeps it for the whole run.
+QHash<QString, std::weak_ptr<TicketProgress>> &open_states()
+{
+    static QHash<QString, std::weak_ptr<TicketProgress>> states;
+    return states;
+}
+
+} // namespace
+
+std::shared_ptr<TicketProgress> TicketProgress::open(const QString &path, Clock *clock)
+{
+    const QString key = QFileInfo(path).absoluteFilePath();
+    auto &states = open_states();
+    if (std::shared_ptr<TicketProgress> live = states.value(key).lock())
+        return live;
+    std::shared_ptr<TicketProgress> made(new TicketProgress(key, clock));
+    states.insert(key, made);
+    return made;
+}
+
+TicketProgress::TicketProgress(QString path, Clock *clock) : path_(std::move(path))
+{
+    if (!clock) {
+        own_clock_ = std::make_unique<SystemClock>();
+        clock = own_clock_.get();
+    }
+    clock_ = clock;
+}
+
+TicketProgress::~TicketProgress()
+{
+    auto &states = open_states();
+    // Only this object's entry: a new state of the same file may already stand there.
+    const auto found = states.constFind(path_);
+    if (found != states.constEnd() && found->expired())
+        states.erase(found);
+}
+
+IniFile &TicketProgress::file()
+{
+    if (!loaded_) {
+        loaded_ = true;
+        // Missing, unreadable or oversized: progress starts empty and the next save makes the file.
+        IniStore::ReadResult read = IniStore::read(path_, MAX_FILE_BYTES);
+        if (read.state == IniStore::State::Read)
+            file_ = std::move(read.file);
+    }
+    return file_;
+}
+
+QFileDevice::FileError TicketProgress::save()
+{
+    const QFileDevice::FileError error = IniStore::save(path_, file());
+    if (error != QFileDevice::NoError)
+        qCWarning(lcTicketProgress, "TicketStore: не удалось сохранить прогресс (код %d)", int(error));
+    return error;
+}
+
+QString TicketProgress::now_text() const
+{
+    return clock_->utc_now().toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+}

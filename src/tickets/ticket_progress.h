@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/ini_store.h"
+
+#include <QFileDevice>
+#include <QString>
+
+#include <memory>
+
+class Clock;
+
+// The one progress state of tickets_progress.cfg: every TicketStore of the app reads and writes
+// this object, so a result saved by the ticket view is what the tickets section reads next and
+// no store can write an older copy over another's change. Read from the file on first use and
+// kept for the run; every change rewrites the whole file before the operation returns.
+class TicketProgress {
+public:
+    static const QString FILE_NAME;
+    // Far above any real file (one section per ticket, one key per question); a larger one is
+    // damaged or planted and is not read.
+    static constexpr qint64 MAX_FILE_BYTES = 8 * 1024 * 1024;
+
+    // The state of the file at path. While any holder keeps the state of that file, the same
+    // object is returned, so that stores made apart (a TicketStore made with no arguments, in a
+    // screen or a test) meet the one AppServices made instead of loading a second copy; the
+    // lookup holds nothing alive and is no owner. The clock of the first opener stamps the
+    // times; without one the system clock does.
+    static std::shared_ptr<TicketProgress> open(const QString &path, Clock *clock = nullptr);
+    ~TicketProgress();
+    TicketProgress(const TicketProgress &) = delete;
+    TicketProgress &operator=(const TicketProgress &) = delete;
+
+    const QString &path() const { return path_; }
+    IniFile &file();
+    // Writes the whole state; a failure is logged and the state kept, so that the next save
+    // writes it all again.
+    QFileDevice::FileError save();
+    // The current UTC time as the file keeps it: 2026-03-01T09:05:07.
+    QString now_text() const;
+
+private:
+    TicketProgress(QString path, Clock *clock);
+
+    QString path_;
+    std::unique_ptr<Clock> own_clock_;
+    Clock *clock_;
+    IniFile file_;
+    bool loaded_ = false;
+};

@@ -1,0 +1,649 @@
+#include "fake_system_services.h"
+#include "picture_rows.h"
+#include "platform/ini_store.h"
+#include "temp_data_folder.h"
+#include "test_clock.h"
+#include "tickets/ticket_progress.h"
+#include "tickets/ticket_store.h"
+#include "tickets/ticket_view.h"
+#include "ui/kit_platform.h"
+#include "ui/kit_widgets.h"
+#include "ui/layer_host.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// Ticket "1": 20 questions of three answers, the right one at number % 3.
+QJsonObject twenty_questions()
+{
+    QJsonArray questions;
+    for (int n = 1; n <= 20; ++n) {
+        questions.append(QJsonObject{{"id", QStringLiteral("t1q%1").arg(n)},
+                                     {"number", n},
+                                     {"text", QStringLiteral("Вопрос номер %1").arg(n)},
+                                     {"answers", QJsonArray{"Первый", "Второй", "Третий"}},
+                                     {"correct", n % 3},
+                                     {"explanation", QStringLiteral("Пояснение %1 (п. 1.2 ПДД).").arg(n)}});
+    }
+    return QJsonObject{{"id", "1"}, {"title", "Билет 1"}, {"category", "AB"}, {"questions", questions}};
+}
+
+// Ticket "2": the faults a catalogue may carry.
+QJsonObject odd_questions()
+{
+    return QJsonObject{
+        {"id", "2"},
+        {"category", "CD"},
+        {"questions",
+         QJsonArray{
+             QJsonObject{{"id", "t2q1"}, {"text", "Без правильного ответа"}, {"answers", QJsonArray{"Да", "Нет"}}},
+             QJsonObject{{"id", "t2q2"},
+                         {"number", 2},
+                         {"text", "Без пояснения"},
+                         {"answers", QJsonArray{"Да", "Нет"}},
+                         {"correct", 1},
+                         {"explanation", "  "}},
+             QJsonObject{{"id", "t2q3"},
+                         {"number", 3},
+                         {"text", "С картинкой, которой нет"},
+                         {"image", " pictures/none.png "},
+                         {"answers", QJsonArray{"Да", "Нет"}},
+                         {"correct", 0}}}}};
+}
+
+// A ticket as the learner sees it, for the pictures.
+QJsonObject real_ticket()
+{
+    return QJsonObject{
+        {"id", "7"},
+        {"title", "Билет 7"},
+        {"category", "AB"},
+        {"questions",
+         QJsonArray{
+             QJsonObject{{"id", "t7q1"},
+                         {"number", 1},
+                         {"text", "Разрешено ли водителю пользоваться телефоном во время движения?"},
+                         {"answers",
+                          QJsonArray{"Разрешено только с устройством, позволяющим вести переговоры без "
+                                     "использования рук",
+                                     "Разрешено в населённых пунктах", "Запрещено в любом случае"}},
+                         {"correct", 0},
+                         {"explanation",
+                          "Во время движения водителю запрещено пользоваться телефоном, не "
+                          "оборудованным устройством для переговоров без использования рук "
+                          "(п. 2.7 ПДД)."}},
+             QJsonObject{{"id", "t7q2"},
+                         {"number", 2},
+                         {"text", "С какой максимальной скоростью можно ехать в жилой зоне?"},
+                         {"answers", QJsonArray{"10 км/ч", "20 км/ч", "40 км/ч", "60 км/ч"}},
+                         {"correct", 1},
+                         {"explanation", "В жилых зонах скорость не должна превышать 20 км/ч (п. 10.2 ПДД)."}}}}};
+}
+
+} // namespace
+
+class TicketViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void missing_state_names_the_title_data();
+    void missing_state_names_the_title();
+    void answer_is_chosen_then_checked();
+    void result_against_the_pass_mark_data();
+    void result_against_the_pass_mark();
+    void question_without_right_answer_or_explanation();
+    void missing_picture_is_logged_once();
+    void picture_opens_full_size_and_closes_on_a_press();
+    void window_without_layers_keeps_the_view_over_its_owner();
+    void hand_picked_run_counts_answers_and_saves_no_result();
+    void leaving_halfway_keeps_the_counted_answers();
+    void restart_clears_the_run_and_adds_an_attempt();
+    void progress_bar_follows_the_run();
+    void clock_runs_on_while_the_section_is_away();
+    void keys_choose_check_and_leave();
+    void pictures_data();
+    void pictures();
+
+private:
+    TicketView *make_view();
+    template <typename T = QWidget>
+    T *find(const QString &name) const
+    {
+        return window_->findChild<T *>(name);
+    }
+    QString text(const QString &name) const
+    {
+        auto *label = find<QLabel>(name);
+        return label ? label->text() : QStringLiteral("<none>");
+    }
+    void settle();
+    // A key that types text, as a Russian layout sends its letters.
+    void type(const QString &text);
+
+    std::unique_ptr<TempDataFolder> dir_;
+    std::unique_ptr<TestClock> clock_;
+    std::unique_ptr<FakeSystemServices> system_;
+    std::unique_ptr<KitPlatform> kit_;
+    std::shared_ptr<TicketProgress> progress_;
+    std::unique_ptr<QWidget> window_;
+    QWidget *section_ = nullptr;
+    TicketView *view_ = nullptr;
+    QString catalog_;
+};
+
+void TicketViewTest::init()
+{
+    dir_ = std::make_unique<TempDataFolder>();
+    clock_ = std::make_unique<TestClock>();
+    clock_->set_utc(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
+    system_ = std::make_unique<FakeSystemServices>();
+    kit_ = std::make_unique<KitPlatform>(*system_, *clock_);
+    progress_ = TicketProgress::open(dir_->path(TicketProgress::FILE_NAME), clock_.get());
+    const QJsonObject catalog{
+        {"tickets",
+         QJsonArray{twenty_questions(), odd_questions(), real_ticket(),
+                    QJsonObject{{"id", "empty"}, {"title", "Пустой"}, {"questions", QJsonArray()}}}}};
+    dir_->write("tickets.json", QJsonDocument(catalog).toJson());
+    catalog_ = dir_->path("tickets.json");
+    window_ = std::make_unique<QWidget>();
+    window_->resize(400, 800);
+    new LayerHost(window_.get());
+    section_ = new QWidget(window_.get());
+    section_->resize(400, 800);
+    window_->show();
+    view_ = make_view();
+}
+
+void TicketViewTest::cleanup()
+{
+    view_ = nullptr;
+    window_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    progress_.reset();
+    kit_.reset();
+    system_.reset();
+    clock_.reset();
+    dir_.reset();
+    UiScale::set_factor(UiScale::DEFAULT_FACTOR);
+    UIKit::set_theme_mode(UIKit::MODE_DARK);
+}
+
+TicketView *TicketViewTest::make_view()
+{
+    return new TicketView({*clock_, std::make_unique<TicketStore>(progress_, catalog_)}, section_);
+}
+
+void TicketViewTest::settle()
+{
+    // New cards show once the event loop has run, and then come in on the kit's clock.
+    QCoreApplication::processEvents();
+    clock_->advance(1000);
+    QCoreApplication::processEvents();
+}
+
+void TicketViewTest::type(const QString &text)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+    QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : view_, &press);
+}
+
+void TicketViewTest::missing_state_names_the_title_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("unknown id, a title") << "99"
+                                         << "Билет 99"
+                                         << "Билет 99";
+    QTest::newRow("unknown id, no title") << "99"
+                                          << ""
+                                          << "Билет";
+    QTest::newRow("no questions") << "empty"
+                                  << ""
+                                  << "Билет";
+    QTest::newRow("id with a blank") << " 1"
+                                     << "Билет 1"
+                                     << "Билет 1";
+}
+
+void TicketViewTest::missing_state_names_the_title()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, title);
+    QFETCH(QString, shown);
+    view_->open_ticket(id, title);
+    QCOMPARE(view_->state(), TicketView::State::Missing);
+    QVERIFY(view_->isVisible());
+    QCOMPARE(text("TicketTitle"), shown);
+    QCOMPARE(text("TicketSubtitle"), QString());
+    QCOMPARE(find<KitProgress>("TicketProgress")->value(), 0.0);
+    QCOMPARE(text("TicketMissingText"), TicketView::MISSING_TEXT);
+    QVERIFY(!find<KitButton>("TicketAction")->isEnabled());
+    QSignalSpy closed(view_, &TicketView::closed);
+    find<KitButton>("TicketMissingBack")->click();
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(!view_->isVisible());
+    QVERIFY(!QFile::exists(progress_->path()));
+}
+
+void TicketViewTest::answer_is_chosen_then_checked()
+{
+    view_->open_ticket("1");
+    auto *action = find<KitButton>("TicketAction");
+    QCOMPARE(view_->state(), TicketView::State::Answering);
+    QCOMPARE(text("TicketTitle"), QString("Билет 1"));
+    QCOMPARE(text("TicketSubtitle"), QString("Вопрос 1 из 20 · AB"));
+    QCOMPARE(action->text(), QString("Проверить"));
+    QVERIFY(!action->isEnabled());
+    action->click();
+    QCOMPARE(view_->state(), TicketView::State::Answering);
+
+    auto *first = find<TicketAnswerButton>("TicketAnswer0");
+    auto *second = find<TicketAnswerButton>("TicketAnswer1");
+    QCOMPARE(first->text(), QString("А. Первый"));
+    QTest::mouseClick(first, Qt::LeftButton);
+    QVERIFY(action->isEnabled());
+    QCOMPARE(first->box().border_color, UIKit::ACCENT);
+    QCOMPARE(first->box().fill, UIKit::SURFACE);
+    QTest::mouseClick(second, Qt::LeftButton);
+    QCOMPARE(view_->choice(0), 1);
+    QCOMPARE(first->box().border_color, UIKit::BORDER);
+    QCOMPARE(second->box().border_color, UIKit::ACCENT);
+
+    // Question 1 is right at index 1.
+    action->click();
+    QCOMPARE(view_->state(), TicketView::State::Checked);
+    QCOMPARE(second->box().fill, TicketView::COLOR_CORRECT_BG);
+    QCOMPARE(second->box().border_color, UIKit::SUCCESS);
+    QCOMPARE(first->text_color(), UIKit::MUTED);
+    QVERIFY(!first->isEnabled());
+    QCOMPARE(find<KitPanel>("TicketVerdict")->findChild<QLabel *>()->text(), QString("Верно"));
+    QCOMPARE(text("TicketExplanationText"), QString("Пояснение 1 (п. 1.2 ПДД)."));
+    view_->choose(0);
+    QCOMPARE(view_->choice(0), 1);
+    QCOMPARE(action->text(), QString("Далее"));
+    QCOMPARE(view_->store().question_stats("t1q1").value("correct"), QJsonValue(1));
+    QCOMPARE(view_->store().question_stats("t1q1").value("ticketId"), QJsonValue("1"));
+
+    // A wrong answer is marked in the wrong colours beside the right one.
+    action->click();
+    QCOMPARE(text("TicketSubtitle"), QString("Вопрос 2 из 20 · AB"));
+    QVERIFY(!action->isEnabled());
+    view_->choose(0);
+    action->click();
+    QCOMPARE(find<TicketAnswerButton>("TicketAnswer0")->box().fill, TicketView::COLOR_WRONG_BG);
+    QCOMPARE(find<TicketAnswerButton>("TicketAnswer0")->box().border_color, UIKit::DANGER);
+    QCOMPARE(find<TicketAnswerButton>("TicketAnswer2")->box().fill, TicketView::COLOR_CORRECT_BG);
+    QCOMPARE(find<KitPanel>("TicketVerdict")->findChild<QLabel *>()->text(), QString("Ошибка"));
+    QCOMPARE(view_->mistakes().size(), 1);
+    QCOMPARE(view_->mistakes().at(0).toObject().value("id"), QJsonValue("t1q2"));
+}
+
+void TicketViewTest::result_against_the_pass_mark_data()
+{
+    QTest::addColumn<QList<int>>("wrong");
+    QTest::addColumn<QString>("score");
+    QTest::addColumn<QString>("verdict");
+    QTest::newRow("no mistakes") << QList<int>{} << "100 %"
+                                 << "Сдано";
+    QTest::newRow("two mistakes, 90") << QList<int>{3, 7} << "90 %"
+                                      << "Сдано";
+    QTest::newRow("three mistakes, 85") << QList<int>{1, 2, 20} << "85 %"
+                                        << "Не сдано";
+}
+
+void TicketViewTest::result_against_the_pass_mark()
+{
+    QFETCH(QList<int>, wrong);
+    QFETCH(QString, score);
+    QFETCH(QString, verdict);
+    view_->open_ticket("1");
+    clock_->advance(125'400);
+    for (int n = 1; n <= 20; ++n) {
+        view_->choose(wrong.contains(n) ? (n + 1) % 3 : n % 3);
+        view_->act();
+        QCOMPARE(find<KitButton>("TicketAction")->text(), n == 20 ? QString("Показать результат") : QString("Далее"));
+        view_->act();
+    }
+    QCOMPARE(view_->state(), TicketView::State::Result);
+    QVERIFY(!view_->clock_running());
+    QCOMPARE(text("TicketSubtitle"), QString("Результат"));
+    QCOMPARE(text("TicketClock"), QString("02:05"));
+    QCOMPARE(text("TicketScore"), score);
+    QCOMPARE(find<KitPanel>("TicketPassChip")->findChild<QLabel *>()->text(), verdict);
+    QCOMPARE(find<KitPanel>("TicketRightChip")->findChild<QLabel *>()->text(),
+             QStringLiteral("Правильно %1 из 20").arg(20 - wrong.size()));
+    QCOMPARE(text("TicketTimeLine"), QString("Время: 02:05 · порог сдачи 90 %"));
+    QCOMPARE(find<KitButton>("TicketAction")->text(), QString("Пройти заново"));
+    if (wrong.isEmpty()) {
+        QCOMPARE(text("TicketPerfect"), TicketView::PERFECT_TEXT);
+        QVERIFY(!find("TicketReviewHeading"));
+    } else {
+        QVERIFY(!find("TicketPerfect"));
+        QCOMPARE(text("TicketReviewHeading"), QStringLiteral("Разбор ошибок (%1)").arg(wrong.size()));
+        // In the order made, each with its number, both answers and the explanation.
+        for (int i = 0; i < wrong.size(); ++i) {
+            QStringList lines;
+            for (QLabel *label : find(QStringLiteral("TicketMistake%1").arg(i))->findChildren<QLabel *>())
+                lines.append(label->text());
+            const int n = wrong.at(i);
+            const QStringList answers{"А. Первый", "Б. Второй", "В. Третий"};
+            QCOMPARE(lines,
+                     (QStringList{QStringLiteral("Вопрос %1").arg(n), QStringLiteral("Вопрос номер %1").arg(n),
+                                  "Ваш ответ: " + answers.at((n + 1) % 3), "Правильно: " + answers.at(n % 3),
+                                  QStringLiteral("Пояснение %1 (п. 1.2 ПДД).").arg(n)}));
+        }
+    }
+    const QJsonObject best = view_->store().best("1");
+    QCOMPARE(best.value("last").toInt(), score.section(' ', 0, 0).toInt());
+    QCOMPARE(best.value("attempts"), QJsonValue(1));
+    QCOMPARE(best.value("seconds"), QJsonValue(125));
+    QCOMPARE(view_->store().last_ticket(), QString("1"));
+    QStringList saved;
+    for (const QJsonValue &id : IniStore::load(progress_->path())->value("tickets/1", "mistakes").toArray())
+        saved.append(id.toString());
+    QStringList expected;
+    for (int n : wrong)
+        expected.append(QStringLiteral("t1q%1").arg(n));
+    QCOMPARE(saved, expected);
+}
+
+void TicketViewTest::question_without_right_answer_or_explanation()
+{
+    QTest::ignoreMessage(QtWarningMsg, "TicketStore: нет картинки pictures/none.png");
+    view_->open_ticket("2");
+    QCOMPARE(text("TicketTitle"), QString("Билет"));
+    view_->choose(1);
+    view_->act();
+    // No answer is right: the chosen one is wrong and none is marked right.
+    QCOMPARE(find<TicketAnswerButton>("TicketAnswer1")->box().fill, TicketView::COLOR_WRONG_BG);
+    QCOMPARE(find<TicketAnswerButton>("TicketAnswer0")->box().fill, UIKit::SURFACE_ALT);
+    view_->act();
+    view_->choose(1);
+    view_->act();
+    // The explanation card holds the verdict and the caption; a blank text is shown as given.
+    QVERIFY(find("TicketExplanation"));
+    QCOMPARE(text("TicketExplanationCaption"), QString("Пояснение"));
+    view_->act();
+    view_->choose(1);
+    view_->act();
+    view_->act();
+    QCOMPARE(view_->state(), TicketView::State::Result);
+    QCOMPARE(text("TicketReviewHeading"), QString("Разбор ошибок (2)"));
+    QStringList first;
+    for (QLabel *label : find("TicketMistake0")->findChildren<QLabel *>())
+        first.append(label->text());
+    // Numbered by its place in the run; its right answer is none.
+    QCOMPARE(first, (QStringList{"Вопрос 1", "Без правильного ответа", "Ваш ответ: Б. Нет", "Правильно: —"}));
+    QStringList second;
+    for (QLabel *label : find("TicketMistake1")->findChildren<QLabel *>())
+        second.append(label->text());
+    QCOMPARE(second, (QStringList{"Вопрос 3", "С картинкой, которой нет", "Ваш ответ: Б. Нет", "Правильно: А. Да"}));
+}
+
+void TicketViewTest::missing_picture_is_logged_once()
+{
+    const QJsonObject question = odd_questions().value("questions").toArray().at(2).toObject();
+    QTest::ignoreMessage(QtWarningMsg, "TicketStore: нет картинки pictures/none.png");
+    QVERIFY(view_->question_image(question).isNull());
+    QVERIFY(view_->question_image(question).isNull());
+    QTest::failOnWarning(QRegularExpression("картинки"));
+    view_->open_ticket("2");
+    for (int i = 0; i < 2; ++i) {
+        view_->choose(0);
+        view_->act();
+        view_->act();
+    }
+    QVERIFY(!find("TicketPicture"));
+}
+
+void TicketViewTest::picture_opens_full_size_and_closes_on_a_press()
+{
+    QTest::failOnWarning(QRegularExpression("картинки"));
+    const QJsonObject not_a_picture{{"id", "x"}, {"image", ":/test/not_a_picture.png"}};
+    QVERIFY(view_->question_image(not_a_picture).isNull());
+    const QJsonArray cards{QJsonObject{{"id", "p1"},
+                                       {"text", "Что означает этот знак?"},
+                                       {"image", "test/sign.png"},
+                                       {"answers", QJsonArray{"Да", "Нет"}},
+                                       {"correct", 0}}};
+    view_->open_questions(cards);
+    settle();
+    auto *picture = find<TicketPicture>("TicketPicture");
+    QVERIFY(picture);
+    QCOMPARE(picture->image().size(), QSize(64, 40));
+    QVERIFY(picture->height() >= UIKit::px(200));
+    QTest::mouseClick(picture, Qt::LeftButton);
+    settle();
+    QWidget *viewer = find("TicketPictureViewer");
+    QVERIFY(viewer && viewer->isVisible());
+    QCOMPARE(viewer->geometry(), view_->rect());
+    // Keys wait while the picture is open; a back key closes the picture, not the view.
+    type("1");
+    QCOMPARE(view_->choice(0), -1);
+    QSignalSpy closed(view_, &TicketView::closed);
+    QTest::keyClick(view_, Qt::Key_Escape);
+    QCOMPARE(closed.count(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!find("TicketPictureViewer"));
+    QTest::mouseClick(picture, Qt::LeftButton);
+    QTest::mousePress(find("TicketPictureViewer"), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!find("TicketPictureViewer"));
+    type("1");
+    QCOMPARE(view_->choice(0), 0);
+}
+
+void TicketViewTest::window_without_layers_keeps_the_view_over_its_owner()
+{
+    QWidget plain;
+    plain.resize(300, 500);
+    auto *owner = new QWidget(&plain);
+    owner->resize(300, 500);
+    plain.show();
+    auto *view = new TicketView({*clock_, std::make_unique<TicketStore>(progress_, catalog_)}, owner);
+    view->open_ticket("7");
+    QCOMPARE(view->parentWidget(), owner);
+    QVERIFY(!view->isWindow());
+    QVERIFY(view->isVisible());
+    QCOMPARE(view->geometry(), owner->rect());
+}
+
+void TicketViewTest::hand_picked_run_counts_answers_and_saves_no_result()
+{
+    view_->store().save_result("7", 1, 2, 10);
+    const QJsonArray cards = view_->store().all_questions("AB");
+    view_->open_questions(QJsonArray{cards.at(3), "not a card", cards.at(0)},
+                          QStringLiteral("Повторение ошибок (%1)").arg(2));
+    QVERIFY(view_->hand_picked());
+    QCOMPARE(view_->question_count(), 2);
+    QCOMPARE(text("TicketTitle"), QString("Повторение ошибок (2)"));
+    QCOMPARE(text("TicketSubtitle"), QString("Вопрос 1 из 2 · повторение"));
+    for (int i = 0; i < 2; ++i) {
+        view_->choose(2);
+        view_->act();
+        view_->act();
+    }
+    QCOMPARE(view_->state(), TicketView::State::Result);
+    QCOMPARE(view_->store().question_stats("t1q4").value("wrong"), QJsonValue(1));
+    QCOMPARE(view_->store().question_stats("t1q4").value("ticketId"), QJsonValue(""));
+    QCOMPARE(view_->store().best("1").value("attempts"), QJsonValue(0));
+    QCOMPARE(view_->store().last_ticket(), QString("7"));
+
+    view_->open_questions({"nothing"}, QStringLiteral("Повторение ошибок"));
+    QCOMPARE(view_->state(), TicketView::State::Missing);
+    QCOMPARE(text("TicketTitle"), QString("Повторение ошибок"));
+}
+
+void TicketViewTest::leaving_halfway_keeps_the_counted_answers()
+{
+    QSignalSpy closed(view_, &TicketView::closed);
+    view_->open_ticket("1");
+    for (int n = 1; n <= 3; ++n) {
+        view_->choose(0);
+        view_->act();
+        if (n < 3)
+            view_->act();
+    }
+    find<KitButton>("TicketBack")->click();
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(!view_->isVisible());
+    QVERIFY(!view_->clock_running());
+    QCOMPARE(view_->store().all_question_stats().size(), 3);
+    QCOMPARE(view_->store().best("1").value("attempts"), QJsonValue(0));
+    QCOMPARE(view_->store().last_ticket(), QString());
+}
+
+void TicketViewTest::restart_clears_the_run_and_adds_an_attempt()
+{
+    view_->open_ticket("7");
+    clock_->advance(30'000);
+    for (int i = 0; i < 2; ++i) {
+        view_->choose(1 - i);
+        view_->act();
+        view_->act();
+    }
+    QCOMPARE(view_->store().best("7").value("attempts"), QJsonValue(1));
+    find<KitButton>("TicketAgain")->click();
+    QCOMPARE(view_->state(), TicketView::State::Answering);
+    QCOMPARE(view_->current_index(), 0);
+    QCOMPARE(text("TicketClock"), QString("00:00"));
+    QCOMPARE(view_->choice(0), -1);
+    QCOMPARE(view_->choice(1), -1);
+    QVERIFY(view_->mistakes().isEmpty());
+    QVERIFY(view_->clock_running());
+    for (int i = 0; i < 2; ++i) {
+        view_->choose(i);
+        view_->act();
+        view_->act();
+    }
+    QCOMPARE(
+        view_->store().best("7"),
+        (QJsonObject{{"best", 100}, {"attempts", 2}, {"last", 100}, {"seconds", 0}, {"at", "2026-03-01T09:00:30"}}));
+}
+
+void TicketViewTest::progress_bar_follows_the_run()
+{
+    view_->open_ticket("1");
+    auto *bar = find<KitProgress>("TicketProgress");
+    QCOMPARE(bar->value(), 0.0);
+    for (int n = 1; n <= 10; ++n) {
+        view_->choose(0);
+        view_->act();
+        view_->act();
+    }
+    QCOMPARE(text("TicketSubtitle"), QString("Вопрос 11 из 20 · AB"));
+    QCOMPARE(bar->value(), 0.5);
+    for (int n = 11; n <= 20; ++n) {
+        view_->choose(0);
+        view_->act();
+        view_->act();
+    }
+    QCOMPARE(bar->value(), 1.0);
+    view_->open_ticket("99");
+    QCOMPARE(bar->value(), 0.0);
+}
+
+void TicketViewTest::clock_runs_on_while_the_section_is_away()
+{
+    QCOMPARE(text("TicketClock"), QString("00:00"));
+    view_->open_ticket("1");
+    // The clock shows what the last frame counted.
+    clock_->advance(65'000 + TicketView::FRAME_MS);
+    QCOMPARE(text("TicketClock"), QString("01:05"));
+    // The shell shows another section: the view goes with its section, the run stays.
+    section_->hide();
+    QCoreApplication::processEvents();
+    QVERIFY(!view_->isVisible());
+    QCOMPARE(clock_->pending_timers(), 0);
+    clock_->advance(60'000);
+    section_->show();
+    QCoreApplication::processEvents();
+    QVERIFY(view_->isVisible());
+    QCOMPARE(view_->state(), TicketView::State::Answering);
+    QCOMPARE(text("TicketClock"), QString("02:05"));
+    // Another ticket replaces the run, from zero.
+    view_->open_ticket("7");
+    QCOMPARE(text("TicketClock"), QString("00:00"));
+    QCOMPARE(text("TicketSubtitle"), QString("Вопрос 1 из 2 · AB"));
+}
+
+void TicketViewTest::keys_choose_check_and_leave()
+{
+    view_->open_ticket("7");
+    // Nothing to check yet: Enter does nothing.
+    QTest::keyClick(view_, Qt::Key_Return);
+    QCOMPARE(view_->state(), TicketView::State::Answering);
+    type("3");
+    QCOMPARE(view_->choice(0), 2);
+    type("а");
+    QCOMPARE(view_->choice(0), 0);
+    QTest::keyClick(view_, Qt::Key_Return);
+    QCOMPARE(view_->state(), TicketView::State::Checked);
+    type("2");
+    QCOMPARE(view_->choice(0), 0);
+    QTest::keyClick(view_, Qt::Key_Enter);
+    QCOMPARE(view_->current_index(), 1);
+    type("Б");
+    QCOMPARE(view_->choice(1), 1);
+
+    QSignalSpy closed(view_, &TicketView::closed);
+    QTest::keyClick(view_, Qt::Key_Left, Qt::AltModifier);
+    QCOMPARE(closed.count(), 1);
+    view_->open_ticket("7");
+    QTest::keyClick(view_, Qt::Key_Escape);
+    QCOMPARE(closed.count(), 2);
+    QVERIFY(!view_->isVisible());
+}
+
+void TicketViewTest::pictures_data()
+{
+    PictureRows::add();
+}
+
+void TicketViewTest::pictures()
+{
+    QFETCH(QString, theme);
+    QFETCH(double, scale);
+    const QString folder = PictureRows::folder();
+    if (folder.isEmpty())
+        QSKIP("set ZORVEL_SHOTS_DIR to write the pictures");
+    PictureRows::apply(theme, scale);
+    window_.reset();
+    window_ = std::make_unique<QWidget>();
+    window_->resize(400, 860);
+    new LayerHost(window_.get());
+    section_ = new QWidget(window_.get());
+    window_->show();
+    view_ = make_view();
+
+    view_->open_ticket("7");
+    view_->choose(2);
+    view_->act();
+    settle();
+    QVERIFY(
+        window_->grab().save(QDir(folder).filePath(QStringLiteral("ticket_checked_%1_%2.png").arg(theme).arg(scale))));
+
+    clock_->advance(83'000);
+    view_->act();
+    view_->choose(1);
+    view_->act();
+    view_->act();
+    settle();
+    QVERIFY(
+        window_->grab().save(QDir(folder).filePath(QStringLiteral("ticket_result_%1_%2.png").arg(theme).arg(scale))));
+}
+
+QTEST_MAIN(TicketViewTest)
+#include "tst_ticket_view.moc"
