@@ -3,6 +3,7 @@
 #include "main/main_shell.h"
 
 #include "main/content_area.h"
+#include "tickets/ticket_store.h"
 #include "main/main_shell_view.h"
 #include "main/shell_unread.h"
 #include "platform/app_lifecycle.h"
@@ -110,6 +111,7 @@ void MainShell::_build_view()
     });
     connect(view_->offline_details, &QAbstractButton::clicked, this,
             [this] { _open_section(QStringLiteral("settings")); });
+    _connect_search();
     columns_ = launcher_columns();
 }
 
@@ -118,6 +120,7 @@ void MainShell::rebuild_for_theme()
     // Widgets take the palette when they are built: everything of the shell's own is built
     // again. The chat window, the tour and other layers above stay as they are.
     view_->tear_down();
+    _reset_search_for_rebuild();
     _build_view();
     // (Layers on the window's host keep their own place.)
     for (QWidget *layer : {chat_window_.data(), onboarding_.data()}) {

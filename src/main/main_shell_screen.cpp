@@ -14,6 +14,7 @@
 #include "services/chat_client.h"
 #include "services/config.h"
 #include "services/notifier.h"
+#include "tickets/ticket_store.h"
 #include "ui/haptics.h"
 #include "ui/ui_kit.h"
 
@@ -128,6 +129,7 @@ QWidget *make_shell(ScreenContext &screen)
     context.system = &services.system();
     context.slot_cache = [&services] { return services.slot_cache(); };
     context.reapply_immersive = [&services] { services.immersive().apply(); };
+    context.make_ticket_store = [&services] { return std::make_unique<TicketStore>(services.ticket_progress()); };
     return new MainShellScreen(std::move(context), std::move(adapters));
 }
 
