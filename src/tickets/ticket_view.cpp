@@ -668,8 +668,7 @@ void TicketView::go_back()
     _stop_clock();
     _close_picture();
     open_ = false;
-    if (state_ == State::Missing)
-        state_ = State::Hidden;
+    state_ = State::Hidden;
     hide();
     emit closed();
 }

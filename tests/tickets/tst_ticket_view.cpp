@@ -499,6 +499,7 @@ void TicketViewTest::leaving_halfway_keeps_the_counted_answers()
     find<KitButton>("TicketBack")->click();
     QCOMPARE(closed.count(), 1);
     QVERIFY(!view_->isVisible());
+    QCOMPARE(view_->state(), TicketView::State::Hidden);
     QVERIFY(!view_->clock_running());
     QCOMPARE(view_->store().all_question_stats().size(), 3);
     QCOMPARE(view_->store().best("1").value("attempts"), QJsonValue(0));
