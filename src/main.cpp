@@ -5,6 +5,7 @@
 #include "ads/ads_service.h"
 #include "services/app_services.h"
 #include "services/config.h"
+#include "main/shot_runner.h"
 #include "services/notifier.h"
 
 #include <QApplication>
@@ -42,6 +43,8 @@ QCoro::Task<> start(App *app)
         co_return;
     services.ads().set_view_width_source([window] { return window ? double(window->width()) : 0.0; });
     services.notifier().set_toasts(&app->window->toasts());
+    Navigator *navigator = app->navigator.get();
+    services.shot_runner().set_screen_source([navigator] { return navigator->current_screen(); });
 }
 
 } // namespace

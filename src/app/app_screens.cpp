@@ -1,10 +1,13 @@
 #include "app/app_screens.h"
 
 #include "auth/login.h"
+#include "authors/authors_tab.h"
 #include "help/application_form.h"
+#include "help/help_screen.h"
 #include "help/help_tab.h"
 #include "lock/lock_screen.h"
 #include "main/main_shell_screen.h"
+#include "onboarding/onboarding_overlay.h"
 #include "qr/qr_scanner.h"
 #include "qr/qr_show.h"
 #include "tabs/home_tab.h"
@@ -21,7 +24,10 @@ ScreenRegistry app_screens()
     TheoryTab::register_screen(registry);
     HelpTab::register_screen(registry);
     ApplicationForm::register_screen(registry);
+    AuthorsTab::register_screen(registry);
     MainShellScreens::register_screens(registry);
+    OnboardingOverlay::register_screen(registry);
+    HelpScreen::register_screen(registry);
     QrScannerScreen::register_screen(registry);
     QrShowScreen::register_screen(registry);
     LockScreen::register_screen(registry);

@@ -3,6 +3,7 @@
 #include "main/main_shell.h"
 
 #include "main/content_area.h"
+#include "tickets/ticket_store.h"
 #include "main/main_shell_view.h"
 #include "main/shell_unread.h"
 #include "platform/app_lifecycle.h"
@@ -110,6 +111,7 @@ void MainShell::_build_view()
     });
     connect(view_->offline_details, &QAbstractButton::clicked, this,
             [this] { _open_section(QStringLiteral("settings")); });
+    _connect_search();
     columns_ = launcher_columns();
 }
 
@@ -118,9 +120,11 @@ void MainShell::rebuild_for_theme()
     // Widgets take the palette when they are built: everything of the shell's own is built
     // again. The chat window, the tour and other layers above stay as they are.
     view_->tear_down();
+    _reset_search_for_rebuild();
     _build_view();
+    // (Layers on the window's host keep their own place.)
     for (QWidget *layer : {chat_window_.data(), onboarding_.data()}) {
-        if (layer)
+        if (layer && layer->parentWidget() == this)
             layer->raise();
     }
     _refresh_header();
@@ -147,7 +151,7 @@ void MainShell::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     view_->fit(rect());
     for (QWidget *layer : {chat_window_.data(), onboarding_.data()}) {
-        if (layer)
+        if (layer && layer->parentWidget() == this)
             layer->setGeometry(rect());
     }
     const int columns = view_->columns_that_fit(launcher_columns(), width());
@@ -155,6 +159,12 @@ void MainShell::resizeEvent(QResizeEvent *event)
         columns_ = columns;
         view_->place_tiles(columns_);
     }
+}
+
+void MainShell::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    _move_layers_to_host();
 }
 
 void MainShell::keyPressEvent(QKeyEvent *event)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "main/app_search.h"
 #include "main/main_shell_rules.h"
 #include "main/shell_links.h"
 
 #include <QCoroTask>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
 #include <QStringList>
@@ -22,6 +24,7 @@ class MaintenanceOverlay;
 class MaintenanceSchedule;
 class MainShellView;
 class ShellUnread;
+class TicketStore;
 
 // The main shell: a launcher of tiles, one per section the user may open, and the section
 // pages, one instance per permitted section kept for the shell's life and shown one at a time.
@@ -124,6 +127,15 @@ public:
     MaintenanceSchedule *maintenance_schedule() const;
     ClockTimer *maintenance_timer() const { return maintenance_timer_; }
 
+    // The launcher search (main_shell_search.cpp).
+    static constexpr double SEARCH_DEBOUNCE = 0.35;
+    static constexpr int SEARCH_STUDENTS_LIMIT = 20;
+    void _run_search();
+    void _open_search_result(const AppSearch::Item &item);
+    void _clear_search();
+    const AppSearch::Items &search_items() const { return search_items_; }
+    bool search_fetch_running() const { return search_fetch_running_; }
+
     // The action run by an action tile; an empty handler leaves the key without one.
     void set_action_handler(const QString &key, std::function<void()> handler);
 
@@ -151,6 +163,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private slots:
@@ -196,6 +209,11 @@ private:
     void _show_onboarding_when_due();
     void _show_onboarding();
     void _show_help();
+    QWidget *_host_layer(QWidget *widget, int order, const QString &name);
+    void _remove_layer(QWidget *widget);
+    void _move_layers_to_host();
+    static constexpr const char *HOSTED_ORDER = "__shell_layer_order";
+    bool _has_layer(const QString &name) const;
 
     // Maintenance (main_shell_maintenance.cpp).
     void _check_maintenance();
@@ -210,6 +228,16 @@ private:
     void _on_maintenance_plan_requested();
     void _on_maintenance_back();
     void _release_maintenance_layers();
+
+    // The launcher search (main_shell_search.cpp).
+    void _connect_search();
+    void _on_search_text_changed(const QString &text);
+    void _draw_search();
+    void _hide_search();
+    void _clear_search_rows();
+    void _reset_search_for_rebuild();
+    QCoro::Task<> _fetch_search_lists(QString query);
+    TicketStore *_ticket_store();
 
     // Status surfaces (main_shell_status.cpp).
     void _start_status();
@@ -254,4 +282,14 @@ private:
     // Whether the overlay or the plan covers the shell.
     bool maintenance_open_ = false;
     std::function<double()> maintenance_time_hook_;
+
+    // The search: the query as typed, the lists last fetched for it, one fetch at a time, and
+    // the ticket store made on the first search and kept (a theme rebuild keeps it too).
+    QString search_query_;
+    QJsonArray search_students_;
+    QJsonArray search_chats_;
+    AppSearch::Items search_items_;
+    bool search_fetch_running_ = false;
+    ClockTimer *search_timer_ = nullptr;
+    std::unique_ptr<TicketStore> ticket_store_;
 };

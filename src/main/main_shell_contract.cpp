@@ -66,8 +66,7 @@ void MainShell::_on_onboarding_requested()
     if (onboarding_) {
         QWidget *old = onboarding_;
         onboarding_ = nullptr;
-        old->hide();
-        old->deleteLater();
+        _remove_layer(old);
     }
     _show_onboarding();
 }

@@ -6,6 +6,8 @@
 #include "main/shell_contract.h"
 #include "settings/settings_store.h"
 #include "ui/kit_dialog.h"
+#include "ui/layer_host.h"
+#include "ui/parent_fill.h"
 #include "ui/ui_kit.h"
 
 #include <QScrollArea>
@@ -56,6 +58,84 @@ void MainShell::_show_onboarding_when_due()
     _show_onboarding();
 }
 
+// A layer the shell asks for goes on the window's layer host at its order, above the screens,
+// below the maintenance layers and toasts. A widget that is no layer is wrapped in one. A
+// shell on no window with a host (alone in a test) keeps it as its own child over its widgets.
+QWidget *MainShell::_host_layer(QWidget *widget, int order, const QString &name)
+{
+    LayerHost *host = LayerHost::of(this);
+    if (!host) {
+        // Moved onto the host when the shell reaches its window (_move_layers_to_host).
+        widget->setProperty(HOSTED_ORDER, order);
+        if (!name.isEmpty())
+            widget->setObjectName(name);
+        widget->setParent(this);
+        widget->setGeometry(rect());
+        widget->show();
+        widget->raise();
+        return widget;
+    }
+    auto *layer = qobject_cast<Layer *>(widget);
+    if (!layer) {
+        layer = new Layer(order);
+        layer->set_input(Layer::Input::Block);
+        widget->setParent(layer);
+        new ParentFill(widget);
+        connect(widget, &QObject::destroyed, layer, &Layer::release);
+    }
+    if (!name.isEmpty()) {
+        layer->setObjectName(name);
+        widget->setObjectName(name);
+    }
+    host->add_layer(layer);
+    layer->show();
+    widget->show();
+    // The layers live on the window; they go with the shell that asked for them.
+    connect(this, &QObject::destroyed, layer, &Layer::release);
+    return widget;
+}
+
+// The tour starts with the shell, before the navigator has put the shell on the window: what
+// waits among the shell's children goes onto the window's layers once there is a host.
+void MainShell::_move_layers_to_host()
+{
+    if (!LayerHost::of(this))
+        return;
+    for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        const QVariant order = child->property(HOSTED_ORDER);
+        if (!order.isValid())
+            continue;
+        child->setProperty(HOSTED_ORDER, QVariant());
+        _host_layer(child, order.toInt(),
+                    child->objectName() == QLatin1String("HelpScreen") ? child->objectName() : QString());
+    }
+}
+
+void MainShell::_remove_layer(QWidget *widget)
+{
+    if (!widget)
+        return;
+    widget->hide();
+    if (auto *layer = qobject_cast<Layer *>(widget)) {
+        layer->release();
+        return;
+    }
+    widget->deleteLater();
+}
+
+bool MainShell::_has_layer(const QString &name) const
+{
+    if (findChild<QWidget *>(name, Qt::FindDirectChildrenOnly))
+        return true;
+    if (LayerHost *host = LayerHost::of(this)) {
+        for (Layer *layer : host->layers()) {
+            if (layer->objectName() == name && !layer->released())
+                return true;
+        }
+    }
+    return false;
+}
+
 void MainShell::_show_onboarding()
 {
     if (onboarding_ || !context_.create_screen)
@@ -63,10 +143,7 @@ void MainShell::_show_onboarding()
     QWidget *overlay = context_.create_screen(ONBOARDING_LAYOUT);
     if (!overlay)
         return;
-    overlay->setParent(this);
-    overlay->setGeometry(rect());
-    overlay->show();
-    overlay->raise();
+    _host_layer(overlay, LayerHost::ONBOARDING, QString());
     ShellContract::connect_if_declared(overlay, "finished()", this, "_on_onboarding_finished()");
     onboarding_ = overlay;
     if (!section_open_)
@@ -87,16 +164,11 @@ void MainShell::_on_onboarding_finished()
 
 void MainShell::_show_help()
 {
-    if (findChild<QWidget *>(QStringLiteral("HelpScreen"), Qt::FindDirectChildrenOnly))
-        return;
-    if (!context_.create_screen)
+    const QString name = QStringLiteral("HelpScreen");
+    if (_has_layer(name) || !context_.create_screen)
         return;
     QWidget *help = context_.create_screen(HELP_LAYOUT);
     if (!help)
         return;
-    help->setObjectName(QStringLiteral("HelpScreen"));
-    help->setParent(this);
-    help->setGeometry(rect());
-    help->show();
-    help->raise();
+    _host_layer(help, LayerHost::HELP, name);
 }

@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "app/navigator.h"
 #include "app/placeholder_screen.h"
+#include "main/android_immersive.h"
 #include "main/main_shell.h"
 #include "main/session_shell_link.h"
 #include "main/tab_keys.h"
@@ -13,6 +14,7 @@
 #include "services/chat_client.h"
 #include "services/config.h"
 #include "services/notifier.h"
+#include "tickets/ticket_store.h"
 #include "ui/haptics.h"
 #include "ui/ui_kit.h"
 
@@ -126,6 +128,8 @@ QWidget *make_shell(ScreenContext &screen)
     context.banner = adapters->banner.get();
     context.system = &services.system();
     context.slot_cache = [&services] { return services.slot_cache(); };
+    context.reapply_immersive = [&services] { services.immersive().apply(); };
+    context.make_ticket_store = [&services] { return std::make_unique<TicketStore>(services.ticket_progress()); };
     return new MainShellScreen(std::move(context), std::move(adapters));
 }
 

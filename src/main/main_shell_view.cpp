@@ -189,7 +189,18 @@ void MainShellView::_build_search(QVBoxLayout *into)
     search_field->setClearButtonEnabled(true);
     sr->addWidget(search_field, 1);
     into->addWidget(row);
-    search_results = card(QStringLiteral("SearchResults"), launcher_column);
+    KitPanel *results = card(QStringLiteral("SearchResults"), launcher_column);
+    search_results = results;
+    results->column()->setSpacing(UIKit::px(8));
+    search_hint = UIKit::muted(QString(), UIKit::CAPTION_FONT_SIZE);
+    search_hint->setObjectName(QStringLiteral("SearchHint"));
+    search_hint->setWordWrap(true);
+    search_hint->hide();
+    results->column()->addWidget(search_hint);
+    search_list = new QWidget(results);
+    search_list->setObjectName(QStringLiteral("SearchList"));
+    bare_column(search_list, 6);
+    results->column()->addWidget(search_list);
     search_results->hide();
     into->addWidget(search_results);
 }

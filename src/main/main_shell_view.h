@@ -71,6 +71,8 @@ public:
     QWidget *launcher_column = nullptr;
     KitLineEdit *search_field = nullptr;
     QWidget *search_results = nullptr;
+    QLabel *search_hint = nullptr;
+    QWidget *search_list = nullptr;
     QLabel *greeting_name = nullptr;
     QLabel *greeting_caption = nullptr;
     QWidget *tiles_box = nullptr;

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ApiClient;
@@ -17,6 +18,7 @@ class ChatLink;
 class Clock;
 class SettingsStore;
 class SystemServices;
+class TicketStore;
 class ToastSink;
 class QWidget;
 
@@ -128,4 +130,7 @@ struct ShellContext {
     // A handle on the app's slot cache, for the lesson plan of the maintenance window; empty
     // when the build keeps none.
     std::function<SlotCache()> slot_cache;
+    // Makes the exam tickets store the search reads (once, on the first search); empty when
+    // the build has no tickets.
+    std::function<std::unique_ptr<TicketStore>()> make_ticket_store;
 };

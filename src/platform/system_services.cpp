@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSysInfo>
+#include <QWindow>
 
 QString NativeSystemServices::platform_name() const
 {
@@ -23,6 +24,58 @@ QString NativeSystemServices::platform_name() const
 bool NativeSystemServices::open_url(const QUrl &url)
 {
     return url.isValid() && QDesktopServices::openUrl(url);
+}
+
+namespace {
+// The app's one main window: the first visible top-level window.
+QWindow *app_window()
+{
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible() && !window->transientParent())
+            return window;
+    }
+    return nullptr;
+}
+} // namespace
+
+bool NativeSystemServices::has_window() const
+{
+    return app_window() != nullptr;
+}
+
+// Qt's full screen is the exclusive one (on Android it hides the bars); a maximized window is
+// the ordinary full screen that keeps them.
+SystemServices::WindowMode NativeSystemServices::window_mode() const
+{
+    const QWindow *window = app_window();
+    if (!window)
+        return WindowMode::Windowed;
+    switch (window->visibility()) {
+    case QWindow::FullScreen:
+        return WindowMode::ExclusiveFullScreen;
+    case QWindow::Maximized:
+        return WindowMode::FullScreen;
+    default:
+        return WindowMode::Windowed;
+    }
+}
+
+void NativeSystemServices::set_window_mode(WindowMode mode)
+{
+    QWindow *window = app_window();
+    if (!window)
+        return;
+    switch (mode) {
+    case WindowMode::ExclusiveFullScreen:
+        window->showFullScreen();
+        break;
+    case WindowMode::FullScreen:
+        window->showMaximized();
+        break;
+    case WindowMode::Windowed:
+        window->showNormal();
+        break;
+    }
 }
 
 QString NativeSystemServices::os_name() const

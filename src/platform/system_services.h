@@ -57,6 +57,14 @@ public:
         return false;
     }
 
+    // The app window's mode. Exclusive full screen hides the system bars (immersive on
+    // Android); ordinary full screen covers the display and leaves them.
+    enum class WindowMode { Windowed, FullScreen, ExclusiveFullScreen };
+    // Whether there is a window whose mode can be read and set.
+    virtual bool has_window() const { return false; }
+    virtual WindowMode window_mode() const { return WindowMode::Windowed; }
+    virtual void set_window_mode(WindowMode mode) { Q_UNUSED(mode); }
+
     // The camera permission. Only Android asks the user; elsewhere it is always held.
     virtual bool has_camera_permission() const { return true; }
     // Shows the system's question; the answer comes as camera_permission_answered.
@@ -86,6 +94,9 @@ public:
     std::optional<SafeArea> safe_area() const override;
     std::optional<bool> dark_mode() const override;
     bool open_url(const QUrl &url) override;
+    bool has_window() const override;
+    WindowMode window_mode() const override;
+    void set_window_mode(WindowMode mode) override;
 
     void set_clipboard_text(const QString &text) override;
     QString clipboard_text() const override;

@@ -1,6 +1,8 @@
 #include "services/app_services.h"
 
 #include "ads/ads_service.h"
+#include "main/android_immersive.h"
+#include "main/shot_runner.h"
 #include "platform/app_lifecycle.h"
 #include "platform/clock.h"
 #include "platform/json_text.h"
@@ -139,6 +141,11 @@ void AppServices::_start_after_session(TokenHolder *tokens)
     ads_->make_shared();
     ads_->watch_lifecycle(*lifecycle_);
     ads_->start();
+
+    immersive_ = std::make_unique<AndroidImmersive>(*system_, *clock_);
+    immersive_->start();
+    shot_runner_ = std::make_unique<ShotRunner>(data_, *clock_);
+    shot_runner_->start();
 }
 
 AppServices::~AppServices()
@@ -149,6 +156,8 @@ AppServices::~AppServices()
         session_->set_push_link(nullptr);
         session_->set_api(nullptr);
     }
+    shot_runner_.reset();
+    immersive_.reset();
     ads_.reset();
     notifier_.reset();
     notification_rules_.reset();

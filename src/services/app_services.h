@@ -8,6 +8,7 @@
 #include <memory>
 
 class AdsService;
+class AndroidImmersive;
 class ApiClient;
 class AppLifecycle;
 class ChatClient;
@@ -17,6 +18,7 @@ class ContentQueueFile;
 class ContentSnapshotFile;
 class Session;
 class SettingsStore;
+class ShotRunner;
 class SlotCache;
 class SlotStore;
 class FirebaseBridge;
@@ -74,6 +76,9 @@ public:
     Notifier &notifier() const { return *notifier_; }
     ChatClient &chat() const { return *chat_; }
     AdsService &ads() const { return *ads_; }
+    // The immersive-mode keeper and the screenshot-plan runner, last in the start order.
+    AndroidImmersive &immersive() const { return *immersive_; }
+    ShotRunner &shot_runner() const { return *shot_runner_; }
     // The one store of content_cache.cfg and of content_queue.cfg: every content section's
     // ContentCache handle is made over these two, never over copies of its own.
     ContentSnapshotFile &content_snapshots() const { return *content_snapshots_; }
@@ -120,6 +125,8 @@ private:
     std::unique_ptr<Notifier> notifier_;
     std::unique_ptr<ChatClient> chat_;
     std::unique_ptr<AdsService> ads_;
+    std::unique_ptr<AndroidImmersive> immersive_;
+    std::unique_ptr<ShotRunner> shot_runner_;
     std::unique_ptr<ContentSnapshotFile> content_snapshots_;
     std::unique_ptr<ContentQueueFile> content_queue_;
 };

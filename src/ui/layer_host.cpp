@@ -1,5 +1,7 @@
 #include "ui/layer_host.h"
 
+#include "ui/kit_motion.h"
+
 #include <QChildEvent>
 #include <QEvent>
 #include <QMetaObject>
@@ -40,6 +42,26 @@ void Layer::release()
     released_ = true;
     hide();
     deleteLater();
+}
+
+void Layer::fade_out_and_release(QWidget *root, double seconds)
+{
+    if (released_ || fading_)
+        return;
+    fading_ = true;
+    if (!root || !LayerHost::in_tree(root)) {
+        release();
+        return;
+    }
+    QPointer<QWidget> target = root;
+    KitTransform *transform = KitTransform::of(root);
+    const double from = transform->opacity();
+    auto *tween = new KitTween(this, from, 0.0, seconds, Easing::Linear, [target](double value) {
+        if (target)
+            KitTransform::of(target)->set_opacity(value);
+    });
+    connect(tween, &KitTween::finished, this, &Layer::release);
+    tween->start();
 }
 
 void Layer::add_panel(QWidget *panel)

@@ -43,6 +43,11 @@ public:
     // frame.
     void release();
     bool released() const { return released_; }
+    // Fades the widget (the layer's root) out over the given seconds, then releases the layer;
+    // at once when the widget is gone or not on a window. The layer keeps its input until it
+    // is released, so a tap during the fade reaches nothing below.
+    void fade_out_and_release(QWidget *root, double seconds);
+    bool fading() const { return fading_; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -58,6 +63,7 @@ private:
     QList<QPointer<QWidget>> panels_;
     bool update_pending_ = false;
     bool released_ = false;
+    bool fading_ = false;
     double offset_y_ = 0.0;
     quint64 attach_seq_ = 0;
 };

@@ -4,6 +4,9 @@
 #include "app/main_window.h"
 #include "app/navigator.h"
 #include "app/placeholder_screen.h"
+#include "authors/authors_tab.h"
+#include "help/help_screen.h"
+#include "onboarding/onboarding_overlay.h"
 #include "demo_school.h"
 #include "fake_school_server.h"
 #include "main/content_area.h"
@@ -18,6 +21,7 @@
 #include "settings/ui_scale.h"
 #include "ui/haptics.h"
 #include "ui/kit_motion.h"
+#include "ui/layer_host.h"
 #include "ui/ui_kit.h"
 
 #include <QAbstractButton>
@@ -45,6 +49,7 @@ private slots:
     void launcher_pictures_data();
     void launcher_pictures();
     void shell_rereads_the_vibration_switch();
+    void tour_and_help_are_layers_of_the_window();
 
 private:
     MainShell *open_shell_as(const QString &login);
@@ -244,6 +249,78 @@ void TestMainShellApp::shell_rereads_the_vibration_switch()
     QVERIFY(Haptics::enabled());
     QVERIFY(open_shell_as(QString()));
     QVERIFY(!Haptics::enabled());
+}
+
+void TestMainShellApp::tour_and_help_are_layers_of_the_window()
+{
+    navigator_ = std::make_unique<Navigator>(*app_->services, *window_, app_screens());
+    window_->show();
+    app_->services->settings().reset_onboarding();
+    MainShell *shell = open_shell_as(QStringLiteral("teacher"));
+    QVERIFY(shell);
+    const auto layer_named = [this](const QString &name) -> Layer * {
+        for (Layer *layer : window_->layers().layers()) {
+            if (layer->objectName() == name && !layer->released())
+                return layer;
+        }
+        return nullptr;
+    };
+    const auto run_frames = [this] {
+        for (int i = 0; i < 30; ++i)
+            app_->clock.advance(FrameLoop::FRAME_MS);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+
+    // The tour of the signed-in role lies on the window, above the shell, with the launcher hidden.
+    QPointer<OnboardingOverlay> tour = qobject_cast<OnboardingOverlay *>(shell->onboarding());
+    QVERIFY(tour);
+    QCOMPARE(layer_named(QStringLiteral("OnboardingOverlay")), tour.data());
+    QCOMPARE(tour->order(), LayerHost::ONBOARDING);
+    QCOMPARE(tour->slide_count(), 9);
+    QVERIFY(shell->findChild<QWidget *>(QStringLiteral("Launcher"))->isHidden());
+    QTest::mouseClick(tour->findChild<QAbstractButton *>(QStringLiteral("OnboardingSkip")), Qt::LeftButton);
+    QVERIFY(app_->services->settings().onboarding_done());
+    QVERIFY(!shell->onboarding());
+    QVERIFY(!shell->findChild<QWidget *>(QStringLiteral("Launcher"))->isHidden());
+    run_frames();
+    QVERIFY(!tour);
+
+    // Asked again (the settings' replay): a new tour from its first slide.
+    QMetaObject::invokeMethod(shell, "_on_onboarding_requested");
+    QPointer<OnboardingOverlay> replay = qobject_cast<OnboardingOverlay *>(shell->onboarding());
+    QVERIFY(replay);
+    QCOMPARE(replay->current_index(), 0);
+    QVERIFY(!app_->services->settings().onboarding_done());
+
+    // Help lies below the tour and is never shown twice; once closed it can come again.
+    QMetaObject::invokeMethod(shell, "_on_help_requested");
+    QMetaObject::invokeMethod(shell, "_on_help_requested");
+    QPointer<Layer> help = layer_named(HelpScreen::NAME);
+    QVERIFY(qobject_cast<HelpScreen *>(help.data()));
+    QCOMPARE(help->order(), LayerHost::HELP);
+    int helps = 0;
+    for (Layer *layer : window_->layers().layers())
+        helps += layer->objectName() == HelpScreen::NAME ? 1 : 0;
+    QCOMPARE(helps, 1);
+    const QList<Layer *> stack = window_->layers().layers();
+    QVERIFY(stack.indexOf(help.data()) < stack.indexOf(replay.data()));
+    QTest::mouseClick(help->findChild<QAbstractButton *>(QStringLiteral("HelpCloseButton")), Qt::LeftButton);
+    run_frames();
+    QVERIFY(!help);
+    QMetaObject::invokeMethod(shell, "_on_help_requested");
+    QVERIFY(layer_named(HelpScreen::NAME));
+
+    // The authors section is the real one.
+    QVERIFY(shell->_open_section(QStringLiteral("authors")));
+    QVERIFY(qobject_cast<AuthorsTab *>(shell->page_of(QStringLiteral("authors"))));
+
+    // The layers go with the shell.
+    QPointer<Layer> open_help = layer_named(HelpScreen::NAME);
+    navigator_->change_screen(Screens::LOGIN);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!replay);
+    QVERIFY(!open_help);
 }
 
 QTEST_MAIN(TestMainShellApp)

@@ -5,6 +5,8 @@
 #include "memory_token_holder.h"
 #include "platform/app_lifecycle.h"
 #include "services/api_client.h"
+#include "main/android_immersive.h"
+#include "platform/clock.h"
 #include "services/app_services.h"
 #include "services/config.h"
 #include "settings/settings_store.h"
@@ -84,8 +86,9 @@ private slots:
     void client_going_away_ends_the_calls_that_wait_on_it();
 
 private:
-    // Waits until the server has seen that many probes and every probe has come back.
-    void settle(int requests, const ApiClient *api = nullptr);
+    // Waits until the server has seen that many probes and every probe has come back; the
+    // clock may hold steady_timers that run for the whole run (the app's immersive keeper).
+    void settle(int requests, const ApiClient *api = nullptr, int steady_timers = 0);
 };
 
 void TestHealthMonitor::init()
@@ -99,13 +102,13 @@ void TestHealthMonitor::cleanup()
     stop_api();
 }
 
-void TestHealthMonitor::settle(int requests, const ApiClient *api)
+void TestHealthMonitor::settle(int requests, const ApiClient *api, int steady_timers)
 {
     if (!api)
         api = api_.get();
     QTRY_COMPARE(server_->requests_to("/health").size(), requests);
     // A probe is done once its time-out no longer waits on the clock.
-    QTRY_COMPARE(clock_->pending_timers() - (api->is_health_monitoring() ? 1 : 0), 0);
+    QTRY_COMPARE(clock_->pending_timers() - (api->is_health_monitoring() ? 1 : 0) - steady_timers, 0);
     QCoreApplication::processEvents();
 }
 
@@ -432,6 +435,7 @@ void TestHealthMonitor::resume_reprobes_whether_or_not_the_monitor_runs()
     const std::unique_ptr<AppServices> owned = QCoro::waitFor(AppServices::create(options));
     AppServices &services = *owned;
     AppLifecycle &lifecycle = services.lifecycle();
+    const int keeper = services.immersive().timer()->is_active() ? 1 : 0;
     QCOMPARE(services.config().api_base_url(), server_->base_url());
     QCOMPARE(services.settings().path(), dir_->path("settings.cfg"));
 
@@ -447,16 +451,16 @@ void TestHealthMonitor::resume_reprobes_whether_or_not_the_monitor_runs()
     };
     for (const Step &step : steps) {
         lifecycle.notify_state(step.state);
-        settle(step.probes_after, &services.api());
+        settle(step.probes_after, &services.api(), keeper);
     }
     QVERIFY(!services.api().is_health_monitoring());
     QVERIFY(services.api().health_online());
 
     services.api().start_health_monitor();
-    settle(3, &services.api());
+    settle(3, &services.api(), keeper);
     lifecycle.notify_state(Qt::ApplicationSuspended);
     lifecycle.notify_state(Qt::ApplicationActive);
-    settle(4, &services.api());
+    settle(4, &services.api(), keeper);
 }
 
 QTEST_GUILESS_MAIN(TestHealthMonitor)

@@ -67,8 +67,22 @@ public:
     // Every text put on the clipboard, in order.
     QStringList clipboard_writes;
 
+    // A window whose mode the test sets; every mode the app asked for, in order.
+    bool has_window() const override { return has_window_; }
+    WindowMode window_mode() const override { return window_mode_; }
+    void set_window_mode(WindowMode mode) override
+    {
+        window_mode_ = mode;
+        window_mode_changes.append(mode);
+    }
+    void set_has_window(bool has) { has_window_ = has; }
+    void set_current_window_mode(WindowMode mode) { window_mode_ = mode; }
+    QList<WindowMode> window_mode_changes;
+
 private:
     bool android_ = false;
+    bool has_window_ = true;
+    WindowMode window_mode_ = WindowMode::Windowed;
     bool can_vibrate_ = false;
     std::optional<bool> dark_mode_;
     std::optional<SafeArea> safe_area_;

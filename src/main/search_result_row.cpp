@@ -1,0 +1,83 @@
+#include "main/search_result_row.h"
+
+#include "ui/ui_kit.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+StyleRef row_style()
+{
+    auto box = std::make_shared<StyleBox>();
+    box->fill = UIKit::SURFACE_ALT;
+    box->set_radius(10);
+    box->content_margin = QMargins(12, 10, 12, 10);
+    return box;
+}
+
+} // namespace
+
+SearchResultRow::SearchResultRow(const AppSearch::Item &item, QWidget *parent) : KitPanel({}, parent), item_(item)
+{
+    setObjectName(QStringLiteral("SearchResult"));
+    set_style_recipe(row_style);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(UIKit::px(10));
+    QLabel *glyph = UIKit::label(item.glyph.isEmpty() ? QStringLiteral("•") : item.glyph);
+    glyph->setObjectName(QStringLiteral("SearchResultGlyph"));
+    glyph->setFont(UIKit::font(20));
+    // One column for every kind's glyph, so that the titles line up.
+    glyph->setFixedWidth(UIKit::px(24));
+    glyph->setAlignment(Qt::AlignCenter);
+    UIKit::set_text_color(glyph, UIKit::ACCENT);
+    row->addWidget(glyph, 0, Qt::AlignVCenter);
+
+    auto *lines = new QVBoxLayout;
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(UIKit::px(2));
+    QLabel *title = UIKit::label(item.title);
+    title->setObjectName(QStringLiteral("SearchResultTitle"));
+    title->setWordWrap(true);
+    lines->addWidget(title);
+    QLabel *subtitle = UIKit::muted(item.subtitle, 12);
+    subtitle->setObjectName(QStringLiteral("SearchResultSubtitle"));
+    subtitle->setWordWrap(true);
+    lines->addWidget(subtitle);
+    row->addLayout(lines, 1);
+    column()->addLayout(row);
+}
+
+void SearchResultRow::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        KitPanel::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    emit chosen(item_);
+}
+
+void SearchResultRow::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        event->accept();
+        emit chosen(item_);
+        return;
+    default:
+        KitPanel::keyPressEvent(event);
+    }
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "main/app_search.h"
+#include "ui/kit_widgets.h"
+
+// One row of the launcher search's results: the kind's glyph beside the title and the subtitle.
+// It opens on the press of the left button (not on release) and on Enter or Space.
+class SearchResultRow : public KitPanel {
+    Q_OBJECT
+public:
+    explicit SearchResultRow(const AppSearch::Item &item, QWidget *parent = nullptr);
+    const AppSearch::Item &item() const { return item_; }
+
+signals:
+    void chosen(const AppSearch::Item &item);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    AppSearch::Item item_;
+};

@@ -1,0 +1,194 @@
+#include "authors/authors_rules.h"
+#include "authors/authors_tab.h"
+#include "fake_system_services.h"
+#include "picture_rows.h"
+#include "test_clock.h"
+#include "ui/kit_motion.h"
+#include "ui/kit_platform.h"
+#include "ui/kit_widgets.h"
+#include "ui/layer_host.h"
+#include "ui/ui_kit.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QUrl>
+
+#include <memory>
+
+class TstAuthorsTab : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        clock_ = std::make_unique<TestClock>();
+        system_ = std::make_unique<FakeSystemServices>();
+        kit_ = std::make_unique<KitPlatform>(*system_, *clock_);
+        UIKit::set_theme_mode(UIKit::MODE_DARK);
+        window_ = std::make_unique<QWidget>();
+        window_->resize(400, 860);
+        new LayerHost(window_.get());
+    }
+    void cleanup()
+    {
+        window_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        kit_.reset();
+        system_.reset();
+        clock_.reset();
+        UiScale::set_factor(UiScale::DEFAULT_FACTOR);
+    }
+
+    void four_cards_and_only_the_first_has_a_contact()
+    {
+        AuthorsTab *tab = open(button_maker());
+        QCOMPARE(tab->authors_count(), 4);
+        for (int i = 0; i < 4; ++i) {
+            auto *card = tab->findChild<QWidget *>(QStringLiteral("AuthorCard%1").arg(i));
+            QVERIFY2(card, qPrintable(QString::number(i)));
+            QCOMPARE(card->findChild<QLabel *>(QStringLiteral("Name"))->text(), AuthorsRules::credits().at(i).name);
+            QCOMPARE(card->findChild<QLabel *>(QStringLiteral("Contact")) != nullptr, i == 0);
+        }
+        QVERIFY(!tab->findChild<QWidget *>(QStringLiteral("AuthorCard4")));
+        QCOMPARE(tab->findChild<QWidget *>(QStringLiteral("AuthorCard0"))
+                     ->findChild<QLabel *>(QStringLiteral("Contact"))
+                     ->text(),
+                 AuthorsRules::SUPPORT_EMAIL);
+        QCOMPARE(tab->findChild<QLabel *>(QStringLiteral("MailHint"))->text(),
+                 QStringLiteral("Почта: ") + AuthorsRules::SUPPORT_EMAIL);
+    }
+
+    void mail_url_escapes_the_subject_and_keeps_the_address_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("url");
+        // clang-format off
+        QTest::newRow("plain") << "team@example.org" << "Hi there" << "mailto:team@example.org?subject=Hi%20there";
+        QTest::newRow("marks kept") << "a.b@example.org" << "a-b.c_d~e" << "mailto:a.b@example.org?subject=a-b.c_d~e";
+        QTest::newRow("query marks escaped") << "a@example.org" << "x&cc=y?z#w" << "mailto:a@example.org?subject=x%26cc%3Dy%3Fz%23w";
+        QTest::newRow("utf-8") << "a@example.org" << "Ё: да" << "mailto:a@example.org?subject=%D0%81%3A%20%D0%B4%D0%B0";
+        // clang-format on
+    }
+    void mail_url_escapes_the_subject_and_keeps_the_address()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, subject);
+        QFETCH(QString, url);
+        QCOMPARE(AuthorsRules::mail_url(address, subject), url);
+    }
+
+    void the_section_mail_url_carries_the_support_address()
+    {
+        const QString url = AuthorsTab::mail_url();
+        QVERIFY(url.startsWith(QStringLiteral("mailto:") + AuthorsRules::SUPPORT_EMAIL + QStringLiteral("?subject=")));
+        QVERIFY(url.contains(QStringLiteral("%3A%20")));
+        QVERIFY(!url.contains(QLatin1Char(' ')));
+        QCOMPARE(QUrl::fromPercentEncoding(url.section(QLatin1Char('='), 1).toUtf8()), AuthorsRules::MAIL_SUBJECT);
+    }
+
+    void the_mail_button_opens_the_link_and_says_so_when_it_cannot_data()
+    {
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("opened") << true << QStringLiteral("Почта: %1").arg(AuthorsRules::SUPPORT_EMAIL);
+        QTest::newRow("no mail application")
+            << false << QStringLiteral("Почта не открылась — напишите на %1").arg(AuthorsRules::SUPPORT_EMAIL);
+    }
+    void the_mail_button_opens_the_link_and_says_so_when_it_cannot()
+    {
+        QFETCH(bool, opens);
+        QFETCH(QString, hint);
+        system_->open_result = opens;
+        AuthorsTab *tab = open(button_maker());
+        QTest::mouseClick(tab->findChild<QPushButton *>(QStringLiteral("MailButton")), Qt::LeftButton);
+        QCOMPARE(system_->opened_urls.size(), 1);
+        QCOMPARE(QUrl(system_->opened_urls.first()), QUrl::fromEncoded(AuthorsTab::mail_url().toUtf8()));
+        QCOMPARE(tab->findChild<QLabel *>(QStringLiteral("MailHint"))->text(), hint);
+        // A later success leaves the hint as it is.
+        system_->open_result = true;
+        QTest::mouseClick(tab->findChild<QPushButton *>(QStringLiteral("MailButton")), Qt::LeftButton);
+        QCOMPARE(tab->findChild<QLabel *>(QStringLiteral("MailHint"))->text(), hint);
+    }
+
+    void the_advert_block_keeps_only_a_button_data()
+    {
+        QTest::addColumn<int>("maker");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("a button") << 0 << true;
+        QTest::newRow("not a button") << 1 << false;
+        QTest::newRow("nothing made") << 2 << false;
+        QTest::newRow("no maker") << 3 << false;
+    }
+    void the_advert_block_keeps_only_a_button()
+    {
+        QFETCH(int, maker);
+        QFETCH(bool, kept);
+        QPointer<QWidget> made;
+        std::function<QWidget *()> make;
+        if (maker == 0)
+            make = [&made] { return made = new QPushButton(QStringLiteral("Поддержать")); };
+        else if (maker == 1)
+            make = [&made] { return made = new QLabel(QStringLiteral("не кнопка")); };
+        else if (maker == 2)
+            make = [] { return nullptr; };
+        AuthorsTab *tab = open(make);
+        QCOMPARE(tab->has_ads_button(), kept);
+        auto *block = tab->findChild<QWidget *>(QStringLiteral("AdsBlock"));
+        QCOMPARE(block->findChild<QWidget *>(QStringLiteral("AdsButton")) != nullptr, kept);
+        QCOMPARE(block->findChild<QLabel *>(QStringLiteral("AdsCaption"))->text(), AuthorsRules::ADS_CAPTION);
+        if (maker == 1)
+            QVERIFY(!made);
+    }
+
+    void pictures_data() { PictureRows::add(); }
+    void pictures()
+    {
+        QFETCH(QString, theme);
+        QFETCH(double, scale);
+        const QString folder = PictureRows::folder();
+        if (folder.isEmpty())
+            QSKIP("set ZORVEL_SHOTS_DIR to write the screenshots");
+        PictureRows::apply(theme, scale);
+        UIKit::apply_theme(window_.get());
+        open(button_maker());
+        run_frames(40);
+        QVERIFY(window_->grab().save(QDir(folder).filePath(QStringLiteral("authors_%1_%2.png").arg(theme).arg(scale))));
+    }
+
+private:
+    static std::function<QWidget *()> button_maker()
+    {
+        return [] {
+            QPushButton *button = UIKit::button(QStringLiteral("Поддержать авторов — посмотреть рекламу"));
+            return button;
+        };
+    }
+    AuthorsTab *open(std::function<QWidget *()> make_ads_button)
+    {
+        AuthorsContext context;
+        context.system = system_.get();
+        context.make_ads_button = std::move(make_ads_button);
+        auto *tab = new AuthorsTab(std::move(context), window_.get());
+        tab->setGeometry(window_->rect());
+        window_->show();
+        QCoreApplication::processEvents();
+        return tab;
+    }
+    void run_frames(int frames)
+    {
+        for (int i = 0; i < frames; ++i)
+            clock_->advance(FrameLoop::FRAME_MS);
+        QCoreApplication::processEvents();
+    }
+
+    std::unique_ptr<TestClock> clock_;
+    std::unique_ptr<FakeSystemServices> system_;
+    std::unique_ptr<KitPlatform> kit_;
+    std::unique_ptr<QWidget> window_;
+};
+
+QTEST_MAIN(TstAuthorsTab)
+#include "tst_authors_tab.moc"
