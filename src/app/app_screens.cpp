@@ -7,6 +7,8 @@
 #include "main/main_shell_screen.h"
 #include "qr/qr_scanner.h"
 #include "qr/qr_show.h"
+#include "schedule/journal_tab.h"
+#include "schedule/schedule_tab.h"
 #include "tabs/home_tab.h"
 
 ScreenRegistry app_screens()
@@ -16,6 +18,8 @@ ScreenRegistry app_screens()
     // The sections before the shell, which stands placeholders in for the ones still missing.
     HomeTab::register_screen(registry);
     HelpTab::register_screen(registry);
+    ScheduleTab::register_screen(registry);
+    JournalTab::register_screen(registry);
     ApplicationForm::register_screen(registry);
     MainShellScreens::register_screens(registry);
     QrScannerScreen::register_screen(registry);

@@ -77,7 +77,8 @@ void SchedulePanel::register_screen(ScreenRegistry &registry)
                                      [session] { return session->role(); },
                                      [services] { return services->slot_cache(); },
                                      &screen.toasts,
-                                     [services](const QString &reason) { services->ads().pace(reason); }};
+                                     [services](const QString &reason) { services->ads().pace(reason); },
+                                     ExportTarget{&services->data(), &services->system(), &services->clock()}};
         return new SchedulePanel(std::move(context));
     });
 }

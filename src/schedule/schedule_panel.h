@@ -1,5 +1,6 @@
 #pragma once
 
+#include "schedule/schedule_export.h"
 #include "schedule/schedule_panel_view.h"
 #include "schedule/slot_cache.h"
 #include "services/api_outcome.h"
@@ -37,6 +38,8 @@ struct SchedulePanelContext {
     // Asks the advertising service for a possible interstitial after an event (a reason of
     // AdsRules); empty where no adverts are shown.
     std::function<void(const QString &reason)> interstitial;
+    // Where the schedule download writes its text file; empty where nothing may be written.
+    ExportTarget target;
 };
 
 // The driving schedule of the app: sixty days of slots for a student, a teacher or an
@@ -81,6 +84,11 @@ public:
     Q_INVOKABLE int upcoming_lessons_count() const;
     Q_INVOKABLE QVariantMap net_state() const;
     Q_INVOKABLE void sync_now();
+    // The same, for a host that waits for it to end (a pull gesture).
+    QCoro::Task<> sync_now_awaited() { return _sync_now(); }
+    // Saves the lessons it knows as a text file and tells the outcome in a toast
+    // (schedule_panel_download.cpp).
+    QCoro::Task<ScheduleExport::SaveResult> download_schedule();
 
     Q_INVOKABLE int days_ahead() const;
     Q_INVOKABLE int day_count() const;
