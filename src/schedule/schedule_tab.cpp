@@ -41,7 +41,18 @@ ScheduleTab::ScheduleTab(ScheduleSectionContext context, QWidget *parent)
     setObjectName(QStringLiteral("ScheduleTab"));
     plus_button_ = UIKit::icon_button(QStringLiteral("+"), ScheduleTabRules::PLUS_TOOLTIP);
     plus_button_->setObjectName(QStringLiteral("SlotsPlusButton"));
-    UIKit::set_text_color(plus_button_, UIKit::ACCENT);
+    // The kit's icon button, with its glyph in the accent colour at rest as well.
+    plus_button_->set_look_recipe([] {
+        ControlLook look;
+        look.normal = UIKit::_box(UIKit::SURFACE_ALT, 8, 12);
+        look.hover = UIKit::_box(KitColor::lightened(UIKit::SURFACE_ALT, 0.07), 8, 12);
+        look.pressed = UIKit::_soft_box(8, 12);
+        look.disabled = UIKit::_box(UIKit::quiet_fill(UIKit::SURFACE, UIKit::SURFACE_ALT), 8, 12);
+        look.focus = UIKit::_empty_box();
+        look.text = look.text_hover = look.text_pressed = look.text_focus = UIKit::ACCENT;
+        look.text_disabled = UIKit::MUTED;
+        return look;
+    });
     connect(plus_button_, &QPushButton::clicked, this, &ScheduleTab::on_plus_pressed);
     UIKit::box_layout(title_row_)->addWidget(plus_button_, 0, Qt::AlignVCenter);
     summary_chip_ = new StateChip(ScheduleTabRules::SUMMARY_PREFIX + QStringLiteral("0"), UIKit::ACCENT_INFO);

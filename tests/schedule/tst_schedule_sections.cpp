@@ -157,6 +157,7 @@ ScheduleSection *TestScheduleSections::make_section(Kind kind, bool with_panel)
     else
         section_ = new JournalTab(std::move(context), host_.get());
     section_->setGeometry(host_->rect());
+    section_->show();
     host_->show();
     return section_;
 }
