@@ -77,9 +77,10 @@ void SchedulePanel::register_screen(ScreenRegistry &registry)
                                      [session] { return session->role(); },
                                      [services] { return services->slot_cache(); },
                                      &screen.toasts,
-                                     [services](const QString &reason) { services->ads().pace(reason); },
-                                     ExportTarget{&services->data(), &services->system(), &services->clock()}};
-        return new SchedulePanel(std::move(context));
+                                     [services](const QString &reason) { services->ads().pace(reason); }};
+        auto *panel = new SchedulePanel(std::move(context));
+        panel->set_export_target(ExportTarget{&services->data(), &services->system(), &services->clock()});
+        return panel;
     });
 }
 

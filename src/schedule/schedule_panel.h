@@ -38,8 +38,6 @@ struct SchedulePanelContext {
     // Asks the advertising service for a possible interstitial after an event (a reason of
     // AdsRules); empty where no adverts are shown.
     std::function<void(const QString &reason)> interstitial;
-    // Where the schedule download writes its text file; empty where nothing may be written.
-    ExportTarget target;
 };
 
 // The driving schedule of the app: sixty days of slots for a student, a teacher or an
@@ -99,6 +97,8 @@ public:
     Q_INVOKABLE QStringList aux_block_titles() const { return {}; }
 
     void set_api_hook(ApiHook hook) { api_hook_ = std::move(hook); }
+    // Where the schedule download writes its text file; unset, the download cannot save.
+    void set_export_target(const ExportTarget &target) { export_target_ = target; }
 
     // What the user chose on a slot (slot_requests.cpp). Each ends in one toast: online the
     // request and a reload, offline the change laid over the panel's copy and queued. The tasks
@@ -221,6 +221,7 @@ private:
     SchedulePanelView::Frame frame_;
     QPointer<PullToRefresh> pull_;
     ApiHook api_hook_;
+    ExportTarget export_target_;
     std::optional<SlotCache> cache_;
 
     QString mode_;

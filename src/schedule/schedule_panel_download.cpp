@@ -32,6 +32,6 @@ QCoro::Task<ScheduleExport::SaveResult> SchedulePanel::download_schedule()
     links.toasts = context_.toasts;
     links.role = role;
     links.mode = mode_;
-    links.target = context_.target;
+    links.target = export_target_;
     return ScheduleDownload::download_schedule(std::move(links));
 }

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 
 #include <memory>
@@ -55,6 +56,8 @@ private slots:
     void showing_again_reloads_the_same_panel_data();
     void showing_again_reloads_the_same_panel();
     void pull_syncs_and_finishes();
+    void tab_container_shows_the_caption_data();
+    void tab_container_shows_the_caption();
     void journal_download_saves_the_lessons();
     void student_books_offline_and_the_queue_drains();
     void teacher_opens_slots_data();
@@ -147,9 +150,10 @@ ScheduleSection *TestScheduleSections::make_section(Kind kind, bool with_panel)
                                        [this] { return role_; },
                                        [this] { return SlotCache(store_); },
                                        &toasts_,
-                                       {},
-                                       ExportTarget{&dir_->folder(), system_.get(), clock_.get()}};
-            return new SchedulePanel(std::move(panel));
+                                       {}};
+            auto *made = new SchedulePanel(std::move(panel));
+            made->set_export_target(ExportTarget{&dir_->folder(), system_.get(), clock_.get()});
+            return made;
         };
     }
     if (kind == Kind::Slots)
@@ -495,6 +499,25 @@ void TestScheduleSections::pull_syncs_and_finishes()
     clock_->advance(PullToRefresh::MIN_SPIN_MS);
     QTRY_VERIFY(!pull->is_refreshing());
     QCOMPARE(model_slot(slot.value("id").toString()).value("studentId").toString(), QString(SELF));
+}
+
+void TestScheduleSections::tab_container_shows_the_caption_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("caption");
+    QTest::addRow("slots") << Kind::Slots << ScheduleTabRules::TAB_CAPTION;
+    QTest::addRow("journal") << Kind::Journal << JournalTabRules::TAB_CAPTION;
+}
+
+void TestScheduleSections::tab_container_shows_the_caption()
+{
+    QFETCH(Kind, kind);
+    QFETCH(QString, caption);
+    sign_out();
+    QTabWidget tabs(host_.get());
+    tabs.addTab(make_section(kind), QStringLiteral("scenes/schedule"));
+    tabs.show();
+    QTRY_COMPARE(tabs.tabText(0), caption);
 }
 
 void TestScheduleSections::journal_download_saves_the_lessons()
