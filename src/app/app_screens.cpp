@@ -10,6 +10,8 @@
 #include "onboarding/onboarding_overlay.h"
 #include "qr/qr_scanner.h"
 #include "qr/qr_show.h"
+#include "schedule/journal_tab.h"
+#include "schedule/schedule_tab.h"
 #include "tabs/home_tab.h"
 #include "tabs/instructor_tab.h"
 #include "tabs/theory_tab.h"
@@ -23,6 +25,8 @@ ScreenRegistry app_screens()
     InstructorTab::register_screen(registry);
     TheoryTab::register_screen(registry);
     HelpTab::register_screen(registry);
+    ScheduleTab::register_screen(registry);
+    JournalTab::register_screen(registry);
     ApplicationForm::register_screen(registry);
     AuthorsTab::register_screen(registry);
     MainShellScreens::register_screens(registry);

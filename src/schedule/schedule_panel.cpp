@@ -80,9 +80,15 @@ SchedulePanel::~SchedulePanel() = default;
 
 void SchedulePanel::register_screen(ScreenRegistry &registry)
 {
-    registry.add(LAYOUT, [](ScreenContext &screen) -> QWidget * {
-        return new SchedulePanel(app_context(screen.services, &screen.toasts));
-    });
+    registry.add(LAYOUT,
+                 [](ScreenContext &screen) -> QWidget * { return make_for_app(screen.services, &screen.toasts); });
+}
+
+SchedulePanel *SchedulePanel::make_for_app(AppServices &services, ToastSink *toasts, QWidget *parent)
+{
+    auto *panel = new SchedulePanel(app_context(services, toasts), parent);
+    panel->set_export_target(ExportTarget{&services.data(), &services.system(), &services.clock()});
+    return panel;
 }
 
 SchedulePanelContext SchedulePanel::app_context(AppServices &app, ToastSink *toasts)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "schedule/schedule_export.h"
 #include "schedule/schedule_panel_view.h"
 #include "schedule/slot_grid.h"
 #include "schedule/slot_cache.h"
@@ -61,6 +62,8 @@ public:
     static void register_screen(ScreenRegistry &registry);
     // What a panel of the running app works with: the app's services and the window's toasts.
     static SchedulePanelContext app_context(AppServices &services, ToastSink *toasts);
+    // A panel of the running app, also able to save the lesson files.
+    static SchedulePanel *make_for_app(AppServices &services, ToastSink *toasts, QWidget *parent = nullptr);
 
     Q_INVOKABLE void open_for_student();
     Q_INVOKABLE void open_for_teacher();
@@ -86,6 +89,11 @@ public:
     Q_INVOKABLE int upcoming_lessons_count() const;
     Q_INVOKABLE QVariantMap net_state() const;
     Q_INVOKABLE void sync_now();
+    // The same, for a host that waits for it to end (a pull gesture).
+    QCoro::Task<> sync_now_awaited() { return _sync_now(); }
+    // Saves the lessons it knows as a text file and tells the outcome in a toast
+    // (schedule_panel_download.cpp).
+    QCoro::Task<ScheduleExport::SaveResult> download_schedule();
 
     Q_INVOKABLE int days_ahead() const;
     Q_INVOKABLE int day_count() const;
@@ -99,6 +107,8 @@ public:
     void show_book_on_behalf_dialog(const QJsonObject &slot);
 
     void set_api_hook(ApiHook hook) { api_hook_ = std::move(hook); }
+    // Where the schedule download writes its text file; unset, the download cannot save.
+    void set_export_target(const ExportTarget &target) { export_target_ = target; }
 
     // What the user chose on a slot (slot_requests.cpp). Each ends in one toast: online the
     // request and a reload, offline the change laid over the panel's copy and queued. The tasks
@@ -237,6 +247,7 @@ private:
     QPointer<QWidget> cards_; // above the grid, or in its place
     PanelDialogs *dialogs_ = nullptr;
     ApiHook api_hook_;
+    ExportTarget export_target_;
     std::optional<SlotCache> cache_;
 
     QString mode_;

@@ -47,7 +47,7 @@ ContentContext ContentContext::of(ScreenContext &screen)
                           [session] { return session->user(); },
                           [session] { return session->role(); },
                           [services, toasts](QWidget *host) -> SchedulePanel * {
-                              return new SchedulePanel(SchedulePanel::app_context(*services, toasts), host);
+                              return SchedulePanel::make_for_app(*services, toasts, host);
                           }};
 }
 
