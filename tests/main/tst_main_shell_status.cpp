@@ -327,7 +327,9 @@ void TestMainShellStatus::poll_ticks_and_stops_on_logout()
     QTRY_COMPARE(routes_->chat_list_requests(), 2);
     QTRY_VERIFY(!shell_->unread()->refresh_running());
 
-    // A recount on its way when the user signs out does not bring the count back.
+    // A recount on its way when the user signs out does not bring the count back. Its reply is
+    // held back on the real clock, so stepping the test clock cannot let it land early.
+    routes_->delay_chat_list(1500);
     clock_->advance(60000);
     QVERIFY(shell_->unread()->refresh_running());
     emit session_->logged_out();

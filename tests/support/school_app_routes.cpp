@@ -40,6 +40,6 @@ void SchoolAppRoutes::serve_unread(const QList<int> &counts)
                 {QStringLiteral("unreadCount"), counts_[i]},
             });
         }
-        return FakeReply::json(200, QJsonObject{{QStringLiteral("chats"), chats}});
+        return FakeReply::json(200, QJsonObject{{QStringLiteral("chats"), chats}}).after_ms(chat_delay_ms_);
     });
 }

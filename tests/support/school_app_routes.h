@@ -21,6 +21,8 @@ public:
     // Serves GET "/chats" with one chat per count, ids "c1", "c2", …
     void serve_unread(const QList<int> &counts);
     int chat_list_requests() const { return chat_list_requests_; }
+    // Later chat lists answer this many real milliseconds late.
+    void delay_chat_list(int ms) { chat_delay_ms_ = ms; }
 
 private:
     FakeSchoolServer &server_;
@@ -29,4 +31,5 @@ private:
     QList<int> counts_;
     bool serving_chats_ = false;
     int chat_list_requests_ = 0;
+    int chat_delay_ms_ = 0;
 };
