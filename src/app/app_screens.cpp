@@ -8,6 +8,7 @@
 #include "qr/qr_scanner.h"
 #include "qr/qr_show.h"
 #include "tabs/home_tab.h"
+#include "tabs/tickets_tab.h"
 
 ScreenRegistry app_screens()
 {
@@ -16,6 +17,7 @@ ScreenRegistry app_screens()
     // The sections before the shell, which stands placeholders in for the ones still missing.
     HomeTab::register_screen(registry);
     HelpTab::register_screen(registry);
+    TicketsTab::register_screen(registry);
     ApplicationForm::register_screen(registry);
     MainShellScreens::register_screens(registry);
     QrScannerScreen::register_screen(registry);
