@@ -364,6 +364,7 @@ void TicketsTab::_build_progress()
 {
     progress_ = new QWidget(this);
     progress_->setObjectName(QStringLiteral("TicketsProgress"));
+    progress_->setFocusPolicy(Qt::StrongFocus);
     UIKit::apply_theme(progress_);
     auto *background = UIKit::gradient_bg();
     background->setParent(progress_);
@@ -423,6 +424,8 @@ void TicketsTab::open_progress()
         _build_progress();
     progress_->show();
     progress_->raise();
+    // Keys go to the screen on top, so that back closes it and not the section.
+    progress_->setFocus(Qt::OtherFocusReason);
     _fill_progress();
 }
 

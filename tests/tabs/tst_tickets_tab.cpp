@@ -17,6 +17,7 @@
 #include "ui/layer_host.h"
 #include "ui/parent_fill.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QJsonDocument>
 #include <QLabel>
@@ -370,6 +371,13 @@ void TicketsTabTest::progress_screen_fills_from_the_summary()
         QCOMPARE(texts, (QStringList{"✓", "Ошибок нет", "Проходите билеты — вопросы с ошибками появятся здесь"}));
     }
     click("TicketsProgressBack");
+    QVERIFY(!screen->isVisible());
+    // Back by key leaves the progress screen, not the section.
+    click("TicketsProgressButton");
+    QVERIFY(screen->isVisible());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : screen, &escape);
+    QVERIFY(escape.isAccepted());
     QVERIFY(!screen->isVisible());
 }
 
