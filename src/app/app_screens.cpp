@@ -15,6 +15,7 @@
 #include "tabs/home_tab.h"
 #include "tabs/instructor_tab.h"
 #include "tabs/theory_tab.h"
+#include "tabs/tickets_tab.h"
 
 ScreenRegistry app_screens()
 {
@@ -27,6 +28,7 @@ ScreenRegistry app_screens()
     HelpTab::register_screen(registry);
     ScheduleTab::register_screen(registry);
     JournalTab::register_screen(registry);
+    TicketsTab::register_screen(registry);
     ApplicationForm::register_screen(registry);
     AuthorsTab::register_screen(registry);
     MainShellScreens::register_screens(registry);

@@ -50,27 +50,6 @@ QString text_of(const QJsonValue &value)
     return UIKit::text_of(value);
 }
 
-// Text on the fixed dark fills of a checked answer: the theme's text colour where it reads
-// there, else the light text of the dark palette, so that the light theme's dark text is not
-// lost on a dark green or red.
-QColor text_on(const QColor &fill)
-{
-    if (UIKit::contrast_ratio(UIKit::TEXT, fill) >= UIKit::TEXT_CONTRAST)
-        return UIKit::TEXT;
-    return UIKit::PALETTES().value(UIKit::MODE_DARK).value(QStringLiteral("text")).value<QColor>();
-}
-
-// A path from the catalogue to the app package: ":/..." as it stands, "res://..." and a bare
-// path under the package root.
-QString package_path(const QString &path)
-{
-    if (path.startsWith(QStringLiteral(":/")))
-        return path;
-    if (path.startsWith(QStringLiteral("res://")))
-        return QStringLiteral(":/") + path.mid(6);
-    return QStringLiteral(":/") + path;
-}
-
 } // namespace
 
 // --- TicketAnswerButton -----------------------------------------------------------------------
@@ -89,6 +68,12 @@ TicketAnswerButton::TicketAnswerButton(const QString &text, QWidget *parent) : Q
     box_.border_width = 1;
     box_.set_radius(RADIUS);
     set_marking(UIKit::SURFACE_ALT, UIKit::BORDER, UIKit::TEXT);
+}
+
+void TicketAnswerButton::set_min_height(int logical)
+{
+    min_height_ = logical;
+    updateGeometry();
 }
 
 void TicketAnswerButton::set_marking(const QColor &fill, const QColor &border, const QColor &text)
@@ -110,7 +95,7 @@ int TicketAnswerButton::heightForWidth(int width) const
     const QRect area = text_rect(width);
     const QRect needed =
         QFontMetrics(font()).boundingRect(QRect(0, 0, area.width(), 100000), Qt::TextWordWrap | Qt::AlignLeft, text());
-    return std::max(UIKit::px(MIN_HEIGHT), needed.height() + 2 * area.top());
+    return std::max(UIKit::px(min_height_), needed.height() + 2 * area.top());
 }
 
 QSize TicketAnswerButton::sizeHint() const
@@ -121,7 +106,7 @@ QSize TicketAnswerButton::sizeHint() const
 
 QSize TicketAnswerButton::minimumSizeHint() const
 {
-    return QSize(UIKit::px(120), UIKit::px(MIN_HEIGHT));
+    return QSize(UIKit::px(120), UIKit::px(min_height_));
 }
 
 void TicketAnswerButton::paintEvent(QPaintEvent *event)
@@ -138,6 +123,23 @@ void TicketAnswerButton::paintEvent(QPaintEvent *event)
 }
 
 // --- TicketPicture ---------------------------------------------------------------------------
+
+QString TicketPicture::package_path(const QString &path)
+{
+    if (path.startsWith(QStringLiteral(":/")))
+        return path;
+    if (path.startsWith(QStringLiteral("res://")))
+        return QStringLiteral(":/") + path.mid(6);
+    return QStringLiteral(":/") + path;
+}
+
+// The light theme's dark text would be lost on a dark green or red.
+QColor TicketPicture::text_on(const QColor &fill)
+{
+    if (UIKit::contrast_ratio(UIKit::TEXT, fill) >= UIKit::TEXT_CONTRAST)
+        return UIKit::TEXT;
+    return UIKit::PALETTES().value(UIKit::MODE_DARK).value(QStringLiteral("text")).value<QColor>();
+}
 
 TicketPicture::TicketPicture(const QImage &image, int min_height, QWidget *parent)
     : QWidget(parent), image_(image), min_height_(min_height)
@@ -479,9 +481,9 @@ void TicketView::_paint_answers()
             else
                 button->set_marking(UIKit::SURFACE_ALT, UIKit::BORDER, UIKit::TEXT);
         } else if (i == right) {
-            button->set_marking(COLOR_CORRECT_BG, UIKit::SUCCESS, text_on(COLOR_CORRECT_BG));
+            button->set_marking(COLOR_CORRECT_BG, UIKit::SUCCESS, TicketPicture::text_on(COLOR_CORRECT_BG));
         } else if (i == chosen) {
-            button->set_marking(COLOR_WRONG_BG, UIKit::DANGER, text_on(COLOR_WRONG_BG));
+            button->set_marking(COLOR_WRONG_BG, UIKit::DANGER, TicketPicture::text_on(COLOR_WRONG_BG));
         } else {
             button->set_marking(UIKit::SURFACE_ALT, UIKit::BORDER, UIKit::MUTED);
         }
@@ -710,7 +712,7 @@ QImage TicketView::question_image(const QJsonObject &question)
     const auto cached = pictures_.constFind(path);
     if (cached != pictures_.constEnd())
         return *cached;
-    const QString file = package_path(path);
+    const QString file = TicketPicture::package_path(path);
     QImage image;
     if (!QFile::exists(file))
         qCWarning(lcTicketView, "TicketStore: нет картинки %s", qUtf8Printable(path));

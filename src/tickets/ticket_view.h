@@ -31,6 +31,8 @@ public:
     static constexpr int RADIUS = 12;
 
     explicit TicketAnswerButton(const QString &text, QWidget *parent = nullptr);
+    // The least height in logical px (MIN_HEIGHT unless set).
+    void set_min_height(int logical);
     void set_marking(const QColor &fill, const QColor &border, const QColor &text);
     const StyleBox &box() const { return box_; }
     QColor text_color() const { return text_color_; }
@@ -48,6 +50,7 @@ private:
 
     StyleBox box_;
     QColor text_color_;
+    int min_height_ = MIN_HEIGHT;
 };
 
 // A question's picture, fitted to its box without distortion; a tap opens it full size.
@@ -55,6 +58,12 @@ class TicketPicture : public QWidget {
     Q_OBJECT
 public:
     TicketPicture(const QImage &image, int min_height, QWidget *parent = nullptr);
+    // A catalogue's picture path in the app package: ":/..." as it stands, "res://..." and a
+    // bare path under the package root.
+    static QString package_path(const QString &path);
+    // The text colour on a fixed fill of a judged answer: the theme's text where it reads
+    // there, else the light text of the dark palette.
+    static QColor text_on(const QColor &fill);
     const QImage &image() const { return image_; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

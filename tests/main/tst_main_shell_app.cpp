@@ -17,6 +17,7 @@
 #include "services/config.h"
 #include "services/session.h"
 #include "settings/settings_store.h"
+#include "tabs/tickets_tab.h"
 #include "test_app.h"
 #include "settings/ui_scale.h"
 #include "ui/haptics.h"
@@ -46,6 +47,7 @@ private slots:
     void forced_sign_out_leaves_the_shell();
     void sign_in_screen_to_shell_and_back_data();
     void sign_in_screen_to_shell_and_back();
+    void guest_practises_a_whole_ticket();
     void launcher_pictures_data();
     void launcher_pictures();
     void shell_rereads_the_vibration_switch();
@@ -200,6 +202,50 @@ void TestMainShellApp::sign_in_screen_to_shell_and_back()
     QTest::mouseClick(confirm, Qt::LeftButton);
     QTRY_COMPARE(navigator_->current_path(), Screens::LOGIN);
     QVERIFY(navigator_->current_screen()->findChild<QAbstractButton *>(QStringLiteral("GuestButton")));
+}
+
+void TestMainShellApp::guest_practises_a_whole_ticket()
+{
+    navigator_ = std::make_unique<Navigator>(*app_->services, *window_, app_screens());
+    window_->show();
+    QCOMPARE(navigator_->change_screen(Screens::LOGIN), Navigator::OK);
+    QTest::mouseClick(navigator_->current_screen()->findChild<QAbstractButton *>(QStringLiteral("GuestButton")),
+                      Qt::LeftButton);
+    QTRY_COMPARE(navigator_->current_path(), Screens::MAIN);
+    auto *shell = qobject_cast<MainShell *>(navigator_->current_screen());
+    QVERIFY(shell);
+    QCOMPARE(shell->tile_keys().first(), QStringLiteral("tickets"));
+    QTest::mouseClick(shell->tile_of(QStringLiteral("tickets")), Qt::LeftButton);
+    auto *tab = qobject_cast<TicketsTab *>(shell->page_of(QStringLiteral("tickets")));
+    QVERIFY(tab);
+    QTRY_VERIFY(tab->isVisible());
+    auto *open = tab->findChild<QAbstractButton *>(QStringLiteral("TicketOpen"));
+    QVERIFY(open);
+    QTest::mouseClick(open, Qt::LeftButton);
+    TicketView *view = tab->ticket_view();
+    QVERIFY(view);
+    QTRY_VERIFY(view->isVisible());
+    QCOMPARE(view->findChild<QLabel *>(QStringLiteral("TicketTitle"))->text(), QStringLiteral("Билет 1"));
+    auto *action = view->findChild<QAbstractButton *>(QStringLiteral("TicketAction"));
+    for (int i = 0; i < view->question_count(); ++i) {
+        // The first answer every time, by tap, then "Проверить" and "Далее".
+        QCoreApplication::processEvents();
+        auto *answer = view->findChild<QAbstractButton *>(QStringLiteral("TicketAnswer0"));
+        QVERIFY(answer);
+        QTest::mouseClick(answer, Qt::LeftButton);
+        QTest::mouseClick(action, Qt::LeftButton);
+        QTest::mouseClick(action, Qt::LeftButton);
+    }
+    QCOMPARE(view->state(), TicketView::State::Result);
+    QTest::mouseClick(view->findChild<QAbstractButton *>(QStringLiteral("TicketResultBack")), Qt::LeftButton);
+    QVERIFY(!view->isVisible());
+    QCOMPARE(tab->store().best(QStringLiteral("ab-01")).value(QStringLiteral("attempts")).toInt(), 1);
+    QVERIFY(tab->findChild<QLabel *>(QStringLiteral("TicketsContinueTitle")));
+
+    // A search result opens its ticket by name through the shell.
+    shell->_open_ticket(QStringLiteral(" ab-02 "));
+    QTRY_VERIFY(view->isVisible());
+    QCOMPARE(view->findChild<QLabel *>(QStringLiteral("TicketTitle"))->text(), QStringLiteral("Билет 2"));
 }
 
 void TestMainShellApp::launcher_pictures_data()

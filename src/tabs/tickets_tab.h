@@ -1,0 +1,104 @@
+#pragma once
+
+#include "app/screen_registry.h"
+#include "tickets/speedrun.h"
+#include "tickets/ticket_store.h"
+#include "tickets/ticket_view.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class Clock;
+class KitButton;
+class KitDialog;
+class KitProgress;
+class QLabel;
+class QScrollArea;
+class ToastSink;
+
+// What the tickets section needs of the app.
+struct TicketsTabContext {
+    Clock &clock;
+    ToastSink &toasts;
+    // Asks the advertising service for a possible interstitial after an event.
+    std::function<void(const QString &reason)> interstitial;
+    // Each ticket screen makes its own store over the one shared progress state.
+    std::function<std::unique_ptr<TicketStore>()> make_store;
+    // The overlays, made on first use over the section; an empty factory is a missing screen.
+    std::function<TicketView *(QWidget *owner)> make_ticket_view;
+    std::function<Speedrun *(QWidget *owner)> make_speedrun;
+};
+
+// The exam tickets of the chosen licence category with each ticket's best result, the last
+// ticket to continue, the two speed-runs and the progress screen with the answer statistics
+// and the worst questions. Works on the device alone, for guests as for everyone.
+class TicketsTab : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int PROGRESS_MISTAKES_LIMIT = 10;
+    static constexpr int PASS_MARK = 90;
+    static inline const QString MODE_INFINITE = QStringLiteral("infinite");
+    static inline const QString MODE_ALL = QStringLiteral("all");
+    static inline const QString EMPTY_TEXT =
+        QStringLiteral("Встроенные билеты не найдены.\nПроверьте, что data/tickets.json попал в сборку.");
+    static inline const QString HINT_TEXT =
+        QStringLiteral("Правильных ответов должно быть не меньше 90 % — как на экзамене в ГИБДД.");
+
+    explicit TicketsTab(TicketsTabContext context, QWidget *parent = nullptr);
+    ~TicketsTab() override;
+
+    static void register_screen(ScreenRegistry &registry);
+    // The factories of the app's overlays over a store each from make_store.
+    static void add_overlay_factories(TicketsTabContext &context);
+
+    Q_INVOKABLE void open_ticket(const QString &ticket_id, const QString &ticket_title = {});
+    void start_speedrun(const QString &mode, const QString &ticket_id = {});
+    void open_progress();
+    void close_progress();
+    void refresh();
+    void reset_progress();
+    void repeat_mistakes();
+    // Opens the confirmation of "Сбросить статистику".
+    void ask_reset_stats();
+
+    TicketStore &store() { return *store_; }
+    TicketView *ticket_view() const { return ticket_view_; }
+    Speedrun *speedrun() const { return speedrun_; }
+    QWidget *progress_screen() const { return progress_; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void _build();
+    void _draw();
+    void _build_progress();
+    void _fill_progress();
+    TicketView *_ensure_ticket_view();
+    Speedrun *_ensure_speedrun();
+    QWidget *_ticket_card(const QJsonObject &ticket);
+    QWidget *_mistake_row(const QJsonObject &card);
+    void _add(QWidget *widget);
+
+    TicketsTabContext context_;
+    std::unique_ptr<TicketStore> store_;
+    QPointer<TicketView> ticket_view_;
+    QPointer<Speedrun> speedrun_;
+    QPointer<KitDialog> reset_dialog_;
+
+    QLabel *subtitle_ = nullptr;
+    QScrollArea *scroll_ = nullptr;
+    QWidget *content_ = nullptr;
+
+    QWidget *progress_ = nullptr;
+    QLabel *progress_percent_ = nullptr;
+    QLabel *progress_note_ = nullptr;
+    KitProgress *progress_bar_ = nullptr;
+    QWidget *progress_chips_ = nullptr;
+    QWidget *mistakes_ = nullptr;
+    KitButton *repeat_ = nullptr;
+};
