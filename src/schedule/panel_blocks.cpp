@@ -34,9 +34,13 @@ QLabel *row_caption(const QString &text)
     return label;
 }
 
-// Two buttons side by side, of one width.
-QWidget *pair_row(QWidget *left, QWidget *right)
+// Two buttons side by side, of one width; a caption too long for its half breaks into lines.
+QWidget *pair_row(KitButton *left, KitButton *right)
 {
+    for (KitButton *button : {left, right}) {
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        button->set_word_wrap(true);
+    }
     QWidget *row = UIKit::hbox(8);
     UIKit::box_layout(row)->addWidget(left, 1);
     UIKit::box_layout(row)->addWidget(right, 1);
@@ -165,26 +169,29 @@ void SchedulePanel::_render_student_lessons(QWidget *box)
     column->addWidget(UIKit::divider());
     column->addWidget(
         UIKit::section(PanelBlockRules::TITLE_LESSON_RATINGS, QStringLiteral("Поставьте оценку проведённому занятию")));
-    for (const QJsonValue &value : lessons) {
-        const QJsonObject lesson = value.toObject();
-        QWidget *row = UIKit::hbox(8);
+    for (int i = 0; i < lessons.size(); ++i) {
+        const QJsonObject lesson = lessons.at(i).toObject();
+        if (i > 0)
+            column->addWidget(UIKit::divider());
+        // Caption above, button or stars below: the caption may take several lines.
+        QWidget *row = UIKit::vbox(6);
         row->setObjectName(QStringLiteral("ScheduleLessonRow"));
-        UIKit::box_layout(row)->addWidget(
-            row_caption(PanelRules::slot_when(lesson) + QStringLiteral(" · ") + PanelRules::teacher_label(lesson)), 1);
+        QBoxLayout *rows = UIKit::box_layout(row);
+        rows->addWidget(
+            row_caption(PanelRules::slot_when(lesson) + QStringLiteral(" · ") + PanelRules::teacher_label(lesson)));
         const qint64 rating = PanelRules::slot_rating(lesson);
         if (rating > 0) {
-            UIKit::box_layout(row)->addWidget(UIKit::chip(QStringLiteral("★ %1").arg(rating), UIKit::SUCCESS), 0,
-                                              Qt::AlignVCenter);
-            column->addWidget(row);
+            rows->addWidget(UIKit::chip(QStringLiteral("★ %1").arg(rating), UIKit::SUCCESS), 0, Qt::AlignLeft);
             const QString feedback = SlotRecords::trimmed_field(lesson, QStringLiteral("feedback"));
             if (!feedback.isEmpty())
-                column->addWidget(wrapped_muted(feedback));
+                rows->addWidget(wrapped_muted(feedback));
+            column->addWidget(row);
             continue;
         }
         KitButton *rate = UIKit::button(QStringLiteral("Оценить занятие"), true);
         rate->setObjectName(QStringLiteral("ScheduleLessonRate"));
         connect(rate, &QAbstractButton::clicked, this, [this, lesson] { dialogs_->show_rating_dialog(lesson); });
-        UIKit::box_layout(row)->addWidget(rate, 0, Qt::AlignVCenter);
+        rows->addWidget(rate);
         column->addWidget(row);
     }
 }
@@ -204,14 +211,14 @@ void SchedulePanel::_render_student_rating_hint(QWidget *host)
         const QJsonObject lesson = unrated.at(i).toObject();
         if (i > 0)
             column->addWidget(UIKit::divider());
-        QWidget *row = UIKit::hbox(8);
+        QWidget *row = UIKit::vbox(6);
         row->setObjectName(QStringLiteral("ScheduleRatingHintRow"));
         UIKit::box_layout(row)->addWidget(
-            row_caption(PanelRules::slot_when(lesson) + QStringLiteral(" · ") + PanelRules::teacher_label(lesson)), 1);
+            row_caption(PanelRules::slot_when(lesson) + QStringLiteral(" · ") + PanelRules::teacher_label(lesson)));
         KitButton *rate = UIKit::button(QStringLiteral("Оценить занятие"), true);
         rate->setObjectName(QStringLiteral("ScheduleRatingHintRate"));
         connect(rate, &QAbstractButton::clicked, this, [this, lesson] { dialogs_->show_rating_dialog(lesson); });
-        UIKit::box_layout(row)->addWidget(rate, 0, Qt::AlignVCenter);
+        UIKit::box_layout(row)->addWidget(rate);
         column->addWidget(row);
     }
     _place_block(card, PanelBlockRules::TITLE_RATING_HINT, false, host);

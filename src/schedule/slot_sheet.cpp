@@ -38,16 +38,23 @@ ControlLook tinted_look(SlotActions::Tone tone, bool filled)
     const QColor color = tone_color(tone);
     ControlLook look;
     if (filled) {
-        look.normal = look.focus = tinted_box(color, color, 2);
+        look.normal = tinted_box(color, color, 2);
         look.hover = tinted_box(KitColor::lightened(color, 0.08), color, 2);
         look.pressed = tinted_box(KitColor::darkened(color, 0.08), color, 2);
-        look.text = look.text_hover = look.text_pressed = look.text_focus = kDarkText;
+        // Dark text as on the dark palette's bright tones; the light palette's tones are dark
+        // themselves, and there white reads better.
+        const QColor text = UIKit::contrast_ratio(kDarkText, color) >= UIKit::contrast_ratio(Qt::white, color)
+            ? kDarkText
+            : QColor(Qt::white);
+        look.text = look.text_hover = look.text_pressed = look.text_focus = text;
     } else {
-        look.normal = look.focus = tinted_box(UIKit::SURFACE_ALT, color, 1);
+        look.normal = tinted_box(UIKit::SURFACE_ALT, color, 1);
         look.hover = tinted_box(KitColor::lightened(UIKit::SURFACE_ALT, 0.06), color, 1);
         look.pressed = tinted_box(KitColor::at_opacity(color, 0.18), color, 1);
         look.text = look.text_hover = look.text_pressed = look.text_focus = color;
     }
+    // The kit's ring, drawn only while the keyboard moves through the buttons.
+    look.focus = UIKit::_focus_box();
     look.disabled = tinted_box(UIKit::SURFACE, UIKit::BORDER, 1);
     look.text_disabled = UIKit::MUTED;
     look.font_size = 14;
@@ -86,6 +93,7 @@ KitButton *tinted_button(const QString &text, SlotActions::Tone tone, bool fille
 KitButton *action_button(const SlotActions::Action &action)
 {
     KitButton *button = tinted_button(action.title, action.tone, action.filled);
+    button->set_word_wrap(true);
     button->setObjectName(QStringLiteral("ScheduleAction_") + action.id);
     button->setProperty(PanelDialogs::ACTION_MARK, true);
     button->setProperty(ACTION_ID.toLatin1().constData(), action.id);
