@@ -15,6 +15,7 @@ private slots:
     void handler_may_free_the_host();
     void back_keys_dismiss_data();
     void back_keys_dismiss();
+    void tab_goes_round_the_dialog_only();
 };
 
 void TestKitDialog::button_reports_and_closes()
@@ -117,6 +118,30 @@ void TestKitDialog::handler_may_free_the_host()
     leave->click();
     QCOMPARE(chosen, 1);
     QVERIFY(!dialog);
+}
+
+// The dim takes every press meant for the screen behind, so Tab never leaves the dialog either.
+void TestKitDialog::tab_goes_round_the_dialog_only()
+{
+    QWidget host;
+    host.resize(400, 600);
+    auto *behind = new KitButton(QStringLiteral("Позади"), LookKind::PushButton, &host);
+    behind->setObjectName(QStringLiteral("Behind"));
+    host.show();
+    auto *dialog = new KitDialog(&host, QStringLiteral("Выбор"));
+    KitButton *first = dialog->add_button(QStringLiteral("Первая"), false, QStringLiteral("First"));
+    KitButton *second = dialog->add_button(QStringLiteral("Вторая"), true, QStringLiteral("Second"));
+    dialog->open();
+    QCoreApplication::processEvents();
+    QList<QWidget *> visited;
+    for (int step = 0; step < 4; ++step) {
+        QTest::keyClick(host.focusWidget() ? host.focusWidget() : &host, Qt::Key_Tab);
+        visited << host.focusWidget();
+    }
+    QCOMPARE(visited, (QList<QWidget *>{first, second, first, second}));
+    QTest::keyClick(host.focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(host.focusWidget(), first);
+    QVERIFY(!behind->hasFocus());
 }
 
 QTEST_MAIN(TestKitDialog)
