@@ -2,6 +2,7 @@
 #include "ui/kit_widgets.h"
 #include "ui/ui_kit.h"
 
+#include <QBoxLayout>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -16,6 +17,7 @@ private slots:
     void back_keys_dismiss_data();
     void back_keys_dismiss();
     void tab_goes_round_the_dialog_only();
+    void wrapped_caption_grows_its_button();
 };
 
 void TestKitDialog::button_reports_and_closes()
@@ -142,6 +144,29 @@ void TestKitDialog::tab_goes_round_the_dialog_only()
     QTest::keyClick(host.focusWidget(), Qt::Key_Backtab);
     QCOMPARE(host.focusWidget(), first);
     QVERIFY(!behind->hasFocus());
+}
+
+// A caption longer than the dialog is wide takes more lines, and the button their height.
+void TestKitDialog::wrapped_caption_grows_its_button()
+{
+    QWidget host;
+    host.resize(260, 600);
+    host.show();
+    auto *dialog = new KitDialog(&host, QStringLiteral("Слот"));
+    const QString caption = QStringLiteral("Отменить занятие (ученику уйдёт уведомление об отмене)");
+    auto *plain = new KitButton(caption);
+    auto *wrapped = new KitButton(caption);
+    wrapped->set_word_wrap(true);
+    for (KitButton *button : {plain, wrapped}) {
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        UIKit::box_layout(dialog->body())->addWidget(button);
+    }
+    dialog->open();
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::processEvents();
+    QVERIFY(wrapped->width() < plain->sizeHint().width());
+    QVERIFY(wrapped->height() > plain->height());
+    QCOMPARE(wrapped->height(), wrapped->heightForWidth(wrapped->width()));
 }
 
 QTEST_MAIN(TestKitDialog)
