@@ -96,7 +96,7 @@ KitButton *action_button(const SlotActions::Action &action)
     button->set_word_wrap(true);
     button->setObjectName(QStringLiteral("ScheduleAction_") + action.id);
     button->setProperty(PanelDialogs::ACTION_MARK, true);
-    button->setProperty(ACTION_ID.toLatin1().constData(), action.id);
+    button->setProperty(ACTION_ID_MARK, action.id);
     return button;
 }
 

@@ -10,7 +10,8 @@ class KitButton;
 // The buttons the slot sheet and the information blocks draw their actions with.
 namespace SlotSheet {
 
-inline const QString ACTION_ID = QStringLiteral("schedule_action_id");
+// The dynamic property holding an action button's id.
+constexpr const char *ACTION_ID_MARK = "schedule_action_id";
 
 QColor tone_color(SlotActions::Tone tone);
 // Filled: the colour as background with dark text; outlined: the raised surface framed and
