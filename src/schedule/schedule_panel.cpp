@@ -58,6 +58,8 @@ SchedulePanel::SchedulePanel(SchedulePanelContext context, QWidget *parent)
     dialogs_ = new PanelDialogs(this, context_.toasts);
     connect(grid_, &SlotGrid::day_toggled, this, &SchedulePanel::toggle_day);
     connect(grid_, &SlotGrid::cell_pressed, this, &SchedulePanel::slot_sheet_requested);
+    connect(this, &SchedulePanel::slot_sheet_requested, this, &SchedulePanel::_show_slot_sheet);
+    _connect_dialogs();
     _read_identity();
     _bind_cache_owner();
     _refresh_dates();
@@ -783,18 +785,27 @@ void SchedulePanel::_show_cards_only(QWidget *card)
 
 void SchedulePanel::_render_embedded()
 {
-    // The journal shows only the information blocks, which come later; it has no grid.
+    aux_titles_.clear();
+    stats_student_option_ = nullptr;
+    // The journal shows only the information blocks; it has no grid.
     if (journal_mode_) {
         _show_cards_only(nullptr);
+        if (mode_ == PanelRules::MODE_TEACHER) {
+            _render_cancel_requests();
+            _render_attendance();
+        }
+        _render_stats_card();
         return;
     }
     const auto retry = [this] { _start(_on_refresh_pressed()); };
     if (!slots_error_.isEmpty() && slots_.isEmpty()) {
         _show_cards_only(SlotGridCards::slots_error(slots_error_, retry));
+        aux_titles_ << SlotGridCards::SLOTS_ERROR_TITLE;
         return;
     }
     if (mode_ == PanelRules::MODE_STUDENT && teacher_id_.isEmpty()) {
         _show_cards_only(SlotGridCards::no_teacher());
+        aux_titles_ << SlotGridCards::NO_TEACHER_TITLE;
         return;
     }
     // Built once, then updated in place; only the cards above it are made again.
@@ -803,26 +814,47 @@ void SchedulePanel::_render_embedded()
     grid_->update_days(_grid_input(true));
     grid_->show();
     UIKit::clear_content(cards_);
-    if (slots_.isEmpty())
+    if (mode_ == PanelRules::MODE_STUDENT)
+        _render_student_rating_hint(cards_);
+    if (slots_.isEmpty()) {
         _add_card(SlotGridCards::empty_slots(offline_, mode_));
+        aux_titles_ << SlotGridCards::EMPTY_SLOTS_TITLE;
+    }
 }
 
 void SchedulePanel::_render_overlay()
 {
-    // Rebuilt from nothing on every redraw; the statistics and teacher cards come with the
-    // information blocks.
-    const auto retry = [this] { _start(_on_refresh_pressed()); };
-    if (!slots_error_.isEmpty() && slots_.isEmpty()) {
-        _show_cards_only(SlotGridCards::slots_error(slots_error_, retry));
-        return;
-    }
-    if (mode_ == PanelRules::MODE_STUDENT && teacher_id_.isEmpty()) {
-        _show_cards_only(SlotGridCards::no_teacher());
-        return;
-    }
+    // Rebuilt from nothing on every redraw: the statistics and the teacher's cards first, then
+    // what stands for the grid or the grid itself.
+    aux_titles_.clear();
+    stats_student_option_ = nullptr;
     UIKit::clear_content(cards_);
-    if (slots_.isEmpty())
+    _render_stats_card();
+    if (mode_ == PanelRules::MODE_TEACHER) {
+        _render_cancel_requests();
+        _render_attendance();
+    }
+    const auto retry = [this] { _start(_on_refresh_pressed()); };
+    QWidget *instead = nullptr;
+    QString title;
+    if (!slots_error_.isEmpty() && slots_.isEmpty()) {
+        instead = SlotGridCards::slots_error(slots_error_, retry);
+        title = SlotGridCards::SLOTS_ERROR_TITLE;
+    } else if (mode_ == PanelRules::MODE_STUDENT && teacher_id_.isEmpty()) {
+        instead = SlotGridCards::no_teacher();
+        title = SlotGridCards::NO_TEACHER_TITLE;
+    }
+    if (instead) {
+        grid_->reset();
+        grid_->hide();
+        _add_card(instead);
+        aux_titles_ << title;
+        return;
+    }
+    if (slots_.isEmpty()) {
         _add_card(SlotGridCards::empty_slots(offline_, mode_));
+        aux_titles_ << SlotGridCards::EMPTY_SLOTS_TITLE;
+    }
     grid_->build_overlay(_grid_dates(), _grid_input(false));
     grid_->show();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "schedule/panel_rules.h"
 #include "schedule/schedule_export.h"
 #include "schedule/schedule_panel_view.h"
+#include "schedule/slot_actions.h"
 #include "schedule/slot_grid.h"
 #include "schedule/slot_cache.h"
 #include "services/api_outcome.h"
@@ -20,6 +22,7 @@
 
 class ApiClient;
 class Clock;
+class KitOptionButton;
 class PanelDialogs;
 class PullToRefresh;
 class ScreenRegistry;
@@ -100,15 +103,22 @@ public:
     Q_INVOKABLE int rendered_day_count() const;
     Q_INVOKABLE int rendered_cell_count() const;
     Q_INVOKABLE bool has_slot_grid() const;
-    // The information blocks come later; until then no block has a title.
-    Q_INVOKABLE QStringList aux_block_titles() const { return {}; }
+    // The titles of the information blocks the last redraw drew, top to bottom.
+    Q_INVOKABLE QStringList aux_block_titles() const { return aux_titles_; }
     Q_INVOKABLE QVariantMap modal_state() const;
     // Booking on behalf offers the panel's students, or the cached ones while it has none.
     void show_book_on_behalf_dialog(const QJsonObject &slot);
 
     void set_api_hook(ApiHook hook) { api_hook_ = std::move(hook); }
-    // Where the schedule download writes its text file; unset, the download cannot save.
+    // Where the schedule download writes; without one it reports that it could not save.
     void set_export_target(const ExportTarget &target) { export_target_ = target; }
+
+    // The actions the viewer may take on a slot, in the order the sheet offers them.
+    QList<SlotActions::Action> slot_actions(const QJsonObject &slot) const;
+    // The sheet of a slot, or of a time without one (a record of its date and time alone).
+    Q_INVOKABLE void open_slot_sheet(const QJsonObject &slot);
+    // The student selector of the journal's statistics card while it is drawn.
+    KitOptionButton *stats_student_option() const;
 
     // What the user chose on a slot (slot_requests.cpp). Each ends in one toast: online the
     // request and a reload, offline the change laid over the panel's copy and queued. The tasks
@@ -168,6 +178,23 @@ protected:
 
 private:
     void _open(const QString &mode);
+    // The slot sheet and its actions (slot_sheet.cpp).
+    SlotActions::Viewer _viewer() const;
+    void _show_slot_sheet(const QJsonObject &slot);
+    void _on_sheet_action(const QString &action_id, const QJsonObject &slot);
+    QCoro::Task<> _download_schedule();
+    void _connect_dialogs();
+    // The information blocks (panel_blocks.cpp); with no target they go into the cards column.
+    PanelRules::PanelView _panel_view() const;
+    void _later(std::function<void()> action);
+    void _place_block(QWidget *card, const QString &title, bool animate, QWidget *target);
+    void _render_stats_card(QWidget *target = nullptr);
+    void _render_student_lessons(QWidget *box);
+    void _render_student_rating_hint(QWidget *host);
+    void _render_cancel_requests(QWidget *target = nullptr);
+    void _render_attendance(QWidget *target = nullptr);
+    KitOptionButton *_build_stats_student_option();
+    void _on_stats_student_selected(int index, QPointer<KitOptionButton> list);
     void _apply_mode();
     void _read_identity();
     void _bind_cache_owner();
@@ -248,6 +275,8 @@ private:
     PanelDialogs *dialogs_ = nullptr;
     ApiHook api_hook_;
     ExportTarget export_target_;
+    QStringList aux_titles_;
+    QPointer<KitOptionButton> stats_student_option_;
     std::optional<SlotCache> cache_;
 
     QString mode_;

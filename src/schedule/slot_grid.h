@@ -174,6 +174,9 @@ private:
 
 // The cards that stand above the grid or in its place.
 namespace SlotGridCards {
+inline const QString EMPTY_SLOTS_TITLE = QStringLiteral("Слотов пока нет");
+inline const QString SLOTS_ERROR_TITLE = QStringLiteral("Не удалось загрузить слоты");
+inline const QString NO_TEACHER_TITLE = QStringLiteral("Инструктор не закреплён");
 QWidget *empty_slots(bool offline, const QString &mode);
 QWidget *slots_error(const QString &error_text, std::function<void()> retry);
 QWidget *no_teacher();

@@ -2,6 +2,7 @@
 #include "schedule/schedule_panel.h"
 
 #include "ads/ads_rules.h"
+#include "schedule/panel_dialogs.h"
 #include "schedule/panel_rules.h"
 #include "schedule/slot_cache_rules.h"
 #include "schedule/slot_records.h"
@@ -402,5 +403,6 @@ QCoro::Task<> SchedulePanel::_send_feedback(QString slot_id, int rating, QString
     }
     _toast(ToastKind::Success, QStringLiteral("Спасибо за оценку!"));
     rating_draft_ = 0;
+    dialogs_->forget_rating_draft();
     co_await _load_data();
 }

@@ -525,7 +525,8 @@ QSize KitButton::sizeHint() const
     QSize text_size = metrics.size(0, text().isEmpty() ? QStringLiteral(" ") : text());
     if (!icon().isNull())
         text_size.rwidth() += iconSize().width() + UIKit::px(8);
-    return QSize(text_size.width() + m.left() + m.right(), text_size.height() + m.top() + m.bottom())
+    return QSize(text_size.width() + m.left() + m.right(),
+                 std::max(text_size.height() + m.top() + m.bottom(), word_wrap_ ? wrapped_height_ : 0))
         .expandedTo(minimumSize());
 }
 
@@ -536,6 +537,40 @@ QSize KitButton::minimumSizeHint() const
     const QSize hint = sizeHint();
     return QSize(std::min(hint.width(), metrics.averageCharWidth() * 3 + m.left() + m.right()), hint.height())
         .expandedTo(minimumSize());
+}
+
+void KitButton::set_word_wrap(bool on)
+{
+    if (word_wrap_ == on)
+        return;
+    word_wrap_ = on;
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(on);
+    setSizePolicy(policy);
+    updateGeometry();
+    update();
+}
+
+int KitButton::heightForWidth(int width) const
+{
+    if (!word_wrap_)
+        return QPushButton::heightForWidth(width);
+    const QMargins m = margins_of(look().normal);
+    const int inner = std::max(1, width - m.left() - m.right());
+    const QRect text = QFontMetrics(font()).boundingRect(QRect(0, 0, inner, 1 << 20), Qt::TextWordWrap, this->text());
+    return std::max(minimumHeight(), text.height() + m.top() + m.bottom());
+}
+
+void KitButton::resizeEvent(QResizeEvent *event)
+{
+    QPushButton::resizeEvent(event);
+    if (!word_wrap_)
+        return;
+    const int height = heightForWidth(width());
+    if (height != wrapped_height_) {
+        wrapped_height_ = height;
+        updateGeometry();
+    }
 }
 
 void KitButton::focusInEvent(QFocusEvent *event)
@@ -588,6 +623,10 @@ void KitButton::paintEvent(QPaintEvent *)
         icon().paint(&p, QRect(QPoint(x, inner.top() + (inner.height() - is.height()) / 2), is));
         text_rect.setLeft(x + is.width() + UIKit::px(8));
         p.drawText(text_rect, Qt::AlignVCenter | Qt::AlignLeft, text());
+        return;
+    }
+    if (word_wrap_) {
+        p.drawText(text_rect, Qt::AlignCenter | Qt::TextWordWrap, text());
         return;
     }
     const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, text_rect.width()));

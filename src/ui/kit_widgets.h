@@ -189,18 +189,27 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool focus_visible() const { return focus_visible_; }
+    // A long caption breaks at word boundaries and the button grows in height, instead of
+    // being cut short with an ellipsis.
+    void set_word_wrap(bool on);
+    bool word_wrap() const { return word_wrap_; }
+    bool hasHeightForWidth() const override { return word_wrap_; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     QWidget *as_widget() override { return this; }
     const QWidget *as_widget() const override { return this; }
     void look_changed() override;
 
 private:
     bool focus_visible_ = false;
+    bool word_wrap_ = false;
+    int wrapped_height_ = 0; // at the present width, so that layouts without height-for-width see it
 };
 
 class KitLineEdit : public QLineEdit, public KitLookHolder {

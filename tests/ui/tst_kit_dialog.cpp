@@ -2,6 +2,7 @@
 #include "ui/kit_widgets.h"
 #include "ui/ui_kit.h"
 
+#include <QBoxLayout>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -15,6 +16,8 @@ private slots:
     void handler_may_free_the_host();
     void back_keys_dismiss_data();
     void back_keys_dismiss();
+    void tab_goes_round_the_dialog_only();
+    void wrapped_caption_grows_its_button();
 };
 
 void TestKitDialog::button_reports_and_closes()
@@ -117,6 +120,53 @@ void TestKitDialog::handler_may_free_the_host()
     leave->click();
     QCOMPARE(chosen, 1);
     QVERIFY(!dialog);
+}
+
+// The dim takes every press meant for the screen behind, so Tab never leaves the dialog either.
+void TestKitDialog::tab_goes_round_the_dialog_only()
+{
+    QWidget host;
+    host.resize(400, 600);
+    auto *behind = new KitButton(QStringLiteral("Позади"), LookKind::PushButton, &host);
+    behind->setObjectName(QStringLiteral("Behind"));
+    host.show();
+    auto *dialog = new KitDialog(&host, QStringLiteral("Выбор"));
+    KitButton *first = dialog->add_button(QStringLiteral("Первая"), false, QStringLiteral("First"));
+    KitButton *second = dialog->add_button(QStringLiteral("Вторая"), true, QStringLiteral("Second"));
+    dialog->open();
+    QCoreApplication::processEvents();
+    QList<QWidget *> visited;
+    for (int step = 0; step < 4; ++step) {
+        QTest::keyClick(host.focusWidget() ? host.focusWidget() : &host, Qt::Key_Tab);
+        visited << host.focusWidget();
+    }
+    QCOMPARE(visited, (QList<QWidget *>{first, second, first, second}));
+    QTest::keyClick(host.focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(host.focusWidget(), first);
+    QVERIFY(!behind->hasFocus());
+}
+
+// A caption longer than the dialog is wide takes more lines, and the button their height.
+void TestKitDialog::wrapped_caption_grows_its_button()
+{
+    QWidget host;
+    host.resize(260, 600);
+    host.show();
+    auto *dialog = new KitDialog(&host, QStringLiteral("Слот"));
+    const QString caption = QStringLiteral("Отменить занятие (ученику уйдёт уведомление об отмене)");
+    auto *plain = new KitButton(caption);
+    auto *wrapped = new KitButton(caption);
+    wrapped->set_word_wrap(true);
+    for (KitButton *button : {plain, wrapped}) {
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        UIKit::box_layout(dialog->body())->addWidget(button);
+    }
+    dialog->open();
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::processEvents();
+    QVERIFY(wrapped->width() < plain->sizeHint().width());
+    QVERIFY(wrapped->height() > plain->height());
+    QCOMPARE(wrapped->height(), wrapped->heightForWidth(wrapped->width()));
 }
 
 QTEST_MAIN(TestKitDialog)

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "schedule/slot_actions.h"
+
+#include <QColor>
+#include <QString>
+
+class KitButton;
+
+// The buttons the slot sheet and the information blocks draw their actions with.
+namespace SlotSheet {
+
+// The dynamic property holding an action button's id.
+constexpr const char *ACTION_ID_MARK = "schedule_action_id";
+
+QColor tone_color(SlotActions::Tone tone);
+// Filled: the colour as background with dark text; outlined: the raised surface framed and
+// captioned in the colour. Made again from the palette on a theme switch.
+KitButton *tinted_button(const QString &text, SlotActions::Tone tone, bool filled = false);
+// One of the sheet's actions, marked for modal_state and carrying its id.
+KitButton *action_button(const SlotActions::Action &action);
+
+} // namespace SlotSheet

@@ -1,0 +1,612 @@
+#include "api_fixture.h"
+#include "picture_rows.h"
+#include "recording_toasts.h"
+#include "schedule/panel_block_rules.h"
+#include "schedule/panel_dialogs.h"
+#include "schedule/panel_rules.h"
+#include "schedule/schedule_panel.h"
+#include "schedule/slot_grid.h"
+#include "schedule/slot_sheet.h"
+#include "school_slot_routes.h"
+#include "settings/ui_scale.h"
+#include "ui/kit_platform.h"
+#include "ui/kit_widgets.h"
+#include "ui/ui_kit.h"
+
+#include <QApplication>
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+
+#include <memory>
+
+// The slot sheet and the information blocks of a panel fed by the fake school server: a tap or
+// the keyboard opens the sheet, its action reaches the server, and the blocks list what the
+// school holds in each layout.
+class TestSlotSheet : public QObject, public ApiFixture {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void action_reaches_the_server_data();
+    void action_reaches_the_server();
+    void sheet_of_a_time_without_a_slot_data();
+    void sheet_of_a_time_without_a_slot();
+    void lesson_cancellation_asks_first();
+    void rating_hint_lists_three_and_the_overlay_all();
+    void rated_lesson_shows_its_stars_and_comment();
+    void journal_blocks_and_their_empty_texts();
+    void overlay_blocks_of_a_teacher();
+    void block_buttons_reach_the_server_data();
+    void block_buttons_reach_the_server();
+    void statistics_selector_moves_the_teacher_bar();
+    void note_and_rating_dialogs_run_their_requests();
+    void offline_export_uses_the_snapshot();
+    void pictures_data();
+    void pictures();
+
+private:
+    void sign_in_as(const QString &role, const QJsonObject &extra = {});
+    SchedulePanel *open_panel(const QString &how, bool embedded);
+    QJsonObject add(int offset, const QString &time, const QString &status, const QString &student = {},
+                    const QString &teacher = QString::fromLatin1(SELF), const QJsonObject &extra = {});
+    QJsonObject model_slot(const QString &id) const;
+    QString date_text(int offset) const { return clock_->local_now().date().addDays(offset).toString(Qt::ISODate); }
+    void settle();
+    void frames(int count);
+    template <typename T = QAbstractButton>
+    T *find(const QString &name) const
+    {
+        return host_->findChild<T *>(name);
+    }
+    QStringList texts_of(const QString &card_name) const;
+    QStringList toast_texts() const;
+    int requests(const QByteArray &method, const QString &path) const;
+
+    std::unique_ptr<KitPlatform> kit_;
+    std::unique_ptr<QWidget> host_;
+    std::shared_ptr<SlotStore> store_;
+    RecordingToasts toasts_;
+    QJsonObject user_;
+    QString role_;
+    QPointer<SchedulePanel> panel_;
+};
+
+void TestSlotSheet::init()
+{
+    QVERIFY(start_api(QStringLiteral("access-1"), QStringLiteral("refresh-1"), true));
+    // The fake server judges begun slots by the real time.
+    clock_->set_utc(QDateTime::currentDateTimeUtc());
+    kit_ = std::make_unique<KitPlatform>(*system_, *clock_);
+    store_ = SlotStore::create(dir_->path(SlotStore::FILE_NAME), *clock_);
+    host_ = std::make_unique<QWidget>();
+    host_->resize(400, 860);
+    toasts_.shown.clear();
+    school_->model().add_user(QJsonObject{{"id", "i1"}, {"fullName", "Инструктор Иванов"}, {"role", "teacher"}});
+    school_->model().add_user(QJsonObject{{"id", "st1"}, {"fullName", "Петров Пётр"}, {"role", "student"}});
+    school_->model().add_user(
+        QJsonObject{{"id", "st2"}, {"fullName", "Константинопольская Анна"}, {"role", "student"}});
+}
+
+void TestSlotSheet::cleanup()
+{
+    host_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    store_.reset();
+    kit_.reset();
+    UIKit::set_theme_mode(UIKit::MODE_DARK);
+    UiScale::set_factor(1.0);
+    stop_api();
+}
+
+void TestSlotSheet::sign_in_as(const QString &role, const QJsonObject &extra)
+{
+    user_ = QJsonObject{{"id", SELF}, {"fullName", "Я Сам"}, {"role", role}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        user_.insert(it.key(), it.value());
+    role_ = role;
+    school_->model().add_user(user_);
+}
+
+SchedulePanel *TestSlotSheet::open_panel(const QString &how, bool embedded)
+{
+    QCoro::waitFor(api_->check_health());
+    UIKit::apply_theme(host_.get());
+    SchedulePanelContext context{*clock_,
+                                 api_.get(),
+                                 [this] { return user_; },
+                                 [this] { return role_; },
+                                 [this] { return SlotCache(store_); },
+                                 &toasts_,
+                                 [](const QString &) {}};
+    panel_ = new SchedulePanel(std::move(context), host_.get());
+    panel_->set_export_target(ExportTarget{&dir_->folder(), system_.get(), clock_.get()});
+    panel_->resize(host_->size());
+    panel_->set_embedded(embedded);
+    host_->show();
+    if (!QMetaObject::invokeMethod(panel_, how.toLatin1().constData()))
+        qWarning("no such operation");
+    settle();
+    return panel_;
+}
+
+void TestSlotSheet::settle()
+{
+    if (!QTest::qWaitFor([this] { return panel_ && !panel_->is_loading() && !panel_->is_action_busy(); }))
+        qWarning("the panel did not settle");
+    QCoreApplication::processEvents();
+}
+
+void TestSlotSheet::frames(int count)
+{
+    for (int i = 0; i < count; ++i) {
+        clock_->advance(16);
+        QCoreApplication::processEvents();
+    }
+}
+
+QJsonObject TestSlotSheet::add(int offset, const QString &time, const QString &status, const QString &student,
+                               const QString &teacher, const QJsonObject &extra)
+{
+    QJsonObject slot = SchoolSlots::make_slot(school_->model(), teacher, clock_->local_now().date().addDays(offset),
+                                              time, status, student);
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        slot.insert(it.key(), it.value());
+    return SchoolSlots::add_slot(school_->model(), slot);
+}
+
+QJsonObject TestSlotSheet::model_slot(const QString &id) const
+{
+    const int at = SchoolSlots::find_slot(school_->model(), id);
+    return at < 0 ? QJsonObject() : school_->model().lesson_slots.at(at).toObject();
+}
+
+QStringList TestSlotSheet::texts_of(const QString &card_name) const
+{
+    QStringList texts;
+    if (QWidget *card = find<QWidget>(card_name)) {
+        for (const QLabel *label : card->findChildren<QLabel *>())
+            texts << label->text();
+        for (const QAbstractButton *button : card->findChildren<QAbstractButton *>())
+            texts << button->text();
+    }
+    return texts;
+}
+
+QStringList TestSlotSheet::toast_texts() const
+{
+    return toasts_.texts();
+}
+
+int TestSlotSheet::requests(const QByteArray &method, const QString &path) const
+{
+    int count = 0;
+    for (const RecordedRequest &request : server_->requests_to(path))
+        count += request.method == method ? 1 : 0;
+    return count;
+}
+
+// A tap on a time, or the arrows and Enter, opens its sheet; the action's button, pressed or
+// reached with Tab and Space, sends its request and the server's slot changes.
+void TestSlotSheet::action_reaches_the_server_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("offered");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<bool>("keyboard");
+
+    const QStringList teacher_booked{"Проведено", "Пропуск", "Отменить занятие (ученику уйдёт уведомление)",
+                                     "Скачать расписание", "Заметка"};
+    for (bool keyboard : {false, true}) {
+        const char *how = keyboard ? "keys" : "tap";
+        QTest::addRow("student books, %s", how) << "student"
+                                                << "free"
+                                                << "book" << QStringList{"Записаться"} << "booked" << keyboard;
+        QTest::addRow("teacher marks held, %s", how) << "teacher"
+                                                     << "booked"
+                                                     << "attended" << teacher_booked << "completed" << keyboard;
+        QTest::addRow("teacher approves, %s", how)
+            << "teacher"
+            << "cancel_requested"
+            << "approve_cancel" << QStringList{"Подтвердить отмену", "Отклонить", "Скачать расписание", "Заметка"}
+            << "cancelled" << keyboard;
+    }
+}
+
+void TestSlotSheet::action_reaches_the_server()
+{
+    QFETCH(QString, role);
+    QFETCH(QString, status);
+    QFETCH(QString, action);
+    QFETCH(QStringList, offered);
+    QFETCH(QString, after);
+    QFETCH(bool, keyboard);
+    sign_in_as(role, QJsonObject{{"teacherInstructorId", "i1"}});
+    const QString teacher = role == "teacher" ? QString::fromLatin1(SELF) : QStringLiteral("i1");
+    const QString student = status == "free" ? QString() : QStringLiteral("st1");
+    const QJsonObject slot = add(1, "12:30", status, student, teacher);
+    open_panel(role == "teacher" ? "open_for_teacher" : "open_for_student", true);
+    frames(4);
+    SlotDayBlock *today = panel_->slot_grid()->day_block(date_text(1));
+    QVERIFY(today);
+    const int cell = int(SlotGridRules::TIMES.indexOf("12:30"));
+    if (keyboard) {
+        today->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(today, Qt::Key_Down);
+        for (int i = 0; i < cell; ++i)
+            QTest::keyClick(today, Qt::Key_Right);
+        QTest::keyClick(today, Qt::Key_Return);
+    } else {
+        QTest::mouseClick(today, Qt::LeftButton, {}, today->part_rect(cell).center());
+    }
+    const QVariantMap state = panel_->modal_state();
+    QVERIFY(state.value("open").toBool());
+    QCOMPARE(state.value("actions").toStringList(), offered);
+    const QString name = QStringLiteral("ScheduleAction_") + action;
+    QAbstractButton *button = find(name);
+    QVERIFY(button);
+    if (keyboard) {
+        // Tab walks the sheet from its top; nothing is pressed on the way.
+        frames(2);
+        for (int step = 0; step < offered.size() + 2 && host_->focusWidget() != button; ++step)
+            QTest::keyClick(host_->focusWidget() ? host_->focusWidget() : host_.get(), Qt::Key_Tab);
+        QCOMPARE(host_->focusWidget(), button);
+        QCOMPARE(model_slot(slot.value("id").toString()).value("status").toString(), status);
+        QTest::keyClick(button, Qt::Key_Space);
+    } else {
+        button->click();
+    }
+    QVERIFY(!panel_->modal_state().value("open").toBool());
+    QTRY_COMPARE(model_slot(slot.value("id").toString()).value("status").toString(), after);
+    settle();
+    QCOMPARE(toasts_.shown.size(), 1);
+    QCOMPARE(toasts_.shown.first().kind, ToastKind::Success);
+}
+
+// A time without a slot, opened through open_slot_sheet: a teacher may open it at once, also
+// earlier today; a student is told it cannot be had.
+void TestSlotSheet::sheet_of_a_time_without_a_slot_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QStringList>("offered");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("teacher, earlier today") << "teacher"
+                                            << "08:00" << QStringList{"Открыть слот"} << "";
+    QTest::newRow("student") << "student"
+                             << "12:30" << QStringList() << "Слот недоступен";
+}
+
+void TestSlotSheet::sheet_of_a_time_without_a_slot()
+{
+    QFETCH(QString, role);
+    QFETCH(QString, time);
+    QFETCH(QStringList, offered);
+    QFETCH(QString, hint);
+    sign_in_as(role, QJsonObject{{"teacherInstructorId", "i1"}});
+    add(1, "08:00", "free", {}, role == "teacher" ? QString::fromLatin1(SELF) : QStringLiteral("i1"));
+    open_panel(role == "teacher" ? "open_for_teacher" : "open_for_student", true);
+    panel_->open_slot_sheet(QJsonObject{{"date", date_text(0)}, {"time", time}, {"status", ""}});
+    const QVariantMap state = panel_->modal_state();
+    QVERIFY(state.value("open").toBool());
+    QCOMPARE(state.value("actions").toStringList(), offered);
+    QVERIFY(texts_of(PanelDialogs::SHEET_NAME).contains("время не открыто — откройте его для записи"));
+    QLabel *hint_label = find<QLabel>("ScheduleSheetHint");
+    QCOMPARE(hint_label ? hint_label->text() : QString(), hint);
+    if (offered.isEmpty())
+        return;
+    const int before = int(school_->model().lesson_slots.size());
+    find("ScheduleAction_open")->click();
+    QVERIFY(!panel_->modal_state().value("open").toBool());
+    QTRY_COMPARE(int(school_->model().lesson_slots.size()), before + 1);
+    settle();
+    QCOMPARE(requests("POST", "/slots/open"), 1);
+    const QJsonObject opened = school_->model().lesson_slots.last().toObject();
+    QCOMPARE(opened.value("date").toString(), date_text(0));
+    QCOMPARE(opened.value("time").toString(), time);
+}
+
+void TestSlotSheet::lesson_cancellation_asks_first()
+{
+    sign_in_as("teacher");
+    const QJsonObject slot = add(1, "11:00", "booked", "st1", QString::fromLatin1(SELF),
+                                 QJsonObject{{"studentName", "Петров Пётр"}, {"teacherNote", "парковка"}});
+    open_panel("open_for_teacher", true);
+    panel_->open_slot_sheet(panel_->slots_shown().at(0).toObject());
+    QVERIFY(find<QLabel>("ScheduleSheetNote"));
+    QCOMPARE(find<QLabel>("ScheduleSheetNote")->text(), QStringLiteral("Заметка: парковка"));
+    find("ScheduleAction_cancel_lesson")->click();
+    const QVariantMap state = panel_->modal_state();
+    QCOMPARE(state.value("title").toString(), QStringLiteral("Отменить занятие?"));
+    QVERIFY(texts_of(PanelDialogs::MODAL_NAME)
+                .contains(PanelRules::slot_when(slot) +
+                          QStringLiteral(" · Петров Пётр. Ученик увидит отмену в своём расписании и "
+                                         "получит уведомление.")));
+    QCOMPARE(model_slot(slot.value("id").toString()).value("status").toString(), QStringLiteral("booked"));
+    find("ScheduleConfirmOk")->click();
+    QTRY_COMPARE(model_slot(slot.value("id").toString()).value("status").toString(), QStringLiteral("cancelled"));
+    settle();
+}
+
+// Five held lessons without a rating: the hint above the slots names the first three, the
+// statistics card of the overlay lists all five, each with its button.
+void TestSlotSheet::rating_hint_lists_three_and_the_overlay_all()
+{
+    sign_in_as("student", QJsonObject{{"teacherInstructorId", "i1"}});
+    for (int day = 1; day <= 5; ++day) {
+        SchoolSlots::add_slot(school_->model(),
+                              SchoolSlots::make_slot(school_->model(), "i1", clock_->local_now().date().addDays(-day),
+                                                     "09:30", "completed", QString::fromLatin1(SELF)));
+    }
+    add(1, "08:00", "free", {}, "i1");
+    open_panel("open_for_student", true);
+    QCOMPARE(panel_->aux_block_titles(), QStringList{PanelBlockRules::TITLE_RATING_HINT});
+    QWidget *hint = find<QWidget>("ScheduleRatingHint");
+    QVERIFY(hint);
+    QCOMPARE(hint->findChildren<QWidget *>("ScheduleRatingHintRow").size(), 3);
+    QVERIFY(texts_of("ScheduleRatingHint").contains("Как прошли прошедшие занятия?"));
+    // The history runs oldest first on this server; the hint keeps its order.
+    const QList<QAbstractButton *> buttons = hint->findChildren<QAbstractButton *>("ScheduleRatingHintRate");
+    buttons.first()->click();
+    QCOMPARE(panel_->modal_state().value("title").toString(), QStringLiteral("Оценить занятие"));
+    panel_->close_panel();
+    delete panel_;
+
+    open_panel("open_for_student", false);
+    QCOMPARE(panel_->aux_block_titles(), QStringList{"Статистика"});
+    QWidget *stats = find<QWidget>("ScheduleStatsCard");
+    QVERIFY(stats);
+    QCOMPARE(stats->findChildren<QAbstractButton *>("ScheduleLessonRate").size(), 5);
+    const QStringList texts = texts_of("ScheduleStatsCard");
+    for (const char *line :
+         {"Оценка занятий", "Занятия: 5", "Пропуски: 0", "Отмены: 0", "Записей: 0", "Посещение: 100%", "Я Сам"})
+        QVERIFY2(texts.contains(QString::fromUtf8(line)), line);
+    QVERIFY(!find<QWidget>("ScheduleRatingHint"));
+}
+
+void TestSlotSheet::rated_lesson_shows_its_stars_and_comment()
+{
+    sign_in_as("student", QJsonObject{{"teacherInstructorId", "i1"}});
+    SchoolSlots::add_slot(school_->model(), [&] {
+        QJsonObject slot = SchoolSlots::make_slot(school_->model(), "i1", clock_->local_now().date().addDays(-2),
+                                                  "09:30", "completed", QString::fromLatin1(SELF));
+        slot.insert("rating", 4);
+        slot.insert("feedback", "  Спасибо, всё понятно  ");
+        return slot;
+    }());
+    open_panel("open_for_student", false);
+    const QStringList texts = texts_of("ScheduleStatsCard");
+    QVERIFY(texts.contains("★ 4"));
+    QVERIFY(texts.contains("Спасибо, всё понятно"));
+    QVERIFY(!find("ScheduleLessonRate"));
+    delete panel_;
+    open_panel("open_for_student", true);
+    QVERIFY(!find<QWidget>("ScheduleRatingHint"));
+}
+
+void TestSlotSheet::journal_blocks_and_their_empty_texts()
+{
+    sign_in_as("teacher");
+    add(1, "08:00", "free");
+    open_panel("open_journal", true);
+    QCOMPARE(panel_->aux_block_titles(),
+             (QStringList{PanelBlockRules::TITLE_CANCEL_REQUESTS, PanelBlockRules::TITLE_PAST_LESSONS,
+                          QStringLiteral("Статистика ученика")}));
+    QVERIFY(texts_of("ScheduleCancelRequests").contains("Запросов на отмену нет"));
+    QVERIFY(texts_of("SchedulePastLessons").contains("Прошедших занятий без отметки нет"));
+    QVERIFY(texts_of("SchedulePastLessons").contains("Отметьте, как прошло занятие"));
+    QVERIFY(!panel_->has_slot_grid());
+    QVERIFY(!find<QWidget>("ScheduleEmptySlots"));
+    // Students exist: the selector picked the first one and its statistics are shown.
+    KitOptionButton *list = panel_->stats_student_option();
+    QVERIFY(list);
+    QCOMPARE(list->currentData().toString(), panel_->selected_student_id());
+    QVERIFY(!panel_->selected_student_id().isEmpty());
+}
+
+void TestSlotSheet::overlay_blocks_of_a_teacher()
+{
+    sign_in_as("teacher");
+    const QJsonObject before = add(-3, "14:00", "cancel_requested", "st2", QString::fromLatin1(SELF),
+                                   QJsonObject{{"studentName", "Константинопольская Анна"}});
+    const QJsonObject later = add(2, "08:00", "cancel_requested", "st1", QString::fromLatin1(SELF),
+                                  QJsonObject{{"studentName", "Петров Пётр"}});
+    add(1, "08:00", "free");
+    open_panel("open_for_teacher", false);
+    QCOMPARE(panel_->aux_block_titles(), (QStringList{"Статистика", PanelBlockRules::TITLE_CANCEL_REQUESTS}));
+    const QStringList texts = texts_of("ScheduleCancelRequests");
+    // The request before today is listed although the grid shows no day of it; the older first.
+    const int older = int(texts.indexOf(PanelRules::slot_when(before) + " · Константинопольская Анна"));
+    const int newer = int(texts.indexOf(PanelRules::slot_when(later) + " · Петров Пётр"));
+    QVERIFY(older >= 0 && newer > older);
+    QVERIFY(!find<QWidget>("SchedulePastLessons"));
+    QVERIFY(!find<QWidget>("ScheduleEmptySlots"));
+}
+
+// The buttons of the cancellation-request and past-lesson cards act on the slot they list.
+void TestSlotSheet::block_buttons_reach_the_server_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("approve") << 1 << "cancel_requested"
+                             << "ScheduleApproveCancel"
+                             << "cancelled";
+    QTest::newRow("decline") << 1 << "cancel_requested"
+                             << "ScheduleDeclineCancel"
+                             << "booked";
+    QTest::newRow("held") << -1 << "booked"
+                          << "ScheduleMarkHeld"
+                          << "completed";
+    QTest::newRow("missed") << -1 << "booked"
+                            << "ScheduleMarkMissed"
+                            << "missed";
+}
+
+void TestSlotSheet::block_buttons_reach_the_server()
+{
+    QFETCH(int, offset);
+    QFETCH(QString, status);
+    QFETCH(QString, button);
+    QFETCH(QString, after);
+    sign_in_as("teacher");
+    const QJsonObject slot = add(offset, "11:00", status, "st1");
+    open_panel("open_journal", true);
+    QAbstractButton *pressed = find(button);
+    QVERIFY(pressed);
+    pressed->click();
+    QTRY_COMPARE(model_slot(slot.value("id").toString()).value("status").toString(), after);
+    settle();
+    QCOMPARE(toasts_.shown.size(), 1);
+    QCOMPARE(toasts_.shown.first().kind, ToastKind::Success);
+}
+
+void TestSlotSheet::statistics_selector_moves_the_teacher_bar()
+{
+    sign_in_as("teacher");
+    open_panel("open_journal", true);
+    KitOptionButton *list = panel_->stats_student_option();
+    QVERIFY(list);
+    QCOMPARE(list->count(), 2);
+    const QString first = panel_->selected_student_id();
+    const int other = list->currentIndex() == 0 ? 1 : 0;
+    const QString chosen = list->itemData(other).toString();
+    QVERIFY(chosen != first);
+    const int before = requests("GET", QStringLiteral("/students/%1/stats").arg(chosen));
+    list->setCurrentIndex(other);
+    emit list->activated(other);
+    QTRY_COMPARE(requests("GET", QStringLiteral("/students/%1/stats").arg(chosen)), before + 1);
+    settle();
+    QCOMPARE(panel_->selected_student_id(), chosen);
+    QCOMPARE(panel_->frame().student_choice->currentData().toString(), chosen);
+    QVERIFY(panel_->stats_student_option());
+    QCOMPARE(panel_->stats_student_option()->currentData().toString(), chosen);
+    QCOMPARE(requests("GET", "/slots"), 1);
+}
+
+// The note dialog closes when it saves; the rating dialog stays open until stars are chosen,
+// and once the rating is sent the next dialog starts from the slot again.
+void TestSlotSheet::note_and_rating_dialogs_run_their_requests()
+{
+    sign_in_as("teacher");
+    const QJsonObject lesson = add(1, "11:00", "booked", "st1");
+    open_panel("open_for_teacher", true);
+    panel_->open_slot_sheet(panel_->slots_shown().at(0).toObject());
+    find("ScheduleAction_note")->click();
+    QCOMPARE(panel_->modal_state().value("title").toString(), QStringLiteral("Заметка к занятию"));
+    find<QLineEdit>("ScheduleNoteField")->setText("  слепая зона ");
+    find("ScheduleNoteSave")->click();
+    QVERIFY(!panel_->modal_state().value("open").toBool());
+    QTRY_COMPARE(model_slot(lesson.value("id").toString()).value("teacherNote").toString(),
+                 QStringLiteral("слепая зона"));
+    settle();
+    delete panel_;
+
+    sign_in_as("student", QJsonObject{{"teacherInstructorId", "i1"}});
+    const QJsonObject held =
+        SchoolSlots::add_slot(school_->model(),
+                              SchoolSlots::make_slot(school_->model(), "i1", clock_->local_now().date().addDays(-1),
+                                                     "09:30", "completed", QString::fromLatin1(SELF)));
+    open_panel("open_for_student", false);
+    find("ScheduleLessonRate")->click();
+    find("ScheduleRatingSend")->click();
+    QVERIFY(panel_->modal_state().value("open").toBool());
+    QCOMPARE(toasts_.shown.last().text, QStringLiteral("Поставьте оценку: от 1 до 5 звёзд"));
+    find("ScheduleStar4")->click();
+    find("ScheduleRatingSend")->click();
+    QVERIFY(!panel_->modal_state().value("open").toBool());
+    QTRY_COMPARE(model_slot(held.value("id").toString()).value("rating").toInt(), 4);
+    settle();
+    QCOMPARE(panel_->dialogs()->rating_draft(), 0);
+    QVERIFY(texts_of("ScheduleStatsCard").contains("★ 4"));
+}
+
+// Without connection the schedule is written from the cached copy; the server is not asked.
+void TestSlotSheet::offline_export_uses_the_snapshot()
+{
+    sign_in_as("student", QJsonObject{{"teacherInstructorId", "i1"}});
+    add(1, "11:00", "booked", QString::fromLatin1(SELF), "i1");
+    add(2, "08:00", "free", {}, "i1");
+    SlotCache(store_).bind_owner(SELF);
+    open_panel("open_for_student", true);
+    QCOMPARE(panel_->slots_shown().size(), 2);
+    delete panel_;
+
+    server_->route("GET", "/health", FakeReply::error(503, "DOWN", "down"));
+    QCoro::waitFor(api_->check_health());
+    QVERIFY(!api_->health_online());
+    const int asked = requests("GET", "/slots");
+    open_panel("open_for_student", true);
+    QVERIFY(panel_->is_offline());
+    QJsonObject booked;
+    for (const QJsonValue &value : panel_->slots_shown()) {
+        if (value.toObject().value("status").toString() == "booked")
+            booked = value.toObject();
+    }
+    QVERIFY(!booked.isEmpty());
+    panel_->open_slot_sheet(booked);
+    find("ScheduleAction_calendar")->click();
+    QTRY_VERIFY(toast_texts().join('\n').contains("Сохранено: "));
+    QCOMPARE(requests("GET", "/slots"), asked);
+    const QString saved = toasts_.shown.last().text.mid(QStringLiteral("Сохранено: ").size());
+    QFile file(saved);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(saved));
+    const QString text = QString::fromUtf8(file.readAll());
+    QVERIFY2(text.contains("11:00"), qPrintable(text));
+    QVERIFY2(!text.contains("08:00"), qPrintable(text)); // a free slot is no lesson
+}
+
+void TestSlotSheet::pictures_data()
+{
+    PictureRows::add();
+}
+
+void TestSlotSheet::pictures()
+{
+    QFETCH(QString, theme);
+    QFETCH(double, scale);
+    const QString folder = PictureRows::folder();
+    if (folder.isEmpty())
+        QSKIP("ZORVEL_SHOTS_DIR names no folder");
+    PictureRows::apply(theme, scale);
+    sign_in_as("teacher");
+    add(-1, "14:00", "cancel_requested", "st2", QString::fromLatin1(SELF),
+        QJsonObject{{"studentName", "Константинопольская Анна"}});
+    add(0, "08:00", "booked", "st1", QString::fromLatin1(SELF), QJsonObject{{"studentName", "Петров Пётр"}});
+    add(0, "11:00", "free");
+    add(1, "09:30", "booked", "st1", QString::fromLatin1(SELF),
+        QJsonObject{{"studentName", "Петров Пётр"}, {"bookedByTeacher", true}, {"teacherNote", "парковка задом"}});
+    open_panel("open_for_teacher", false);
+    frames(30);
+    QVERIFY(host_->grab().save(QDir(folder).filePath(QStringLiteral("panel_blocks_%1_%2.png").arg(theme).arg(scale))));
+
+    sign_in_as("student", QJsonObject{{"teacherInstructorId", "i1"}});
+    SchoolSlots::add_slot(school_->model(),
+                          SchoolSlots::make_slot(school_->model(), "i1", clock_->local_now().date().addDays(-2),
+                                                 "09:30", "completed", QString::fromLatin1(SELF)));
+    delete panel_;
+    open_panel("open_for_student", false);
+    frames(30);
+    QVERIFY(host_->grab().save(QDir(folder).filePath(QStringLiteral("panel_stats_%1_%2.png").arg(theme).arg(scale))));
+    delete panel_;
+
+    sign_in_as("teacher");
+    open_panel("open_for_teacher", true);
+    for (const QJsonValue &value : panel_->slots_shown()) {
+        if (value.toObject().value("bookedByTeacher").toBool())
+            panel_->open_slot_sheet(value.toObject());
+    }
+    frames(30);
+    QVERIFY(host_->grab().save(QDir(folder).filePath(QStringLiteral("slot_sheet_%1_%2.png").arg(theme).arg(scale))));
+}
+
+QTEST_MAIN(TestSlotSheet)
+#include "tst_slot_sheet.moc"
