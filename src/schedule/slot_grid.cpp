@@ -315,6 +315,11 @@ void SlotDayBlock::move_focus(int part)
 
 void SlotDayBlock::keyPressEvent(QKeyEvent *event)
 {
+    // Alt+Left and Escape are the screen's back, not a move between cells.
+    if (UIKit::is_back_key(event)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
     const int columns = SlotGridRules::GRID_COLUMNS;
     const int count = int(cells_.size());
     switch (event->key()) {

@@ -4,6 +4,7 @@
 #include "ui/layer_host.h"
 #include "ui/ui_kit.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QEvent>
 #include <QKeyEvent>
@@ -83,6 +84,9 @@ void KitDialog::open()
     // On the window: above the screen, yet below the toasts and the maintenance layers.
     if (LayerHost *layers = LayerHost::of(this); layers && layers->window() == parentWidget())
         layers->stack(this, LayerHost::DIALOGS);
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && focused != this && !isAncestorOf(focused))
+        return_focus_ = focused;
     show();
     setFocus(Qt::PopupFocusReason);
 }
@@ -92,7 +96,16 @@ void KitDialog::close_dialog()
     if (closing_)
         return;
     closing_ = true;
+    QWidget *focused = QApplication::focusWidget();
+    const bool had_focus = focused && (focused == this || isAncestorOf(focused));
     hide();
+    if (had_focus) {
+        QWidget *back = return_focus_;
+        if (!back || !back->isVisible() || !back->isEnabled())
+            back = host_ ? host_.data() : parentWidget();
+        if (back && back->isVisible())
+            back->setFocus(Qt::OtherFocusReason);
+    }
     emit closed();
     deleteLater();
 }

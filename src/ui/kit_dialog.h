@@ -50,6 +50,9 @@ protected:
 
 private:
     QPointer<QWidget> host_;
+    // Where the keyboard was before the dialog took it; it goes back there (or to the host) on
+    // close, so that the back keys still reach the screen underneath.
+    QPointer<QWidget> return_focus_;
     KitPanel *panel_ = nullptr;
     QWidget *body_ = nullptr;
     QWidget *buttons_ = nullptr;

@@ -316,6 +316,9 @@ void TestSlotGrid::press_on_a_cell()
         for (int i = 0; i < cell; ++i)
             QTest::keyClick(today, Qt::Key_Right);
         QCOMPARE(today->focused_part(), cell);
+        // Alt+Left is the screen's back: it leaves the cell where it is.
+        QTest::keyClick(today, Qt::Key_Left, Qt::AltModifier);
+        QCOMPARE(today->focused_part(), cell);
         QTest::keyClick(today, Qt::Key_Return);
     } else {
         QTest::mouseClick(today, Qt::LeftButton, {}, today->part_rect(cell).center());

@@ -2,6 +2,7 @@
 #include "ui/kit_widgets.h"
 #include "ui/ui_kit.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QSignalSpy>
@@ -17,6 +18,8 @@ private slots:
     void back_keys_dismiss_data();
     void back_keys_dismiss();
     void tab_goes_round_the_dialog_only();
+    void closing_gives_the_keys_back_data();
+    void closing_gives_the_keys_back();
     void wrapped_caption_grows_its_button();
 };
 
@@ -144,6 +147,42 @@ void TestKitDialog::tab_goes_round_the_dialog_only()
     QTest::keyClick(host.focusWidget(), Qt::Key_Backtab);
     QCOMPARE(host.focusWidget(), first);
     QVERIFY(!behind->hasFocus());
+}
+
+void TestKitDialog::closing_gives_the_keys_back_data()
+{
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<bool>("back_to_opener");
+    QTest::newRow("opener still there") << QStringLiteral("kept") << true;
+    QTest::newRow("opener hidden meanwhile") << QStringLiteral("hidden") << false;
+    QTest::newRow("opener freed meanwhile") << QStringLiteral("freed") << false;
+}
+
+// Without this the keyboard is left on a hidden dialog, and the next Escape reaches no screen.
+void TestKitDialog::closing_gives_the_keys_back()
+{
+    QFETCH(QString, opener);
+    QFETCH(bool, back_to_opener);
+    QWidget window;
+    window.resize(400, 600);
+    auto *host = new QWidget(&window);
+    host->resize(400, 600);
+    QPointer<KitButton> cell = new KitButton(QStringLiteral("11:00"), LookKind::PushButton, host);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    cell->setFocus();
+    QCOMPARE(QApplication::focusWidget(), cell.data());
+    auto *dialog = new KitDialog(host, QStringLiteral("31 декабря, 11:00"));
+    KitButton *book = dialog->add_button(QStringLiteral("Записаться"), true);
+    dialog->open();
+    QVERIFY(dialog->hasFocus());
+    if (opener == QLatin1String("hidden"))
+        cell->hide();
+    else if (opener == QLatin1String("freed"))
+        delete cell.data();
+    QTest::mouseClick(book, Qt::LeftButton);
+    QWidget *expected = back_to_opener ? static_cast<QWidget *>(cell.data()) : host;
+    QCOMPARE(QApplication::focusWidget(), expected);
 }
 
 // A caption longer than the dialog is wide takes more lines, and the button their height.
