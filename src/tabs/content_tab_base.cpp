@@ -200,12 +200,15 @@ void ContentTabBase::open_schedule()
         connect(panel, &SchedulePanel::closed, this, [this] {
             if (panel_)
                 panel_->hide();
+            frame_.content->setEnabled(!modal_.layer);
         });
         panel_ = panel;
     }
     panel_->setGeometry(rect());
     panel_->show();
     panel_->raise();
+    // The panel covers the section: what it keeps from a tap, it keeps from the keys.
+    frame_.content->setEnabled(false);
     if (context_.role() == QLatin1String("student"))
         panel_->open_for_student();
     else

@@ -270,8 +270,11 @@ void TestContentTab::roles()
         QCOMPARE(panel->parentWidget(), section);
         QVERIFY(panel->isVisible());
         QCOMPARE(panel->mode(), panel_mode);
+        // The section under the panel takes no key, as it takes no tap.
+        QVERIFY(!frame.refresh->isEnabled() && !frame.schedule->isEnabled());
         panel->close_panel();
         QVERIFY(!panel->isVisible());
+        QVERIFY(frame.refresh->isEnabled() && frame.schedule->isEnabled());
         press(section, "ContentScheduleButton");
         QCOMPARE(section->schedule_panel(), panel); // kept for the next use
         QTRY_VERIFY(!panel->is_loading());
