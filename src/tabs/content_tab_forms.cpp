@@ -237,7 +237,8 @@ void ContentTabBase::close_modal()
         layer->deleteLater();
     }
     modal_ = Modal{};
-    frame_.content->setEnabled(true);
+    // An open schedule panel still covers the section and keeps its keys.
+    frame_.content->setEnabled(!(panel_ && panel_->isVisible()));
 }
 
 QMap<QString, QString> ContentTabBase::_field_texts() const

@@ -272,6 +272,8 @@ void TestContentTab::roles()
         QCOMPARE(panel->mode(), panel_mode);
         // The section under the panel takes no key, as it takes no tap.
         QVERIFY(!frame.refresh->isEnabled() && !frame.schedule->isEnabled());
+        section->close_modal(); // as the guest state does: the panel still covers the section
+        QVERIFY(!frame.refresh->isEnabled());
         panel->close_panel();
         QVERIFY(!panel->isVisible());
         QVERIFY(frame.refresh->isEnabled() && frame.schedule->isEnabled());
