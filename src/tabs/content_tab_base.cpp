@@ -14,10 +14,12 @@
 #include "ui/ui_kit.h"
 
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -198,12 +200,15 @@ void ContentTabBase::open_schedule()
         connect(panel, &SchedulePanel::closed, this, [this] {
             if (panel_)
                 panel_->hide();
+            frame_.content->setEnabled(!modal_.layer);
         });
         panel_ = panel;
     }
     panel_->setGeometry(rect());
     panel_->show();
     panel_->raise();
+    // The panel covers the section: what it keeps from a tap, it keeps from the keys.
+    frame_.content->setEnabled(false);
     if (context_.role() == QLatin1String("student"))
         panel_->open_for_student();
     else
@@ -236,19 +241,28 @@ void ContentTabBase::_update_offline_row()
 
 void ContentTabBase::_bind_cache_owner()
 {
-    const QString id = context_.user().value(QStringLiteral("id")).toString().trimmed();
+    const QString id = ContentTabRules::owner_id(context_.user());
     if (!id.isEmpty())
         cache_.bind_owner(id);
 }
 
 void ContentTabBase::_set_status(const QString &text, bool spinner)
 {
+    const bool changed = text != frame_.status->text();
     frame_.status->setText(text);
     frame_.status->parentWidget()->setVisible(!text.isEmpty() || spinner);
     frame_.status_spinner->setVisible(spinner);
-    if (!text.isEmpty() && isVisible()) {
-        // Text the user must read comes into view when it changes.
-        frame_.scroll->ensureWidgetVisible(frame_.status);
+    // Text the user must read comes into view when it changes. The loading line is not such
+    // text: every health report brings it back, and the reader stays where they are.
+    if (changed && !text.isEmpty() && !spinner && isVisible()) {
+        const QPointer<QLabel> status = frame_.status;
+        // Once the lists just redrawn have their places, so that the line is where it is shown.
+        QTimer::singleShot(0, this, [this, status] {
+            if (!status || !status->isVisible() || status->text().isEmpty())
+                return;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            frame_.scroll->ensureWidgetVisible(status);
+        });
     }
 }
 

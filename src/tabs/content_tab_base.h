@@ -17,6 +17,7 @@
 
 class ApiClient;
 class Clock;
+class ContentApi;
 struct ScreenContext;
 class SystemServices;
 class ToastSink;
@@ -136,8 +137,18 @@ private:
     QMap<QString, QString> _field_texts() const;
     void _set_modal_busy(bool busy);
     void _set_modal_error(const QString &text);
+    void _open_delete(FormKind kind, const QString &title, const QJsonObject &item, const QStringList &lines);
+    void _show_modal(QWidget *focus);
     QCoro::Task<> _submit_save();
     QCoro::Task<> _submit_delete();
+    // What a form's save or delete does besides the common path: the request it sends while
+    // the server is online, how it is kept in the queue otherwise, and the success toast.
+    struct FormChange {
+        std::function<QCoro::Task<ApiOutcome>(ContentApi &)> send;
+        std::function<void()> keep;
+        QString done_text;
+    };
+    QCoro::Task<> _send_form_change(FormChange change);
     // Whether the form that sent a request is still the one open.
     bool _modal_is(int serial) const { return modal_.layer && modal_.serial == serial; }
 

@@ -151,9 +151,7 @@ void ContentTabBase::open_material_form(const QJsonObject &item)
     rows->addWidget(ContentTabView::captioned(QStringLiteral("Кратко"), summary));
     rows->addWidget(ContentTabView::captioned(QStringLiteral("Содержание"), body));
     rows->addWidget(ContentTabView::captioned(QStringLiteral("Ссылка"), url));
-    modal_.layer->show();
-    modal_.layer->raise();
-    title->setFocus();
+    _show_modal(title);
 }
 
 void ContentTabBase::open_lesson_form(const QJsonObject &item)
@@ -189,39 +187,30 @@ void ContentTabBase::open_lesson_form(const QJsonObject &item)
         line(QStringLiteral("Место (необязательно)"), ContentRecords::PLACE_MAX, text_of(item, "place"));
     _add_field(QStringLiteral("place"), place);
     rows->addWidget(ContentTabView::captioned(QStringLiteral("Место"), place));
-    modal_.layer->show();
-    modal_.layer->raise();
-    title->setFocus();
+    _show_modal(title);
 }
 
 void ContentTabBase::open_delete_material(const QJsonObject &item)
 {
-    if (!can_edit_content() || text_of(item, "id").trimmed().isEmpty())
-        return;
-    _begin_modal(FormKind::DeleteMaterial, QStringLiteral("Удалить материал?"), QStringLiteral("Удалить"), item);
-    QBoxLayout *rows = UIKit::box_layout(modal_.frame.rows);
-    const QString title = text_of(item, "title").trimmed();
-    if (!title.isEmpty()) {
-        QLabel *label = UIKit::label(title);
-        label->setWordWrap(true);
-        label->setTextFormat(Qt::PlainText);
-        rows->addWidget(label);
-    }
-    rows->addWidget(UIKit::muted(QStringLiteral("Действие нельзя отменить"), 13));
-    modal_.layer->show();
-    modal_.layer->raise();
-    modal_.frame.cancel->setFocus();
+    _open_delete(FormKind::DeleteMaterial, QStringLiteral("Удалить материал?"), item,
+                 {text_of(item, "title").trimmed()});
 }
 
 void ContentTabBase::open_delete_lesson(const QJsonObject &item)
 {
+    _open_delete(FormKind::DeleteLesson, QStringLiteral("Удалить занятие?"), item,
+                 {text_of(item, "title").trimmed(),
+                  ContentRecords::format_when(text_of(item, "startsAt"), text_of(item, "endsAt"))});
+}
+
+void ContentTabBase::_open_delete(FormKind kind, const QString &title, const QJsonObject &item,
+                                  const QStringList &lines)
+{
     if (!can_edit_content() || text_of(item, "id").trimmed().isEmpty())
         return;
-    _begin_modal(FormKind::DeleteLesson, QStringLiteral("Удалить занятие?"), QStringLiteral("Удалить"), item);
+    _begin_modal(kind, title, QStringLiteral("Удалить"), item);
     QBoxLayout *rows = UIKit::box_layout(modal_.frame.rows);
-    const QString title = text_of(item, "title").trimmed();
-    const QString when = ContentRecords::format_when(text_of(item, "startsAt"), text_of(item, "endsAt"));
-    for (const QString &text : {title, when}) {
+    for (const QString &text : lines) {
         if (text.isEmpty())
             continue;
         QLabel *label = UIKit::label(text);
@@ -230,9 +219,15 @@ void ContentTabBase::open_delete_lesson(const QJsonObject &item)
         rows->addWidget(label);
     }
     rows->addWidget(UIKit::muted(QStringLiteral("Действие нельзя отменить"), 13));
+    // The harmless button has the focus: a stray Enter keeps the item.
+    _show_modal(modal_.frame.cancel);
+}
+
+void ContentTabBase::_show_modal(QWidget *focus)
+{
     modal_.layer->show();
     modal_.layer->raise();
-    modal_.frame.cancel->setFocus();
+    focus->setFocus();
 }
 
 void ContentTabBase::close_modal()
@@ -242,7 +237,8 @@ void ContentTabBase::close_modal()
         layer->deleteLater();
     }
     modal_ = Modal{};
-    frame_.content->setEnabled(true);
+    // An open schedule panel still covers the section and keeps its keys.
+    frame_.content->setEnabled(!(panel_ && panel_->isVisible()));
 }
 
 QMap<QString, QString> ContentTabBase::_field_texts() const
@@ -302,82 +298,59 @@ QCoro::Task<> ContentTabBase::_submit_save()
     }
     const QJsonObject payload =
         material ? ContentTabRules::material_payload(fields) : ContentTabRules::lesson_payload(fields);
-    _set_modal_error(QString());
-    _set_modal_busy(true);
-    const int serial = modal_.serial;
+    const QString tab = hooks_.tab_key;
     const QString id = modal_.item_id;
     const bool edit = modal_.editing;
     const QString kind = material ? ContentRecords::KIND_MATERIALS : ContentRecords::KIND_SCHEDULE;
-    // An item made offline is known only to the queue: its changes fold into its creation.
-    const bool local_item = id.startsWith(ContentCache::LOCAL_ID_PREFIX);
-
-    bool called = false;
-    ApiOutcome outcome;
-    if (context_.api.health_online() && !local_item) {
-        called = true;
-        ContentApi content(context_.api);
-        QPointer<ContentTabBase> self(this);
-        if (edit && material)
-            outcome = co_await content.edit_material(id, payload);
-        else if (edit)
-            outcome = co_await content.edit_lesson(id, payload);
-        else if (material)
-            outcome = co_await content.create_material(hooks_.tab_key, payload);
-        else
-            outcome = co_await content.create_lesson(hooks_.tab_key, payload);
-        if (!self || !_in_tree())
-            co_return;
-        if (!_modal_is(serial)) {
-            if (!outcome.ok && !ContentReplies::is_retryable(outcome) && _is_shown())
-                context_.toasts.show(ToastKind::Error, ContentReplies::error_text(outcome.error));
-            co_return;
-        }
-    }
-    if (called && outcome.ok) {
-        close_modal();
-        context_.toasts.show(ToastKind::Success,
-                             material ? QStringLiteral("Материал сохранён") : QStringLiteral("Занятие сохранено"));
-        load_data();
-        co_return;
-    }
-    if (!called || ContentReplies::is_retryable(outcome)) {
+    FormChange change;
+    change.done_text = material ? QStringLiteral("Материал сохранён") : QStringLiteral("Занятие сохранено");
+    change.send = [material, edit, id, tab, payload](ContentApi &content) {
+        if (edit)
+            return material ? content.edit_material(id, payload) : content.edit_lesson(id, payload);
+        return material ? content.create_material(tab, payload) : content.create_lesson(tab, payload);
+    };
+    change.keep = [this, material, edit, id, tab, kind, payload] {
         if (edit && !id.isEmpty())
             cache_.apply_edit(
-                hooks_.tab_key, kind, id,
+                tab, kind, id,
                 ContentTabRules::edit_payload(payload, material ? QStringLiteral("url") : QStringLiteral("place")));
         else
-            cache_.apply_create(hooks_.tab_key, kind, payload);
-        close_modal();
-        _after_local_change();
-        // An item made offline is known only to the queue, even while the server is online:
-        // its change goes at once rather than at the next health report.
-        if (local_item && context_.api.health_online() && !loading_ && !syncing_)
-            sync_pending();
-        co_return;
-    }
-    _set_modal_busy(false);
-    _set_modal_error(ContentReplies::error_text(outcome.error));
+            cache_.apply_create(tab, kind, payload);
+    };
+    co_await _send_form_change(std::move(change));
 }
 
 QCoro::Task<> ContentTabBase::_submit_delete()
 {
     const bool material = modal_.kind == FormKind::DeleteMaterial;
+    const QString tab = hooks_.tab_key;
+    const QString id = modal_.item_id;
+    const QString kind = material ? ContentRecords::KIND_MATERIALS : ContentRecords::KIND_SCHEDULE;
+    FormChange change;
+    change.done_text = material ? QStringLiteral("Материал удалён") : QStringLiteral("Занятие удалено");
+    change.send = [material, id](ContentApi &content) {
+        return material ? content.delete_material(id) : content.delete_lesson(id);
+    };
+    change.keep = [this, tab, kind, id] { cache_.apply_delete(tab, kind, id); };
+    co_await _send_form_change(std::move(change));
+}
+
+QCoro::Task<> ContentTabBase::_send_form_change(FormChange change)
+{
     _set_modal_error(QString());
     _set_modal_busy(true);
     const int serial = modal_.serial;
-    const QString id = modal_.item_id;
-    const QString kind = material ? ContentRecords::KIND_MATERIALS : ContentRecords::KIND_SCHEDULE;
-    const bool local_item = id.startsWith(ContentCache::LOCAL_ID_PREFIX);
+    // An item made offline is known only to the queue: its changes fold into its creation.
+    const bool local_item = modal_.item_id.startsWith(ContentCache::LOCAL_ID_PREFIX);
     bool called = false;
     ApiOutcome outcome;
     if (context_.api.health_online() && !local_item) {
         called = true;
         ContentApi content(context_.api);
         QPointer<ContentTabBase> self(this);
-        if (material)
-            outcome = co_await content.delete_material(id);
-        else
-            outcome = co_await content.delete_lesson(id);
+        // Held in a named local: the request's task lives through the wait.
+        QCoro::Task<ApiOutcome> request = change.send(content);
+        outcome = co_await std::move(request);
         if (!self || !_in_tree())
             co_return;
         if (!_modal_is(serial)) {
@@ -388,13 +361,12 @@ QCoro::Task<> ContentTabBase::_submit_delete()
     }
     if (called && outcome.ok) {
         close_modal();
-        context_.toasts.show(ToastKind::Success,
-                             material ? QStringLiteral("Материал удалён") : QStringLiteral("Занятие удалено"));
+        context_.toasts.show(ToastKind::Success, change.done_text);
         load_data();
         co_return;
     }
     if (!called || ContentReplies::is_retryable(outcome)) {
-        cache_.apply_delete(hooks_.tab_key, kind, id);
+        change.keep();
         close_modal();
         _after_local_change();
         // An item made offline is known only to the queue, even while the server is online:

@@ -1,5 +1,6 @@
 #include "tabs/content_tab_rules.h"
 
+#include "platform/json_text.h"
 #include "tabs/content_api.h"
 
 #include <QDateTime>
@@ -52,12 +53,12 @@ QString peer_id(bool logged_in, const QString &role, const QJsonObject &user, co
 {
     if (!logged_in || role != QLatin1String("student") || field.isEmpty())
         return QString();
-    const QJsonValue value = user.value(field);
-    if (value.isString())
-        return value.toString().trimmed();
-    if (value.isDouble())
-        return QString::number(qint64(value.toDouble()));
-    return QString();
+    return json_text(user.value(field), JsonText::ID);
+}
+
+QString owner_id(const QJsonObject &user)
+{
+    return json_text(user.value(QStringLiteral("id")), JsonText::ID);
 }
 
 QString body_preview(const QString &body)

@@ -25,6 +25,8 @@ bool can_edit(bool logged_in, const QString &role);
 // The assigned teacher's id for a signed-in student, from the user record's `field`; empty
 // for everyone else.
 QString peer_id(bool logged_in, const QString &role, const QJsonObject &user, const QString &field);
+// The signed-in user's `id`, the owner the cache is bound to; a server may send it as a number.
+QString owner_id(const QJsonObject &user);
 
 // The first 600 characters of the trimmed body, "…" after them when it is longer.
 QString body_preview(const QString &body);

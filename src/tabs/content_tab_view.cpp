@@ -111,8 +111,6 @@ Frame build_frame(QWidget *root, const Texts &texts)
     outer->setContentsMargins(0, 0, 0, 0);
     frame.scroll = UIKit::scroll();
     frame.scroll->setObjectName(QStringLiteral("ContentScroll"));
-    frame.scroll->setWidgetResizable(true);
-    frame.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(frame.scroll);
     frame.content = UIKit::vbox(12);
     frame.content->setObjectName(QStringLiteral("ContentColumn"));
@@ -283,10 +281,7 @@ FormFrame build_form(QWidget *layer, const QString &title, const QString &save_t
     outer->setContentsMargins(0, 0, 0, 0);
     form.scroll = UIKit::scroll();
     form.scroll->setObjectName(QStringLiteral("ContentModalScroll"));
-    form.scroll->setWidgetResizable(true);
-    form.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     form.scroll->setAutoFillBackground(false);
-    form.scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(form.scroll);
     QWidget *column = UIKit::vbox(0);
     column->setAutoFillBackground(false);

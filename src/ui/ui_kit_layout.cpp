@@ -5,6 +5,7 @@
 #include "ui/ui_kit.h"
 
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QLayoutItem>
 #include <QScrollArea>
 
@@ -18,6 +19,23 @@ QWidget *make_box(QBoxLayout::Direction direction, int sep)
     layout->setSpacing(UIKit::px(sep));
     return box;
 }
+
+// Qt's scroll areas take every Left key, Alt+Left included, to scroll sideways: the back key
+// goes on to the screen or layer around the area, as it does from any other widget.
+class BackKeysPass final : public QObject {
+public:
+    explicit BackKeysPass(QObject *parent) : QObject(parent) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && UIKit::is_back_key(static_cast<QKeyEvent *>(event))) {
+            event->ignore(); // handled here, so the area skips it, and ignored, so its parent gets it
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 bool kit_own(const QObject *object)
 {
@@ -59,6 +77,7 @@ QScrollArea *UIKit::scroll()
     // Qt's two-finger pan would scroll the area a second way: only TouchScroll's first finger may.
     area->viewport()->ungrabGesture(Qt::PanGesture);
     attach_touch_scroll(area);
+    area->installEventFilter(new BackKeysPass(area));
     return area;
 }
 

@@ -16,7 +16,10 @@
 
 #include <QCoroTask>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 #include <memory>
@@ -47,6 +50,7 @@ private slots:
     void roles_data();
     void roles();
     void panel_that_cannot_be_made_is_reported();
+    void numeric_account_id_owns_the_cache();
     void triggers_data();
     void triggers();
     void form_rules_data();
@@ -54,6 +58,9 @@ private slots:
     void online_save_outcomes_data();
     void online_save_outcomes();
     void busy_form_ignores_a_second_press();
+    void back_keys_leave_the_form_data();
+    void back_keys_leave_the_form();
+    void status_comes_into_view_but_reloads_keep_the_place();
     void offline_create_is_sent_once_when_the_server_is_back();
     void offline_delete_of_the_only_material_empties_the_lists();
     void edit_of_an_item_made_offline_folds_into_its_creation();
@@ -263,8 +270,13 @@ void TestContentTab::roles()
         QCOMPARE(panel->parentWidget(), section);
         QVERIFY(panel->isVisible());
         QCOMPARE(panel->mode(), panel_mode);
+        // The section under the panel takes no key, as it takes no tap.
+        QVERIFY(!frame.refresh->isEnabled() && !frame.schedule->isEnabled());
+        section->close_modal(); // as the guest state does: the panel still covers the section
+        QVERIFY(!frame.refresh->isEnabled());
         panel->close_panel();
         QVERIFY(!panel->isVisible());
+        QVERIFY(frame.refresh->isEnabled() && frame.schedule->isEnabled());
         press(section, "ContentScheduleButton");
         QCOMPARE(section->schedule_panel(), panel); // kept for the next use
         QTRY_VERIFY(!panel->is_loading());
@@ -278,6 +290,22 @@ void TestContentTab::panel_that_cannot_be_made_is_reported()
     section->open_schedule();
     QCOMPARE(toasts_.texts(), QStringList{QStringLiteral("Модуль «Расписание и запись» недоступен")});
     QVERIFY(!section->schedule_panel());
+}
+
+void TestContentTab::numeric_account_id_owns_the_cache()
+{
+    // Another account's list and change are left in the files.
+    cache().bind_owner(QStringLiteral("someone-else"));
+    cache().save_snapshot("instructor", ContentRecords::KIND_MATERIALS,
+                          QJsonArray{material("m-9", "instructor", "Чужой материал")});
+    cache().apply_create("instructor", ContentRecords::KIND_MATERIALS, QJsonObject{{"title", "Чужое"}});
+    user_.insert("id", 77);
+    ContentTabBase *section = make_tab();
+    section->show();
+    wait_idle(section);
+    QCOMPARE(cache().owner_id(), QStringLiteral("77"));
+    QVERIFY(section->materials().isEmpty());
+    QCOMPARE(cache().pending_count(), 0);
 }
 
 // --- what starts a load or a replay --------------------------------------------------------
@@ -462,6 +490,92 @@ void TestContentTab::busy_form_ignores_a_second_press()
     QTRY_VERIFY(!section->modal_state().value("open").toBool());
     QCOMPARE(requests("POST", "/schedule").size(), 1);
     QCOMPARE(toasts_.texts().last(), QStringLiteral("Занятие сохранено"));
+}
+
+void TestContentTab::back_keys_leave_the_form_data()
+{
+    QTest::addColumn<QString>("field"); // empty: the delete confirmation's focused button
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Escape in the title") << "title" << int(Qt::Key_Escape) << int(Qt::NoModifier);
+    QTest::newRow("Alt+Left in the title") << "title" << int(Qt::Key_Left) << int(Qt::AltModifier);
+    QTest::newRow("Alt+Left in the text") << "body" << int(Qt::Key_Left) << int(Qt::AltModifier);
+    QTest::newRow("Alt+Left on the delete's buttons") << "" << int(Qt::Key_Left) << int(Qt::AltModifier);
+}
+
+void TestContentTab::back_keys_leave_the_form()
+{
+    QFETCH(QString, field);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    school_->model().materials.append(material("m-1", "instructor", "Знаки"));
+    go_online();
+    ContentTabBase *section = make_tab();
+    section->show();
+    wait_idle(section);
+    if (field.isEmpty()) {
+        press(section, "CardDeleteButton");
+    } else {
+        section->open_material_form();
+        section->modal_field(field)->setFocus();
+    }
+    QVERIFY(section->modal_state().value("open").toBool());
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus && section->modal()->isAncestorOf(focus));
+    QTest::keyClick(focus, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(!section->modal_state().value("open").toBool());
+    QCOMPARE(cache().pending_count(), 0);
+
+    // Outside the form the key goes on to the shell around the section.
+    struct Seen : QObject {
+        int backs = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::KeyPress && UIKit::is_back_key(static_cast<QKeyEvent *>(event)))
+                ++backs;
+            return false;
+        }
+    } seen;
+    window_->screen->installEventFilter(&seen);
+    section->frame().refresh->setFocus();
+    QTest::keyClick(section->frame().refresh, Qt::Key_Left, Qt::AltModifier);
+    QCOMPARE(seen.backs, 1);
+    window_->screen->removeEventFilter(&seen);
+}
+
+void TestContentTab::status_comes_into_view_but_reloads_keep_the_place()
+{
+    for (int i = 0; i < 12; ++i)
+        school_->model().materials.append(
+            material(QStringLiteral("m-%1").arg(i), "instructor", QStringLiteral("Материал %1").arg(i)));
+    go_online();
+    ContentTabBase *section = make_tab();
+    section->show();
+    wait_idle(section);
+    window_->settle();
+    QScrollBar *bar = section->frame().scroll->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    bar->setValue(0);
+    // A health report reloads the lists under the reader.
+    go_online();
+    wait_idle(section);
+    window_->settle();
+    QCOMPARE(bar->value(), 0);
+
+    // A change kept on the device says so where the reader can see it.
+    server_->route("GET", "/health", FakeReply::error(503, "DOWN", "down"));
+    go_online();
+    wait_idle(section);
+    section->open_material_form(section->materials().first().toObject());
+    fill(section, "summary", QStringLiteral("Новое описание"));
+    QCoro::waitFor(section->submit_modal());
+    QCOMPARE(section->status_text(), KEPT);
+    window_->settle();
+    QLabel *status = section->frame().status;
+    QWidget *viewport = section->frame().scroll->viewport();
+    const QRect shown(status->mapTo(viewport, QPoint(0, 0)), status->size());
+    QVERIFY2(viewport->rect().contains(shown),
+             qPrintable(QStringLiteral("%1,%2 in %3").arg(shown.top()).arg(shown.bottom()).arg(viewport->height())));
 }
 
 void TestContentTab::offline_create_is_sent_once_when_the_server_is_back()

@@ -25,6 +25,8 @@ private slots:
     void openable_links_data();
     void openable_links();
     void peer_and_editing_follow_the_role();
+    void ids_from_the_user_record_data();
+    void ids_from_the_user_record();
     void long_body_is_cut();
 };
 
@@ -266,6 +268,30 @@ void TestContentTabRules::peer_and_editing_follow_the_role()
         QVERIFY(ContentTabRules::can_edit(true, role));
     QVERIFY(!ContentTabRules::can_edit(true, "student"));
     QVERIFY(!ContentTabRules::can_edit(false, "teacher"));
+}
+
+void TestContentTabRules::ids_from_the_user_record_data()
+{
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<QString>("id");
+    QTest::newRow("text, trimmed") << QJsonValue(" u-7 ") << "u-7";
+    QTest::newRow("whole number") << QJsonValue(77) << "77";
+    QTest::newRow("fraction keeps its digits") << QJsonValue(42.5) << "42.5";
+    QTest::newRow("huge number") << QJsonValue(1e300) << "1.0000000000000001e+300";
+    QTest::newRow("flag") << QJsonValue(true) << "";
+    QTest::newRow("null") << QJsonValue() << "";
+    QTest::newRow("server's null text") << QJsonValue("<null>") << "";
+    QTest::newRow("object") << QJsonValue(QJsonObject{{"id", 1}}) << "";
+}
+
+void TestContentTabRules::ids_from_the_user_record()
+{
+    QFETCH(QJsonValue, value);
+    QFETCH(QString, id);
+    QCOMPARE(
+        ContentTabRules::peer_id(true, "student", QJsonObject{{"teacherInstructorId", value}}, "teacherInstructorId"),
+        id);
+    QCOMPARE(ContentTabRules::owner_id(QJsonObject{{"id", value}}), id);
 }
 
 void TestContentTabRules::long_body_is_cut()
