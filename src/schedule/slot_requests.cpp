@@ -2,6 +2,7 @@
 #include "schedule/schedule_panel.h"
 
 #include "ads/ads_rules.h"
+#include "schedule/panel_dialogs.h"
 #include "schedule/panel_rules.h"
 #include "schedule/slot_cache_rules.h"
 #include "schedule/slot_records.h"
@@ -306,6 +307,8 @@ void SchedulePanel::_undo_local_close(const QJsonObject &slot)
 QCoro::Task<> SchedulePanel::_save_note(QJsonObject slot, QString text)
 {
     const QString note = text.trimmed();
+    if (dialogs_)
+        dialogs_->close_modal();
     const QStringList place = PanelRules::slot_date_time(slot);
     if (place.size() < 2) {
         _toast(ToastKind::Warning, QStringLiteral("Не удалось определить дату и время занятия"));
@@ -378,6 +381,8 @@ bool SchedulePanel::_submit_feedback(const QString &slot_id, const QString &comm
         _toast(ToastKind::Warning, QStringLiteral("Поставьте оценку: от 1 до 5 звёзд"));
         return false;
     }
+    if (dialogs_)
+        dialogs_->close_modal();
     if (!action_busy_)
         _start(_send_feedback(id, rating_draft_, comment.trimmed()));
     return true;
@@ -404,5 +409,7 @@ QCoro::Task<> SchedulePanel::_send_feedback(QString slot_id, int rating, QString
     }
     _toast(ToastKind::Success, QStringLiteral("Спасибо за оценку!"));
     rating_draft_ = 0;
+    if (dialogs_)
+        dialogs_->forget_rating_draft();
     co_await _load_data();
 }

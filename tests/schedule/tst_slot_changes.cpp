@@ -1,4 +1,5 @@
 #include "panel_fixture.h"
+#include "schedule/panel_dialogs.h"
 #include "schedule/panel_rules.h"
 #include "schedule/slot_replay_rules.h"
 #include "school_slot_routes.h"
@@ -562,7 +563,9 @@ void TestSlotChanges::note_routing()
     if (local_id)
         slot.insert("id", "local:" + slot.value("date").toString() + ":09:30");
     toasts_.shown.clear();
+    panel->dialogs()->show_note_dialog(slot);
     QCoro::waitFor(panel->_save_note(slot, "  Повторить парковку  "));
+    QVERIFY(!panel->dialogs()->is_open());
     QCOMPARE(toasts_.texts(), QStringList{toast});
     QCOMPARE(requests("PATCH", path), patches);
     QCOMPARE(queued_kinds(), queued ? QStringList{"note"} : QStringList{});
@@ -749,13 +752,16 @@ void TestSlotChanges::rating_is_checked_sent_and_never_queued()
     SchedulePanel *panel = make_panel();
     open_and_settle(panel);
     toasts_.shown.clear();
+    panel->dialogs()->show_rating_dialog(slot);
     QVERIFY(!panel->_submit_feedback("  ", "x"));
     QVERIFY(!panel->_submit_feedback(id, "x"));
     QCOMPARE(toasts_.texts(), (QStringList{"Слот недоступен — обновите список", "Поставьте оценку: от 1 до 5 звёзд"}));
+    QVERIFY(panel->dialogs()->is_open());
 
     server_->route("POST", "/slots/" + id + "/feedback", FakeReply::error(503, "SERVER_ERROR", "сбой"));
     panel->set_rating_draft(4);
     QVERIFY(panel->_submit_feedback(id, " Спасибо "));
+    QVERIFY(!panel->dialogs()->is_open());
     settle(panel);
     QCOMPARE(toasts_.shown.last().kind, ToastKind::Error);
     QCOMPARE(panel->rating_draft(), 4);
