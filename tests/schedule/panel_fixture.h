@@ -31,9 +31,14 @@ protected:
         UIKit::apply_theme(host_.get());
         host_->resize(400, 860);
         toasts_.shown.clear();
+        return true;
+    }
+
+    // The instructor "i1" and the student "st1" most tests meet.
+    void add_school_people()
+    {
         school_->model().add_user(QJsonObject{{"id", "i1"}, {"fullName", "Инструктор"}, {"role", "teacher"}});
         school_->model().add_user(QJsonObject{{"id", "st1"}, {"fullName", "Петров Пётр"}, {"role", "student"}});
-        return true;
     }
 
     void stop_panels()

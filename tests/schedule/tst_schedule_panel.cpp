@@ -57,6 +57,7 @@ private:
 void TestSchedulePanel::init()
 {
     QVERIFY(start_panels(QDateTime(QDate(2026, 3, 10), QTime(9, 0), Qt::UTC)));
+    add_school_people();
     school_->model().add_user(QJsonObject{{"id", "t2"}, {"fullName", "Теоретик"}, {"role", "teacher"}});
 }
 

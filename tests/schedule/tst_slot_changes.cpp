@@ -74,6 +74,7 @@ private:
 void TestSlotChanges::init()
 {
     QVERIFY(start_panels(QDateTime::currentDateTimeUtc()));
+    add_school_people();
     adverts_.clear();
 }
 

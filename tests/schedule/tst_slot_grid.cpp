@@ -68,6 +68,7 @@ private:
 void TestSlotGrid::init()
 {
     QVERIFY(start_panels(QDateTime(QDate(2026, 3, 10), QTime(9, 0), Qt::UTC)));
+    add_school_people();
     school_->model().add_user(
         QJsonObject{{"id", "st2"}, {"fullName", "Константинопольская Анна"}, {"role", "student"}});
 }
