@@ -410,6 +410,12 @@ void TestScheduleSections::showing_again_reloads_the_same_panel()
     ScheduleSection *section = make_section(kind);
     settle();
     QPointer<SchedulePanel> first = panel();
+    // A day the user folded stays folded across the switch.
+    const QString folded = day(2);
+    if (kind == Kind::Slots) {
+        QVERIFY(first->is_day_expanded(folded));
+        first->collapse_day(folded);
+    }
     for (int round = 0; round < 2; ++round) {
         const int loads = panel()->load_count();
         section->hide();
@@ -419,6 +425,8 @@ void TestScheduleSections::showing_again_reloads_the_same_panel()
         settle();
         QCOMPARE(panel()->load_count(), loads + 1);
         QCOMPARE(requests("GET", "/slots"), 1);
+        if (kind == Kind::Slots)
+            QVERIFY(!panel()->is_day_expanded(folded));
     }
     QCOMPARE(panel(), first.data());
     QCOMPARE(panels_made_, 1);
