@@ -93,7 +93,13 @@ void ScheduleTab::set_up_panel(SchedulePanel *panel)
 void ScheduleTab::open_panel_as_needed(SchedulePanel *panel)
 {
     panel->set_embedded(true);
+    // Also forgets the days' own choices: an opening shows every day expanded.
     panel->set_collapsed_mode(false);
+    _open_for_role(panel);
+}
+
+void ScheduleTab::_open_for_role(SchedulePanel *panel)
+{
     switch (ScheduleTabRules::mode_for_role(role())) {
     case ScheduleTabRules::PanelMode::Student:
         panel->open_for_student();
@@ -124,8 +130,8 @@ void ScheduleTab::refresh_own_state()
 
 void ScheduleTab::on_visibility(bool shown)
 {
-    if (shown && is_opened()) {
-        open_panel_as_needed(panel());
+    if (shown && is_opened() && panel()) {
+        _open_for_role(panel());
         _attach_pull_refresh();
     }
     refresh_state();

@@ -32,6 +32,8 @@ protected:
     void on_visibility(bool shown) override;
 
 private:
+    // Opens the panel for the user's role; the days keep their expanded or collapsed choices.
+    void _open_for_role(SchedulePanel *panel);
     void _attach_pull_refresh();
     void _on_pull_refresh();
 

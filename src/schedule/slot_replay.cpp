@@ -39,6 +39,11 @@ Place place_of(const QJsonObject &slot)
     return {trimmed_field(slot, kId), trimmed_field(slot, kDate), trimmed_field(slot, kTime)};
 }
 
+QString account_of(const SchedulePanelContext &context)
+{
+    return context.user ? trimmed_field(context.user(), kId) : QString();
+}
+
 } // namespace
 
 // --- local changes ---------------------------------------------------------------------------
@@ -268,10 +273,22 @@ QCoro::Task<> SchedulePanel::_sync_pending()
     // the panel is freed while its answer is on the way.
     SlotCache cache = *cache_;
     const auto interstitial = context_.interstitial;
+    const QString account = account_of(context_);
     syncing_ = true;
     ++replay_count_;
     _refresh_net_ui();
     UIKit::set_busy(this, true, Replay::SYNCING_TEXT);
+    // After every wait: a panel gone from the screen, or signed in as someone else, ends the run
+    // with the change on its way still queued.
+    const auto run_ended = [&]() {
+        if (!self)
+            return true;
+        if (_in_tree() && account_of(context_) == account)
+            return false;
+        syncing_ = false;
+        UIKit::set_busy(this, false);
+        return true;
+    };
 
     int sent = 0;
     int dropped = 0;
@@ -287,13 +304,8 @@ QCoro::Task<> SchedulePanel::_sync_pending()
             if (trimmed_field(op, QStringLiteral("kind")) == Kinds::KIND_BOOK && interstitial)
                 interstitial(AdsRules::REASON_SLOT_BOOKED);
         }
-        if (!self)
+        if (run_ended())
             co_return;
-        if (!_in_tree()) {
-            syncing_ = false;
-            UIKit::set_busy(this, false);
-            co_return;
-        }
         if (!outcome) {
             stopped = true;
             break;
@@ -308,13 +320,8 @@ QCoro::Task<> SchedulePanel::_sync_pending()
             // The earlier send may have gone through unseen: a refusal that finds the slot as
             // the change would leave it means the server already holds it.
             const std::optional<QJsonArray> fresh = co_await _fresh_slots();
-            if (!self)
+            if (run_ended())
                 co_return;
-            if (!_in_tree()) {
-                syncing_ = false;
-                UIKit::set_busy(this, false);
-                co_return;
-            }
             if (!fresh) {
                 stopped = true;
                 break;
@@ -391,7 +398,7 @@ QCoro::Task<std::optional<QString>> SchedulePanel::_resolve_slot_id(QJsonObject 
     const std::optional<QJsonArray> fresh = co_await _fresh_slots();
     if (!self || !fresh)
         co_return std::nullopt;
-    co_return Replay::find_server_slot_id(slots_, date, time);
+    co_return Replay::find_server_slot_id(*fresh, date, time);
 }
 
 QCoro::Task<std::optional<QJsonArray>> SchedulePanel::_fresh_slots()
@@ -402,11 +409,17 @@ QCoro::Task<std::optional<QJsonArray>> SchedulePanel::_fresh_slots()
     if (!PanelRules::can_load_slots(view))
         co_return std::nullopt;
     QPointer<SchedulePanel> self(this);
+    const QString account = account_of(context_);
+    const QString mode = mode_;
+    const int loads = load_count_;
     const SlotsCall call = SchedulePanelRules::slots_call(context_.clock, mode_, role, self_id_, teacher_id_);
     const ApiOutcome reply = co_await _api_get(call);
-    if (!self || !reply.ok)
+    if (!self || !reply.ok || account_of(context_) != account)
         co_return std::nullopt;
     const QJsonArray list = PanelRules::extract_slots(reply.data);
+    // A load begun meanwhile, or another mode, owns the panel's list now; the ids still hold.
+    if (mode_ != mode || load_count_ != loads)
+        co_return list;
     if (cache_) {
         cache_->save_snapshot(list, self_id_);
         snapshot_at_ = cache_->save_snapshot_at();

@@ -30,6 +30,11 @@ QCoro::Task<ApiOutcome> send_direct(QPointer<ApiClient> api, SlotsCall call)
     co_return co_await api->request_async(call.method, call.path, call.body, call.query);
 }
 
+QString account_of(const SchedulePanelContext &context)
+{
+    return context.user ? trimmed_field(context.user(), QStringLiteral("id")) : QString();
+}
+
 QCoro::Task<ApiOutcome> send_own_way(SchedulePanel::ApiHook hook, QPointer<ApiClient> api, SlotsCall call)
 {
     if (call.sendable && hook)
@@ -80,6 +85,7 @@ QCoro::Task<> SchedulePanel::_run_call(SlotsCall call, QString success, QString 
     if (action_busy_)
         co_return;
     QPointer<SchedulePanel> self(this);
+    const QString account = account_of(context_);
     action_busy_ = true;
     UIKit::set_busy(this, true, kSending);
     const ApiOutcome outcome = co_await _api_direct(call);
@@ -89,6 +95,9 @@ QCoro::Task<> SchedulePanel::_run_call(SlotsCall call, QString success, QString 
     if (!_in_tree())
         co_return;
     UIKit::set_busy(this, false);
+    // Signed in as someone else meanwhile: the answer was for the account that asked.
+    if (account_of(context_) != account)
+        co_return;
     if (!outcome.ok) {
         _toast(ToastKind::Error, PanelRules::error_text(outcome));
         co_return;
@@ -102,123 +111,107 @@ QCoro::Task<> SchedulePanel::_run_call(SlotsCall call, QString success, QString 
 
 // --- slot changes ----------------------------------------------------------------------------
 
-QCoro::Task<> SchedulePanel::_book_slot(QJsonObject slot)
+namespace {
+
+// The road of every change to a slot that exists: without an id nothing is sent or queued,
+// offline the change is laid over the panel's copy, online it is sent with the id.
+template <typename Local, typename Send>
+QCoro::Task<> change_slot(QJsonObject slot, ToastSink *toasts, bool offline, Local local, Send send)
 {
     const QString id = PanelRules::slot_id(slot);
     if (id.isEmpty()) {
-        _toast(ToastKind::Error, kSlotUnavailable);
+        if (toasts)
+            toasts->show(ToastKind::Error, kSlotUnavailable);
         co_return;
     }
-    if (_is_offline()) {
-        _local_book(slot);
+    if (offline) {
+        local();
         co_return;
     }
-    co_await _run_call(SlotsApi::book_call(id), QStringLiteral("Вы записаны на %1").arg(PanelRules::slot_when(slot)),
-                       AdsRules::REASON_SLOT_BOOKED);
+    co_await send(id);
+}
+
+} // namespace
+
+QCoro::Task<> SchedulePanel::_book_slot(QJsonObject slot)
+{
+    return change_slot(
+        slot, context_.toasts, _is_offline(), [this, slot] { _local_book(slot); },
+        [this, slot](const QString &id) {
+            return _run_call(SlotsApi::book_call(id),
+                             QStringLiteral("Вы записаны на %1").arg(PanelRules::slot_when(slot)),
+                             AdsRules::REASON_SLOT_BOOKED);
+        });
 }
 
 QCoro::Task<> SchedulePanel::_book_on_behalf(QJsonObject slot, QString student_id, QString student_name)
 {
-    const QString id = PanelRules::slot_id(slot);
-    if (id.isEmpty()) {
-        _toast(ToastKind::Error, kSlotUnavailable);
-        co_return;
-    }
-    if (_is_offline()) {
-        _local_book_on_behalf(slot, student_id, student_name);
-        co_return;
-    }
-    const QString student = student_id.trimmed();
-    const QString name = student_name.trimmed().isEmpty() ? _student_name_by_id(student) : student_name.trimmed();
-    co_await _run_call(SlotsApi::book_on_behalf_call(id, student),
-                       QStringLiteral("%1 записан на %2").arg(name, PanelRules::slot_when(slot)));
+    return change_slot(
+        slot, context_.toasts, _is_offline(),
+        [this, slot, student_id, student_name] { _local_book_on_behalf(slot, student_id, student_name); },
+        [this, slot, student_id, student_name](const QString &id) {
+            const QString student = student_id.trimmed();
+            const QString name =
+                student_name.trimmed().isEmpty() ? _student_name_by_id(student) : student_name.trimmed();
+            return _run_call(SlotsApi::book_on_behalf_call(id, student),
+                             QStringLiteral("%1 записан на %2").arg(name, PanelRules::slot_when(slot)));
+        });
 }
 
 QCoro::Task<> SchedulePanel::_unbook_on_behalf(QJsonObject slot)
 {
-    const QString id = PanelRules::slot_id(slot);
-    if (id.isEmpty()) {
-        _toast(ToastKind::Error, kSlotUnavailable);
-        co_return;
-    }
-    if (_is_offline()) {
-        _local_unbook_on_behalf(slot);
-        co_return;
-    }
-    co_await _run_call(SlotsApi::unbook_on_behalf_call(id, trimmed_field(slot, QStringLiteral("studentId"))),
-                       QStringLiteral("Запись снята — слот свободен"));
+    return change_slot(
+        slot, context_.toasts, _is_offline(), [this, slot] { _local_unbook_on_behalf(slot); },
+        [this, slot](const QString &id) {
+            return _run_call(SlotsApi::unbook_on_behalf_call(id, trimmed_field(slot, QStringLiteral("studentId"))),
+                             QStringLiteral("Запись снята — слот свободен"));
+        });
 }
 
 QCoro::Task<> SchedulePanel::_request_cancel(QJsonObject slot, QString reason)
 {
-    const QString id = PanelRules::slot_id(slot);
-    if (id.isEmpty()) {
-        _toast(ToastKind::Error, kSlotUnavailable);
-        co_return;
-    }
-    if (_is_offline()) {
-        _local_cancel_request(slot, reason);
-        co_return;
-    }
-    co_await _run_call(SlotsApi::cancel_request_call(id, reason.trimmed()), QStringLiteral("Запрос отмены отправлен"));
+    return change_slot(
+        slot, context_.toasts, _is_offline(), [this, slot, reason] { _local_cancel_request(slot, reason); },
+        [this, reason](const QString &id) {
+            return _run_call(SlotsApi::cancel_request_call(id, reason.trimmed()),
+                             QStringLiteral("Запрос отмены отправлен"));
+        });
 }
 
 QCoro::Task<> SchedulePanel::_approve_cancel(QJsonObject slot)
 {
-    const QString id = PanelRules::slot_id(slot);
-    if (id.isEmpty()) {
-        _toast(ToastKind::Error, kSlotUnavailable);
-        co_return;
-    }
-    if (_is_offline()) {
-        _local_cancel_decision(slot, true);
-        co_return;
-    }
-    co_await _run_call(SlotsApi::cancel_approve_call(id), QStringLiteral("Отмена подтверждена"));
+    return change_slot(
+        slot, context_.toasts, _is_offline(), [this, slot] { _local_cancel_decision(slot, true); },
+        [this](const QString &id) {
+            return _run_call(SlotsApi::cancel_approve_call(id), QStringLiteral("Отмена подтверждена"));
+        });
 }
 
 QCoro::Task<> SchedulePanel::_decline_cancel(QJsonObject slot)
 {
-    const QString id = PanelRules::slot_id(slot);
-    if (id.isEmpty()) {
-        _toast(ToastKind::Error, kSlotUnavailable);
-        co_return;
-    }
-    if (_is_offline()) {
-        _local_cancel_decision(slot, false);
-        co_return;
-    }
-    co_await _run_call(SlotsApi::cancel_decline_call(id), QStringLiteral("Отмена отклонена"));
+    return change_slot(
+        slot, context_.toasts, _is_offline(), [this, slot] { _local_cancel_decision(slot, false); },
+        [this](const QString &id) {
+            return _run_call(SlotsApi::cancel_decline_call(id), QStringLiteral("Отмена отклонена"));
+        });
 }
 
 QCoro::Task<> SchedulePanel::_close_slot(QJsonObject slot)
 {
-    const QString id = PanelRules::slot_id(slot);
-    if (id.isEmpty()) {
-        _toast(ToastKind::Error, kSlotUnavailable);
-        co_return;
-    }
-    if (_is_offline()) {
-        _local_close_slot(slot);
-        co_return;
-    }
-    co_await _run_call(SlotsApi::close_call(id), QStringLiteral("Слот закрыт"));
+    return change_slot(
+        slot, context_.toasts, _is_offline(), [this, slot] { _local_close_slot(slot); },
+        [this](const QString &id) { return _run_call(SlotsApi::close_call(id), QStringLiteral("Слот закрыт")); });
 }
 
 QCoro::Task<> SchedulePanel::_mark_attendance(QJsonObject slot, bool attended)
 {
-    const QString id = PanelRules::slot_id(slot);
-    if (id.isEmpty()) {
-        _toast(ToastKind::Error, kSlotUnavailable);
-        co_return;
-    }
-    if (_is_offline()) {
-        _local_attendance(slot, attended);
-        co_return;
-    }
-    co_await _run_call(SlotsApi::attendance_call(id, attended),
-                       attended ? QStringLiteral("Занятие отмечено как проведённое")
-                                : QStringLiteral("Отмечен пропуск"));
+    return change_slot(
+        slot, context_.toasts, _is_offline(), [this, slot, attended] { _local_attendance(slot, attended); },
+        [this, attended](const QString &id) {
+            return _run_call(SlotsApi::attendance_call(id, attended),
+                             attended ? QStringLiteral("Занятие отмечено как проведённое")
+                                      : QStringLiteral("Отмечен пропуск"));
+        });
 }
 
 QCoro::Task<> SchedulePanel::_open_slots(QString date, QStringList times)
@@ -253,12 +246,15 @@ QCoro::Task<> SchedulePanel::_reopen_slot(QJsonObject slot)
         co_return;
     }
     QPointer<SchedulePanel> self(this);
+    const QString account = account_of(context_);
     UIKit::set_busy(this, true, QStringLiteral("Открываем слот…"));
     const SlotsCall call = SlotsApi::open_call(place.at(0), times, _teacher_kind());
     const ApiOutcome outcome = co_await _api_direct(call);
     if (!self || !_in_tree())
         co_return;
     UIKit::set_busy(this, false);
+    if (account_of(context_) != account)
+        co_return;
     if (!outcome.ok) {
         _toast(ToastKind::Error, PanelRules::error_text(outcome));
         co_return;
@@ -311,6 +307,8 @@ void SchedulePanel::_undo_local_close(const QJsonObject &slot)
 QCoro::Task<> SchedulePanel::_save_note(QJsonObject slot, QString text)
 {
     const QString note = text.trimmed();
+    if (dialogs_)
+        dialogs_->close_modal();
     const QStringList place = PanelRules::slot_date_time(slot);
     if (place.size() < 2) {
         _toast(ToastKind::Warning, QStringLiteral("Не удалось определить дату и время занятия"));
@@ -322,11 +320,14 @@ QCoro::Task<> SchedulePanel::_save_note(QJsonObject slot, QString text)
         co_return;
     }
     QPointer<SchedulePanel> self(this);
+    const QString account = account_of(context_);
     UIKit::set_busy(this, true, QStringLiteral("Сохраняем заметку…"));
     const ApiOutcome outcome = co_await _api_send(SlotsApi::note_call(id, note));
     if (!self || !_in_tree())
         co_return;
     UIKit::set_busy(this, false);
+    if (account_of(context_) != account)
+        co_return;
     if (!outcome.ok) {
         if (PanelRules::is_network_error(outcome))
             _enqueue_note(id, place.at(0), place.at(1), note);
@@ -380,6 +381,8 @@ bool SchedulePanel::_submit_feedback(const QString &slot_id, const QString &comm
         _toast(ToastKind::Warning, QStringLiteral("Поставьте оценку: от 1 до 5 звёзд"));
         return false;
     }
+    if (dialogs_)
+        dialogs_->close_modal();
     if (!action_busy_)
         _start(_send_feedback(id, rating_draft_, comment.trimmed()));
     return true;
@@ -388,6 +391,7 @@ bool SchedulePanel::_submit_feedback(const QString &slot_id, const QString &comm
 QCoro::Task<> SchedulePanel::_send_feedback(QString slot_id, int rating, QString comment)
 {
     QPointer<SchedulePanel> self(this);
+    const QString account = account_of(context_);
     action_busy_ = true;
     UIKit::set_busy(this, true, QStringLiteral("Отправляем оценку…"));
     const ApiOutcome outcome = co_await _api_send(SlotsApi::feedback_call(slot_id, rating, comment));
@@ -397,12 +401,15 @@ QCoro::Task<> SchedulePanel::_send_feedback(QString slot_id, int rating, QString
     if (!_in_tree())
         co_return;
     UIKit::set_busy(this, false);
+    if (account_of(context_) != account)
+        co_return;
     if (!outcome.ok) {
         _toast(ToastKind::Error, PanelRules::error_text(outcome));
         co_return;
     }
     _toast(ToastKind::Success, QStringLiteral("Спасибо за оценку!"));
     rating_draft_ = 0;
-    dialogs_->forget_rating_draft();
+    if (dialogs_)
+        dialogs_->forget_rating_draft();
     co_await _load_data();
 }

@@ -1,11 +1,7 @@
-#include "api_fixture.h"
-#include "recording_toasts.h"
-#include "schedule/schedule_panel.h"
+#include "panel_fixture.h"
 #include "schedule/schedule_panel_rules.h"
 #include "school_slot_routes.h"
-#include "ui/kit_platform.h"
 #include "ui/kit_widgets.h"
-#include "ui/ui_kit.h"
 #include "ui/pull_to_refresh.h"
 
 #include <QCoroTask>
@@ -26,7 +22,7 @@ QString day(const Clock &clock, int offset)
 
 } // namespace
 
-class TestSchedulePanel : public QObject, public ApiFixture {
+class TestSchedulePanel : public QObject, public PanelFixture {
     Q_OBJECT
 
 private slots:
@@ -49,61 +45,30 @@ private slots:
 
 private:
     SchedulePanel *make_panel();
-    void sign_in_as(const QString &role, const QJsonObject &extra = {});
     void check_health_now() { QCoro::waitFor(api_->check_health()); }
     void open(const QString &how) { QVERIFY(QMetaObject::invokeMethod(panel_, how.toLatin1().constData())); }
     void wait_idle() { QTRY_VERIFY(!panel_->is_loading()); }
     QJsonObject cached_slot() const;
     int slot_requests() const { return int(server_->requests_to(QStringLiteral("/slots")).size()); }
 
-    std::unique_ptr<KitPlatform> kit_;
-    std::unique_ptr<QWidget> host_;
-    std::shared_ptr<SlotStore> store_;
-    RecordingToasts toasts_;
-    QJsonObject user_;
-    QString role_;
     QPointer<SchedulePanel> panel_;
 };
 
 void TestSchedulePanel::init()
 {
-    QVERIFY(start_api(QStringLiteral("access-1"), QStringLiteral("refresh-1"), true));
-    clock_->set_utc(QDateTime(QDate(2026, 3, 10), QTime(9, 0), Qt::UTC));
-    kit_ = std::make_unique<KitPlatform>(*system_, *clock_);
-    store_ = SlotStore::create(dir_->path(SlotStore::FILE_NAME), *clock_);
-    host_ = std::make_unique<QWidget>();
-    UIKit::apply_theme(host_.get());
-    host_->resize(400, 860);
-    toasts_.shown.clear();
-    school_->model().add_user(QJsonObject{{"id", "i1"}, {"fullName", "Инструктор"}, {"role", "teacher"}});
+    QVERIFY(start_panels(QDateTime(QDate(2026, 3, 10), QTime(9, 0), Qt::UTC)));
+    add_school_people();
     school_->model().add_user(QJsonObject{{"id", "t2"}, {"fullName", "Теоретик"}, {"role", "teacher"}});
-    school_->model().add_user(QJsonObject{{"id", "st1"}, {"fullName", "Петров Пётр"}, {"role", "student"}});
 }
 
 void TestSchedulePanel::cleanup()
 {
-    host_.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    store_.reset();
-    kit_.reset();
-    stop_api();
-}
-
-void TestSchedulePanel::sign_in_as(const QString &role, const QJsonObject &extra)
-{
-    user_ = QJsonObject{{"id", SELF}, {"fullName", "Я"}, {"role", role}};
-    for (auto it = extra.begin(); it != extra.end(); ++it)
-        user_.insert(it.key(), it.value());
-    role_ = role;
-    school_->model().add_user(user_);
+    stop_panels();
 }
 
 SchedulePanel *TestSchedulePanel::make_panel()
 {
-    SchedulePanelContext context{
-        *clock_,  api_.get(), [this] { return user_; }, [this] { return role_; }, [this] { return SlotCache(store_); },
-        &toasts_, {}};
-    panel_ = new SchedulePanel(std::move(context), host_.get());
+    panel_ = new SchedulePanel(panel_context(), host_.get());
     panel_->resize(host_->size());
     host_->show();
     return panel_;

@@ -1,19 +1,15 @@
 // The slots and the journal sections around a real schedule panel over the real API client,
 // against the school model of the fake server: the guest and unavailable cards, the header for
 // each role, the chips, showing again, the pull, and offline work carried through to the server.
-#include "api_fixture.h"
+#include "panel_fixture.h"
 #include "picture_rows.h"
-#include "recording_toasts.h"
 #include "schedule/journal_tab.h"
 #include "schedule/panel_rules.h"
-#include "schedule/schedule_panel.h"
 #include "schedule/schedule_tab.h"
 #include "schedule/schedule_tab_rules.h"
 #include "school_slot_routes.h"
-#include "ui/kit_platform.h"
 #include "ui/kit_widgets.h"
 #include "ui/pull_to_refresh.h"
-#include "ui/ui_kit.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -36,7 +32,7 @@ enum class Kind { Slots, Journal };
 
 Q_DECLARE_METATYPE(Kind)
 
-class TestScheduleSections : public QObject, public ApiFixture {
+class TestScheduleSections : public QObject, public PanelFixture {
     Q_OBJECT
 
 private slots:
@@ -71,36 +67,21 @@ private:
     void sign_out();
     ScheduleSection *make_section(Kind kind, bool with_panel = true);
     SchedulePanel *panel() const { return section_ ? section_->panel() : nullptr; }
-    void set_online(bool on);
     void settle();
     QJsonObject add_slot(int day, const QString &time, const QString &status, const QString &student = QString());
     QJsonObject model_slot(const QString &id) const;
     QJsonObject shown_slot(const QString &id) const;
-    SlotCache cache() const { return SlotCache(store_); }
     QString day(int offset) const { return clock_->local_now().date().addDays(offset).toString(Qt::ISODate); }
     int requests(const QByteArray &method, const QString &path_start) const;
 
-    std::unique_ptr<KitPlatform> kit_;
-    std::unique_ptr<QWidget> host_;
-    std::shared_ptr<SlotStore> store_;
     QPointer<ScheduleSection> section_;
-    RecordingToasts toasts_;
-    QJsonObject user_;
-    QString role_;
     bool signed_in_ = false;
     int panels_made_ = 0;
 };
 
 void TestScheduleSections::init()
 {
-    QVERIFY(start_api(QStringLiteral("access-1"), QStringLiteral("refresh-1"), true));
-    clock_->set_utc(QDateTime::currentDateTimeUtc());
-    kit_ = std::make_unique<KitPlatform>(*system_, *clock_);
-    store_ = SlotStore::create(dir_->path(SlotStore::FILE_NAME), *clock_);
-    host_ = std::make_unique<QWidget>();
-    UIKit::apply_theme(host_.get());
-    host_->resize(400, 860);
-    toasts_.shown.clear();
+    QVERIFY(start_panels(QDateTime::currentDateTimeUtc()));
     panels_made_ = 0;
     school_->model().add_user(QJsonObject{{"id", TEACHER}, {"fullName", "Сергей Волков"}, {"role", "teacher"}});
     school_->model().add_user(QJsonObject{{"id", OTHER_STUDENT}, {"fullName", "Анна Орлова"}, {"role", "student"}});
@@ -110,11 +91,7 @@ void TestScheduleSections::init()
 void TestScheduleSections::cleanup()
 {
     delete section_;
-    host_.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    store_.reset();
-    kit_.reset();
-    stop_api();
+    stop_panels();
 }
 
 void TestScheduleSections::sign_in_as(const QString &role, const QString &id)
@@ -144,14 +121,7 @@ ScheduleSection *TestScheduleSections::make_section(Kind kind, bool with_panel)
     if (with_panel) {
         context.make_panel = [this]() -> QWidget * {
             ++panels_made_;
-            SchedulePanelContext panel{*clock_,
-                                       api_.get(),
-                                       [this] { return user_; },
-                                       [this] { return role_; },
-                                       [this] { return SlotCache(store_); },
-                                       &toasts_,
-                                       {}};
-            auto *made = new SchedulePanel(std::move(panel));
+            auto *made = new SchedulePanel(panel_context());
             made->set_export_target(ExportTarget{&dir_->folder(), system_.get(), clock_.get()});
             return made;
         };
@@ -164,16 +134,6 @@ ScheduleSection *TestScheduleSections::make_section(Kind kind, bool with_panel)
     section_->show();
     host_->show();
     return section_;
-}
-
-void TestScheduleSections::set_online(bool on)
-{
-    if (on)
-        server_->route("GET", "/health", FakeReply::json(200, QJsonObject{{"status", "ok"}}));
-    else
-        server_->route("GET", "/health", FakeReply::error(503, "DOWN", "down"));
-    QCoro::waitFor(api_->check_health());
-    QCOMPARE(api_->health_online(), on);
 }
 
 void TestScheduleSections::settle()
@@ -450,6 +410,12 @@ void TestScheduleSections::showing_again_reloads_the_same_panel()
     ScheduleSection *section = make_section(kind);
     settle();
     QPointer<SchedulePanel> first = panel();
+    // A day the user folded stays folded across the switch.
+    const QString folded = day(2);
+    if (kind == Kind::Slots) {
+        QVERIFY(first->is_day_expanded(folded));
+        first->collapse_day(folded);
+    }
     for (int round = 0; round < 2; ++round) {
         const int loads = panel()->load_count();
         section->hide();
@@ -459,6 +425,8 @@ void TestScheduleSections::showing_again_reloads_the_same_panel()
         settle();
         QCOMPARE(panel()->load_count(), loads + 1);
         QCOMPARE(requests("GET", "/slots"), 1);
+        if (kind == Kind::Slots)
+            QVERIFY(!panel()->is_day_expanded(folded));
     }
     QCOMPARE(panel(), first.data());
     QCOMPARE(panels_made_, 1);

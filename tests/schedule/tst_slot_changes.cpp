@@ -1,12 +1,9 @@
-#include "api_fixture.h"
-#include "recording_toasts.h"
+#include "panel_fixture.h"
+#include "schedule/panel_dialogs.h"
 #include "schedule/panel_rules.h"
-#include "schedule/schedule_panel.h"
 #include "schedule/slot_replay_rules.h"
 #include "school_slot_routes.h"
-#include "ui/kit_platform.h"
 #include "ui/kit_widgets.h"
-#include "ui/ui_kit.h"
 
 #include <QCoroTask>
 #include <QFile>
@@ -31,7 +28,7 @@ FakeReply hanging()
 
 // The slot operations and the replay of changes made without connection, against the school
 // model of the fake server.
-class TestSlotChanges : public QObject, public ApiFixture {
+class TestSlotChanges : public QObject, public PanelFixture {
     Q_OBJECT
 
 private slots:
@@ -41,6 +38,8 @@ private slots:
     void online_operations_data();
     void online_operations();
     void second_change_while_one_waits_is_dropped();
+    void answer_after_another_sign_in_is_not_used_data();
+    void answer_after_another_sign_in_is_not_used();
     void replay_outcomes_data();
     void replay_outcomes();
     void a_run_sends_at_most_forty();
@@ -60,83 +59,42 @@ private slots:
 private:
     void sign_in_as(const QString &role, const QJsonObject &extra = {});
     SchedulePanel *make_panel();
-    void set_online(bool on);
     void open_and_settle(SchedulePanel *panel);
     void settle(SchedulePanel *panel);
     QJsonObject add_slot(int day, const QString &time, const QString &status, const QString &teacher = SELF,
                          const QString &student = QString());
     QJsonObject model_slot(const QString &id) const;
-    SlotCache cache() const { return SlotCache(store_); }
     QString day(int offset) const { return clock_->local_now().date().addDays(offset).toString(Qt::ISODate); }
     QStringList queued_kinds() const;
     int requests(const QByteArray &method, const QString &path) const;
 
-    std::unique_ptr<KitPlatform> kit_;
-    std::unique_ptr<QWidget> host_;
-    std::shared_ptr<SlotStore> store_;
-    RecordingToasts toasts_;
     QStringList adverts_;
-    QJsonObject user_;
-    QString role_;
 };
 
 void TestSlotChanges::init()
 {
-    QVERIFY(start_api(QStringLiteral("access-1"), QStringLiteral("refresh-1"), true));
-    clock_->set_utc(QDateTime::currentDateTimeUtc());
-    kit_ = std::make_unique<KitPlatform>(*system_, *clock_);
-    store_ = SlotStore::create(dir_->path(SlotStore::FILE_NAME), *clock_);
-    host_ = std::make_unique<QWidget>();
-    UIKit::apply_theme(host_.get());
-    host_->resize(400, 860);
-    toasts_.shown.clear();
+    QVERIFY(start_panels(QDateTime::currentDateTimeUtc()));
+    add_school_people();
     adverts_.clear();
-    school_->model().add_user(QJsonObject{{"id", "i1"}, {"fullName", "Инструктор"}, {"role", "teacher"}});
-    school_->model().add_user(QJsonObject{{"id", "st1"}, {"fullName", "Петров Пётр"}, {"role", "student"}});
 }
 
 void TestSlotChanges::cleanup()
 {
-    host_.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    store_.reset();
-    kit_.reset();
-    stop_api();
+    stop_panels();
 }
 
 void TestSlotChanges::sign_in_as(const QString &role, const QJsonObject &extra)
 {
-    user_ = QJsonObject{{"id", SELF}, {"fullName", "Я"}, {"role", role}};
-    for (auto it = extra.begin(); it != extra.end(); ++it)
-        user_.insert(it.key(), it.value());
-    role_ = role;
-    school_->model().add_user(user_);
+    PanelFixture::sign_in_as(role, extra);
     cache().bind_owner(SELF);
 }
 
 SchedulePanel *TestSlotChanges::make_panel()
 {
-    SchedulePanelContext context{*clock_,
-                                 api_.get(),
-                                 [this] { return user_; },
-                                 [this] { return role_; },
-                                 [this] { return SlotCache(store_); },
-                                 &toasts_,
-                                 [this](const QString &reason) { adverts_ << reason; }};
-    auto *panel = new SchedulePanel(std::move(context), host_.get());
+    auto *panel = new SchedulePanel(panel_context([this](const QString &reason) { adverts_ << reason; }), host_.get());
     panel->resize(host_->size());
     host_->show();
     return panel;
-}
-
-void TestSlotChanges::set_online(bool on)
-{
-    if (on)
-        server_->route("GET", "/health", FakeReply::json(200, QJsonObject{{"status", "ok"}}));
-    else
-        server_->route("GET", "/health", FakeReply::error(503, "DOWN", "down"));
-    QCoro::waitFor(api_->check_health());
-    QCOMPARE(api_->health_online(), on);
 }
 
 void TestSlotChanges::settle(SchedulePanel *panel)
@@ -296,6 +254,48 @@ void TestSlotChanges::second_change_while_one_waits_is_dropped()
     QCOMPARE(toasts_.texts().last(), "Открыто слотов: 3");
 }
 
+// Another account signs in while a close is on its way: its answer, and the rest of the queue,
+// belong to the account that asked.
+void TestSlotChanges::answer_after_another_sign_in_is_not_used_data()
+{
+    QTest::addColumn<bool>("queued");
+    QTest::newRow("replay") << true;
+    QTest::newRow("change with connection") << false;
+}
+
+void TestSlotChanges::answer_after_another_sign_in_is_not_used()
+{
+    QFETCH(bool, queued);
+    sign_in_as("teacher");
+    const QJsonObject first = add_slot(3, "08:00", "free");
+    const QJsonObject second = add_slot(3, "09:30", "free");
+    if (queued) {
+        cache().save_snapshot(QJsonArray{first, second}, SELF);
+        for (const QJsonObject &slot : {first, second}) {
+            cache().enqueue(QJsonObject{{"kind", "close"},
+                                        {"slotId", slot.value("id")},
+                                        {"date", slot.value("date")},
+                                        {"times", QJsonArray{slot.value("time")}}});
+        }
+    }
+    server_->route("POST", "/slots/" + first.value("id").toString() + "/close", [this](const RecordedRequest &) {
+        user_ = QJsonObject{{"id", "u-next"}, {"fullName", "Другой"}, {"role", "teacher"}};
+        return FakeReply::json(200, QJsonObject{{"ok", true}});
+    });
+    set_online(true);
+    SchedulePanel *panel = make_panel();
+    open_and_settle(panel);
+    const int loads = panel->load_count();
+    if (!queued) {
+        QCoro::waitFor(panel->_close_slot(first));
+        settle(panel);
+    }
+    QCOMPARE(requests("POST", "/slots/" + first.value("id").toString() + "/close"), 1);
+    QCOMPARE(requests("POST", "/slots/" + second.value("id").toString() + "/close"), 0);
+    QCOMPARE(toasts_.texts(), QStringList{});
+    QCOMPARE(panel->load_count(), loads);
+}
+
 // Three queued closes; the one at `failing` gets the scripted answer.
 void TestSlotChanges::replay_outcomes_data()
 {
@@ -313,7 +313,7 @@ void TestSlotChanges::replay_outcomes_data()
     QTest::newRow("409 is dropped") << 1 << 409 << "CONFLICT" << 0 << QStringList{dropped, kSentTwo} << true;
     QTest::newRow("422 is dropped") << 1 << 422 << "UNPROCESSABLE" << 0 << QStringList{dropped, kSentTwo} << true;
     QTest::newRow("NOT_FOUND is dropped whatever the status") << 1 << 500 << "NOT_FOUND" << 0 << QStringList{dropped, kSentTwo} << true;
-    QTest::newRow("FORBIDDEN is dropped instead of blocking") << 1 << 403 << "FORBIDDEN" << 0 << QStringList{dropped, kSentTwo} << true;
+    QTest::newRow("FORBIDDEN stops the run") << 1 << 403 << "FORBIDDEN" << 2 << QStringList{"Отправлено изменений: 1", partly} << true;
     QTest::newRow("500 stops the run") << 1 << 500 << "SERVER_ERROR" << 2 << QStringList{"Отправлено изменений: 1", partly} << true;
     QTest::newRow("expired sign-in stops the run") << 1 << 401 << "UNAUTHORIZED" << 2 << QStringList{"Отправлено изменений: 1", partly} << true;
     // clang-format on
@@ -564,7 +564,9 @@ void TestSlotChanges::note_routing()
     if (local_id)
         slot.insert("id", "local:" + slot.value("date").toString() + ":09:30");
     toasts_.shown.clear();
+    panel->dialogs()->show_note_dialog(slot);
     QCoro::waitFor(panel->_save_note(slot, "  Повторить парковку  "));
+    QVERIFY(!panel->dialogs()->is_open());
     QCOMPARE(toasts_.texts(), QStringList{toast});
     QCOMPARE(requests("PATCH", path), patches);
     QCOMPARE(queued_kinds(), queued ? QStringList{"note"} : QStringList{});
@@ -751,13 +753,16 @@ void TestSlotChanges::rating_is_checked_sent_and_never_queued()
     SchedulePanel *panel = make_panel();
     open_and_settle(panel);
     toasts_.shown.clear();
+    panel->dialogs()->show_rating_dialog(slot);
     QVERIFY(!panel->_submit_feedback("  ", "x"));
     QVERIFY(!panel->_submit_feedback(id, "x"));
     QCOMPARE(toasts_.texts(), (QStringList{"Слот недоступен — обновите список", "Поставьте оценку: от 1 до 5 звёзд"}));
+    QVERIFY(panel->dialogs()->is_open());
 
     server_->route("POST", "/slots/" + id + "/feedback", FakeReply::error(503, "SERVER_ERROR", "сбой"));
     panel->set_rating_draft(4);
     QVERIFY(panel->_submit_feedback(id, " Спасибо "));
+    QVERIFY(!panel->dialogs()->is_open());
     settle(panel);
     QCOMPARE(toasts_.shown.last().kind, ToastKind::Error);
     QCOMPARE(panel->rating_draft(), 4);

@@ -1,14 +1,10 @@
-#include "api_fixture.h"
+#include "panel_fixture.h"
 #include "picture_rows.h"
-#include "recording_toasts.h"
 #include "schedule/panel_dialogs.h"
-#include "schedule/schedule_panel.h"
 #include "schedule/slot_grid.h"
 #include "school_slot_routes.h"
 #include "settings/ui_scale.h"
-#include "ui/kit_platform.h"
 #include "ui/kit_widgets.h"
-#include "ui/ui_kit.h"
 
 #include <QComboBox>
 #include <QCoroTask>
@@ -36,7 +32,7 @@ QString date_text(const Clock &clock, int offset)
 
 // The panel's grid fed by the fake school server: how it is built, what its cells show, how it
 // follows a change of the slots and what a press on a cell leads to.
-class TestSlotGrid : public QObject, public ApiFixture {
+class TestSlotGrid : public QObject, public PanelFixture {
     Q_OBJECT
 
 private slots:
@@ -60,65 +56,35 @@ private slots:
     void pictures();
 
 private:
-    void sign_in_as(const QString &role, const QJsonObject &extra = {});
     SchedulePanel *open_embedded(const QString &how);
     void add(int offset, const QString &time, const QString &status, const QString &student = {},
              const QString &teacher = QString::fromLatin1(SELF));
     void frames(int count);
     SlotDayBlock *block(int offset) const { return panel_->slot_grid()->day_block(date_text(*clock_, offset)); }
 
-    std::unique_ptr<KitPlatform> kit_;
-    std::unique_ptr<QWidget> host_;
-    std::shared_ptr<SlotStore> store_;
-    RecordingToasts toasts_;
-    QJsonObject user_;
-    QString role_;
     QPointer<SchedulePanel> panel_;
 };
 
 void TestSlotGrid::init()
 {
-    QVERIFY(start_api(QStringLiteral("access-1"), QStringLiteral("refresh-1"), true));
-    clock_->set_utc(QDateTime(QDate(2026, 3, 10), QTime(9, 0), Qt::UTC));
-    kit_ = std::make_unique<KitPlatform>(*system_, *clock_);
-    store_ = SlotStore::create(dir_->path(SlotStore::FILE_NAME), *clock_);
-    host_ = std::make_unique<QWidget>();
-    host_->resize(400, 860);
-    toasts_.shown.clear();
-    school_->model().add_user(QJsonObject{{"id", "i1"}, {"fullName", "Инструктор"}, {"role", "teacher"}});
-    school_->model().add_user(QJsonObject{{"id", "st1"}, {"fullName", "Петров Пётр"}, {"role", "student"}});
+    QVERIFY(start_panels(QDateTime(QDate(2026, 3, 10), QTime(9, 0), Qt::UTC)));
+    add_school_people();
     school_->model().add_user(
         QJsonObject{{"id", "st2"}, {"fullName", "Константинопольская Анна"}, {"role", "student"}});
 }
 
 void TestSlotGrid::cleanup()
 {
-    host_.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    store_.reset();
-    kit_.reset();
     UIKit::set_theme_mode(UIKit::MODE_DARK);
     UiScale::set_factor(1.0);
-    stop_api();
-}
-
-void TestSlotGrid::sign_in_as(const QString &role, const QJsonObject &extra)
-{
-    user_ = QJsonObject{{"id", SELF}, {"fullName", "Я"}, {"role", role}};
-    for (auto it = extra.begin(); it != extra.end(); ++it)
-        user_.insert(it.key(), it.value());
-    role_ = role;
-    school_->model().add_user(user_);
+    stop_panels();
 }
 
 SchedulePanel *TestSlotGrid::open_embedded(const QString &how)
 {
     QCoro::waitFor(api_->check_health());
     UIKit::apply_theme(host_.get());
-    SchedulePanelContext context{
-        *clock_, api_.get(), [this] { return user_; }, [this] { return role_; }, [this] { return SlotCache(store_); },
-        &toasts_, [](const QString &) {}};
-    panel_ = new SchedulePanel(std::move(context), host_.get());
+    panel_ = new SchedulePanel(panel_context(), host_.get());
     panel_->resize(host_->size());
     panel_->set_embedded(true);
     host_->show();
