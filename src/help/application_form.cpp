@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QBoxLayout>
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -285,14 +284,7 @@ void ApplicationForm::_show_error(const QString &text)
     Anim::shake(form_.error);
     // The line sits below the entries, out of view while the upper fields are typed in at a
     // large scale; it is brought in once the layout has made room for its wrapped lines.
-    const QPointer<QScrollArea> scroll = form_.scroll;
-    const QPointer<QLabel> line = form_.error;
-    QTimer::singleShot(0, this, [scroll, line] {
-        if (!scroll || !line || !line->isVisible())
-            return;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        scroll->ensureWidgetVisible(line);
-    });
+    UIKit::scroll_into_view(form_.scroll, form_.error, this);
 }
 
 void ApplicationForm::_close()

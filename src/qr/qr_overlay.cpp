@@ -3,13 +3,10 @@
 #include "ui/kit_widgets.h"
 #include "ui/ui_kit.h"
 
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 QrOverlay::QrOverlay(double dim_opacity, QWidget *parent) : QWidget(parent), dim_opacity_(dim_opacity)
@@ -40,14 +37,8 @@ QrOverlay::QrOverlay(double dim_opacity, QWidget *parent) : QWidget(parent), dim
 
 void QrOverlay::bring_into_view(QWidget *widget)
 {
-    const QPointer<QWidget> target = widget;
     // A longer text wraps to more lines: the layout passes it asks for run first.
-    QTimer::singleShot(0, this, [this, target] {
-        if (!target || !target->isVisible())
-            return;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        scroll_->ensureWidgetVisible(target);
-    });
+    UIKit::scroll_into_view(scroll_, widget, this);
 }
 
 void QrOverlay::paintEvent(QPaintEvent *event)

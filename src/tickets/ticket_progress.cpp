@@ -9,6 +9,7 @@
 Q_LOGGING_CATEGORY(lcTicketProgress, "zorvel.tickets")
 
 const QString TicketProgress::FILE_NAME = QStringLiteral("tickets_progress.cfg");
+const QString TicketProgress::UNREADABLE_SUFFIX = QStringLiteral(".unreadable");
 
 namespace {
 
@@ -59,13 +60,33 @@ IniFile &TicketProgress::file()
         IniStore::ReadResult read = IniStore::read(path_, MAX_FILE_BYTES);
         if (read.state == IniStore::State::Read)
             file_ = std::move(read.file);
+        unreadable_on_disk_ = read.state == IniStore::State::Unreadable || read.state == IniStore::State::TooLarge;
     }
     return file_;
 }
 
+QFileDevice::FileError TicketProgress::_set_aside_unreadable()
+{
+    if (!unreadable_on_disk_)
+        return QFileDevice::NoError;
+    const QFileInfo info(path_);
+    if (info.exists() || info.isSymLink()) {
+        // Named by the time it was set aside, so that an earlier one is never replaced.
+        const QString stamp = clock_->utc_now().toUTC().toString(QStringLiteral("yyyyMMddTHHmmss"));
+        QFile file(path_);
+        if (!file.rename(path_ + QLatin1Char('.') + stamp + UNREADABLE_SUFFIX))
+            return file.error() == QFileDevice::NoError ? QFileDevice::RenameError : file.error();
+    }
+    unreadable_on_disk_ = false;
+    return QFileDevice::NoError;
+}
+
 QFileDevice::FileError TicketProgress::save()
 {
-    const QFileDevice::FileError error = IniStore::save(path_, file());
+    file();
+    QFileDevice::FileError error = _set_aside_unreadable();
+    if (error == QFileDevice::NoError)
+        error = IniStore::save(path_, file_);
     if (error != QFileDevice::NoError)
         qCWarning(lcTicketProgress, "TicketStore: не удалось сохранить прогресс (код %d)", int(error));
     return error;

@@ -19,6 +19,8 @@ public:
     // Far above any real file (one section per ticket, one key per question); a larger one is
     // damaged or planted and is not read.
     static constexpr qint64 MAX_FILE_BYTES = 8 * 1024 * 1024;
+    // Ends the name of a file set aside: "tickets_progress.cfg.20260301T090507.unreadable".
+    static const QString UNREADABLE_SUFFIX;
 
     // The state of the file at path. While any holder keeps the state of that file, the same
     // object is returned, so that stores made apart (a TicketStore made with no arguments, in a
@@ -33,17 +35,22 @@ public:
     const QString &path() const { return path_; }
     IniFile &file();
     // Writes the whole state; a failure is logged and the state kept, so that the next save
-    // writes it all again.
+    // writes it all again. A file that stood at the path but could not be read (or was too
+    // large to read) is first moved aside under UNREADABLE_SUFFIX, so that the learner's
+    // progress in it is never written over; while it cannot be moved, nothing is written.
     QFileDevice::FileError save();
     // The current UTC time as the file keeps it: 2026-03-01T09:05:07.
     QString now_text() const;
 
 private:
     TicketProgress(QString path, Clock *clock);
+    QFileDevice::FileError _set_aside_unreadable();
 
     QString path_;
     std::unique_ptr<Clock> own_clock_;
     Clock *clock_;
     IniFile file_;
     bool loaded_ = false;
+    // The file at the path held progress this state could not read.
+    bool unreadable_on_disk_ = false;
 };

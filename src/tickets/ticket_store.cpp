@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcTicketStore, "zorvel.tickets")
 
@@ -74,11 +75,18 @@ QString string_of(const IniFile &file, const QString &section, const QString &ke
     return value.isString() ? value.toString() : QString();
 }
 
+// One more of a count read from the file, which may already stand at the top of the range.
+int one_more(int count)
+{
+    return count < std::numeric_limits<int>::max() ? count + 1 : count;
+}
+
 QJsonObject stats_record(const QJsonObject &stored)
 {
+    // Counts only grow from 0; a negative one is damage and reads as none.
     const auto count = [&](const QString &key) {
         const QJsonValue value = stored.value(key);
-        return value.isDouble() ? value.toInt(0) : 0;
+        return value.isDouble() ? std::max(0, value.toInt(0)) : 0;
     };
     return QJsonObject{{kCorrect, count(kCorrect)},
                        {kWrong, count(kWrong)},
@@ -266,7 +274,7 @@ QJsonObject TicketStore::save_result(const QString &ticket_id, int correct, int 
     for (const QJsonValue &mistake : mistakes)
         mistake_ids.append(text_of(mistake.toObject().value(kId)));
     file.set_value(section, kBest, std::max(int_of(file, section, kBest), result));
-    file.set_value(section, kAttempts, int_of(file, section, kAttempts) + 1);
+    file.set_value(section, kAttempts, one_more(int_of(file, section, kAttempts)));
     file.set_value(section, kLast, result);
     file.set_value(section, kSeconds, seconds);
     file.set_value(section, kAt, progress_->now_text());
@@ -309,8 +317,8 @@ void TicketStore::record_answer(const QString &question_id, const QString &ticke
         return;
     IniFile &file = progress_->file();
     const QJsonObject now = stats_record(file.value(SECTION_QUESTIONS, id).toObject());
-    const int correct = now.value(kCorrect).toInt() + (is_correct ? 1 : 0);
-    const int wrong = now.value(kWrong).toInt() + (is_correct ? 0 : 1);
+    const int correct = is_correct ? one_more(now.value(kCorrect).toInt()) : now.value(kCorrect).toInt();
+    const int wrong = is_correct ? now.value(kWrong).toInt() : one_more(now.value(kWrong).toInt());
     file.set_value(
         SECTION_QUESTIONS, id,
         QJsonObject{

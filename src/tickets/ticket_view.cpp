@@ -6,7 +6,7 @@
 #include "ui/parent_fill.h"
 #include "ui/ui_kit.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -171,7 +171,9 @@ void TicketPicture::paintEvent(QPaintEvent *event)
 void TicketPicture::mouseReleaseEvent(QMouseEvent *event)
 {
     QWidget::mouseReleaseEvent(event);
-    emit tapped();
+    // As a button: a press carried off the picture before it is let go opens nothing.
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit tapped();
 }
 
 namespace {
@@ -304,6 +306,16 @@ void TicketView::_build()
     root->addWidget(action_);
 }
 
+void TicketView::_clear_content()
+{
+    // A button of the old content that held the focus (one the learner clicked) goes with it;
+    // the keys then stay with the view rather than with the window or a control of its own.
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && content_->isAncestorOf(focused))
+        setFocus(Qt::OtherFocusReason);
+    UIKit::clear_content(content_);
+}
+
 QBoxLayout *TicketView::_content_layout() const
 {
     return UIKit::box_layout(content_);
@@ -409,7 +421,7 @@ void TicketView::_show_missing(const QString &title)
     title_->setText(title.isEmpty() ? DEFAULT_TITLE : title);
     subtitle_->setText(QString());
     progress_->set_value(0.0);
-    UIKit::clear_content(content_);
+    _clear_content();
     QLabel *message = wrapped(named(UIKit::label(MISSING_TEXT), QStringLiteral("TicketMissingText")));
     KitButton *leave = named(UIKit::button(BACK_HINT), QStringLiteral("TicketMissingBack"));
     connect(leave, &QAbstractButton::clicked, this, &TicketView::go_back);
@@ -437,7 +449,7 @@ void TicketView::_show_question()
                            .arg(text_of(ticket_.value(QStringLiteral("category")))));
     progress_->set_value(Rules::progress_before(index_ + 1, int(questions_.size())));
 
-    UIKit::clear_content(content_);
+    _clear_content();
     answer_buttons_.clear();
     auto *page = UIKit::vbox(UIKit::px(10));
     page->setObjectName(QStringLiteral("TicketQuestion"));
@@ -598,7 +610,7 @@ void TicketView::_show_result()
     subtitle_->setText(QStringLiteral("Результат"));
     progress_->set_value(1.0);
     _show_clock();
-    UIKit::clear_content(content_);
+    _clear_content();
     answer_buttons_.clear();
 
     QLabel *score_label = named(UIKit::title(QStringLiteral("%1 %").arg(score)), QStringLiteral("TicketScore"));
@@ -692,14 +704,8 @@ void TicketView::_set_action(const QString &text, bool enabled)
 
 void TicketView::_scroll_to(QWidget *widget)
 {
-    const QPointer<QWidget> target = widget;
     // The card's height is known once the layout has taken it in.
-    QTimer::singleShot(0, this, [this, target] {
-        if (!target || !target->isVisible())
-            return;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        scroll_->ensureWidgetVisible(target);
-    });
+    UIKit::scroll_into_view(scroll_, widget, this);
 }
 
 // --- pictures --------------------------------------------------------------------------------
@@ -802,8 +808,10 @@ void TicketView::keyPressEvent(QKeyEvent *event)
         act();
         return;
     }
+    // The digits of the number pad, and a letter typed in capitals, choose as well.
+    const Qt::KeyboardModifiers held = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
     const int answer = Rules::answer_for_key_text(event->text());
-    if (answer >= 0 && event->modifiers() == Qt::NoModifier) {
+    if (answer >= 0 && held == Qt::NoModifier) {
         event->accept();
         choose(answer);
         return;

@@ -172,6 +172,7 @@ private:
     void _follow_owner();
     void _set_action(const QString &text, bool enabled);
     void _scroll_to(QWidget *widget);
+    void _clear_content();
     QBoxLayout *_content_layout() const;
     QWidget *_card_with(const QList<QWidget *> &children);
 

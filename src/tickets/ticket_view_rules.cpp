@@ -1,5 +1,6 @@
 #include "tickets/ticket_view_rules.h"
 
+#include "platform/json_text.h"
 #include "tickets/ticket_store.h"
 
 namespace TicketViewRules {
@@ -13,7 +14,8 @@ QString answer_text(const QJsonArray &answers, int index)
 {
     if (index < 0 || index >= answers.size())
         return QStringLiteral("—");
-    return letter(index) + QStringLiteral(". ") + answers.at(index).toString();
+    // Read as the answer buttons read it, so that the review names the answer the learner saw.
+    return letter(index) + QStringLiteral(". ") + json_text(answers.at(index), JsonText::DISPLAY);
 }
 
 int correct_index(const QJsonObject &question)

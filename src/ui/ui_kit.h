@@ -169,6 +169,10 @@ public:
     static PullToRefresh *attach_pull_to_refresh(QScrollArea *scroll, QWidget *content,
                                                  std::function<void()> on_refresh);
     static PullToRefresh *pull_refresh_of(QScrollArea *scroll);
+    // Scrolls the widget into view once the pending layout passes have run, so that a card just
+    // added or a text that now wraps to more lines is seen whole; nothing when either is gone or
+    // the widget is hidden by then. context ends the wait with it.
+    static void scroll_into_view(QScrollArea *scroll, QWidget *widget, QObject *context);
     // Removes and frees every child of a list's content except the kit's own (names that start
     // with two underscores, such as the pull strip), so the next pull still shows its strip.
     static void clear_content(QWidget *content);

@@ -6,8 +6,11 @@
 
 #include <QBoxLayout>
 #include <QKeyEvent>
+#include <QCoreApplication>
 #include <QLayoutItem>
+#include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 
 namespace {
 
@@ -57,6 +60,18 @@ QWidget *UIKit::hbox(int sep)
 QBoxLayout *UIKit::box_layout(QWidget *box)
 {
     return box ? qobject_cast<QBoxLayout *>(box->layout()) : nullptr;
+}
+
+void UIKit::scroll_into_view(QScrollArea *scroll, QWidget *widget, QObject *context)
+{
+    const QPointer<QScrollArea> area = scroll;
+    const QPointer<QWidget> target = widget;
+    QTimer::singleShot(0, context, [area, target] {
+        if (!area || !target || !target->isVisible())
+            return;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        area->ensureWidgetVisible(target);
+    });
 }
 
 QScrollArea *UIKit::scroll()

@@ -6,6 +6,8 @@
 #include "tickets/ticket_progress.h"
 #include "tickets/ticket_store.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -65,6 +67,9 @@ private slots:
     void statistics_reset_keeps_results();
     void full_reset_clears_everything();
     void damaged_progress_values_read_as_defaults();
+    void counts_stay_at_the_top_of_their_range();
+    void unreadable_progress_is_set_aside_not_written_over_data();
+    void unreadable_progress_is_set_aside_not_written_over();
     void failed_save_is_logged_and_written_with_the_next();
     void stores_share_one_progress_state();
     void store_without_arguments_reaches_the_app_state();
@@ -403,6 +408,57 @@ void TicketStoreTest::damaged_progress_values_read_as_defaults()
     store->record_answer("q1", "1", true);
     QCOMPARE(store->question_stats("q1").value("correct"), QJsonValue(1));
     QCOMPARE(store->question_stats("q1").value("wrong"), QJsonValue(2));
+}
+
+void TicketStoreTest::counts_stay_at_the_top_of_their_range()
+{
+    dir_->write(TicketProgress::FILE_NAME,
+                "[tickets/1]\nbest=100\nattempts=2147483647\n"
+                "[questions]\nq0={\"correct\":2147483647,\"wrong\":2147483647}\n"
+                "q1={\"correct\":-4,\"wrong\":-2}\n");
+    auto store = store_over(write_catalog(small_catalog()));
+    store->save_result("1", 1, 3, 10);
+    store->record_answer("q0", "1", true);
+    store->record_answer("q0", "1", false);
+    store->record_answer("q1", "1", false);
+    const IniFile file = *IniStore::load(progress_->path());
+    QCOMPARE(file.value("tickets/1", "attempts"), QJsonValue(2147483647));
+    QCOMPARE(file.value("questions", "q0").toObject().value("correct"), QJsonValue(2147483647));
+    QCOMPARE(file.value("questions", "q0").toObject().value("wrong"), QJsonValue(2147483647));
+    QCOMPARE(store->question_stats("q1"),
+             (QJsonObject{{"correct", 0}, {"wrong", 1}, {"ticketId", "1"}, {"at", "2026-03-01T09:05:07"}}));
+}
+
+void TicketStoreTest::unreadable_progress_is_set_aside_not_written_over_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("too large to read") << false;
+    QTest::newRow("a folder in its place") << true;
+}
+
+void TicketStoreTest::unreadable_progress_is_set_aside_not_written_over()
+{
+    QFETCH(bool, folder);
+    const QString path = progress_->path();
+    QByteArray held = "[tickets/1]\nbest=80\nattempts=4\n";
+    if (folder) {
+        QVERIFY(QDir().mkdir(path));
+    } else {
+        held.append("; ").append(QByteArray(TicketProgress::MAX_FILE_BYTES, 'x')).append('\n');
+        dir_->write(TicketProgress::FILE_NAME, held);
+    }
+    auto store = store_over(write_catalog(small_catalog()));
+    QCOMPARE(store->best("1").value("attempts"), QJsonValue(0));
+    store->save_result("1", 3, 3, 30);
+    QCOMPARE(IniStore::load(path)->value("tickets/1", "best"), QJsonValue(100));
+    const QFileInfo aside(path + ".20260301T090507" + TicketProgress::UNREADABLE_SUFFIX);
+    QCOMPARE(aside.isDir(), folder);
+    if (!folder)
+        QCOMPARE(dir_->read(aside.fileName()), held);
+    // Set aside once: the next save writes the file as usual.
+    store->record_answer("q0", "1", true);
+    QCOMPARE(QDir(dir_->folder().root()).entryList({"*" + TicketProgress::UNREADABLE_SUFFIX}).size(), 1);
+    QCOMPARE(IniStore::load(path)->value("tickets/1", "attempts"), QJsonValue(1));
 }
 
 void TicketStoreTest::failed_save_is_logged_and_written_with_the_next()

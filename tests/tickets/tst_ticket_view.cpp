@@ -424,6 +424,11 @@ void TicketViewTest::picture_opens_full_size_and_closes_on_a_press()
     QVERIFY(picture);
     QCOMPARE(picture->image().size(), QSize(64, 40));
     QVERIFY(picture->height() >= UIKit::px(200));
+    // A press carried off the picture before it is let go opens nothing.
+    QTest::mousePress(picture, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseRelease(picture, Qt::LeftButton, {}, QPoint(10, -20));
+    settle();
+    QVERIFY(!find("TicketPictureViewer"));
     QTest::mouseClick(picture, Qt::LeftButton);
     settle();
     QWidget *viewer = find("TicketPictureViewer");
@@ -516,7 +521,12 @@ void TicketViewTest::restart_clears_the_run_and_adds_an_attempt()
         view_->act();
     }
     QCOMPARE(view_->store().best("7").value("attempts"), QJsonValue(1));
-    find<KitButton>("TicketAgain")->click();
+    // Clicked, the button takes the focus and then goes with the result: the keys stay with the
+    // view, on no control of its own.
+    QApplication::setActiveWindow(window_.get());
+    view_->setFocus();
+    QTest::mouseClick(find<KitButton>("TicketAgain"), Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), view_);
     QCOMPARE(view_->state(), TicketView::State::Answering);
     QCOMPARE(view_->current_index(), 0);
     QCOMPARE(text("TicketClock"), QString("00:00"));
@@ -598,6 +608,14 @@ void TicketViewTest::keys_choose_check_and_leave()
     QCOMPARE(view_->current_index(), 1);
     type("Б");
     QCOMPARE(view_->choice(1), 1);
+    // The number pad's digits and a capital typed with Shift choose too; Ctrl does not.
+    QTest::keyClick(view_, Qt::Key_4, Qt::KeypadModifier);
+    QCOMPARE(view_->choice(1), 3);
+    QKeyEvent capital(QEvent::KeyPress, Qt::Key_unknown, Qt::ShiftModifier, "В");
+    QApplication::sendEvent(view_, &capital);
+    QCOMPARE(view_->choice(1), 2);
+    QTest::keyClick(view_, Qt::Key_1, Qt::ControlModifier);
+    QCOMPARE(view_->choice(1), 2);
 
     QSignalSpy closed(view_, &TicketView::closed);
     QTest::keyClick(view_, Qt::Key_Left, Qt::AltModifier);

@@ -68,14 +68,15 @@ void TicketViewRulesTest::answer_text_data()
     QTest::newRow("fourth") << 3 << "Г. четыре";
     QTest::newRow("past the letters") << 4 << "?. пять";
     QTest::newRow("none") << -1 << "—";
-    QTest::newRow("outside the list") << 5 << "—";
+    QTest::newRow("a number for a text") << 5 << "?. 60";
+    QTest::newRow("outside the list") << 6 << "—";
 }
 
 void TicketViewRulesTest::answer_text()
 {
     QFETCH(int, index);
     QFETCH(QString, text);
-    QCOMPARE(Rules::answer_text(QJsonArray{"один", "два", "три", "четыре", "пять"}, index), text);
+    QCOMPARE(Rules::answer_text(QJsonArray{"один", "два", "три", "четыре", "пять", 60}, index), text);
 }
 
 void TicketViewRulesTest::right_answer_data()
