@@ -428,6 +428,20 @@ QCoro::Task<> SchedulePanel::_load_data()
     _read_identity();
     _bind_cache_owner();
     _refresh_dates();
+    // A reply is used only while it still answers for this account and this mode: a sign-in of
+    // another user or a switch of mode meanwhile starts the load again instead.
+    const QString started_mode = mode_;
+    const QString started_self = self_id_;
+    const auto superseded = [this, &started_mode, &started_self] {
+        const QJsonObject user = context_.user ? context_.user() : QJsonObject();
+        const QString role = context_.role ? context_.role() : QString();
+        return mode_ != started_mode || PanelRules::resolve_identity(user, role).self_id != started_self;
+    };
+    const auto restart = [this] {
+        loading_ = false;
+        frame_.refresh_button->setEnabled(true);
+        _start(_load_data());
+    };
 
     if (!(embedded_ && !slots_.isEmpty()))
         _render_loading();
@@ -444,6 +458,10 @@ QCoro::Task<> SchedulePanel::_load_data()
         co_await context_.api->check_health();
         if (!self)
             co_return;
+        if (superseded()) {
+            restart();
+            co_return;
+        }
     }
     if (!_online()) {
         _finish_offline_load();
@@ -454,6 +472,10 @@ QCoro::Task<> SchedulePanel::_load_data()
         co_await _ensure_students_loaded();
         if (!self)
             co_return;
+        if (superseded()) {
+            restart();
+            co_return;
+        }
     }
 
     stats_ = QJsonObject();
@@ -471,6 +493,10 @@ QCoro::Task<> SchedulePanel::_load_data()
         const ApiOutcome stats = co_await _api_get(SlotsApi::stats_call(target));
         if (!self)
             co_return;
+        if (superseded()) {
+            restart();
+            co_return;
+        }
         _apply_stats_response(stats);
     }
 
@@ -482,6 +508,10 @@ QCoro::Task<> SchedulePanel::_load_data()
         reply = co_await _api_get(call);
         if (!self)
             co_return;
+        if (superseded()) {
+            restart();
+            co_return;
+        }
     }
 
     loading_ = false;

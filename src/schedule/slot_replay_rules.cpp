@@ -49,9 +49,11 @@ bool is_local_id(const QString &id)
 
 bool is_drop_status(const ApiOutcome &outcome)
 {
-    static const QList<int> statuses{400, 404, 409, 422};
+    // FORBIDDEN is a refusal for good as well: kept, it would stand at the head of the queue for
+    // ever and hold back every later change.
+    static const QList<int> statuses{400, 403, 404, 409, 422};
     static const QStringList codes{QStringLiteral("CONFLICT"), QStringLiteral("VALIDATION_ERROR"),
-                                   QStringLiteral("NOT_FOUND")};
+                                   QStringLiteral("NOT_FOUND"), QStringLiteral("FORBIDDEN")};
     return !outcome.ok && (statuses.contains(outcome.status) || codes.contains(outcome.error.code.toUpper()));
 }
 

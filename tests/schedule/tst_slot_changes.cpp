@@ -40,6 +40,7 @@ private slots:
     void second_change_while_one_waits_is_dropped();
     void answer_after_another_sign_in_is_not_used_data();
     void answer_after_another_sign_in_is_not_used();
+    void a_load_for_an_account_gone_is_not_used();
     void replay_outcomes_data();
     void replay_outcomes();
     void a_run_sends_at_most_forty();
@@ -296,6 +297,32 @@ void TestSlotChanges::answer_after_another_sign_in_is_not_used()
     QCOMPARE(panel->load_count(), loads);
 }
 
+// The slot list asked for one teacher comes back after another teacher signed in.
+void TestSlotChanges::a_load_for_an_account_gone_is_not_used()
+{
+    sign_in_as("teacher");
+    add_slot(2, "08:00", "free");
+    set_online(true);
+    SchedulePanel *panel = make_panel();
+    open_and_settle(panel);
+    QCOMPARE(panel->slots_shown().size(), 1);
+    bool switched = false;
+    server_->route("GET", "/slots", [this, &switched](const RecordedRequest &) {
+        if (!switched) {
+            switched = true;
+            user_ = QJsonObject{{"id", "u-next"}, {"fullName", "Другой"}, {"role", "teacher"}};
+            school_->model().add_user(user_);
+        }
+        return FakeReply::json(200, QJsonObject{{"slots", QJsonArray{}}});
+    });
+    panel->open_for_teacher();
+    QTRY_VERIFY(switched);
+    settle(panel);
+    // The reply for the first teacher was dropped and the list asked for again for the second.
+    QCOMPARE(requests("GET", "/slots"), 3);
+    QCOMPARE(cache().owner_id(), QStringLiteral("u-next"));
+}
+
 // Three queued closes; the one at `failing` gets the scripted answer.
 void TestSlotChanges::replay_outcomes_data()
 {
@@ -313,7 +340,7 @@ void TestSlotChanges::replay_outcomes_data()
     QTest::newRow("409 is dropped") << 1 << 409 << "CONFLICT" << 0 << QStringList{dropped, kSentTwo} << true;
     QTest::newRow("422 is dropped") << 1 << 422 << "UNPROCESSABLE" << 0 << QStringList{dropped, kSentTwo} << true;
     QTest::newRow("NOT_FOUND is dropped whatever the status") << 1 << 500 << "NOT_FOUND" << 0 << QStringList{dropped, kSentTwo} << true;
-    QTest::newRow("FORBIDDEN stops the run") << 1 << 403 << "FORBIDDEN" << 2 << QStringList{"Отправлено изменений: 1", partly} << true;
+    QTest::newRow("FORBIDDEN is dropped, not kept for ever") << 1 << 403 << "FORBIDDEN" << 0 << QStringList{dropped, kSentTwo} << true;
     QTest::newRow("500 stops the run") << 1 << 500 << "SERVER_ERROR" << 2 << QStringList{"Отправлено изменений: 1", partly} << true;
     QTest::newRow("expired sign-in stops the run") << 1 << 401 << "UNAUTHORIZED" << 2 << QStringList{"Отправлено изменений: 1", partly} << true;
     // clang-format on

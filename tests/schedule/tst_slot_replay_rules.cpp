@@ -69,7 +69,7 @@ void TestSlotReplayRules::drop_statuses_data()
 
     // clang-format off
     QTest::newRow("400") << 400 << "BAD" << true;
-    QTest::newRow("403 FORBIDDEN") << 403 << "FORBIDDEN" << false;
+    QTest::newRow("403 FORBIDDEN") << 403 << "FORBIDDEN" << true;
     QTest::newRow("404") << 404 << "" << true;
     QTest::newRow("409") << 409 << "CONFLICT" << true;
     QTest::newRow("422") << 422 << "" << true;
