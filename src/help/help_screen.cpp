@@ -54,6 +54,7 @@ HelpScreen::HelpScreen(QWidget *parent) : Layer(LAYER, parent)
 {
     setObjectName(NAME);
     set_input(Input::Block);
+    hold_keys();
     UIKit::apply_theme(this);
 
     root_ = new QWidget(this);

@@ -38,6 +38,7 @@ OnboardingOverlay::OnboardingOverlay(const QString &role, SettingsStore *setting
 {
     setObjectName(QStringLiteral("OnboardingOverlay"));
     set_input(Input::Block);
+    hold_keys();
     UIKit::apply_theme(this);
     slides_ = OnboardingSlides::build_slides(role_);
     _build();

@@ -2,6 +2,7 @@
 
 #include "ui/kit_motion.h"
 
+#include <QApplication>
 #include <QChildEvent>
 #include <QEvent>
 #include <QMetaObject>
@@ -141,6 +142,56 @@ bool Layer::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void Layer::hold_keys()
+{
+    holds_keys_ = true;
+    setFocusPolicy(Qt::StrongFocus);
+    if (isVisible())
+        setFocus(Qt::OtherFocusReason);
+}
+
+void Layer::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!holds_keys_)
+        return;
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && (focus == this || isAncestorOf(focus)))
+        return;
+    focus_before_ = focus;
+    setFocus(Qt::OtherFocusReason);
+}
+
+void Layer::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (!holds_keys_)
+        return;
+    const QPointer<QWidget> before = focus_before_;
+    focus_before_ = nullptr;
+    if (before && before->isVisible() && before->isEnabled())
+        before->setFocus(Qt::OtherFocusReason);
+}
+
+bool Layer::focusNextPrevChild(bool next)
+{
+    if (!holds_keys_)
+        return QWidget::focusNextPrevChild(next);
+    // The layer and the widgets inside it that Tab may reach, in the window's tab order.
+    QList<QWidget *> stops{this};
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            stops << w;
+    }
+    QWidget *focus = QApplication::focusWidget();
+    qsizetype at = stops.indexOf(focus);
+    if (at < 0)
+        at = 0;
+    const qsizetype count = stops.size();
+    stops.at((at + (next ? 1 : count - 1)) % count)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void Layer::resizeEvent(QResizeEvent *event)

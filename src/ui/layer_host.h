@@ -49,9 +49,17 @@ public:
     void fade_out_and_release(QWidget *root, double seconds);
     bool fading() const { return fading_; }
 
+    // For a layer that covers the screen: it takes the keyboard when shown and keeps Tab among
+    // its own widgets, so that no key reaches what lies below, as no tap does; when it goes,
+    // the focus returns to where it was.
+    void hold_keys();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     friend class LayerHost;
@@ -66,6 +74,8 @@ private:
     bool fading_ = false;
     double offset_y_ = 0.0;
     quint64 attach_seq_ = 0;
+    bool holds_keys_ = false;
+    QPointer<QWidget> focus_before_;
 };
 
 // Stacks the drawing layers of one window in their order, front to back:

@@ -1,15 +1,10 @@
+#include "ads/ads_button.h"
 #include "authors/authors_rules.h"
 #include "authors/authors_tab.h"
-#include "fake_system_services.h"
+#include "layer_fixture.h"
 #include "picture_rows.h"
-#include "test_clock.h"
-#include "ui/kit_motion.h"
-#include "ui/kit_platform.h"
 #include "ui/kit_widgets.h"
-#include "ui/layer_host.h"
-#include "ui/ui_kit.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -23,21 +18,14 @@ class TstAuthorsTab : public QObject {
 private slots:
     void init()
     {
-        clock_ = std::make_unique<TestClock>();
-        system_ = std::make_unique<FakeSystemServices>();
-        kit_ = std::make_unique<KitPlatform>(*system_, *clock_);
         UIKit::set_theme_mode(UIKit::MODE_DARK);
-        window_ = std::make_unique<QWidget>();
-        window_->resize(400, 860);
-        new LayerHost(window_.get());
+        window_ = std::make_unique<LayerWindow>();
+        window_->window->resize(400, 860);
     }
     void cleanup()
     {
         window_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        kit_.reset();
-        system_.reset();
-        clock_.reset();
         UiScale::set_factor(UiScale::DEFAULT_FACTOR);
     }
 
@@ -101,14 +89,14 @@ private slots:
     {
         QFETCH(bool, opens);
         QFETCH(QString, hint);
-        system_->open_result = opens;
+        window_->system.open_result = opens;
         AuthorsTab *tab = open(button_maker());
         QTest::mouseClick(tab->findChild<QPushButton *>(QStringLiteral("MailButton")), Qt::LeftButton);
-        QCOMPARE(system_->opened_urls.size(), 1);
-        QCOMPARE(QUrl(system_->opened_urls.first()), QUrl::fromEncoded(AuthorsTab::mail_url().toUtf8()));
+        QCOMPARE(window_->system.opened_urls.size(), 1);
+        QCOMPARE(QUrl(window_->system.opened_urls.first()), QUrl::fromEncoded(AuthorsTab::mail_url().toUtf8()));
         QCOMPARE(tab->findChild<QLabel *>(QStringLiteral("MailHint"))->text(), hint);
         // A later success leaves the hint as it is.
-        system_->open_result = true;
+        window_->system.open_result = true;
         QTest::mouseClick(tab->findChild<QPushButton *>(QStringLiteral("MailButton")), Qt::LeftButton);
         QCOMPARE(tab->findChild<QLabel *>(QStringLiteral("MailHint"))->text(), hint);
     }
@@ -146,48 +134,34 @@ private slots:
     void pictures_data() { PictureRows::add(); }
     void pictures()
     {
-        QFETCH(QString, theme);
-        QFETCH(double, scale);
-        const QString folder = PictureRows::folder();
-        if (folder.isEmpty())
-            QSKIP("set ZORVEL_SHOTS_DIR to write the screenshots");
-        PictureRows::apply(theme, scale);
-        UIKit::apply_theme(window_.get());
+        PICTURE_ROW(theme, scale);
+        UIKit::apply_theme(window_->window.get());
         open(button_maker());
-        run_frames(40);
-        QVERIFY(window_->grab().save(QDir(folder).filePath(QStringLiteral("authors_%1_%2.png").arg(theme).arg(scale))));
+        window_->run_frames(40);
+        QVERIFY(PictureRows::save(window_->window.get(), QStringLiteral("authors"), theme, scale));
     }
 
 private:
     static std::function<QWidget *()> button_maker()
     {
         return [] {
-            QPushButton *button = UIKit::button(QStringLiteral("Поддержать авторов — посмотреть рекламу"));
+            QPushButton *button = UIKit::button(AdsButton::DEFAULT_TEXT);
             return button;
         };
     }
     AuthorsTab *open(std::function<QWidget *()> make_ads_button)
     {
         AuthorsContext context;
-        context.system = system_.get();
+        context.system = &window_->system;
         context.make_ads_button = std::move(make_ads_button);
-        auto *tab = new AuthorsTab(std::move(context), window_.get());
-        tab->setGeometry(window_->rect());
-        window_->show();
+        auto *tab = new AuthorsTab(std::move(context), window_->window.get());
+        tab->setGeometry(window_->window->rect());
+        tab->show();
         QCoreApplication::processEvents();
         return tab;
     }
-    void run_frames(int frames)
-    {
-        for (int i = 0; i < frames; ++i)
-            clock_->advance(FrameLoop::FRAME_MS);
-        QCoreApplication::processEvents();
-    }
 
-    std::unique_ptr<TestClock> clock_;
-    std::unique_ptr<FakeSystemServices> system_;
-    std::unique_ptr<KitPlatform> kit_;
-    std::unique_ptr<QWidget> window_;
+    std::unique_ptr<LayerWindow> window_;
 };
 
 QTEST_MAIN(TstAuthorsTab)

@@ -115,9 +115,13 @@ SchedulePanel *TestSlotGrid::open_embedded(const QString &how)
 {
     QCoro::waitFor(api_->check_health());
     UIKit::apply_theme(host_.get());
-    SchedulePanelContext context{
-        *clock_, api_.get(), [this] { return user_; }, [this] { return role_; }, [this] { return SlotCache(store_); },
-        &toasts_, [](const QString &) {}};
+    SchedulePanelContext context{*clock_,
+                                 api_.get(),
+                                 [this] { return user_; },
+                                 [this] { return role_; },
+                                 [this] { return SlotCache(store_); },
+                                 &toasts_,
+                                 [](const QString &) {}};
     panel_ = new SchedulePanel(std::move(context), host_.get());
     panel_->resize(host_->size());
     panel_->set_embedded(true);
@@ -448,12 +452,7 @@ void TestSlotGrid::pictures_data()
 
 void TestSlotGrid::pictures()
 {
-    QFETCH(QString, theme);
-    QFETCH(double, scale);
-    const QString folder = PictureRows::folder();
-    if (folder.isEmpty())
-        QSKIP("ZORVEL_SHOTS_DIR names no folder");
-    PictureRows::apply(theme, scale);
+    PICTURE_ROW(theme, scale);
     sign_in_as("teacher");
     add(0, "08:00", "completed", "st1");
     add(0, "09:30", "missed", "st2");
@@ -473,13 +472,12 @@ void TestSlotGrid::pictures()
     QTest::keyClick(block(1), Qt::Key_Right);
     QTest::keyClick(block(1), Qt::Key_Right);
     QCoreApplication::processEvents();
-    const QString name = QStringLiteral("slot_grid_%1_%2.png").arg(theme).arg(scale);
-    QVERIFY(host_->grab().save(QDir(folder).filePath(name)));
+    QVERIFY(PictureRows::save(host_.get(), QStringLiteral("slot_grid"), theme, scale));
 
     panel_->open_slots_dialog(date_text(*clock_, 1), {QStringLiteral("09:30"), QStringLiteral("17:00")});
     frames(30); // the card's entrance
     QCoreApplication::processEvents();
-    QVERIFY(host_->grab().save(QDir(folder).filePath(QStringLiteral("open_slots_%1_%2.png").arg(theme).arg(scale))));
+    QVERIFY(PictureRows::save(host_.get(), QStringLiteral("open_slots"), theme, scale));
 }
 
 QTEST_MAIN(TestSlotGrid)
