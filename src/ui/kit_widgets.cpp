@@ -538,6 +538,35 @@ QSize KitButton::minimumSizeHint() const
         .expandedTo(minimumSize());
 }
 
+void KitButton::set_word_wrap(bool on)
+{
+    word_wrap_ = on;
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(on);
+    // A fixed height would hold it to one line: it takes the height its lines need.
+    if (on && policy.verticalPolicy() == QSizePolicy::Fixed)
+        policy.setVerticalPolicy(QSizePolicy::Minimum);
+    setSizePolicy(policy);
+    updateGeometry();
+    update();
+}
+
+bool KitButton::hasHeightForWidth() const
+{
+    return word_wrap_ && icon().isNull();
+}
+
+int KitButton::heightForWidth(int width) const
+{
+    if (!hasHeightForWidth())
+        return QPushButton::heightForWidth(width);
+    const QMargins m = margins_of(look().normal);
+    const int inner = std::max(1, width - m.left() - m.right());
+    const QRect lines =
+        QFontMetrics(font()).boundingRect(QRect(0, 0, inner, QWIDGETSIZE_MAX), Qt::TextWordWrap, text());
+    return std::max(sizeHint().height(), lines.height() + m.top() + m.bottom());
+}
+
 void KitButton::focusInEvent(QFocusEvent *event)
 {
     // The focus ring is for keyboard travel; a tap that focuses the button shows no ring.
@@ -588,6 +617,10 @@ void KitButton::paintEvent(QPaintEvent *)
         icon().paint(&p, QRect(QPoint(x, inner.top() + (inner.height() - is.height()) / 2), is));
         text_rect.setLeft(x + is.width() + UIKit::px(8));
         p.drawText(text_rect, Qt::AlignVCenter | Qt::AlignLeft, text());
+        return;
+    }
+    if (word_wrap_) {
+        p.drawText(text_rect, Qt::AlignCenter | Qt::TextWordWrap, text());
         return;
     }
     const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, text_rect.width()));

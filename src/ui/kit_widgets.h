@@ -189,6 +189,12 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool focus_visible() const { return focus_visible_; }
+    // A label too long for the width goes on over more lines, the button growing in height,
+    // instead of being cut short. Only for a button without an icon.
+    void set_word_wrap(bool on);
+    bool word_wrap() const { return word_wrap_; }
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -201,6 +207,7 @@ protected:
 
 private:
     bool focus_visible_ = false;
+    bool word_wrap_ = false;
 };
 
 class KitLineEdit : public QLineEdit, public KitLookHolder {

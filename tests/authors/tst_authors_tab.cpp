@@ -1,8 +1,13 @@
 #include "ads/ads_button.h"
+#include "ads/ads_service.h"
 #include "authors/authors_rules.h"
 #include "authors/authors_tab.h"
 #include "layer_fixture.h"
 #include "picture_rows.h"
+#include "settings/settings_store.h"
+#include "settings/ui_scale.h"
+#include "platform/plugin_registry.h"
+#include "temp_data_folder.h"
 #include "ui/kit_widgets.h"
 
 #include <QLabel>
@@ -131,12 +136,37 @@ private slots:
             QVERIFY(!made);
     }
 
+    // The advert label is long for a phone: at the largest scale it goes on over two lines at
+    // the normal size, rather than being shrunk and cut short.
+    void the_advert_label_is_shown_whole()
+    {
+        UiScale::set_factor(SettingsStore::SCALE_MAX);
+        UIKit::apply_theme(window_->window.get());
+        TempDataFolder dir;
+        PluginRegistry plugins;
+        AdsService ads(plugins, window_->clock, dir.folder(), [] { return false; });
+        const std::unique_ptr<AuthorsTab> tab(open([&ads]() -> QWidget * { return new AdsButton(ads, nullptr); }));
+        window_->run_frames(40);
+        auto *button = tab->findChild<AdsButton *>(QStringLiteral("AdsButton"));
+        QVERIFY(button);
+        QCOMPARE(button->text(), AdsButton::DEFAULT_TEXT);
+        QCOMPARE(button->font().pixelSize(), button->parentWidget()->font().pixelSize());
+        const QFontMetrics metrics(button->font());
+        QVERIFY(metrics.horizontalAdvance(button->text()) > button->width());
+        QVERIFY2(button->height() >= 2 * metrics.lineSpacing(), qPrintable(QString::number(button->height())));
+    }
+
     void pictures_data() { PictureRows::add(); }
     void pictures()
     {
         PICTURE_ROW(theme, scale);
         UIKit::apply_theme(window_->window.get());
-        open(button_maker());
+        // The advert button of the app, which fits its label to its width.
+        TempDataFolder dir;
+        PluginRegistry plugins;
+        AdsService ads(plugins, window_->clock, dir.folder(), [] { return false; });
+        // Freed before the service it follows.
+        const std::unique_ptr<AuthorsTab> tab(open([&ads]() -> QWidget * { return new AdsButton(ads, nullptr); }));
         window_->run_frames(40);
         QVERIFY(PictureRows::save(window_->window.get(), QStringLiteral("authors"), theme, scale));
     }
@@ -145,7 +175,7 @@ private:
     static std::function<QWidget *()> button_maker()
     {
         return [] {
-            QPushButton *button = UIKit::button(AdsButton::DEFAULT_TEXT);
+            QPushButton *button = UIKit::button(QStringLiteral("Поддержать"));
             return button;
         };
     }
