@@ -1,10 +1,15 @@
 #include "ui/layer_host.h"
 
 #include "ui/kit_motion.h"
+#include "ui/kit_widgets.h"
+#include "ui/parent_fill.h"
+#include "ui/safe_area.h"
+#include "ui/ui_kit.h"
 
 #include <QApplication>
 #include <QChildEvent>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMetaObject>
 #include <QRegion>
 
@@ -144,9 +149,10 @@ bool Layer::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void Layer::hold_keys()
+void Layer::hold_keys(std::function<void()> on_back)
 {
     holds_keys_ = true;
+    on_back_ = std::move(on_back);
     setFocusPolicy(Qt::StrongFocus);
     if (isVisible())
         setFocus(Qt::OtherFocusReason);
@@ -173,6 +179,34 @@ void Layer::hideEvent(QHideEvent *event)
     focus_before_ = nullptr;
     if (before && before->isVisible() && before->isEnabled())
         before->setFocus(Qt::OtherFocusReason);
+}
+
+void Layer::keyPressEvent(QKeyEvent *event)
+{
+    if (on_back_ && UIKit::is_back_key(event)) {
+        event->accept();
+        on_back_();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+Layer::Cover Layer::build_cover(const QString &prefix, double dim_alpha, int margin)
+{
+    Cover cover;
+    cover.root = new QWidget(this);
+    cover.root->setObjectName(prefix + QStringLiteral("Root"));
+    new ParentFill(cover.root);
+
+    auto *dim = new KitPanel(UIKit::_flat_box(QColor::fromRgbF(0, 0, 0, dim_alpha), 0), cover.root);
+    dim->setObjectName(prefix + QStringLiteral("Dim"));
+    new ParentFill(dim);
+
+    cover.area = SafeArea::margin_container(QMargins(margin, margin, margin, margin));
+    cover.area->setParent(cover.root);
+    cover.area->setObjectName(prefix + QStringLiteral("SafeArea"));
+    new ParentFill(cover.area);
+    return cover;
 }
 
 bool Layer::focusNextPrevChild(bool next)
