@@ -29,7 +29,11 @@ private slots:
     }
     void cleanup()
     {
+        // The advert button goes with the window, before the service it follows.
         window_.reset();
+        ads_.reset();
+        plugins_.reset();
+        ads_dir_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         UiScale::set_factor(UiScale::DEFAULT_FACTOR);
     }
@@ -142,10 +146,7 @@ private slots:
     {
         UiScale::set_factor(SettingsStore::SCALE_MAX);
         UIKit::apply_theme(window_->window.get());
-        TempDataFolder dir;
-        PluginRegistry plugins;
-        AdsService ads(plugins, window_->clock, dir.folder(), [] { return false; });
-        const std::unique_ptr<AuthorsTab> tab(open([&ads]() -> QWidget * { return new AdsButton(ads, nullptr); }));
+        AuthorsTab *tab = open_with_the_app_button();
         window_->run_frames(40);
         auto *button = tab->findChild<AdsButton *>(QStringLiteral("AdsButton"));
         QVERIFY(button);
@@ -161,12 +162,7 @@ private slots:
     {
         PICTURE_ROW(theme, scale);
         UIKit::apply_theme(window_->window.get());
-        // The advert button of the app, which fits its label to its width.
-        TempDataFolder dir;
-        PluginRegistry plugins;
-        AdsService ads(plugins, window_->clock, dir.folder(), [] { return false; });
-        // Freed before the service it follows.
-        const std::unique_ptr<AuthorsTab> tab(open([&ads]() -> QWidget * { return new AdsButton(ads, nullptr); }));
+        open_with_the_app_button();
         window_->run_frames(40);
         QVERIFY(PictureRows::save(window_->window.get(), QStringLiteral("authors"), theme, scale));
     }
@@ -191,7 +187,20 @@ private:
         return tab;
     }
 
+    // With the app's advert button, which follows an advertising service without a plugin.
+    AuthorsTab *open_with_the_app_button()
+    {
+        ads_dir_ = std::make_unique<TempDataFolder>();
+        plugins_ = std::make_unique<PluginRegistry>();
+        ads_ = std::make_unique<AdsService>(*plugins_, window_->clock, ads_dir_->folder(), [] { return false; });
+        AdsService *ads = ads_.get();
+        return open([ads]() -> QWidget * { return new AdsButton(*ads, nullptr); });
+    }
+
     std::unique_ptr<LayerWindow> window_;
+    std::unique_ptr<TempDataFolder> ads_dir_;
+    std::unique_ptr<PluginRegistry> plugins_;
+    std::unique_ptr<AdsService> ads_;
 };
 
 QTEST_MAIN(TstAuthorsTab)
