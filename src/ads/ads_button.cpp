@@ -177,6 +177,13 @@ void AdsButton::_set_text(const QString &text)
 
 void AdsButton::_fit_text()
 {
+    // A wrapping button has room for its label at the normal size.
+    if (word_wrap()) {
+        const QFont normal = parentWidget() ? parentWidget()->font() : QApplication::font();
+        if (normal != font())
+            setFont(normal);
+        return;
+    }
     if (width() <= 0)
         return;
     const ControlLook l = look();

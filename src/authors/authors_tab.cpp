@@ -179,6 +179,9 @@ QWidget *AuthorsTab::_ads_block(QWidget *parent)
         if (auto *button = qobject_cast<QAbstractButton *>(made)) {
             button->setObjectName(QStringLiteral("AdsButton"));
             button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            // The advert label is long for a phone's width: it wraps rather than being cut.
+            if (auto *kit = qobject_cast<KitButton *>(button))
+                kit->set_word_wrap(true);
             layout->addWidget(button);
             ads_button_ = button;
         } else {

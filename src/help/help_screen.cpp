@@ -4,12 +4,9 @@
 #include "help/help_screen_content.h"
 #include "main/main_shell.h"
 #include "ui/kit_widgets.h"
-#include "ui/parent_fill.h"
-#include "ui/safe_area.h"
 #include "ui/ui_kit.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -54,21 +51,12 @@ HelpScreen::HelpScreen(QWidget *parent) : Layer(LAYER, parent)
 {
     setObjectName(NAME);
     set_input(Input::Block);
+    hold_keys([this] { _close(); });
     UIKit::apply_theme(this);
 
-    root_ = new QWidget(this);
-    root_->setObjectName(QStringLiteral("HelpRoot"));
-    new ParentFill(root_);
-
-    auto *dim = new KitPanel(UIKit::_flat_box(QColor::fromRgbF(0, 0, 0, DIM_ALPHA), 0), root_);
-    dim->setObjectName(QStringLiteral("HelpDim"));
-    new ParentFill(dim);
-
-    const int pad = UIKit::px(16);
-    QWidget *area = SafeArea::margin_container(QMargins(pad, pad, pad, pad));
-    area->setParent(root_);
-    area->setObjectName(QStringLiteral("HelpSafeArea"));
-    new ParentFill(area);
+    const Cover cover = build_cover(QStringLiteral("Help"), DIM_ALPHA, UIKit::px(16));
+    root_ = cover.root;
+    QWidget *area = cover.area;
 
     auto *column = static_cast<QVBoxLayout *>(area->layout());
     column->setSpacing(UIKit::px(12));
@@ -127,14 +115,4 @@ void HelpScreen::_close()
     closing_ = true;
     emit closed();
     fade_out_and_release(root_, FADE_SECONDS);
-}
-
-void HelpScreen::keyPressEvent(QKeyEvent *event)
-{
-    if (UIKit::is_back_key(event)) {
-        event->accept();
-        _close();
-        return;
-    }
-    Layer::keyPressEvent(event);
 }

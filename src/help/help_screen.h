@@ -28,9 +28,6 @@ public:
 signals:
     void closed();
 
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
     void _close();
 

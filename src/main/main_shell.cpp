@@ -68,6 +68,7 @@ void MainShell::_start()
 
     // Sign-in changes and app events.
     ShellSession *session = context_.session;
+    search_owner_ = _search_owner();
     connect(session, &ShellSession::logged_out, this, &MainShell::_on_logged_out);
     connect(session, &ShellSession::login_changed, this, &MainShell::_on_login_changed);
     connect(session, &ShellSession::permissions_changed, this, &MainShell::_on_permissions_changed);
@@ -208,6 +209,8 @@ void MainShell::_toast(const QString &text, bool error)
 
 void MainShell::_on_logged_out()
 {
+    // What was found for the user who left is not shown to the next one.
+    _clear_search();
     // The unread poll stops and the counts drop to zero.
     emit unread_cleared();
     if (!leaving_) {
@@ -218,6 +221,11 @@ void MainShell::_on_logged_out()
 
 void MainShell::_on_login_changed()
 {
+    // A new sign-in (not a reload of the same user's profile) starts an empty search.
+    if (_search_owner() != search_owner_) {
+        _clear_search();
+        search_owner_ = _search_owner();
+    }
     _refresh_header();
     _build_tabs();
     emit unread_refresh_wanted();

@@ -236,6 +236,7 @@ private:
     void _hide_search();
     void _clear_search_rows();
     void _reset_search_for_rebuild();
+    QString _search_owner() const;
     QCoro::Task<> _fetch_search_lists(QString query);
     TicketStore *_ticket_store();
 
@@ -290,6 +291,11 @@ private:
     QJsonArray search_chats_;
     AppSearch::Items search_items_;
     bool search_fetch_running_ = false;
+    // Moves on whenever the search is emptied (a pick, a theme rebuild, a change of who is
+    // signed in): a fetch that ends in a later round keeps nothing of what it got.
+    int search_round_ = 0;
+    // Who the search's lists belong to: the role and the user's id.
+    QString search_owner_;
     ClockTimer *search_timer_ = nullptr;
     std::unique_ptr<TicketStore> ticket_store_;
 };

@@ -7,13 +7,18 @@
 #include "main/main_shell_view.h"
 #include "main/search_result_row.h"
 #include "platform/clock.h"
+#include "platform/json_text.h"
 #include "services/api_client.h"
 #include "tickets/ticket_store.h"
 #include "ui/kit_widgets.h"
 #include "ui/ui_kit.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -32,12 +37,50 @@ QJsonArray students_of(const QJsonValue &data)
     return list.isArray() ? list.toArray() : QJsonArray();
 }
 
+// The down arrow in the field goes to the first result shown, as the pointer can.
+class FieldDownToResults : public QObject {
+public:
+    FieldDownToResults(QLineEdit *field, QWidget *list) : QObject(field), list_(list) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(event)->key() != Qt::Key_Down)
+            return false;
+        QLayout *rows = list_ && list_->isVisibleTo(list_->window()) ? list_->layout() : nullptr;
+        for (int i = 0; rows && i < rows->count(); ++i) {
+            auto *row = qobject_cast<SearchResultRow *>(rows->itemAt(i)->widget());
+            if (row && !row->isHidden()) {
+                row->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> list_;
+};
+
+// The index of the result row that has the focus, or -1.
+int focused_row(QWidget *list)
+{
+    const QWidget *focus = QApplication::focusWidget();
+    QLayout *rows = list->layout();
+    for (int i = 0; focus && i < rows->count(); ++i) {
+        const QWidget *row = rows->itemAt(i)->widget();
+        if (row && (row == focus || row->isAncestorOf(focus)))
+            return i;
+    }
+    return -1;
+}
+
 } // namespace
 
 void MainShell::_connect_search()
 {
     connect(view_->search_field, &QLineEdit::textChanged, this, &MainShell::_on_search_text_changed);
     connect(view_->search_field, &QLineEdit::returnPressed, this, &MainShell::_run_search);
+    view_->search_field->installEventFilter(new FieldDownToResults(view_->search_field, view_->search_list));
 }
 
 void MainShell::_on_search_text_changed(const QString &text)
@@ -90,6 +133,10 @@ void MainShell::_hide_search()
 
 void MainShell::_clear_search_rows()
 {
+    // A row with the focus hands it back to the field, rather than to whatever tile comes
+    // next in the tab order.
+    if (focused_row(view_->search_list) >= 0)
+        view_->search_field->setFocus(Qt::OtherFocusReason);
     // A row may be the one whose press is running: it goes at the end of the event.
     for (QWidget *row : view_->search_list->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
         row->hide();
@@ -102,6 +149,8 @@ void MainShell::_draw_search()
 {
     const QString query = search_query_.trimmed();
     search_items_ = AppSearch::all(query, _resolve_tab_keys(), search_students_, search_chats_, _ticket_store());
+    // Lists that arrive while the user walks the results keep the focus at the same place.
+    const int focused = focused_row(view_->search_list);
     _clear_search_rows();
     view_->search_results->show();
     if (search_items_.isEmpty()) {
@@ -112,12 +161,18 @@ void MainShell::_draw_search()
     }
     view_->search_hint->hide();
     auto *list = static_cast<QVBoxLayout *>(view_->search_list->layout());
+    // The rows follow the field in the tab order, before the tiles below them.
+    QWidget *before = view_->search_field;
     for (const AppSearch::Item &item : std::as_const(search_items_)) {
         auto *row = new SearchResultRow(item, view_->search_list);
         connect(row, &SearchResultRow::chosen, this, &MainShell::_open_search_result);
         list->addWidget(row);
         row->show();
+        QWidget::setTabOrder(before, row);
+        before = row;
     }
+    if (focused >= 0)
+        list->itemAt(std::min(focused, int(list->count()) - 1))->widget()->setFocus(Qt::OtherFocusReason);
 }
 
 QCoro::Task<> MainShell::_fetch_search_lists(QString query)
@@ -127,6 +182,16 @@ QCoro::Task<> MainShell::_fetch_search_lists(QString query)
         co_return;
     search_fetch_running_ = true;
     QPointer<MainShell> self(this);
+    const int round = search_round_;
+    // Lists fetched for an earlier round (another user, say) are dropped; the current text is
+    // searched again, with a fetch of its own.
+    auto moved_on = [&] {
+        if (search_round_ == round)
+            return false;
+        search_fetch_running_ = false;
+        _run_search();
+        return true;
+    };
     ShellSession *session = context_.session;
     ApiClient *api = context_.api;
     QJsonArray students;
@@ -137,7 +202,7 @@ QCoro::Task<> MainShell::_fetch_search_lists(QString query)
             const ApiQuery students_query{{QStringLiteral("q"), query},
                                           {QStringLiteral("limit"), SEARCH_STUDENTS_LIMIT}};
             const ApiOutcome outcome = co_await api->get_json(path, students_query);
-            if (!self)
+            if (!self || moved_on())
                 co_return;
             if (outcome.ok)
                 students = students_of(outcome.data);
@@ -145,7 +210,7 @@ QCoro::Task<> MainShell::_fetch_search_lists(QString query)
         if (session->is_logged_in() && session->can_chat()) {
             const QString path = QStringLiteral("/chats");
             const ApiOutcome outcome = co_await api->get_json(path);
-            if (!self)
+            if (!self || moved_on())
                 co_return;
             if (outcome.ok)
                 chats = ChatUnread::chats_of(outcome.data);
@@ -164,6 +229,7 @@ QCoro::Task<> MainShell::_fetch_search_lists(QString query)
 
 void MainShell::_clear_search()
 {
+    ++search_round_;
     search_query_.clear();
     search_students_ = {};
     search_chats_ = {};
@@ -191,8 +257,18 @@ void MainShell::_open_search_result(const AppSearch::Item &item)
         _open_section(item.id);
 }
 
+QString MainShell::_search_owner() const
+{
+    const ShellSession *session = context_.session;
+    if (!session->is_logged_in())
+        return {};
+    return session->role() + QLatin1Char('\n') +
+        json_text(session->user().value(QStringLiteral("id")), JsonText::PRECISE);
+}
+
 void MainShell::_reset_search_for_rebuild()
 {
+    ++search_round_;
     search_query_.clear();
     search_students_ = {};
     search_chats_ = {};

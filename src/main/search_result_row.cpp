@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -77,7 +78,31 @@ void SearchResultRow::keyPressEvent(QKeyEvent *event)
         event->accept();
         emit chosen(item_);
         return;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        // Through the list as the results are shown; up from the first row goes back to
+        // the field before it in the tab order, down from the last one stays.
+        event->accept();
+        _step(event->key() == Qt::Key_Down ? 1 : -1);
+        return;
     default:
         KitPanel::keyPressEvent(event);
     }
+}
+
+void SearchResultRow::_step(int by)
+{
+    // In the order of the list's layout, which is the order shown.
+    QList<SearchResultRow *> rows;
+    QLayout *list = parentWidget() ? parentWidget()->layout() : nullptr;
+    for (int i = 0; list && i < list->count(); ++i) {
+        auto *row = qobject_cast<SearchResultRow *>(list->itemAt(i)->widget());
+        if (row && !row->isHidden())
+            rows << row;
+    }
+    const qsizetype at = rows.indexOf(this) + by;
+    if (at >= 0 && at < rows.size())
+        rows.at(at)->setFocus(Qt::TabFocusReason);
+    else if (at < 0)
+        focusPreviousChild();
 }

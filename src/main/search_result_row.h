@@ -4,7 +4,8 @@
 #include "ui/kit_widgets.h"
 
 // One row of the launcher search's results: the kind's glyph beside the title and the subtitle.
-// It opens on the press of the left button (not on release) and on Enter or Space.
+// It opens on the press of the left button (not on release) and on Enter or Space; the arrow
+// keys move between the rows.
 class SearchResultRow : public KitPanel {
     Q_OBJECT
 public:
@@ -19,5 +20,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void _step(int by);
+
     AppSearch::Item item_;
 };

@@ -6,12 +6,10 @@
 #include "services/session.h"
 #include "settings/settings_store.h"
 #include "ui/kit_widgets.h"
-#include "ui/parent_fill.h"
 #include "ui/safe_area.h"
 #include "ui/ui_kit.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -38,6 +36,8 @@ OnboardingOverlay::OnboardingOverlay(const QString &role, SettingsStore *setting
 {
     setObjectName(QStringLiteral("OnboardingOverlay"));
     set_input(Input::Block);
+    // The back keys leave the tour as its skip button does.
+    hold_keys([this] { skip(); });
     UIKit::apply_theme(this);
     slides_ = OnboardingSlides::build_slides(role_);
     _build();
@@ -47,19 +47,9 @@ OnboardingOverlay::OnboardingOverlay(const QString &role, SettingsStore *setting
 
 void OnboardingOverlay::_build()
 {
-    root_ = new QWidget(this);
-    root_->setObjectName(QStringLiteral("OnboardingRoot"));
-    new ParentFill(root_);
-
-    auto *dim = new KitPanel(UIKit::_flat_box(QColor::fromRgbF(0, 0, 0, DIM_ALPHA), 0), root_);
-    dim->setObjectName(QStringLiteral("OnboardingDim"));
-    new ParentFill(dim);
-
-    const int pad = UIKit::px(UIKit::PADDING);
-    QWidget *area = SafeArea::margin_container(QMargins(pad, pad, pad, pad));
-    area->setParent(root_);
-    area->setObjectName(QStringLiteral("OnboardingSafeArea"));
-    new ParentFill(area);
+    const Cover cover = build_cover(QStringLiteral("Onboarding"), DIM_ALPHA, UIKit::px(UIKit::PADDING));
+    root_ = cover.root;
+    QWidget *area = cover.area;
 
     auto *center = new QWidget(area);
     center->setObjectName(QStringLiteral("OnboardingCenter"));
@@ -206,15 +196,4 @@ void OnboardingOverlay::resizeEvent(QResizeEvent *event)
 {
     Layer::resizeEvent(event);
     _fit_card();
-}
-
-void OnboardingOverlay::keyPressEvent(QKeyEvent *event)
-{
-    // The back keys leave the tour as its skip button does.
-    if (UIKit::is_back_key(event)) {
-        event->accept();
-        skip();
-        return;
-    }
-    Layer::keyPressEvent(event);
 }

@@ -546,25 +546,35 @@ void KitButton::set_word_wrap(bool on)
     word_wrap_ = on;
     QSizePolicy policy = sizePolicy();
     policy.setHeightForWidth(on);
+    // A fixed height would hold it to one line: it takes the height its lines need.
+    if (on && policy.verticalPolicy() == QSizePolicy::Fixed)
+        policy.setVerticalPolicy(QSizePolicy::Minimum);
     setSizePolicy(policy);
     updateGeometry();
     update();
 }
 
+bool KitButton::hasHeightForWidth() const
+{
+    return word_wrap_ && icon().isNull();
+}
+
 int KitButton::heightForWidth(int width) const
 {
-    if (!word_wrap_)
+    if (!hasHeightForWidth())
         return QPushButton::heightForWidth(width);
     const QMargins m = margins_of(look().normal);
     const int inner = std::max(1, width - m.left() - m.right());
-    const QRect text = QFontMetrics(font()).boundingRect(QRect(0, 0, inner, 1 << 20), Qt::TextWordWrap, this->text());
-    return std::max(minimumHeight(), text.height() + m.top() + m.bottom());
+    const QFontMetrics metrics(font());
+    const QRect lines = metrics.boundingRect(QRect(0, 0, inner, QWIDGETSIZE_MAX), Qt::TextWordWrap, text());
+    // Not sizeHint(): it carries the wrapped height of the last width and would never shrink.
+    return std::max({minimumHeight(), metrics.height() + m.top() + m.bottom(), lines.height() + m.top() + m.bottom()});
 }
 
 void KitButton::resizeEvent(QResizeEvent *event)
 {
     QPushButton::resizeEvent(event);
-    if (!word_wrap_)
+    if (!hasHeightForWidth())
         return;
     const int height = heightForWidth(width());
     if (height != wrapped_height_) {

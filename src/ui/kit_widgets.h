@@ -189,11 +189,11 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool focus_visible() const { return focus_visible_; }
-    // A long caption breaks at word boundaries and the button grows in height, instead of
-    // being cut short with an ellipsis.
+    // A label too long for the width goes on over more lines, the button growing in height,
+    // instead of being cut short. Only for a button without an icon.
     void set_word_wrap(bool on);
     bool word_wrap() const { return word_wrap_; }
-    bool hasHeightForWidth() const override { return word_wrap_; }
+    bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
 
 protected:

@@ -1,9 +1,15 @@
 #include "ui/layer_host.h"
 
 #include "ui/kit_motion.h"
+#include "ui/kit_widgets.h"
+#include "ui/parent_fill.h"
+#include "ui/safe_area.h"
+#include "ui/ui_kit.h"
 
+#include <QApplication>
 #include <QChildEvent>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMetaObject>
 #include <QRegion>
 
@@ -141,6 +147,85 @@ bool Layer::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void Layer::hold_keys(std::function<void()> on_back)
+{
+    holds_keys_ = true;
+    on_back_ = std::move(on_back);
+    setFocusPolicy(Qt::StrongFocus);
+    if (isVisible())
+        setFocus(Qt::OtherFocusReason);
+}
+
+void Layer::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!holds_keys_)
+        return;
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && (focus == this || isAncestorOf(focus)))
+        return;
+    focus_before_ = focus;
+    setFocus(Qt::OtherFocusReason);
+}
+
+void Layer::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (!holds_keys_)
+        return;
+    const QPointer<QWidget> before = focus_before_;
+    focus_before_ = nullptr;
+    if (before && before->isVisible() && before->isEnabled())
+        before->setFocus(Qt::OtherFocusReason);
+}
+
+void Layer::keyPressEvent(QKeyEvent *event)
+{
+    if (on_back_ && UIKit::is_back_key(event)) {
+        event->accept();
+        on_back_();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+Layer::Cover Layer::build_cover(const QString &prefix, double dim_alpha, int margin)
+{
+    Cover cover;
+    cover.root = new QWidget(this);
+    cover.root->setObjectName(prefix + QStringLiteral("Root"));
+    new ParentFill(cover.root);
+
+    auto *dim = new KitPanel(UIKit::_flat_box(QColor::fromRgbF(0, 0, 0, dim_alpha), 0), cover.root);
+    dim->setObjectName(prefix + QStringLiteral("Dim"));
+    new ParentFill(dim);
+
+    cover.area = SafeArea::margin_container(QMargins(margin, margin, margin, margin));
+    cover.area->setParent(cover.root);
+    cover.area->setObjectName(prefix + QStringLiteral("SafeArea"));
+    new ParentFill(cover.area);
+    return cover;
+}
+
+bool Layer::focusNextPrevChild(bool next)
+{
+    if (!holds_keys_)
+        return QWidget::focusNextPrevChild(next);
+    // The layer and the widgets inside it that Tab may reach, in the window's tab order.
+    QList<QWidget *> stops{this};
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            stops << w;
+    }
+    QWidget *focus = QApplication::focusWidget();
+    qsizetype at = stops.indexOf(focus);
+    if (at < 0)
+        at = 0;
+    const qsizetype count = stops.size();
+    stops.at((at + (next ? 1 : count - 1)) % count)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void Layer::resizeEvent(QResizeEvent *event)

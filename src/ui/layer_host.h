@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 // A drawing layer above the screens: a widget that fills the window. By default it lets the
 // pointer through everywhere except on its panels, so a full-screen layer never swallows taps
 // meant for the screen below; a blocking layer takes every press in its area.
@@ -49,9 +51,27 @@ public:
     void fade_out_and_release(QWidget *root, double seconds);
     bool fading() const { return fading_; }
 
+    // For a layer that covers the screen: it takes the keyboard when shown and keeps Tab among
+    // its own widgets, so that no key reaches what lies below, as no tap does; when it goes,
+    // the focus returns to where it was. The back keys call on_back.
+    void hold_keys(std::function<void()> on_back);
+
+    // The parts of a layer that covers the screen, each filling it: the root (what fades), a
+    // black backdrop at the given opacity and the margin holder with the given margin on every
+    // side, named <prefix>Root, <prefix>Dim and <prefix>SafeArea.
+    struct Cover {
+        QWidget *root = nullptr;
+        QWidget *area = nullptr;
+    };
+    Cover build_cover(const QString &prefix, double dim_alpha, int margin);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     friend class LayerHost;
@@ -66,6 +86,9 @@ private:
     bool fading_ = false;
     double offset_y_ = 0.0;
     quint64 attach_seq_ = 0;
+    bool holds_keys_ = false;
+    std::function<void()> on_back_;
+    QPointer<QWidget> focus_before_;
 };
 
 // Stacks the drawing layers of one window in their order, front to back:

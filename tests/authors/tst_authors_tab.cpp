@@ -1,15 +1,15 @@
+#include "ads/ads_button.h"
+#include "ads/ads_service.h"
 #include "authors/authors_rules.h"
 #include "authors/authors_tab.h"
-#include "fake_system_services.h"
+#include "layer_fixture.h"
 #include "picture_rows.h"
-#include "test_clock.h"
-#include "ui/kit_motion.h"
-#include "ui/kit_platform.h"
+#include "settings/settings_store.h"
+#include "settings/ui_scale.h"
+#include "platform/plugin_registry.h"
+#include "temp_data_folder.h"
 #include "ui/kit_widgets.h"
-#include "ui/layer_host.h"
-#include "ui/ui_kit.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -23,21 +23,18 @@ class TstAuthorsTab : public QObject {
 private slots:
     void init()
     {
-        clock_ = std::make_unique<TestClock>();
-        system_ = std::make_unique<FakeSystemServices>();
-        kit_ = std::make_unique<KitPlatform>(*system_, *clock_);
         UIKit::set_theme_mode(UIKit::MODE_DARK);
-        window_ = std::make_unique<QWidget>();
-        window_->resize(400, 860);
-        new LayerHost(window_.get());
+        window_ = std::make_unique<LayerWindow>();
+        window_->window->resize(400, 860);
     }
     void cleanup()
     {
+        // The advert button goes with the window, before the service it follows.
         window_.reset();
+        ads_.reset();
+        plugins_.reset();
+        ads_dir_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        kit_.reset();
-        system_.reset();
-        clock_.reset();
         UiScale::set_factor(UiScale::DEFAULT_FACTOR);
     }
 
@@ -101,14 +98,14 @@ private slots:
     {
         QFETCH(bool, opens);
         QFETCH(QString, hint);
-        system_->open_result = opens;
+        window_->system.open_result = opens;
         AuthorsTab *tab = open(button_maker());
         QTest::mouseClick(tab->findChild<QPushButton *>(QStringLiteral("MailButton")), Qt::LeftButton);
-        QCOMPARE(system_->opened_urls.size(), 1);
-        QCOMPARE(QUrl(system_->opened_urls.first()), QUrl::fromEncoded(AuthorsTab::mail_url().toUtf8()));
+        QCOMPARE(window_->system.opened_urls.size(), 1);
+        QCOMPARE(QUrl(window_->system.opened_urls.first()), QUrl::fromEncoded(AuthorsTab::mail_url().toUtf8()));
         QCOMPARE(tab->findChild<QLabel *>(QStringLiteral("MailHint"))->text(), hint);
         // A later success leaves the hint as it is.
-        system_->open_result = true;
+        window_->system.open_result = true;
         QTest::mouseClick(tab->findChild<QPushButton *>(QStringLiteral("MailButton")), Qt::LeftButton);
         QCOMPARE(tab->findChild<QLabel *>(QStringLiteral("MailHint"))->text(), hint);
     }
@@ -143,51 +140,67 @@ private slots:
             QVERIFY(!made);
     }
 
+    // The advert label is long for a phone: at the largest scale it goes on over two lines at
+    // the normal size, rather than being shrunk and cut short.
+    void the_advert_label_is_shown_whole()
+    {
+        UiScale::set_factor(SettingsStore::SCALE_MAX);
+        UIKit::apply_theme(window_->window.get());
+        AuthorsTab *tab = open_with_the_app_button();
+        window_->run_frames(40);
+        auto *button = tab->findChild<AdsButton *>(QStringLiteral("AdsButton"));
+        QVERIFY(button);
+        QCOMPARE(button->text(), AdsButton::DEFAULT_TEXT);
+        QCOMPARE(button->font().pixelSize(), button->parentWidget()->font().pixelSize());
+        const QFontMetrics metrics(button->font());
+        QVERIFY(metrics.horizontalAdvance(button->text()) > button->width());
+        QVERIFY2(button->height() >= 2 * metrics.lineSpacing(), qPrintable(QString::number(button->height())));
+    }
+
     void pictures_data() { PictureRows::add(); }
     void pictures()
     {
-        QFETCH(QString, theme);
-        QFETCH(double, scale);
-        const QString folder = PictureRows::folder();
-        if (folder.isEmpty())
-            QSKIP("set ZORVEL_SHOTS_DIR to write the screenshots");
-        PictureRows::apply(theme, scale);
-        UIKit::apply_theme(window_.get());
-        open(button_maker());
-        run_frames(40);
-        QVERIFY(window_->grab().save(QDir(folder).filePath(QStringLiteral("authors_%1_%2.png").arg(theme).arg(scale))));
+        PICTURE_ROW(theme, scale);
+        UIKit::apply_theme(window_->window.get());
+        open_with_the_app_button();
+        window_->run_frames(40);
+        QVERIFY(PictureRows::save(window_->window.get(), QStringLiteral("authors"), theme, scale));
     }
 
 private:
     static std::function<QWidget *()> button_maker()
     {
         return [] {
-            QPushButton *button = UIKit::button(QStringLiteral("Поддержать авторов — посмотреть рекламу"));
+            QPushButton *button = UIKit::button(QStringLiteral("Поддержать"));
             return button;
         };
     }
     AuthorsTab *open(std::function<QWidget *()> make_ads_button)
     {
         AuthorsContext context;
-        context.system = system_.get();
+        context.system = &window_->system;
         context.make_ads_button = std::move(make_ads_button);
-        auto *tab = new AuthorsTab(std::move(context), window_.get());
-        tab->setGeometry(window_->rect());
-        window_->show();
+        auto *tab = new AuthorsTab(std::move(context), window_->window.get());
+        tab->setGeometry(window_->window->rect());
+        tab->show();
         QCoreApplication::processEvents();
         return tab;
     }
-    void run_frames(int frames)
+
+    // With the app's advert button, which follows an advertising service without a plugin.
+    AuthorsTab *open_with_the_app_button()
     {
-        for (int i = 0; i < frames; ++i)
-            clock_->advance(FrameLoop::FRAME_MS);
-        QCoreApplication::processEvents();
+        ads_dir_ = std::make_unique<TempDataFolder>();
+        plugins_ = std::make_unique<PluginRegistry>();
+        ads_ = std::make_unique<AdsService>(*plugins_, window_->clock, ads_dir_->folder(), [] { return false; });
+        AdsService *ads = ads_.get();
+        return open([ads]() -> QWidget * { return new AdsButton(*ads, nullptr); });
     }
 
-    std::unique_ptr<TestClock> clock_;
-    std::unique_ptr<FakeSystemServices> system_;
-    std::unique_ptr<KitPlatform> kit_;
-    std::unique_ptr<QWidget> window_;
+    std::unique_ptr<LayerWindow> window_;
+    std::unique_ptr<TempDataFolder> ads_dir_;
+    std::unique_ptr<PluginRegistry> plugins_;
+    std::unique_ptr<AdsService> ads_;
 };
 
 QTEST_MAIN(TstAuthorsTab)

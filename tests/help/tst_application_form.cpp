@@ -561,24 +561,17 @@ void TestApplicationForm::render_data()
 
 void TestApplicationForm::render()
 {
-    QFETCH(QString, theme);
-    QFETCH(double, scale);
-    const QString folder = PictureRows::folder();
-    if (folder.isEmpty())
-        QSKIP("set ZORVEL_SHOTS_DIR to write the screenshots");
-    PictureRows::apply(theme, scale);
+    PICTURE_ROW(theme, scale);
     UIKit::apply_theme(host_.get());
     guest_ = true;
     open_form();
     fill_valid();
     submit_and_wait();
     finish_motion();
-    QVERIFY(host_->grab().save(
-        QDir(folder).filePath(QStringLiteral("application_success_%1_%2.png").arg(theme).arg(scale))));
+    QVERIFY(PictureRows::save(host_.get(), QStringLiteral("application_success"), theme, scale));
     click("FormAgainButton");
     finish_motion();
-    QVERIFY(
-        host_->grab().save(QDir(folder).filePath(QStringLiteral("application_form_%1_%2.png").arg(theme).arg(scale))));
+    QVERIFY(PictureRows::save(host_.get(), QStringLiteral("application_form"), theme, scale));
 }
 
 QTEST_MAIN(TestApplicationForm)

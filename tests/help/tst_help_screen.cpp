@@ -1,14 +1,9 @@
-#include "fake_system_services.h"
 #include "help/help_screen.h"
+#include "layer_fixture.h"
 #include "picture_rows.h"
-#include "test_clock.h"
-#include "ui/kit_motion.h"
-#include "ui/kit_platform.h"
 #include "ui/kit_widgets.h"
-#include "ui/layer_host.h"
-#include "ui/ui_kit.h"
 
-#include <QDir>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -24,24 +19,13 @@ class TstHelpScreen : public QObject {
 private slots:
     void init()
     {
-        clock_ = std::make_unique<TestClock>();
-        system_ = std::make_unique<FakeSystemServices>();
-        kit_ = std::make_unique<KitPlatform>(*system_, *clock_);
         UIKit::set_theme_mode(UIKit::MODE_DARK);
-        window_ = std::make_unique<QWidget>();
-        window_->resize(400, 800);
-        host_ = new LayerHost(window_.get());
-        below_ = new QPushButton(QStringLiteral("ниже"), window_.get());
-        below_->setGeometry(0, 0, 400, 800);
-        window_->show();
+        window_ = std::make_unique<LayerWindow>();
     }
     void cleanup()
     {
         window_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        kit_.reset();
-        system_.reset();
-        clock_.reset();
         UiScale::set_factor(UiScale::DEFAULT_FACTOR);
     }
 
@@ -76,66 +60,71 @@ private slots:
         QTest::mouseClick(help->findChild<QPushButton *>(QStringLiteral("HelpCloseButton")), Qt::LeftButton);
         QCOMPARE(closed.size(), 1);
         QVERIFY(help);
-        run_frames(6);
+        window_->run_frames(6);
         QVERIFY(help);
-        run_frames(10);
+        window_->run_frames(10);
         QVERIFY(!help);
     }
 
     void taps_on_the_backdrop_reach_nothing_below()
     {
         HelpScreen *help = open();
-        QSignalSpy pressed(below_, &QPushButton::clicked);
+        QSignalSpy pressed(window_->high_button, &QPushButton::clicked);
         QSignalSpy closed(help, &HelpScreen::closed);
         auto *dim = help->findChild<KitPanel *>(QStringLiteral("HelpDim"));
-        QCOMPARE(dim->geometry(), window_->rect());
+        QCOMPARE(dim->geometry(), window_->window->rect());
         QVERIFY(qAbs(dim->style()->fill.alphaF() - 0.9f) < 0.01f);
-        QWidget *hit = window_->childAt(QPoint(3, 3));
+        const QPoint over_button = window_->centre_of(window_->high_button);
+        QWidget *hit = window_->window->childAt(over_button);
         QVERIFY(hit && help->isAncestorOf(hit));
-        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(window_.get(), QPoint(3, 3)));
+        window_->tap(over_button);
         QCOMPARE(pressed.size(), 0);
         QCOMPARE(closed.size(), 0);
+    }
+
+    // The keys go to the screen, not to the control below that had the focus: the back key
+    // closes it, Tab stays among its own controls, and the focus goes back when it has gone.
+    void the_keys_reach_the_screen_and_not_what_lies_below()
+    {
+        window_->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_->window.get()));
+        window_->high_button->setFocus();
+        QPointer<HelpScreen> help = open();
+        QSignalSpy closed(help.data(), &HelpScreen::closed);
+        for (int i = 0; i < 4; ++i) {
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY(focus && (focus == help || help->isAncestorOf(focus)));
+            QTest::keyClick(focus, Qt::Key_Tab);
+        }
+        QCOMPARE(closed.size(), 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(closed.size(), 1);
+        window_->run_frames(20);
+        QVERIFY(!help);
+        QCOMPARE(QApplication::focusWidget(), window_->high_button);
     }
 
     void pictures_data() { PictureRows::add(); }
     void pictures()
     {
-        QFETCH(QString, theme);
-        QFETCH(double, scale);
-        const QString folder = PictureRows::folder();
-        if (folder.isEmpty())
-            QSKIP("set ZORVEL_SHOTS_DIR to write the screenshots");
-        PictureRows::apply(theme, scale);
-        UIKit::apply_theme(window_.get());
+        PICTURE_ROW(theme, scale);
+        UIKit::apply_theme(window_->window.get());
         open();
-        run_frames(40);
-        QVERIFY(
-            window_->grab().save(QDir(folder).filePath(QStringLiteral("help_screen_%1_%2.png").arg(theme).arg(scale))));
+        window_->run_frames(40);
+        QVERIFY(PictureRows::save(window_->window.get(), QStringLiteral("help_screen"), theme, scale));
     }
 
 private:
     HelpScreen *open()
     {
         auto *help = new HelpScreen;
-        host_->add_layer(help);
+        window_->host->add_layer(help);
         help->show();
         QCoreApplication::processEvents();
         return help;
     }
-    void run_frames(int frames)
-    {
-        for (int i = 0; i < frames; ++i)
-            clock_->advance(FrameLoop::FRAME_MS);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
 
-    std::unique_ptr<TestClock> clock_;
-    std::unique_ptr<FakeSystemServices> system_;
-    std::unique_ptr<KitPlatform> kit_;
-    std::unique_ptr<QWidget> window_;
-    LayerHost *host_ = nullptr;
-    QPushButton *below_ = nullptr;
+    std::unique_ptr<LayerWindow> window_;
 };
 
 QTEST_MAIN(TstHelpScreen)

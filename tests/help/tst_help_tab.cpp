@@ -452,19 +452,13 @@ void TestHelpTab::render_data()
 
 void TestHelpTab::render()
 {
-    QFETCH(QString, theme);
-    QFETCH(double, scale);
-    const QString folder = PictureRows::folder();
-    if (folder.isEmpty())
-        QSKIP("set ZORVEL_SHOTS_DIR to write the screenshots");
-    PictureRows::apply(theme, scale);
+    PICTURE_ROW(theme, scale);
     UIKit::apply_theme(host_.get());
     host_->resize(400, 1500);
     open_tab();
     open_detail("s1");
     finish_motion();
-    const QString name = QStringLiteral("help_school_%1_%2.png").arg(theme).arg(scale);
-    QVERIFY(host_->grab().save(QDir(folder).filePath(name)));
+    QVERIFY(PictureRows::save(host_.get(), QStringLiteral("help_school"), theme, scale));
 }
 
 QTEST_MAIN(TestHelpTab)

@@ -13,7 +13,7 @@
 #include "ui/kit_widgets.h"
 #include "ui/layer_host.h"
 
-#include <QDir>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -62,6 +62,7 @@ private slots:
                 QJsonArray{QJsonObject{{"id", "c-7"}, {"peer", QJsonObject{{"fullName", "Иван Инструктор"}}}},
                            QJsonObject{{"id", "c-8"}, {"peer", QJsonObject{{"fullName", "Ольга"}}}}}));
         students_delay_ms_ = {};
+        toasts_.shown.clear();
     }
     void cleanup()
     {
@@ -194,6 +195,98 @@ private slots:
         QCOMPARE(server_->requests_to(QStringLiteral("/students")).size(), 1);
     }
 
+    // A reply that comes after the user left, or after another user signed in, belongs to the
+    // earlier sign-in: none of its students is shown, and the new user's search fetches anew.
+    void a_reply_for_an_earlier_sign_in_is_not_shown_data()
+    {
+        QTest::addColumn<bool>("another_signs_in");
+        QTest::newRow("signed out") << false;
+        QTest::newRow("another user signed in") << true;
+    }
+    void a_reply_for_an_earlier_sign_in_is_not_shown()
+    {
+        QFETCH(bool, another_signs_in);
+        auto served = std::make_shared<int>(0);
+        server_->route("GET", "/students", [served](const RecordedRequest &) {
+            const bool first = (*served)++ == 0;
+            const QJsonArray found{first ? student("s1", "Иванов Пётр") : student("s9", "Иванова Анна")};
+            return FakeReply::json(200, QJsonObject{{"students", found}}).after_ms(first ? 500 : 0);
+        });
+        session_->sign_in(QStringLiteral("teacher"), {"home", "students"}, false);
+        session_->profile.insert("id", "t-1");
+        make_shell();
+        search_for_without_waiting(QStringLiteral("иван"));
+        QTRY_COMPARE(server_->requests_to(QStringLiteral("/students")).size(), 1);
+        QVERIFY(shell_->search_fetch_running());
+        if (another_signs_in) {
+            session_->sign_in(QStringLiteral("admin"), {"home", "students"}, false);
+            session_->profile.insert("id", "a-2");
+            emit session_->login_changed(session_->profile);
+            // The new user types the same query before the old reply is in.
+            search_for_without_waiting(QStringLiteral("иван"));
+        } else {
+            session_->logged_in = false;
+            emit session_->logged_out();
+        }
+        QTRY_VERIFY(!shell_->search_fetch_running());
+        QVERIFY(!titles().contains(QStringLiteral("Иванов Пётр")));
+        if (another_signs_in) {
+            QCOMPARE(server_->requests_to(QStringLiteral("/students")).size(), 2);
+            QCOMPARE(titles().first(), QStringLiteral("Иванова Анна"));
+        } else {
+            QVERIFY(shell_->search_items().isEmpty());
+            QVERIFY(!card()->isVisibleTo(shell_.get()));
+            QVERIFY(shell_->findChild<QLineEdit *>(QStringLiteral("SearchField"))->text().isEmpty());
+        }
+    }
+
+    // The keys reach every result the pointer can: the down arrow leaves the field for the
+    // first row, the arrows walk the rows, Tab follows them, and Enter opens the one in focus.
+    void the_keys_walk_the_results_and_enter_opens_one()
+    {
+        serve_students();
+        session_->sign_in(QStringLiteral("teacher"), {"home", "students", "tickets"}, true);
+        make_shell();
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        auto *field = shell_->findChild<QLineEdit *>(QStringLiteral("SearchField"));
+        field->setFocus();
+        search_for(QStringLiteral("иван"));
+        const QList<SearchResultRow *> shown = rows();
+        QCOMPARE(shown.size(), 3);
+        QCOMPARE(shown.at(1)->item().kind, QStringLiteral("chat"));
+
+        QTest::keyClick(field, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), shown.at(0));
+        QTest::keyClick(shown.at(0), Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), field);
+        QTest::keyClick(field, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), shown.at(0));
+        QTest::keyClick(shown.at(0), Qt::Key_Down);
+        QTest::keyClick(shown.at(1), Qt::Key_Down);
+        QTest::keyClick(shown.at(2), Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), shown.at(2));
+        QTest::keyClick(shown.at(2), Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), shown.at(1));
+
+        // Lists that arrive while a row has the focus leave it on the row at that place, not
+        // on a tile further down.
+        shell_->_run_search();
+        QTRY_VERIFY(!shell_->search_fetch_running());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto *focused = qobject_cast<SearchResultRow *>(QApplication::focusWidget());
+        QVERIFY(focused);
+        QCOMPARE(focused->item().kind, QStringLiteral("chat"));
+
+        QTest::keyClick(focused, Qt::Key_Return);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto *window = qobject_cast<ChatWindowStub *>(shell_->chat_window());
+        QVERIFY(window);
+        QCOMPARE(window->calls, QStringList{QStringLiteral("chat:c-7")});
+        QVERIFY(field->text().isEmpty());
+    }
+
     void a_failed_request_counts_as_an_empty_list()
     {
         server_->route("GET", "/students", FakeReply::error(500, "SERVER_ERROR", "Сбой"));
@@ -287,12 +380,7 @@ private slots:
     void pictures_data() { PictureRows::add(); }
     void pictures()
     {
-        QFETCH(QString, theme);
-        QFETCH(double, scale);
-        const QString folder = PictureRows::folder();
-        if (folder.isEmpty())
-            QSKIP("set ZORVEL_SHOTS_DIR to write the screenshots");
-        PictureRows::apply(theme, scale);
+        PICTURE_ROW(theme, scale);
         serve_students();
         session_->sign_in(QStringLiteral("teacher"), {"home", "slots", "students", "tickets"}, true);
         make_shell();
@@ -300,7 +388,7 @@ private slots:
         for (int i = 0; i < 40; ++i)
             clock_->advance(FrameLoop::FRAME_MS);
         QCoreApplication::processEvents();
-        QVERIFY(window_->grab().save(QDir(folder).filePath(QStringLiteral("search_%1_%2.png").arg(theme).arg(scale))));
+        QVERIFY(PictureRows::save(window_.get(), QStringLiteral("search"), theme, scale));
     }
 
 private:

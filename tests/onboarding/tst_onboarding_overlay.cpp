@@ -1,17 +1,12 @@
-#include "fake_system_services.h"
+#include "layer_fixture.h"
 #include "onboarding/onboarding_overlay.h"
 #include "picture_rows.h"
 #include "platform/ini_store.h"
 #include "settings/settings_store.h"
 #include "temp_data_folder.h"
-#include "test_clock.h"
-#include "ui/kit_motion.h"
-#include "ui/kit_platform.h"
 #include "ui/kit_widgets.h"
-#include "ui/layer_host.h"
-#include "ui/ui_kit.h"
 
-#include <QDir>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -26,26 +21,15 @@ private slots:
     void init()
     {
         dir_ = std::make_unique<TempDataFolder>();
-        clock_ = std::make_unique<TestClock>();
-        system_ = std::make_unique<FakeSystemServices>();
-        kit_ = std::make_unique<KitPlatform>(*system_, *clock_);
-        settings_ = std::make_unique<SettingsStore>(dir_->path(QStringLiteral("settings.cfg")), *clock_, 1);
         UIKit::set_theme_mode(UIKit::MODE_DARK);
-        window_ = std::make_unique<QWidget>();
-        window_->resize(400, 800);
-        host_ = new LayerHost(window_.get());
-        below_ = new QPushButton(QStringLiteral("ниже"), window_.get());
-        below_->setGeometry(0, 0, 400, 800);
-        window_->show();
+        window_ = std::make_unique<LayerWindow>();
+        settings_ = std::make_unique<SettingsStore>(dir_->path(QStringLiteral("settings.cfg")), window_->clock, 1);
     }
     void cleanup()
     {
+        settings_.reset();
         window_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        settings_.reset();
-        kit_.reset();
-        system_.reset();
-        clock_.reset();
         dir_.reset();
         UiScale::set_factor(UiScale::DEFAULT_FACTOR);
     }
@@ -102,7 +86,7 @@ private slots:
         QTest::mouseClick(next, Qt::LeftButton);
         overlay->skip();
         QCOMPARE(finished.size(), 1);
-        run_frames(20);
+        window_->run_frames(20);
         QVERIFY(!overlay);
     }
 
@@ -113,7 +97,7 @@ private slots:
         QTest::mouseClick(overlay->findChild<QPushButton *>(QStringLiteral("OnboardingSkip")), Qt::LeftButton);
         QCOMPARE(finished.size(), 1);
         QVERIFY(settings_->onboarding_done());
-        run_frames(20);
+        window_->run_frames(20);
         QVERIFY(!overlay);
     }
 
@@ -138,78 +122,77 @@ private slots:
     void the_backdrop_covers_the_window_and_swallows_taps()
     {
         OnboardingOverlay *overlay = open(QStringLiteral("student"));
-        QSignalSpy pressed(below_, &QPushButton::clicked);
+        QSignalSpy pressed(window_->high_button, &QPushButton::clicked);
         auto *dim = overlay->findChild<KitPanel *>(QStringLiteral("OnboardingDim"));
-        QCOMPARE(dim->geometry(), window_->rect());
+        QCOMPARE(dim->geometry(), window_->window->rect());
         QVERIFY(dim->style()->fill.alphaF() > 0.8f);
         QCOMPARE(dim->style()->fill.red(), 0);
 
-        run_frames(40);
+        window_->run_frames(40);
         auto *card = overlay->findChild<QWidget *>(QStringLiteral("OnboardingCard"));
-        const QPoint centre = card->mapTo(window_.get(), card->rect().center());
-        QVERIFY(qAbs(centre.x() - window_->width() / 2) <= 2);
-        QVERIFY2(qAbs(centre.y() - window_->height() / 2) <= 2, qPrintable(QString::number(centre.y())));
+        const QPoint centre = window_->centre_of(card);
+        QVERIFY(qAbs(centre.x() - window_->window->width() / 2) <= 2);
+        QVERIFY2(qAbs(centre.y() - window_->window->height() / 2) <= 2, qPrintable(QString::number(centre.y())));
         QVERIFY(card->width() >= UIKit::px(320));
 
-        // A tap beside the card lands on the overlay, not on what lies below.
-        QWidget *hit = window_->childAt(QPoint(5, 5));
+        // A tap beside the card lands on the overlay, not on the button below.
+        const QPoint over_button = window_->centre_of(window_->high_button);
+        QWidget *hit = window_->window->childAt(over_button);
         QVERIFY(hit && overlay->isAncestorOf(hit));
-        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(window_.get(), QPoint(5, 5)));
+        window_->tap(over_button);
         QCOMPARE(pressed.size(), 0);
         QCOMPARE(overlay->current_index(), 0);
     }
 
-    void back_key_skips()
+    // The tour takes the keys from the control below that had the focus: Tab stays on the
+    // tour, the back key skips it, and the focus goes back when it has gone.
+    void the_keys_reach_the_tour_and_the_back_key_skips()
     {
+        window_->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_->window.get()));
+        window_->high_button->setFocus();
         QPointer<OnboardingOverlay> overlay = open(QStringLiteral("student"));
-        QTest::keyClick(overlay.data(), Qt::Key_Escape);
+        for (int i = 0; i < 4; ++i) {
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY(focus && (focus == overlay || overlay->isAncestorOf(focus)));
+            QTest::keyClick(focus, Qt::Key_Tab);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(overlay->is_finished());
         QVERIFY(settings_->onboarding_done());
+        window_->run_frames(20);
+        QVERIFY(!overlay);
+        QCOMPARE(QApplication::focusWidget(), window_->high_button);
     }
 
     void pictures_data() { PictureRows::add(); }
     void pictures()
     {
-        QFETCH(QString, theme);
-        QFETCH(double, scale);
-        const QString folder = PictureRows::folder();
-        if (folder.isEmpty())
-            QSKIP("set ZORVEL_SHOTS_DIR to write the screenshots");
-        PictureRows::apply(theme, scale);
-        UIKit::apply_theme(window_.get());
+        PICTURE_ROW(theme, scale);
+        UIKit::apply_theme(window_->window.get());
         OnboardingOverlay *overlay = open(QStringLiteral("teacher"));
         overlay->go_to(1);
-        run_frames(40);
-        QVERIFY(
-            window_->grab().save(QDir(folder).filePath(QStringLiteral("onboarding_%1_%2.png").arg(theme).arg(scale))));
+        window_->run_frames(40);
+        QVERIFY(PictureRows::save(window_->window.get(), QStringLiteral("onboarding"), theme, scale));
     }
 
 private:
     OnboardingOverlay *open(const QString &role)
     {
         auto *overlay = new OnboardingOverlay(role, settings_.get());
-        host_->add_layer(overlay);
+        window_->host->add_layer(overlay);
         overlay->show();
         QCoreApplication::processEvents();
         return overlay;
     }
-    QString label(const char *name) const { return window_->findChild<QLabel *>(QString::fromLatin1(name))->text(); }
-    void run_frames(int frames)
+    QString label(const char *name) const
     {
-        for (int i = 0; i < frames; ++i)
-            clock_->advance(FrameLoop::FRAME_MS);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
+        return window_->window->findChild<QLabel *>(QString::fromLatin1(name))->text();
     }
 
     std::unique_ptr<TempDataFolder> dir_;
-    std::unique_ptr<TestClock> clock_;
-    std::unique_ptr<FakeSystemServices> system_;
-    std::unique_ptr<KitPlatform> kit_;
+    std::unique_ptr<LayerWindow> window_;
     std::unique_ptr<SettingsStore> settings_;
-    std::unique_ptr<QWidget> window_;
-    LayerHost *host_ = nullptr;
-    QPushButton *below_ = nullptr;
 };
 
 QTEST_MAIN(TstOnboardingOverlay)

@@ -360,20 +360,14 @@ void TestQrScanner::render_manual_data()
 
 void TestQrScanner::render_manual()
 {
-    QFETCH(QString, theme);
-    QFETCH(double, scale);
-    const QString folder = PictureRows::folder();
-    if (folder.isEmpty())
-        QSKIP("set ZORVEL_SHOTS_DIR to write the screenshots");
-    PictureRows::apply(theme, scale);
+    PICTURE_ROW(theme, scale);
     // Something under the dim, as the sign-in screen would be.
     auto *below = new QLabel(QStringLiteral("Вход в личный кабинет автошколы"), host_.get());
     below->setGeometry(20, 20, 360, 40);
     make_scanner(false);
     QTest::keyClicks(find<QLineEdit>("QrManualEdit"), QStringLiteral("zorvel://login?t=abc"));
     QTest::qWait(50);
-    const QString name = QStringLiteral("qr_scanner_%1_%2.png").arg(theme).arg(scale);
-    QVERIFY(host_->grab().save(QDir(folder).filePath(name)));
+    QVERIFY(PictureRows::save(host_.get(), QStringLiteral("qr_scanner"), theme, scale));
 }
 
 QTEST_MAIN(TestQrScanner)

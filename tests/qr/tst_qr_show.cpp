@@ -283,20 +283,14 @@ void TestQrShow::render_data()
 
 void TestQrShow::render()
 {
-    QFETCH(QString, theme);
-    QFETCH(double, scale);
-    const QString folder = PictureRows::folder();
-    if (folder.isEmpty())
-        QSKIP("set ZORVEL_SHOTS_DIR to write the screenshots");
-    PictureRows::apply(theme, scale);
+    PICTURE_ROW(theme, scale);
     host_->resize(400, 1100);
     QrShowScreen *screen = make_screen();
     screen->show_credentials(record(R"({"user":{"fullName":"Анна Смирнова"},"credentials":{"login":"a.smirnova",
         "password":"Kx7-pQ2m","otp":"482913","otpExpiresAt":"2026-11-27T10:15:00Z",
         "qrPayload":"zorvel://login?t=8f3a2c91d4"}})"));
     QTest::qWait(50);
-    const QString name = QStringLiteral("qr_show_%1_%2.png").arg(theme).arg(scale);
-    QVERIFY(host_->grab().save(QDir(folder).filePath(name)));
+    QVERIFY(PictureRows::save(host_.get(), QStringLiteral("qr_show"), theme, scale));
 }
 
 QTEST_MAIN(TestQrShow)

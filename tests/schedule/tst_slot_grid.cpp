@@ -417,12 +417,7 @@ void TestSlotGrid::pictures_data()
 
 void TestSlotGrid::pictures()
 {
-    QFETCH(QString, theme);
-    QFETCH(double, scale);
-    const QString folder = PictureRows::folder();
-    if (folder.isEmpty())
-        QSKIP("ZORVEL_SHOTS_DIR names no folder");
-    PictureRows::apply(theme, scale);
+    PICTURE_ROW(theme, scale);
     sign_in_as("teacher");
     add(0, "08:00", "completed", "st1");
     add(0, "09:30", "missed", "st2");
@@ -442,13 +437,12 @@ void TestSlotGrid::pictures()
     QTest::keyClick(block(1), Qt::Key_Right);
     QTest::keyClick(block(1), Qt::Key_Right);
     QCoreApplication::processEvents();
-    const QString name = QStringLiteral("slot_grid_%1_%2.png").arg(theme).arg(scale);
-    QVERIFY(host_->grab().save(QDir(folder).filePath(name)));
+    QVERIFY(PictureRows::save(host_.get(), QStringLiteral("slot_grid"), theme, scale));
 
     panel_->open_slots_dialog(date_text(*clock_, 1), {QStringLiteral("09:30"), QStringLiteral("17:00")});
     frames(30); // the card's entrance
     QCoreApplication::processEvents();
-    QVERIFY(host_->grab().save(QDir(folder).filePath(QStringLiteral("open_slots_%1_%2.png").arg(theme).arg(scale))));
+    QVERIFY(PictureRows::save(host_.get(), QStringLiteral("open_slots"), theme, scale));
 }
 
 QTEST_MAIN(TestSlotGrid)

@@ -4,7 +4,9 @@
 #include "settings/ui_scale.h"
 #include "ui/ui_kit.h"
 
+#include <QDir>
 #include <QTest>
+#include <QWidget>
 
 // Pictures of screens for a reader to look at, written only when ZORVEL_SHOTS_DIR names a
 // folder: one row per theme and per end of the UI scale's range.
@@ -32,4 +34,20 @@ inline void apply(const QString &theme, double scale)
     UiScale::set_factor(scale);
 }
 
+// The widget's picture as <stem>_<theme>_<scale>.png in the folder.
+inline bool save(QWidget *widget, const QString &stem, const QString &theme, double scale)
+{
+    const QString name = QStringLiteral("%1_%2_%3.png").arg(stem, theme).arg(scale);
+    return widget->grab().save(QDir(folder()).filePath(name));
+}
+
 } // namespace PictureRows
+
+// Opens a pictures test function over the rows of PictureRows::add(): reads the row into the
+// two names given, skips it when no folder is named, and puts its theme and scale in force.
+#define PICTURE_ROW(theme, scale)                                                                                      \
+    QFETCH(QString, theme);                                                                                            \
+    QFETCH(double, scale);                                                                                             \
+    if (PictureRows::folder().isEmpty())                                                                               \
+        QSKIP("set ZORVEL_SHOTS_DIR to write the pictures");                                                           \
+    PictureRows::apply(theme, scale)

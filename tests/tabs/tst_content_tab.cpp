@@ -857,12 +857,7 @@ void TestContentTab::pictures_data()
 
 void TestContentTab::pictures()
 {
-    QFETCH(QString, theme);
-    QFETCH(double, scale);
-    const QString folder = PictureRows::folder();
-    if (folder.isEmpty())
-        QSKIP("set ZORVEL_SHOTS_DIR to write the pictures");
-    PictureRows::apply(theme, scale);
+    PICTURE_ROW(theme, scale);
     UIKit::apply_theme(window_->window.get());
     window_->window->resize(400, 860);
     window_->screen->setGeometry(window_->window->rect());
@@ -884,8 +879,7 @@ void TestContentTab::pictures()
         window_->settle();
         window_->clock.advance(1000);
         window_->settle();
-        QVERIFY(window_->window->grab().save(
-            QDir(folder).filePath(QStringLiteral("content_%1_%2_%3.png").arg(name, theme).arg(scale))));
+        QVERIFY(PictureRows::save(window_->window.get(), QStringLiteral("content_") + name, theme, scale));
     };
     for (const QString &tab : {QStringLiteral("instructor"), QStringLiteral("theory")}) {
         // Offline with nothing cached, then online with the lists.

@@ -183,12 +183,7 @@ void TestHomeTab::render_data()
 
 void TestHomeTab::render()
 {
-    QFETCH(QString, theme);
-    QFETCH(double, scale);
-    const QString folder = PictureRows::folder();
-    if (folder.isEmpty())
-        QSKIP("set ZORVEL_SHOTS_DIR to write the screenshots");
-    PictureRows::apply(theme, scale);
+    PICTURE_ROW(theme, scale);
     UIKit::apply_theme(window_->window.get());
     const QDate today = window_->clock.local_now().date();
     for (int day : {1, 2, 4})
@@ -207,8 +202,8 @@ void TestHomeTab::render()
         QTRY_VERIFY(!tab->loading());
         QCoreApplication::processEvents(); // rows added to a shown column appear on the next turn
         window_->clock.advance(1000);
-        const QString name = QStringLiteral("home_%1_%2_%3.png").arg(signed_in ? "student" : "guest", theme).arg(scale);
-        QVERIFY(window_->window->grab().save(QDir(folder).filePath(name)));
+        const QString stem = QStringLiteral("home_%1").arg(signed_in ? "student" : "guest");
+        QVERIFY(PictureRows::save(window_->window.get(), stem, theme, scale));
     }
     PictureRows::apply(QStringLiteral("dark"), 1.0);
 }

@@ -633,12 +633,7 @@ void TicketViewTest::pictures_data()
 
 void TicketViewTest::pictures()
 {
-    QFETCH(QString, theme);
-    QFETCH(double, scale);
-    const QString folder = PictureRows::folder();
-    if (folder.isEmpty())
-        QSKIP("set ZORVEL_SHOTS_DIR to write the pictures");
-    PictureRows::apply(theme, scale);
+    PICTURE_ROW(theme, scale);
     window_.reset();
     window_ = std::make_unique<QWidget>();
     window_->resize(400, 860);
@@ -651,8 +646,7 @@ void TicketViewTest::pictures()
     view_->choose(2);
     view_->act();
     settle();
-    QVERIFY(
-        window_->grab().save(QDir(folder).filePath(QStringLiteral("ticket_checked_%1_%2.png").arg(theme).arg(scale))));
+    QVERIFY(PictureRows::save(window_.get(), QStringLiteral("ticket_checked"), theme, scale));
 
     clock_->advance(83'000);
     view_->act();
@@ -660,8 +654,7 @@ void TicketViewTest::pictures()
     view_->act();
     view_->act();
     settle();
-    QVERIFY(
-        window_->grab().save(QDir(folder).filePath(QStringLiteral("ticket_result_%1_%2.png").arg(theme).arg(scale))));
+    QVERIFY(PictureRows::save(window_.get(), QStringLiteral("ticket_result"), theme, scale));
 }
 
 QTEST_MAIN(TicketViewTest)

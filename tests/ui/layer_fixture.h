@@ -5,6 +5,7 @@
 
 #include "fake_system_services.h"
 #include "test_clock.h"
+#include "ui/kit_motion.h"
 #include "ui/kit_platform.h"
 #include "ui/layer_host.h"
 #include "ui/ui_kit.h"
@@ -58,6 +59,13 @@ struct LayerWindow {
     void run_ms(qint64 ms)
     {
         clock.advance(ms);
+        settle();
+    }
+    // Frames of the kit's animations, each followed by what it queued.
+    void run_frames(int frames)
+    {
+        for (int i = 0; i < frames; ++i)
+            clock.advance(FrameLoop::FRAME_MS);
         settle();
     }
     QWindow *handle() const { return window->windowHandle(); }
