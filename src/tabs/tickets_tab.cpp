@@ -15,11 +15,13 @@
 #include "ui/parent_fill.h"
 #include "ui/ui_kit.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -90,6 +92,18 @@ QString stats_glyph()
     }();
     return emoji ? QStringLiteral("📊") : QStringLiteral("▂▄▆");
 }
+
+// The progress screen lies over the list: Tab goes round its own controls, never to the list.
+class ProgressScreen final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    bool focusNextPrevChild(bool next) override
+    {
+        return UIKit::focus_next_within(this, next) || QWidget::focusNextPrevChild(next);
+    }
+};
 
 } // namespace
 
@@ -176,7 +190,19 @@ void TicketsTab::_add(QWidget *widget)
 
 void TicketsTab::_draw()
 {
+    // The list is drawn anew: a control of it that held the focus (a category chosen by key)
+    // hands it to its successor of the same name, or else to the section.
+    QWidget *focused = QApplication::focusWidget();
+    const QString focused_name = focused && content_->isAncestorOf(focused) ? focused->objectName() : QString();
+    UIKit::hand_focus_back(content_, this);
     UIKit::clear_content(content_);
+    const auto refocus = qScopeGuard([this, focused_name] {
+        if (focused_name.isEmpty())
+            return;
+        const QList<QWidget *> same = content_->findChildren<QWidget *>(focused_name);
+        if (same.size() == 1)
+            same.first()->setFocus(Qt::OtherFocusReason);
+    });
     const QStringList categories = store_->categories();
     const QString category = store_->selected_category();
     const QJsonArray tickets = store_->tickets(category);
@@ -362,7 +388,7 @@ void TicketsTab::start_speedrun(const QString &mode, const QString &ticket_id)
 
 void TicketsTab::_build_progress()
 {
-    progress_ = new QWidget(this);
+    progress_ = new ProgressScreen(this);
     progress_->setObjectName(QStringLiteral("TicketsProgress"));
     progress_->setFocusPolicy(Qt::StrongFocus);
     UIKit::apply_theme(progress_);
@@ -431,8 +457,11 @@ void TicketsTab::open_progress()
 
 void TicketsTab::close_progress()
 {
-    if (progress_)
-        progress_->hide();
+    if (!progress_)
+        return;
+    // The keys come back to the section, not to a control of the list that would act on them.
+    UIKit::hand_focus_back(progress_, this);
+    progress_->hide();
 }
 
 void TicketsTab::_fill_progress()

@@ -1,6 +1,7 @@
 #include "tickets/speedrun.h"
 
 #include "platform/clock.h"
+#include "tickets/run_clock.h"
 #include "tickets/ticket_view.h"
 #include "tickets/ticket_view_rules.h"
 #include "ui/kit_widgets.h"
@@ -59,9 +60,9 @@ Speedrun::Speedrun(Context context, QWidget *owner)
     setFocusPolicy(Qt::StrongFocus);
     if (!store_)
         store_ = std::make_unique<TicketStore>();
-    frame_ = clock_.create_timer(this);
-    frame_->set_single_shot(false);
-    connect(frame_, &ClockTimer::timeout, this, &Speedrun::_tick);
+    run_clock_ = new RunClock(clock_, this);
+    connect(run_clock_, &RunClock::seconds_changed, this,
+            [this](qint64 seconds) { clock_label_->setText(TicketViewRules::clock_text(seconds)); });
     pause_ = clock_.create_timer(this);
     pause_->set_single_shot(true);
     connect(pause_, &ClockTimer::timeout, this, &Speedrun::_go_on);
@@ -77,7 +78,7 @@ Speedrun::Speedrun(Context context, QWidget *owner)
         owner->installEventFilter(this);
         connect(owner, &QObject::destroyed, this, [this] {
             pause_->stop();
-            _stop_clock();
+            run_clock_->stop();
             release();
         });
     }
@@ -117,8 +118,9 @@ void Speedrun::_build()
     score_line_ = wrapped(named(UIKit::muted(IDLE_SCORE_LINE, UIKit::BODY_FONT_SIZE), QStringLiteral("SpeedrunScore")));
     score_row->addWidget(score_line_, 1);
     finish_ = named(UIKit::button(FINISH_TEXT), QStringLiteral("SpeedrunFinish"));
-    // Answers are taken by key on the screen itself; a focused button would take Enter.
-    finish_->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab only, as the keyboard's way to end a run; a click leaves the keys with the
+    // screen, which takes the answers.
+    finish_->setFocusPolicy(Qt::TabFocus);
     // Only a run under way can be ended.
     finish_->setEnabled(false);
     connect(finish_, &QAbstractButton::clicked, this, &Speedrun::finish);
@@ -150,11 +152,7 @@ void Speedrun::_follow_owner()
         return;
     setVisible(wanted);
     // Frames only while the screen is seen; coming back counts the whole gap at once.
-    if (running_ && wanted) {
-        _tick();
-        frame_->start(FRAME_MS);
-    } else
-        frame_->stop();
+    run_clock_->set_seen(wanted);
     if (wanted) {
         raise();
         setFocus(Qt::OtherFocusReason);
@@ -206,22 +204,20 @@ void Speedrun::_begin()
     right_ = 0;
     streak_ = 0;
     best_streak_ = 0;
-    elapsed_ms_ = 0;
     state_ = State::Playing;
     finish_->setEnabled(true);
-    _start_clock();
+    run_clock_->start();
     _show_question();
 }
 
 void Speedrun::_show_missing()
 {
-    _stop_clock();
+    run_clock_->stop();
     state_ = State::Result;
     missing_ = true;
     locked_ = true;
-    finish_->setEnabled(false);
-    UIKit::clear_content(content_);
-    answer_buttons_.clear();
+    _disable_finish();
+    _clear_content();
     QLabel *message = wrapped(named(UIKit::label(MISSING_TEXT), QStringLiteral("SpeedrunMissingText")));
     KitButton *leave = named(UIKit::button(BACK_HINT), QStringLiteral("SpeedrunMissingBack"));
     connect(leave, &QAbstractButton::clicked, this, &Speedrun::go_back);
@@ -241,8 +237,7 @@ void Speedrun::_show_question()
                            .arg(position_ + 1));
     _set_score_line();
 
-    UIKit::clear_content(content_);
-    answer_buttons_.clear();
+    _clear_content();
     auto *page = UIKit::vbox(UIKit::px(10));
     page->setObjectName(QStringLiteral("SpeedrunQuestion"));
     QBoxLayout *layout = UIKit::box_layout(page);
@@ -327,9 +322,9 @@ void Speedrun::finish()
         return;
     state_ = State::Result;
     locked_ = true;
-    finish_->setEnabled(false);
+    _disable_finish();
     pause_->stop();
-    _stop_clock();
+    run_clock_->stop();
     const int score = TicketStore::score(right_, answered_);
     const QJsonObject record = store_->save_speedrun(mode_, right_, answered_, best_streak_);
     const QPointer<Speedrun> alive = this;
@@ -343,9 +338,7 @@ void Speedrun::_show_result(const QJsonObject &record, int score)
 {
     title_->setText(QStringLiteral("Спидран завершён"));
     subtitle_->setText(QStringLiteral("Итог"));
-    _show_clock();
-    UIKit::clear_content(content_);
-    answer_buttons_.clear();
+    _clear_content();
 
     QLabel *score_label = named(UIKit::title(QStringLiteral("%1 %").arg(score)), QStringLiteral("SpeedrunResultScore"));
     score_label->setFont(UIKit::bold_font(40));
@@ -379,12 +372,35 @@ void Speedrun::go_back()
 {
     // A run left this way is not saved, and its pause must not finish it later.
     pause_->stop();
-    _stop_clock();
+    run_clock_->stop();
     if (state_ == State::Playing)
         locked_ = true;
     open_ = false;
+    UIKit::hand_focus_back(this, owner_);
     hide();
     emit closed();
+}
+
+bool Speedrun::focusNextPrevChild(bool next)
+{
+    // The list under the screen is out of reach while the screen is up.
+    return UIKit::focus_next_within(this, next) || Layer::focusNextPrevChild(next);
+}
+
+void Speedrun::_disable_finish()
+{
+    // Qt would pass the focus of a disabled button on to the next control, the back arrow.
+    UIKit::hand_focus_back(finish_, this);
+    finish_->setEnabled(false);
+}
+
+void Speedrun::_clear_content()
+{
+    // A clicked button of the old content ("Ещё раз") takes the focus with it when it goes;
+    // the keys stay with the screen.
+    UIKit::hand_focus_back(content_, this);
+    UIKit::clear_content(content_);
+    answer_buttons_.clear();
 }
 
 void Speedrun::_set_score_line()
@@ -408,45 +424,6 @@ QImage Speedrun::_question_image(const QJsonObject &question)
         image = QImage(file);
     pictures_.insert(path, image);
     return image;
-}
-
-// --- clock -----------------------------------------------------------------------------------
-
-void Speedrun::_start_clock()
-{
-    running_ = true;
-    last_tick_ms_ = clock_.monotonic_ms();
-    shown_seconds_ = -1;
-    _show_clock();
-    if (!isHidden())
-        frame_->start(FRAME_MS);
-}
-
-void Speedrun::_stop_clock()
-{
-    if (running_)
-        _tick();
-    running_ = false;
-    frame_->stop();
-}
-
-void Speedrun::_tick()
-{
-    if (!running_)
-        return;
-    const qint64 now = clock_.monotonic_ms();
-    elapsed_ms_ += now - last_tick_ms_;
-    last_tick_ms_ = now;
-    _show_clock();
-}
-
-void Speedrun::_show_clock()
-{
-    const qint64 seconds = elapsed_ms_ / 1000;
-    if (seconds == shown_seconds_)
-        return;
-    shown_seconds_ = seconds;
-    clock_label_->setText(TicketViewRules::clock_text(seconds));
 }
 
 // --- keys ------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tickets/speedrun_rules.h"
+#include "tickets/run_clock.h"
 #include "tickets/ticket_store.h"
 #include "ui/layer_host.h"
 
@@ -34,7 +35,6 @@ public:
     static constexpr int LAYER = 50;
     static constexpr const char *NAME = "Speedrun";
     static constexpr int FEEDBACK_DELAY_MS = 850;
-    static constexpr int FRAME_MS = 16;
     static constexpr int ANSWER_MIN_HEIGHT = 54;
     static inline const QColor COLOR_CORRECT_BG{0x12, 0x30, 0x1F};
     static inline const QColor COLOR_WRONG_BG{0x31, 0x13, 0x18};
@@ -79,7 +79,7 @@ public:
     int best_streak() const { return best_streak_; }
     bool locked() const { return locked_; }
     bool pause_pending() const;
-    double elapsed_seconds() const { return double(elapsed_ms_) / 1000.0; }
+    double elapsed_seconds() const { return double(run_clock_->elapsed_ms()) / 1000.0; }
     TicketStore &store() { return *store_; }
 
 signals:
@@ -89,20 +89,19 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void _build();
     void _begin();
+    void _clear_content();
+    void _disable_finish();
     void _show_missing();
     void _show_question();
     void _paint_answers(int tapped);
     void _go_on();
     void _show_result(const QJsonObject &record, int score);
     void _follow_owner();
-    void _start_clock();
-    void _stop_clock();
-    void _tick();
-    void _show_clock();
     void _set_score_line();
     QImage _question_image(const QJsonObject &question);
     QBoxLayout *_content_layout() const;
@@ -111,7 +110,7 @@ private:
     std::unique_ptr<TicketStore> store_;
     SpeedrunRules::Shuffle shuffle_;
     QPointer<QWidget> owner_;
-    ClockTimer *frame_ = nullptr;
+    RunClock *run_clock_ = nullptr;
     ClockTimer *pause_ = nullptr;
     QHash<QString, QImage> pictures_;
 
@@ -127,10 +126,6 @@ private:
     int streak_ = 0;
     int best_streak_ = 0;
     bool locked_ = false;
-    qint64 elapsed_ms_ = 0;
-    bool running_ = false;
-    qint64 last_tick_ms_ = 0;
-    qint64 shown_seconds_ = -1;
 
     QLabel *title_ = nullptr;
     QLabel *subtitle_ = nullptr;

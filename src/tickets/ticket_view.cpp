@@ -1,6 +1,7 @@
 #include "tickets/ticket_view.h"
 
 #include "platform/clock.h"
+#include "tickets/run_clock.h"
 #include "tickets/ticket_view_rules.h"
 #include "ui/kit_widgets.h"
 #include "ui/parent_fill.h"
@@ -231,9 +232,9 @@ TicketView::TicketView(Context context, QWidget *owner)
     setFocusPolicy(Qt::StrongFocus);
     if (!store_)
         store_ = std::make_unique<TicketStore>();
-    frame_ = clock_.create_timer(this);
-    frame_->set_single_shot(false);
-    connect(frame_, &ClockTimer::timeout, this, &TicketView::_tick);
+    run_clock_ = new RunClock(clock_, this);
+    connect(run_clock_, &RunClock::seconds_changed, this,
+            [this](qint64 seconds) { clock_label_->setText(Rules::clock_text(seconds)); });
     _build();
     hide();
     if (LayerHost *host = LayerHost::of(owner)) {
@@ -246,7 +247,7 @@ TicketView::TicketView(Context context, QWidget *owner)
     if (owner) {
         owner->installEventFilter(this);
         connect(owner, &QObject::destroyed, this, [this] {
-            _stop_clock();
+            run_clock_->stop();
             release();
         });
     }
@@ -310,9 +311,7 @@ void TicketView::_clear_content()
 {
     // A button of the old content that held the focus (one the learner clicked) goes with it;
     // the keys then stay with the view rather than with the window or a control of its own.
-    QWidget *focused = QApplication::focusWidget();
-    if (focused && content_->isAncestorOf(focused))
-        setFocus(Qt::OtherFocusReason);
+    UIKit::hand_focus_back(content_, this);
     UIKit::clear_content(content_);
 }
 
@@ -330,11 +329,7 @@ void TicketView::_follow_owner()
     setVisible(wanted);
     // Frames only while the view is seen; coming back counts the whole gap at once, so the
     // run's clock goes on meanwhile.
-    if (running_ && wanted) {
-        _tick();
-        frame_->start(FRAME_MS);
-    } else
-        frame_->stop();
+    run_clock_->set_seen(wanted);
     if (wanted) {
         raise();
         setFocus(Qt::OtherFocusReason);
@@ -399,14 +394,13 @@ void TicketView::restart()
     choices_ = QList<int>(questions_.size(), -1);
     checked_ = QList<bool>(questions_.size(), false);
     mistakes_ = QJsonArray();
-    elapsed_ms_ = 0;
-    _start_clock();
+    run_clock_->start();
     _show_question();
 }
 
 void TicketView::_show_missing(const QString &title)
 {
-    _stop_clock();
+    run_clock_->stop();
     _close_picture();
     ticket_id_.clear();
     ticket_ = QJsonObject();
@@ -594,7 +588,7 @@ void TicketView::_go_on()
 void TicketView::_show_result()
 {
     state_ = State::Result;
-    _stop_clock();
+    run_clock_->stop();
     const int count = int(questions_.size());
     int right = 0;
     for (int i = 0; i < count; ++i) {
@@ -603,13 +597,12 @@ void TicketView::_show_result()
     }
     const int score = TicketStore::score(right, count);
     const bool passed = Rules::passed(right, count);
-    const int seconds = int(elapsed_ms_ / 1000);
+    const int seconds = int(run_clock_->seconds());
     if (!hand_picked_)
         store_->save_result(ticket_id_, right, count, seconds, mistakes_);
 
     subtitle_->setText(QStringLiteral("Результат"));
     progress_->set_value(1.0);
-    _show_clock();
     _clear_content();
     answer_buttons_.clear();
 
@@ -679,12 +672,19 @@ void TicketView::_show_result()
 
 void TicketView::go_back()
 {
-    _stop_clock();
+    run_clock_->stop();
     _close_picture();
     open_ = false;
     state_ = State::Hidden;
+    UIKit::hand_focus_back(this, owner_);
     hide();
     emit closed();
+}
+
+bool TicketView::focusNextPrevChild(bool next)
+{
+    // The list under the view is out of reach while the view is up.
+    return UIKit::focus_next_within(this, next) || Layer::focusNextPrevChild(next);
 }
 
 QWidget *TicketView::_card_with(const QList<QWidget *> &children)
@@ -746,45 +746,6 @@ void TicketView::_close_picture()
         picture_layer_->deleteLater();
     }
     picture_layer_.clear();
-}
-
-// --- clock -----------------------------------------------------------------------------------
-
-void TicketView::_start_clock()
-{
-    running_ = true;
-    last_tick_ms_ = clock_.monotonic_ms();
-    shown_seconds_ = -1;
-    _show_clock();
-    if (!isHidden())
-        frame_->start(FRAME_MS);
-}
-
-void TicketView::_stop_clock()
-{
-    if (running_)
-        _tick();
-    running_ = false;
-    frame_->stop();
-}
-
-void TicketView::_tick()
-{
-    if (!running_)
-        return;
-    const qint64 now = clock_.monotonic_ms();
-    elapsed_ms_ += now - last_tick_ms_;
-    last_tick_ms_ = now;
-    _show_clock();
-}
-
-void TicketView::_show_clock()
-{
-    const qint64 seconds = elapsed_ms_ / 1000;
-    if (seconds == shown_seconds_)
-        return;
-    shown_seconds_ = seconds;
-    clock_label_->setText(Rules::clock_text(seconds));
 }
 
 // --- keys ------------------------------------------------------------------------------------

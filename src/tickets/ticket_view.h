@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tickets/run_clock.h"
 #include "tickets/ticket_store.h"
 #include "ui/layer_host.h"
 #include "ui/style_box.h"
@@ -96,7 +97,6 @@ public:
 
     static inline const QColor COLOR_CORRECT_BG{0x12, 0x30, 0x1F};
     static inline const QColor COLOR_WRONG_BG{0x31, 0x13, 0x18};
-    static constexpr int FRAME_MS = 16;
 
     static inline const QString DEFAULT_TITLE = QStringLiteral("Билет");
     static inline const QString REVIEW_TITLE = QStringLiteral("Повторение ошибок");
@@ -139,8 +139,8 @@ public:
     int question_count() const { return int(questions_.size()); }
     int choice(int question) const;
     const QJsonArray &mistakes() const { return mistakes_; }
-    double elapsed_seconds() const { return double(elapsed_ms_) / 1000.0; }
-    bool clock_running() const { return running_; }
+    double elapsed_seconds() const { return double(run_clock_->elapsed_ms()) / 1000.0; }
+    bool clock_running() const { return run_clock_->running(); }
     bool hand_picked() const { return hand_picked_; }
     TicketStore &store() { return *store_; }
     // The picture of a question, cached by path; a missing one is logged once.
@@ -152,6 +152,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void _build();
@@ -165,10 +166,6 @@ private:
     void _add_explanation(bool right, const QString &explanation);
     void _open_picture(const QImage &image);
     void _close_picture();
-    void _start_clock();
-    void _stop_clock();
-    void _tick();
-    void _show_clock();
     void _follow_owner();
     void _set_action(const QString &text, bool enabled);
     void _scroll_to(QWidget *widget);
@@ -179,7 +176,7 @@ private:
     Clock &clock_;
     std::unique_ptr<TicketStore> store_;
     QPointer<QWidget> owner_;
-    ClockTimer *frame_ = nullptr;
+    RunClock *run_clock_ = nullptr;
     QHash<QString, QImage> pictures_;
 
     State state_ = State::Hidden;
@@ -193,10 +190,6 @@ private:
     QList<bool> checked_;
     QJsonArray mistakes_;
     // Kept in whole milliseconds, so that the frames' durations add up without drift.
-    qint64 elapsed_ms_ = 0;
-    bool running_ = false;
-    qint64 last_tick_ms_ = 0;
-    qint64 shown_seconds_ = -1;
 
     QLabel *title_ = nullptr;
     QLabel *subtitle_ = nullptr;

@@ -136,23 +136,7 @@ void KitDialog::keyPressEvent(QKeyEvent *event)
 
 bool KitDialog::focusNextPrevChild(bool next)
 {
-    QList<QWidget *> order;
-    for (QWidget *widget = nextInFocusChain(); widget && widget != this; widget = widget->nextInFocusChain()) {
-        if (isAncestorOf(widget) && widget->isVisibleTo(this) && widget->isEnabled() &&
-            (widget->focusPolicy() & Qt::TabFocus))
-            order << widget;
-    }
-    if (order.isEmpty())
-        return true;
-    QWidget *current = window()->focusWidget();
-    const int at = int(order.indexOf(current));
-    int target = 0;
-    if (at < 0)
-        target = next ? 0 : int(order.size()) - 1;
-    else
-        target = int((at + (next ? 1 : order.size() - 1)) % order.size());
-    order.at(target)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    return true;
+    return UIKit::focus_next_within(this, next) || QWidget::focusNextPrevChild(next);
 }
 
 void KitDialog::mousePressEvent(QMouseEvent *event)

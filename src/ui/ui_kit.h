@@ -257,5 +257,12 @@ public:
     // The keys that ask for "back": the system back key, and on a desktop Escape, Alt+Left
     // and Backspace, the last only while no text field has the focus (there it deletes).
     static bool is_back_key(const QKeyEvent *event);
+    // Tab and Backtab over a screen laid on top of others: the focus goes round its own
+    // controls and never to those underneath. False when the screen is not shown, so that Qt
+    // moves the focus on as usual.
+    static bool focus_next_within(QWidget *scope, bool next);
+    // Before a screen on top goes: the focus it holds passes to `to`, rather than on to
+    // whichever control comes next, which might act on a key the learner meant for the screen.
+    static void hand_focus_back(QWidget *from, QWidget *to);
     static QWidget *gradient_bg();
 };

@@ -71,3 +71,32 @@ bool UIKit::is_back_key(const QKeyEvent *event)
         return false;
     }
 }
+
+bool UIKit::focus_next_within(QWidget *scope, bool next)
+{
+    if (!scope || !scope->isVisible())
+        return false;
+    QList<QWidget *> order;
+    for (QWidget *widget = scope->nextInFocusChain(); widget && widget != scope; widget = widget->nextInFocusChain()) {
+        if (scope->isAncestorOf(widget) && widget->isVisibleTo(scope) && widget->isEnabled() &&
+            (widget->focusPolicy() & Qt::TabFocus))
+            order << widget;
+    }
+    if (order.isEmpty())
+        return true;
+    const int at = int(order.indexOf(scope->window()->focusWidget()));
+    int target = 0;
+    if (at < 0)
+        target = next ? 0 : int(order.size()) - 1;
+    else
+        target = int((at + (next ? 1 : order.size() - 1)) % order.size());
+    order.at(target)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void UIKit::hand_focus_back(QWidget *from, QWidget *to)
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (from && to && focused && (focused == from || from->isAncestorOf(focused)))
+        to->setFocus(Qt::OtherFocusReason);
+}

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QSet>
 #include <QTest>
 
 #include <memory>
@@ -73,6 +74,8 @@ private slots:
     void missing_overlays_leave_the_section_usable_data();
     void missing_overlays_leave_the_section_usable();
     void shell_opens_a_ticket_by_name();
+    void focus_stays_on_the_screen_on_top_data();
+    void focus_stays_on_the_screen_on_top();
     void pictures_data();
     void pictures();
 
@@ -284,7 +287,11 @@ void TicketsTabTest::list_follows_the_progress()
 
 void TicketsTabTest::category_choice_redraws()
 {
-    click("TicketsCategory_CD");
+    // Chosen by key: the row is drawn anew and the new button of the category keeps the focus.
+    QApplication::setActiveWindow(window_.get());
+    find("TicketsCategory_CD")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(QApplication::focusWidget(), find("TicketsCategory_CD"));
     QCOMPARE(store().selected_category(), QString("CD"));
     QCOMPARE(text("TicketsSubtitle"), QString("1 билетов · 2 вопросов · работают офлайн"));
     QCOMPARE(ticket_cards().size(), 1);
@@ -535,6 +542,44 @@ void TicketsTabTest::shell_opens_a_ticket_by_name()
     QVERIFY(view && view->isVisible());
     QCOMPARE(view->findChild<QLabel *>("TicketTitle")->text(), QString("Билет C"));
     QCOMPARE(view->question_count(), 2);
+}
+
+void TicketsTabTest::focus_stays_on_the_screen_on_top_data()
+{
+    QTest::addColumn<QString>("opener");
+    QTest::newRow("progress") << "TicketsProgressOpen";
+    QTest::newRow("speed-run") << "TicketsSpeedrunInfinite";
+    QTest::newRow("ticket") << "TicketOpen";
+}
+
+void TicketsTabTest::focus_stays_on_the_screen_on_top()
+{
+    QFETCH(QString, opener);
+    QApplication::setActiveWindow(window_.get());
+    store().save_result("a1", 9, 10, 75);
+    store().record_answer("a1q1", "a1", false);
+    tab_->refresh();
+    click(opener);
+    QWidget *top = opener == "TicketsProgressOpen" ? tab_->progress_screen()
+        : opener == "TicketOpen"                   ? static_cast<QWidget *>(tab_->ticket_view())
+                                                   : tab_->speedrun();
+    QVERIFY(top && top->isVisible());
+    // Round and round the screen's own controls, either way, never down to the list.
+    QSet<QWidget *> reached;
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : top, key);
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY2(focused && (focused == top || top->isAncestorOf(focused)),
+                     qPrintable(focused ? focused->objectName() : QString("none")));
+            reached << focused;
+        }
+    }
+    QVERIFY(!reached.isEmpty());
+    // Leaving hands the keys back to the section itself, not to whatever control comes next.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!top->isVisible());
+    QCOMPARE(QApplication::focusWidget(), tab_);
 }
 
 void TicketsTabTest::pictures_data()

@@ -486,6 +486,21 @@ void SpeedrunTest::keys_answer_and_leave()
     QTest::keyClick(run_, Qt::Key_1);
     QCOMPARE(run_->answered(), 2);
     QCOMPARE(run_->right(), 1);
+    // "Завершить" by Tab and Space; the keys then stay with the screen, on no control of it.
+    QApplication::setActiveWindow(window_.get());
+    run_->setFocus();
+    auto *finish = find<KitButton>("SpeedrunFinish");
+    for (int i = 0; i < 4 && QApplication::focusWidget() != finish; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), finish);
+    QTest::keyClick(finish, Qt::Key_Space);
+    QCOMPARE(run_->state(), Speedrun::State::Result);
+    QCOMPARE(QApplication::focusWidget(), run_);
+    // Clicked, "Ещё раз" takes the focus and goes with the result: the keys stay with the screen.
+    QTest::mouseClick(find<KitButton>("SpeedrunAgain"), Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), run_);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_2);
+    QCOMPARE(run_->answered(), 1);
     QTest::keyClick(run_, Qt::Key_Escape);
     QCOMPARE(closed.count(), 1);
     QVERIFY(!run_->isVisible());

@@ -571,7 +571,7 @@ void TicketViewTest::clock_runs_on_while_the_section_is_away()
     QCOMPARE(text("TicketClock"), QString("00:00"));
     view_->open_ticket("1");
     // The clock shows what the last frame counted.
-    clock_->advance(65'000 + TicketView::FRAME_MS);
+    clock_->advance(65'000 + RunClock::FRAME_MS);
     QCOMPARE(text("TicketClock"), QString("01:05"));
     // The shell shows another section: the view goes with its section, the run stays.
     section_->hide();
