@@ -245,8 +245,13 @@ qint64 stat_int(const QJsonObject &stats, const QString &key)
 
 qint64 cancels_total(const QJsonObject &stats)
 {
-    return stat_int(stats, QStringLiteral("cancelledByStudent")) +
-        stat_int(stats, QStringLiteral("cancelledByTeacher"));
+    const qint64 student = stat_int(stats, QStringLiteral("cancelledByStudent"));
+    const qint64 teacher = stat_int(stats, QStringLiteral("cancelledByTeacher"));
+    // Two figures at the edge of the range add up to the edge, not to a wrapped number.
+    qint64 total = 0;
+    if (__builtin_add_overflow(student, teacher, &total))
+        return student > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return total;
 }
 
 double attendance_percent(const QJsonObject &stats)

@@ -423,6 +423,9 @@ QCoro::Task<> SchedulePanel::_load_data()
     QPointer<SchedulePanel> self(this);
     loading_ = true;
     reload_queued_ = false;
+    // The full load asks for the statistics itself; a statistics reload still waiting is stale.
+    stats_reloading_ = false;
+    ++stats_request_;
     ++load_count_;
     _ensure_cache();
     _read_identity();
@@ -656,10 +659,12 @@ void SchedulePanel::_apply_stats_response(const ApiOutcome &outcome)
 
 QCoro::Task<> SchedulePanel::_reload_stats()
 {
-    if (loading_) {
+    // A full load picks the selected student up again; another statistics reload is replaced.
+    if (loading_ && !stats_reloading_) {
         reload_queued_ = true;
         co_return;
     }
+    const int request = ++stats_request_;
     const PanelRules::PanelView view{mode_,
                                      embedded_,
                                      context_.role ? context_.role() : QString(),
@@ -670,18 +675,29 @@ QCoro::Task<> SchedulePanel::_reload_stats()
                                      students_};
     const QString target = PanelRules::stats_target_id(view);
     if (target.isEmpty()) {
+        loading_ = stats_reloading_ = false;
         stats_ = QJsonObject();
         _render();
         co_return;
     }
     QPointer<SchedulePanel> self(this);
-    loading_ = true;
+    const QString started_mode = mode_;
+    const QString started_self = self_id_;
+    loading_ = stats_reloading_ = true;
     stats_ = QJsonObject();
     _set_status(SchedulePanelRules::STATS_LOADING_TEXT, false, true);
     const ApiOutcome outcome = co_await _api_get(SlotsApi::stats_call(target));
-    if (!self)
+    // A later choice of student has its own request under way, and that one finishes the load.
+    if (!self || request != stats_request_)
         co_return;
-    loading_ = false;
+    loading_ = stats_reloading_ = false;
+    const QJsonObject user = context_.user ? context_.user() : QJsonObject();
+    const QString role = context_.role ? context_.role() : QString();
+    if (mode_ != started_mode || PanelRules::resolve_identity(user, role).self_id != started_self) {
+        reload_queued_ = false;
+        _start(_load_data());
+        co_return;
+    }
     _apply_stats_response(outcome);
     _set_status(QString());
     _render();

@@ -296,6 +296,9 @@ private:
     QString teacher_id_;
     bool loading_ = false;
     bool reload_queued_ = false;
+    // Counts the statistics reloads: only the latest one's reply is shown.
+    int stats_request_ = 0;
+    bool stats_reloading_ = false;
     bool offline_ = false;
     qint64 snapshot_at_ = 0;
     bool syncing_ = false;

@@ -365,13 +365,24 @@ void SlotDayBlock::keyPressEvent(QKeyEvent *event)
 
 void SlotDayBlock::focusInEvent(QFocusEvent *event)
 {
-    // The ring shows for the keyboard, not under a finger.
-    focus_shown_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    if (event->reason() == Qt::TabFocusReason)
+    // The ring shows for the keyboard, not under a finger; focus given back when a sheet or a
+    // dialog closes keeps the look it had.
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+        focus_shown_ = true;
         focused_ = HEADER;
-    if (event->reason() == Qt::BacktabFocusReason)
-        focused_ = HEADER;
+    } else if (reason == Qt::MouseFocusReason) {
+        focus_shown_ = false;
+    }
     QWidget::focusInEvent(event);
+    update();
+}
+
+void SlotDayBlock::take_focus(int part, bool ring)
+{
+    focused_ = part >= 0 && part < int(cells_.size()) && expanded_ ? part : HEADER;
+    setFocus(Qt::OtherFocusReason);
+    focus_shown_ = ring;
     update();
 }
 
@@ -436,6 +447,17 @@ void SlotGrid::build_embedded(const QStringList &dates, Input input)
 
 void SlotGrid::build_overlay(const QStringList &dates, Input input)
 {
+    // Every day is made anew; the keyboard stays on the day and the part it was on.
+    QString focused_date;
+    int focused_part = SlotDayBlock::HEADER;
+    bool ring = false;
+    for (const QPointer<SlotDayBlock> &block : std::as_const(blocks_)) {
+        if (block && block->hasFocus()) {
+            focused_date = block->date();
+            focused_part = block->focused_part();
+            ring = block->focus_ring_shown();
+        }
+    }
     reset();
     overlay_ = true;
     dates_ = dates;
@@ -444,6 +466,8 @@ void SlotGrid::build_overlay(const QStringList &dates, Input input)
         add_block(date);
     rendered_days_ = int(dates_.size());
     update_days(std::move(input));
+    if (SlotDayBlock *block = focused_date.isEmpty() ? nullptr : blocks_.value(focused_date).data())
+        block->take_focus(focused_part, ring);
 }
 
 void SlotGrid::schedule_frame()

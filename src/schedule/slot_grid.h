@@ -56,6 +56,9 @@ public:
     QRect part_rect(int index) const;
     int part_at(const QPoint &point) const;
     int focused_part() const { return focused_; }
+    bool focus_ring_shown() const { return focus_shown_; }
+    // Takes the keyboard onto a part, with or without the ring, as a day drawn anew.
+    void take_focus(int part, bool ring);
     // Set only when something changed; tests read it to see that an update left a day alone.
     int repaint_requests() const { return repaints_; }
 

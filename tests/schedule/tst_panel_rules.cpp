@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include <limits>
+
 namespace {
 
 QJsonObject record(const char *json)
@@ -283,6 +285,12 @@ void TestPanelRules::stat_figures_data()
                            << qint64(1);
     QTest::newRow("no digits") << R"({"completed":"нет","cancelledByStudent":null})" << qint64(0) << qint64(0);
     QTest::newRow("missing") << R"({})" << qint64(0) << qint64(0);
+    QTest::newRow("past the range")
+        << R"({"completed":"99999999999999999999","cancelledByStudent":"99999999999999999999",
+                                          "cancelledByTeacher":9.2e18})"
+        << std::numeric_limits<qint64>::max() << std::numeric_limits<qint64>::max();
+    QTest::newRow("below the range") << R"({"cancelledByStudent":"-99999999999999999999","cancelledByTeacher":-9.2e18})"
+                                     << qint64(0) << std::numeric_limits<qint64>::min();
 }
 
 void TestPanelRules::stat_figures()

@@ -35,6 +35,8 @@ private slots:
 
     void action_reaches_the_server_data();
     void action_reaches_the_server();
+    void keys_come_back_to_the_cell_data();
+    void keys_come_back_to_the_cell();
     void sheet_of_a_time_without_a_slot_data();
     void sheet_of_a_time_without_a_slot();
     void lesson_cancellation_asks_first();
@@ -45,6 +47,8 @@ private slots:
     void block_buttons_reach_the_server_data();
     void block_buttons_reach_the_server();
     void statistics_selector_moves_the_teacher_bar();
+    void a_second_choice_replaces_the_statistics_waiting();
+    void statistics_for_an_account_gone_are_not_used();
     void note_and_rating_dialogs_run_their_requests();
     void offline_export_uses_the_snapshot();
     void pictures_data();
@@ -270,6 +274,69 @@ void TestSlotSheet::action_reaches_the_server()
     QCOMPARE(toasts_.shown.first().kind, ToastKind::Success);
 }
 
+// The keyboard opens a sheet, maybe goes on to a dialog or an action, and comes back: the
+// sheet or dialog closes before anything else hears the back key, and the keys are on the
+// cell again with the ring, also after the redraw an action brings.
+void TestSlotSheet::keys_come_back_to_the_cell_data()
+{
+    QTest::addColumn<bool>("embedded");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("sheet, Escape") << true << QString() << int(Qt::Key_Escape) << int(Qt::NoModifier);
+    QTest::newRow("sheet, Alt+Left") << true << QString() << int(Qt::Key_Left) << int(Qt::AltModifier);
+    QTest::newRow("note dialog, Escape") << true << "note" << int(Qt::Key_Escape) << int(Qt::NoModifier);
+    QTest::newRow("lesson cancellation, Alt+Left")
+        << false << "cancel_lesson" << int(Qt::Key_Left) << int(Qt::AltModifier);
+    QTest::newRow("held, in the slots section") << true << "attended" << 0 << 0;
+    QTest::newRow("held, in the overlay") << false << "attended" << 0 << 0;
+}
+
+void TestSlotSheet::keys_come_back_to_the_cell()
+{
+    QFETCH(bool, embedded);
+    QFETCH(QString, action);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    sign_in_as("teacher");
+    add(1, "12:30", "booked", "st1");
+    open_panel("open_for_teacher", embedded);
+    frames(4);
+    SlotDayBlock *day = panel_->slot_grid()->day_block(date_text(1));
+    QVERIFY(day);
+    QVERIFY(day->expanded());
+    const int cell = int(SlotGridRules::TIMES.indexOf("12:30"));
+    day->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(day, Qt::Key_Down);
+    for (int i = 0; i < cell; ++i)
+        QTest::keyClick(day, Qt::Key_Right);
+    QTest::keyClick(day, Qt::Key_Return);
+    QVERIFY(panel_->modal_state().value("open").toBool());
+    if (!action.isEmpty()) {
+        QAbstractButton *button = find(QStringLiteral("ScheduleAction_") + action);
+        QVERIFY(button);
+        frames(2);
+        for (int step = 0; step < 12 && host_->focusWidget() != button; ++step)
+            QTest::keyClick(host_->focusWidget() ? host_->focusWidget() : host_.get(), Qt::Key_Tab);
+        QCOMPARE(host_->focusWidget(), button);
+        QTest::keyClick(button, Qt::Key_Space);
+    }
+    if (key != 0) {
+        QVERIFY(panel_->modal_state().value("open").toBool());
+        QVERIFY(host_->focusWidget());
+        QTest::keyClick(host_->focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    }
+    QVERIFY(!panel_->modal_state().value("open").toBool());
+    settle();
+    frames(2);
+    QVERIFY(panel_->isVisible());
+    day = panel_->slot_grid()->day_block(date_text(1));
+    QVERIFY(day);
+    QCOMPARE(host_->focusWidget(), day);
+    QCOMPARE(day->focused_part(), cell);
+    QVERIFY(day->focus_ring_shown());
+}
+
 // A time without a slot, opened through open_slot_sheet: a teacher may open it at once, also
 // earlier today; a student is told it cannot be had.
 void TestSlotSheet::sheet_of_a_time_without_a_slot_data()
@@ -492,6 +559,69 @@ void TestSlotSheet::statistics_selector_moves_the_teacher_bar()
     QCOMPARE(requests("GET", "/slots"), 1);
 }
 
+// The teacher picks one student and, before that one's figures come, the first again: the
+// figures still awaited are not waited for, the latest choice's are shown.
+void TestSlotSheet::a_second_choice_replaces_the_statistics_waiting()
+{
+    sign_in_as("teacher");
+    open_panel("open_journal", true);
+    KitOptionButton *list = panel_->stats_student_option();
+    QVERIFY(list);
+    const QString first = panel_->selected_student_id();
+    const int first_index = list->currentIndex();
+    const int other = first_index == 0 ? 1 : 0;
+    const QString other_id = list->itemData(other).toString();
+    FakeReply silent;
+    silent.never = true;
+    server_->route("GET", QStringLiteral("/students/%1/stats").arg(other_id), silent);
+    const int asked_first = requests("GET", QStringLiteral("/students/%1/stats").arg(first));
+    list->setCurrentIndex(other);
+    emit list->activated(other);
+    QTRY_COMPARE(requests("GET", QStringLiteral("/students/%1/stats").arg(other_id)), 1);
+    QVERIFY(panel_->is_loading());
+    list = panel_->stats_student_option();
+    QVERIFY(list);
+    list->setCurrentIndex(first_index);
+    emit list->activated(first_index);
+    QTRY_COMPARE(requests("GET", QStringLiteral("/students/%1/stats").arg(first)), asked_first + 1);
+    QTRY_VERIFY(!panel_->is_loading());
+    QCOMPARE(panel_->selected_student_id(), first);
+    QVERIFY(find<QWidget>("ScheduleStatsChips"));
+    QCOMPARE(panel_->frame().student_choice->currentData().toString(), first);
+    QCOMPARE(requests("GET", "/slots"), 1);
+}
+
+// Another user signs in while a student's figures are on their way: they are not shown, and
+// the panel loads again for the new account.
+void TestSlotSheet::statistics_for_an_account_gone_are_not_used()
+{
+    sign_in_as("teacher");
+    open_panel("open_journal", true);
+    KitOptionButton *list = panel_->stats_student_option();
+    QVERIFY(list);
+    const int other = list->currentIndex() == 0 ? 1 : 0;
+    const QString other_id = list->itemData(other).toString();
+    bool switched = false;
+    server_->route("GET", QStringLiteral("/students/%1/stats").arg(other_id),
+                   [this, &switched](const RecordedRequest &) {
+                       // The figures asked for the first teacher say 7, those asked again say 2.
+                       const int held = switched ? 2 : 7;
+                       if (!switched) {
+                           switched = true;
+                           user_ = QJsonObject{{"id", "u-next"}, {"fullName", "Другой"}, {"role", "teacher"}};
+                           school_->model().add_user(user_);
+                       }
+                       return FakeReply::json(200, QJsonObject{{"completed", held}});
+                   });
+    list->setCurrentIndex(other);
+    emit list->activated(other);
+    QTRY_VERIFY(switched);
+    QTRY_COMPARE(requests("GET", "/slots"), 2);
+    settle();
+    QVERIFY(texts_of("ScheduleStatsCard").contains("Занятия: 2"));
+    QCOMPARE(SlotCache(store_).owner_id(), QStringLiteral("u-next"));
+}
+
 // The note dialog closes when it saves; the rating dialog stays open until stars are chosen,
 // and once the rating is sent the next dialog starts from the slot again.
 void TestSlotSheet::note_and_rating_dialogs_run_their_requests()
@@ -587,6 +717,10 @@ void TestSlotSheet::pictures()
     open_panel("open_for_teacher", false);
     frames(30);
     QVERIFY(host_->grab().save(QDir(folder).filePath(QStringLiteral("panel_blocks_%1_%2.png").arg(theme).arg(scale))));
+    delete panel_;
+    open_panel("open_journal", true);
+    frames(30);
+    QVERIFY(host_->grab().save(QDir(folder).filePath(QStringLiteral("journal_%1_%2.png").arg(theme).arg(scale))));
 
     sign_in_as("student", QJsonObject{{"teacherInstructorId", "i1"}});
     SchoolSlots::add_slot(school_->model(),
