@@ -909,7 +909,8 @@ void SchedulePanel::_render_loading()
 {
     if (!grid_ || !cards_)
         return;
-    if (embedded_ && grid_->is_built() && !journal_mode_)
+    // A reload keeps the days on screen, and with them the place and the keys of the viewer.
+    if (grid_->is_built() && !grid_->isHidden() && !journal_mode_)
         return;
     if (embedded_ && journal_mode_) {
         UIKit::clear_content(cards_);

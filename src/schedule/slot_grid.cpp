@@ -452,7 +452,7 @@ void SlotGrid::build_overlay(const QStringList &dates, Input input)
     int focused_part = SlotDayBlock::HEADER;
     bool ring = false;
     for (const QPointer<SlotDayBlock> &block : std::as_const(blocks_)) {
-        if (block && block->hasFocus()) {
+        if (block && block->window()->focusWidget() == block) {
             focused_date = block->date();
             focused_part = block->focused_part();
             ring = block->focus_ring_shown();

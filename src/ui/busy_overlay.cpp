@@ -131,19 +131,20 @@ void BusyOverlay::set_busy(QWidget *host, bool on, const QString &text)
             // An overlay on its way out is kept: the host stays covered while the new request runs.
             overlay->leaving_ = false;
             overlay->set_text(text);
+            overlay->take_focus();
             return;
         }
         overlay = new BusyOverlay(text, host);
         overlay->show();
         raise_over_host(overlay);
-        const QWidget *focus = QApplication::focusWidget();
-        if (focus && (focus == host || host->isAncestorOf(focus)))
-            overlay->setFocus(Qt::OtherFocusReason);
+        overlay->take_focus();
         return;
     }
     if (!overlay || overlay->leaving_)
         return;
     overlay->leaving_ = true;
+    // At once, not with the removal: a screen drawn anew before then keeps the keys where they were.
+    overlay->give_focus_back();
     QPointer<BusyOverlay> guard(overlay);
     QMetaObject::invokeMethod(
         overlay,
@@ -152,6 +153,24 @@ void BusyOverlay::set_busy(QWidget *host, bool on, const QString &text)
                 delete guard.data();
         },
         Qt::QueuedConnection);
+}
+
+void BusyOverlay::take_focus()
+{
+    QWidget *host = parentWidget();
+    QWidget *focus = host ? host->window()->focusWidget() : nullptr;
+    if (!focus || focus == this || !(focus == host || host->isAncestorOf(focus)))
+        return;
+    return_focus_ = focus;
+    setFocus(Qt::OtherFocusReason);
+}
+
+void BusyOverlay::give_focus_back()
+{
+    // Left alone, Qt would pass the keys on to whatever control comes next.
+    QWidget *back = return_focus_;
+    if (window()->focusWidget() == this && back && back->isVisible() && back->isEnabled())
+        back->setFocus(Qt::OtherFocusReason);
 }
 
 bool BusyOverlay::event(QEvent *event)

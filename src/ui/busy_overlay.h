@@ -41,9 +41,13 @@ protected:
 
 private:
     bool covers(const QObject *receiver) const;
+    void take_focus();
+    void give_focus_back();
 
     QLabel *label_;
     bool filtering_ = false;
     bool leaving_ = false;
     bool faded_ = false;
+    // The control whose focus the overlay took, to have it back when the wait is over.
+    QPointer<QWidget> return_focus_;
 };

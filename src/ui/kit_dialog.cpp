@@ -4,7 +4,6 @@
 #include "ui/layer_host.h"
 #include "ui/ui_kit.h"
 
-#include <QApplication>
 #include <QBoxLayout>
 #include <QEvent>
 #include <QKeyEvent>
@@ -84,11 +83,21 @@ void KitDialog::open()
     // On the window: above the screen, yet below the toasts and the maintenance layers.
     if (LayerHost *layers = LayerHost::of(this); layers && layers->window() == parentWidget())
         layers->stack(this, LayerHost::DIALOGS);
-    QWidget *focused = QApplication::focusWidget();
+    // The window's own focus, which stays while another application has the keyboard.
+    QWidget *focused = window()->focusWidget();
     if (focused && focused != this && !isAncestorOf(focused))
         return_focus_ = focused;
     show();
     setFocus(Qt::PopupFocusReason);
+}
+
+KitDialog *KitDialog::enclosing_dialog(QWidget *widget)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        if (auto *dialog = qobject_cast<KitDialog *>(widget))
+            return dialog;
+    }
+    return nullptr;
 }
 
 void KitDialog::close_dialog()
@@ -96,7 +105,7 @@ void KitDialog::close_dialog()
     if (closing_)
         return;
     closing_ = true;
-    QWidget *focused = QApplication::focusWidget();
+    QWidget *focused = window()->focusWidget();
     const bool had_focus = focused && (focused == this || isAncestorOf(focused));
     hide();
     if (had_focus) {
@@ -105,6 +114,10 @@ void KitDialog::close_dialog()
             back = host_ ? host_.data() : parentWidget();
         if (back && back->isVisible())
             back->setFocus(Qt::OtherFocusReason);
+    } else if (KitDialog *next = enclosing_dialog(focused); next && next != this) {
+        // A dialog opened by a choice in this one gives the keys back to where this one would.
+        if (!next->return_focus_ || next->return_focus_ == this || isAncestorOf(next->return_focus_))
+            next->return_focus_ = return_focus_;
     }
     emit closed();
     deleteLater();

@@ -49,6 +49,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    static KitDialog *enclosing_dialog(QWidget *widget);
+
     QPointer<QWidget> host_;
     // Where the keyboard was before the dialog took it; it goes back there (or to the host) on
     // close, so that the back keys still reach the screen underneath.

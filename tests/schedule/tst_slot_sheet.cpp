@@ -304,9 +304,16 @@ void TestSlotSheet::keys_come_back_to_the_cell()
     frames(4);
     SlotDayBlock *day = panel_->slot_grid()->day_block(date_text(1));
     QVERIFY(day);
-    QVERIFY(day->expanded());
     const int cell = int(SlotGridRules::TIMES.indexOf("12:30"));
     day->setFocus(Qt::TabFocusReason);
+    if (!day->expanded()) {
+        // The overlay folds the later days; the keys open this one, and it is drawn anew.
+        QTest::keyClick(day, Qt::Key_Return);
+        day = panel_->slot_grid()->day_block(date_text(1));
+        QVERIFY(day);
+        QCOMPARE(host_->focusWidget(), day);
+    }
+    QVERIFY(day->expanded());
     QTest::keyClick(day, Qt::Key_Down);
     for (int i = 0; i < cell; ++i)
         QTest::keyClick(day, Qt::Key_Right);
