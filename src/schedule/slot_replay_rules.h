@@ -29,8 +29,8 @@ inline const QString SLOT_MISSING_TEXT = QStringLiteral("Слот не найд�
 inline const QString UNKNOWN_KIND_TEXT = QStringLiteral("Неизвестное изменение");
 
 bool is_local_id(const QString &id);
-// A refusal for good: the change leaves the queue. A denied right ("FORBIDDEN") is not one: it
-// may come back with the account's role, so the change waits with everything after it.
+// A refusal for good: the change leaves the queue with its warning. A denied right
+// ("FORBIDDEN") is one too, or it would hold back every later change for ever.
 bool is_drop_status(const ApiOutcome &outcome);
 // The warning for a dropped change; `server_message` is used only by kinds without a text.
 QString op_error_text(const QJsonObject &op, const QString &server_message);
