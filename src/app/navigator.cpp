@@ -26,6 +26,11 @@ void Navigator::show_screen(QWidget *screen, const QString &path)
     current_path_ = path;
     window_.set_screen(screen);
     if (previous && previous != screen) {
+        // Hidden with the keys, the old screen would pass them to whichever control of the new
+        // one comes next in the chain, and a key meant for a field would press a button.
+        QWidget *focus = window_.focusWidget();
+        if (focus && (focus == previous || previous->isAncestorOf(focus)))
+            screen->setFocus(Qt::OtherFocusReason);
         // Hidden now and freed after the running event, which may be one of its own slots.
         previous->hide();
         previous->setParent(nullptr);

@@ -163,7 +163,8 @@ void Layer::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!holds_keys_)
         return;
-    QWidget *focus = QApplication::focusWidget();
+    // The window's own focus, which stays while another application has the keyboard.
+    QWidget *focus = window()->focusWidget();
     if (focus && (focus == this || isAncestorOf(focus)))
         return;
     focus_before_ = focus;

@@ -4,7 +4,10 @@
 #include "test_app.h"
 #include "ui/safe_area.h"
 
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QTest>
 
 class TestNavigator : public QObject {
@@ -17,6 +20,7 @@ private slots:
     void failed_switch_keeps_the_current_screen();
     void screen_follows_the_window_size();
     void screen_lies_in_the_safe_area();
+    void keys_do_not_fall_on_a_control_of_the_next_screen();
 
 private:
     std::unique_ptr<TestApp> app_;
@@ -33,6 +37,18 @@ void TestNavigator::init()
     registry.add(QStringLiteral("a"), [](ScreenContext &) { return new QWidget; });
     registry.add(QStringLiteral("b"), [](ScreenContext &) { return new QWidget; });
     registry.add(QStringLiteral("broken"), [](ScreenContext &) { return nullptr; });
+    registry.add(QStringLiteral("form"), [](ScreenContext &) {
+        auto *screen = new QWidget;
+        (new QLineEdit(screen))->setObjectName(QStringLiteral("Field"));
+        return screen;
+    });
+    registry.add(QStringLiteral("tiles"), [](ScreenContext &) {
+        auto *screen = new QWidget;
+        auto *column = new QVBoxLayout(screen);
+        column->addWidget(new QPushButton(QStringLiteral("Настройки")));
+        column->addWidget(new QPushButton(QStringLiteral("Выход")));
+        return screen;
+    });
     navigator_ = std::make_unique<Navigator>(*app_->services, *window_, std::move(registry));
 }
 
@@ -125,6 +141,23 @@ void TestNavigator::screen_lies_in_the_safe_area()
     window_->resize(640, 360);
     QTRY_COMPARE(in_window(screen), QRect(side, 0, 640 - 2 * side, 360));
     QCOMPARE(in_window(placed), QRect(side, 0, 50, 30));
+}
+
+// Signing in ends with Enter in a field of the sign-in screen; the shell that replaces it must
+// not come up with a tile holding the keys, where the next Space would open a section.
+void TestNavigator::keys_do_not_fall_on_a_control_of_the_next_screen()
+{
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    navigator_->change_screen(QStringLiteral("form"));
+    auto *field = navigator_->current_screen()->findChild<QLineEdit *>(QStringLiteral("Field"));
+    field->setFocus(Qt::OtherFocusReason);
+    QCOMPARE(window_->focusWidget(), field);
+
+    navigator_->change_screen(QStringLiteral("tiles"));
+    QCOMPARE(window_->focusWidget(), navigator_->current_screen());
+    QTest::keyClick(window_.get(), Qt::Key_Tab);
+    QCOMPARE(window_->focusWidget()->metaObject()->className(), "QPushButton");
 }
 
 QTEST_MAIN(TestNavigator)
