@@ -9,6 +9,7 @@
 #include "services/toast_sink.h"
 #include "tickets/speedrun.h"
 #include "tickets/ticket_view.h"
+#include "tickets/ticket_widgets.h"
 #include "ui/kit_dialog.h"
 #include "ui/kit_theme.h"
 #include "ui/kit_widgets.h"
@@ -26,6 +27,11 @@
 
 #include <algorithm>
 
+using TicketWidgets::bold;
+using TicketWidgets::card_of;
+using TicketWidgets::named;
+using TicketWidgets::wrapped;
+
 namespace {
 
 const QString kId = QStringLiteral("id");
@@ -35,30 +41,10 @@ const QString kAttempts = QStringLiteral("attempts");
 const QString kStreak = QStringLiteral("streak");
 const QString kDefaultTitle = QStringLiteral("Билет");
 
-QLabel *wrapped(QLabel *label)
-{
-    label->setWordWrap(true);
-    return label;
-}
-
-template <typename W>
-W *named(W *widget, const QString &name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
-
 QString title_of(const QJsonObject &ticket)
 {
     const QString title = UIKit::text_of(ticket.value(kTitle));
     return title.isEmpty() ? kDefaultTitle : title;
-}
-
-QLabel *bold(const QString &text, const QString &name)
-{
-    QLabel *label = wrapped(named(UIKit::label(text), name));
-    label->setFont(UIKit::bold_font(UIKit::BODY_FONT_SIZE));
-    return label;
 }
 
 // A row of widgets that keep their width, pushed to the left.
@@ -69,15 +55,6 @@ QWidget *row_of(const QList<QWidget *> &widgets)
         UIKit::box_layout(row)->addWidget(widget);
     UIKit::box_layout(row)->addStretch(1);
     return row;
-}
-
-KitPanel *card_of(const QList<QWidget *> &children, const QString &name)
-{
-    KitPanel *card = named(UIKit::card(), name);
-    card->column()->setSpacing(UIKit::px(8));
-    for (QWidget *child : children)
-        card->column()->addWidget(child);
-    return card;
 }
 
 // The chart glyph where the device has a colour-emoji font (phones do); a desktop without one
@@ -170,15 +147,8 @@ void TicketsTab::_build()
     header->addWidget(reset, 0, Qt::AlignTop);
     root->addLayout(header);
 
-    scroll_ = named(UIKit::scroll(), QStringLiteral("TicketsScroll"));
-    scroll_->setWidgetResizable(true);
     content_ = named(UIKit::vbox(UIKit::px(12)), QStringLiteral("TicketsContent"));
-    // The list keeps to the top through a stretch below it, without cutting wrapped lines.
-    auto *holder = UIKit::vbox(0);
-    UIKit::box_layout(holder)->addWidget(content_);
-    UIKit::box_layout(holder)->addStretch(1);
-    scroll_->setWidget(holder);
-    UIKit::attach_touch_scroll(scroll_);
+    scroll_ = TicketWidgets::top_scroll(content_, QStringLiteral("TicketsScroll"));
     root->addWidget(scroll_, 1);
 }
 
@@ -421,15 +391,8 @@ void TicketsTab::_build_progress()
     QLabel *heading = named(UIKit::title(QStringLiteral("Топ-%1 ошибок").arg(PROGRESS_MISTAKES_LIMIT)),
                             QStringLiteral("TicketsMistakesHeading"));
     root->addWidget(heading);
-    auto *scroll = named(UIKit::scroll(), QStringLiteral("TicketsMistakesScroll"));
-    scroll->setWidgetResizable(true);
     mistakes_ = named(UIKit::vbox(UIKit::px(8)), QStringLiteral("TicketsMistakes"));
-    auto *holder = UIKit::vbox(0);
-    UIKit::box_layout(holder)->addWidget(mistakes_);
-    UIKit::box_layout(holder)->addStretch(1);
-    scroll->setWidget(holder);
-    UIKit::attach_touch_scroll(scroll);
-    root->addWidget(scroll, 1);
+    root->addWidget(TicketWidgets::top_scroll(mistakes_, QStringLiteral("TicketsMistakesScroll")), 1);
 
     repeat_ = named(UIKit::button(QStringLiteral("Повторить ошибки"), true), QStringLiteral("TicketsRepeat"));
     connect(repeat_, &QAbstractButton::clicked, this, &TicketsTab::repeat_mistakes);

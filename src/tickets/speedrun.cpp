@@ -1,117 +1,38 @@
 #include "tickets/speedrun.h"
 
 #include "platform/clock.h"
-#include "tickets/run_clock.h"
-#include "tickets/ticket_view.h"
 #include "tickets/ticket_view_rules.h"
+#include "tickets/ticket_widgets.h"
 #include "ui/kit_widgets.h"
-#include "ui/parent_fill.h"
 #include "ui/ui_kit.h"
 
-#include <QFile>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLoggingCategory>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
-Q_LOGGING_CATEGORY(lcSpeedrun, "zorvel.tickets")
-
 namespace Rules = SpeedrunRules;
-
-namespace {
-
-QLabel *wrapped(QLabel *label)
-{
-    label->setWordWrap(true);
-    return label;
-}
-
-template <typename W>
-W *named(W *widget, const QString &name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
-
-QWidget *card_with(const QList<QWidget *> &children)
-{
-    KitPanel *card = UIKit::card();
-    card->column()->setSpacing(UIKit::px(8));
-    for (QWidget *child : children)
-        card->column()->addWidget(child);
-    return card;
-}
-
-} // namespace
+using TicketWidgets::named;
+using TicketWidgets::wrapped;
 
 Speedrun::Speedrun(Context context, QWidget *owner)
-    : Layer(LAYER),
-      clock_(context.clock),
-      store_(std::move(context.store)),
-      shuffle_(std::move(context.shuffle)),
-      owner_(owner)
+    : TicketOverlay(context.clock, std::move(context.store), owner, NAME), shuffle_(std::move(context.shuffle))
 {
-    setObjectName(QString::fromLatin1(NAME));
-    set_input(Input::Block);
-    setFocusPolicy(Qt::StrongFocus);
-    if (!store_)
-        store_ = std::make_unique<TicketStore>();
-    run_clock_ = new RunClock(clock_, this);
-    connect(run_clock_, &RunClock::seconds_changed, this,
-            [this](qint64 seconds) { clock_label_->setText(TicketViewRules::clock_text(seconds)); });
     pause_ = clock_.create_timer(this);
     pause_->set_single_shot(true);
     connect(pause_, &ClockTimer::timeout, this, &Speedrun::_go_on);
     _build();
-    hide();
-    if (LayerHost *host = LayerHost::of(owner)) {
-        host->add_layer(this);
-    } else if (owner) {
-        setParent(owner);
-        new ParentFill(this);
-    }
-    if (owner) {
-        owner->installEventFilter(this);
-        connect(owner, &QObject::destroyed, this, [this] {
-            pause_->stop();
-            run_clock_->stop();
-            release();
-        });
-    }
-    _follow_owner();
+    // An owner gone ends the run: its pause must not go on to a next question.
+    if (owner)
+        connect(owner, &QObject::destroyed, this, [this] { pause_->stop(); });
+    join_owner();
 }
 
 Speedrun::~Speedrun() = default;
 
 void Speedrun::_build()
 {
-    UIKit::apply_theme(this);
-    auto *background = UIKit::gradient_bg();
-    background->setParent(this);
-    auto *root = new QVBoxLayout(this);
-    root->setSpacing(UIKit::px(10));
-    UIKit::watch_safe_area(this);
-
-    auto *header = new QHBoxLayout;
-    header->setSpacing(UIKit::px(10));
-    KitButton *back = named(UIKit::icon_button(QStringLiteral("←"), BACK_HINT), QStringLiteral("SpeedrunBack"));
-    connect(back, &QAbstractButton::clicked, this, &Speedrun::go_back);
-    header->addWidget(back, 0, Qt::AlignTop);
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(UIKit::px(2));
-    title_ = wrapped(named(UIKit::title(TITLE), QStringLiteral("SpeedrunTitle")));
-    subtitle_ = wrapped(named(UIKit::muted(QString()), QStringLiteral("SpeedrunSubtitle")));
-    titles->addWidget(title_);
-    titles->addWidget(subtitle_);
-    header->addLayout(titles, 1);
-    clock_label_ = named(UIKit::title(TicketViewRules::clock_text(0)), QStringLiteral("SpeedrunClock"));
-    clock_label_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    header->addWidget(clock_label_, 0, Qt::AlignTop);
-    root->addLayout(header);
+    QVBoxLayout *root = build_frame(QStringLiteral("Speedrun"), TITLE);
 
     auto *score_row = new QHBoxLayout;
     score_row->setSpacing(UIKit::px(10));
@@ -127,43 +48,7 @@ void Speedrun::_build()
     score_row->addWidget(finish_);
     root->addLayout(score_row);
 
-    scroll_ = named(UIKit::scroll(), QStringLiteral("SpeedrunScroll"));
-    scroll_->setWidgetResizable(true);
-    content_ = UIKit::vbox(UIKit::px(12));
-    content_->setObjectName(QStringLiteral("SpeedrunContent"));
-    // A stretch below keeps the content at the top without cutting wrapped lines.
-    auto *holder = UIKit::vbox(0);
-    UIKit::box_layout(holder)->addWidget(content_);
-    UIKit::box_layout(holder)->addStretch(1);
-    scroll_->setWidget(holder);
-    UIKit::attach_touch_scroll(scroll_);
-    root->addWidget(scroll_, 1);
-}
-
-QBoxLayout *Speedrun::_content_layout() const
-{
-    return UIKit::box_layout(content_);
-}
-
-void Speedrun::_follow_owner()
-{
-    const bool wanted = open_ && (!owner_ || owner_->isVisibleTo(owner_->window()));
-    if (wanted == !isHidden())
-        return;
-    setVisible(wanted);
-    // Frames only while the screen is seen; coming back counts the whole gap at once.
-    run_clock_->set_seen(wanted);
-    if (wanted) {
-        raise();
-        setFocus(Qt::OtherFocusReason);
-    }
-}
-
-bool Speedrun::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == owner_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
-        QTimer::singleShot(0, this, &Speedrun::_follow_owner);
-    return Layer::eventFilter(watched, event);
+    add_content(root, QStringLiteral("Speedrun"));
 }
 
 bool Speedrun::pause_pending() const
@@ -192,8 +77,7 @@ void Speedrun::_begin()
     // A pause belongs to the run it followed.
     pause_->stop();
     queue_ = Rules::build_queue(*store_, mode_, ticket_id_, shuffle_);
-    open_ = true;
-    _follow_owner();
+    open_overlay();
     if (queue_.isEmpty()) {
         _show_missing();
         return;
@@ -217,14 +101,7 @@ void Speedrun::_show_missing()
     missing_ = true;
     locked_ = true;
     _disable_finish();
-    _clear_content();
-    QLabel *message = wrapped(named(UIKit::label(MISSING_TEXT), QStringLiteral("SpeedrunMissingText")));
-    KitButton *leave = named(UIKit::button(BACK_HINT), QStringLiteral("SpeedrunMissingBack"));
-    connect(leave, &QAbstractButton::clicked, this, &Speedrun::go_back);
-    QWidget *card = card_with({message, leave});
-    card->setObjectName(QStringLiteral("SpeedrunMissing"));
-    _content_layout()->addWidget(card);
-    UIKit::animate_in(card);
+    show_missing_card(QStringLiteral("Speedrun"), MISSING_TEXT);
 }
 
 void Speedrun::_show_question()
@@ -237,52 +114,29 @@ void Speedrun::_show_question()
                            .arg(position_ + 1));
     _set_score_line();
 
-    _clear_content();
-    auto *page = UIKit::vbox(UIKit::px(10));
-    page->setObjectName(QStringLiteral("SpeedrunQuestion"));
-    QBoxLayout *layout = UIKit::box_layout(page);
-    const QImage image = _question_image(question);
-    if (!image.isNull()) {
-        auto *picture = new TicketPicture(image, UIKit::px(190));
-        // No enlarged view here: the drill does not stop for a picture.
-        picture->setCursor(Qt::ArrowCursor);
-        layout->addWidget(picture);
+    clear_content();
+    const TicketWidgets::QuestionPage shown = TicketWidgets::question_page(
+        question, question_image(question), UIKit::px(190),
+        {QStringLiteral("SpeedrunQuestion"), QStringLiteral("SpeedrunText"), QStringLiteral("SpeedrunAnswer%1")});
+    // No enlarged view here: the drill does not stop for a picture.
+    if (shown.picture)
+        shown.picture->setCursor(Qt::ArrowCursor);
+    answer_buttons_ = shown.answers;
+    for (int i = 0; i < answer_buttons_.size(); ++i) {
+        answer_buttons_.at(i)->set_min_height(ANSWER_MIN_HEIGHT);
+        connect(answer_buttons_.at(i), &QAbstractButton::clicked, this, [this, i] { answer(i); });
     }
-    QLabel *text = wrapped(
-        named(UIKit::label(UIKit::text_of(question.value(QStringLiteral("text")))), QStringLiteral("SpeedrunText")));
-    text->setFont(UIKit::bold_font(UIKit::BODY_FONT_SIZE));
-    layout->addWidget(card_with({text}));
-    const QJsonArray answers = question.value(QStringLiteral("answers")).toArray();
-    for (int i = 0; i < answers.size(); ++i) {
-        auto *button =
-            new TicketAnswerButton(TicketViewRules::letter(i) + QStringLiteral(". ") + UIKit::text_of(answers.at(i)));
-        button->set_min_height(ANSWER_MIN_HEIGHT);
-        button->setObjectName(QStringLiteral("SpeedrunAnswer%1").arg(i));
-        connect(button, &QAbstractButton::clicked, this, [this, i] { answer(i); });
-        answer_buttons_.append(button);
-        layout->addWidget(button);
-    }
-    _content_layout()->addWidget(page);
-    UIKit::animate_in(page);
+    content_layout()->addWidget(shown.page);
+    UIKit::animate_in(shown.page);
     _paint_answers(-1);
-    scroll_->verticalScrollBar()->setValue(0);
+    scroll_to_top();
 }
 
 void Speedrun::_paint_answers(int tapped)
 {
-    const int right = TicketViewRules::correct_index(queue_.at(position_).toObject());
-    for (int i = 0; i < answer_buttons_.size(); ++i) {
-        TicketAnswerButton *button = answer_buttons_.at(i);
-        if (tapped < 0)
-            button->set_marking(UIKit::SURFACE_ALT, UIKit::BORDER, UIKit::TEXT);
-        else if (i == right)
-            button->set_marking(COLOR_CORRECT_BG, UIKit::SUCCESS, TicketPicture::text_on(COLOR_CORRECT_BG));
-        else if (i == tapped)
-            button->set_marking(COLOR_WRONG_BG, UIKit::DANGER, TicketPicture::text_on(COLOR_WRONG_BG));
-        else
-            button->set_marking(UIKit::SURFACE_ALT, UIKit::BORDER, UIKit::MUTED);
-        button->setEnabled(tapped < 0);
-    }
+    // A tap is judged at once: there is no chosen answer waiting for a check.
+    TicketWidgets::mark_answers(answer_buttons_, tapped,
+                                TicketViewRules::correct_index(queue_.at(position_).toObject()), tapped >= 0);
 }
 
 void Speedrun::answer(int index)
@@ -338,7 +192,7 @@ void Speedrun::_show_result(const QJsonObject &record, int score)
 {
     title_->setText(QStringLiteral("Спидран завершён"));
     subtitle_->setText(QStringLiteral("Итог"));
-    _clear_content();
+    clear_content();
 
     QLabel *score_label = named(UIKit::title(QStringLiteral("%1 %").arg(score)), QStringLiteral("SpeedrunResultScore"));
     score_label->setFont(UIKit::bold_font(40));
@@ -354,37 +208,26 @@ void Speedrun::_show_result(const QJsonObject &record, int score)
                                                   .arg(record.value(QStringLiteral("best")).toInt())
                                                   .arg(record.value(QStringLiteral("streak")).toInt())),
                                  QStringLiteral("SpeedrunRecord")));
-    QWidget *card = card_with({score_label, chips, best});
-    card->setObjectName(QStringLiteral("SpeedrunResult"));
-    _content_layout()->addWidget(card);
+    QWidget *card = TicketWidgets::card_of({score_label, chips, best}, QStringLiteral("SpeedrunResult"));
+    content_layout()->addWidget(card);
     UIKit::animate_in(card);
 
     KitButton *again = named(UIKit::button(QStringLiteral("Ещё раз"), true), QStringLiteral("SpeedrunAgain"));
     connect(again, &QAbstractButton::clicked, this, &Speedrun::restart);
     KitButton *leave = named(UIKit::button(BACK_HINT), QStringLiteral("SpeedrunResultBack"));
     connect(leave, &QAbstractButton::clicked, this, &Speedrun::go_back);
-    _content_layout()->addWidget(again);
-    _content_layout()->addWidget(leave);
-    scroll_->verticalScrollBar()->setValue(0);
+    content_layout()->addWidget(again);
+    content_layout()->addWidget(leave);
+    scroll_to_top();
 }
 
 void Speedrun::go_back()
 {
     // A run left this way is not saved, and its pause must not finish it later.
     pause_->stop();
-    run_clock_->stop();
     if (state_ == State::Playing)
         locked_ = true;
-    open_ = false;
-    UIKit::hand_focus_back(this, owner_);
-    hide();
-    emit closed();
-}
-
-bool Speedrun::focusNextPrevChild(bool next)
-{
-    // The list under the screen is out of reach while the screen is up.
-    return UIKit::focus_next_within(this, next) || Layer::focusNextPrevChild(next);
+    close_overlay();
 }
 
 void Speedrun::_disable_finish()
@@ -394,36 +237,9 @@ void Speedrun::_disable_finish()
     finish_->setEnabled(false);
 }
 
-void Speedrun::_clear_content()
-{
-    // A clicked button of the old content ("Ещё раз") takes the focus with it when it goes;
-    // the keys stay with the screen.
-    UIKit::hand_focus_back(content_, this);
-    UIKit::clear_content(content_);
-    answer_buttons_.clear();
-}
-
 void Speedrun::_set_score_line()
 {
     score_line_->setText(Rules::score_line(right_, answered_, streak_));
-}
-
-QImage Speedrun::_question_image(const QJsonObject &question)
-{
-    const QString path = TicketStore::question_image_path(question);
-    if (path.isEmpty())
-        return {};
-    const auto cached = pictures_.constFind(path);
-    if (cached != pictures_.constEnd())
-        return *cached;
-    const QString file = TicketPicture::package_path(path);
-    QImage image;
-    if (!QFile::exists(file))
-        qCWarning(lcSpeedrun, "TicketStore: нет картинки %s", qUtf8Printable(path));
-    else
-        image = QImage(file);
-    pictures_.insert(path, image);
-    return image;
 }
 
 // --- keys ------------------------------------------------------------------------------------

@@ -1,46 +1,32 @@
 #pragma once
 
 #include "tickets/speedrun_rules.h"
-#include "tickets/run_clock.h"
-#include "tickets/ticket_store.h"
-#include "ui/layer_host.h"
+#include "tickets/ticket_overlay.h"
 
-#include <QColor>
-#include <QHash>
-#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QPointer>
 
 #include <memory>
 
 class Clock;
 class ClockTimer;
 class KitButton;
-class QBoxLayout;
 class QLabel;
-class QScrollArea;
-class TicketAnswerButton;
 
 // A quick-fire drill over the exam questions: each tap is judged at once, the next question
 // follows on its own after a short pause, and the run counts right answers and streaks against
 // a clock without a limit. A finished run goes into its mode's record; its answers stay out of
 // the per-question statistics.
 //
-// A layer of the window shown over its owner (the tickets section) while the owner is shown,
-// as the ticket view is: leaving the section keeps the run going, its clock still counting.
-class Speedrun : public Layer {
+// One of the window's ticket overlays over the tickets section, as the ticket view is.
+class Speedrun : public TicketOverlay {
     Q_OBJECT
 public:
-    static constexpr int LAYER = 50;
     static constexpr const char *NAME = "Speedrun";
     static constexpr int FEEDBACK_DELAY_MS = 850;
     static constexpr int ANSWER_MIN_HEIGHT = 54;
-    static inline const QColor COLOR_CORRECT_BG{0x12, 0x30, 0x1F};
-    static inline const QColor COLOR_WRONG_BG{0x31, 0x13, 0x18};
 
     static inline const QString TITLE = QStringLiteral("Спидран");
-    static inline const QString BACK_HINT = QStringLiteral("К списку билетов");
     static inline const QString FINISH_TEXT = QStringLiteral("Завершить");
     static inline const QString IDLE_SCORE_LINE = QStringLiteral("Правильно 0 · Серия 0");
     static inline const QString MISSING_TEXT =
@@ -66,7 +52,7 @@ public:
     // What a tap on an answer does, for keys and tests alike.
     void answer(int index);
     void finish();
-    void go_back();
+    void go_back() override;
 
     State state() const { return state_; }
     bool missing() const { return missing_; }
@@ -79,44 +65,29 @@ public:
     int best_streak() const { return best_streak_; }
     bool locked() const { return locked_; }
     bool pause_pending() const;
-    double elapsed_seconds() const { return double(run_clock_->elapsed_ms()) / 1000.0; }
-    TicketStore &store() { return *store_; }
 
 signals:
     void result_saved(int score, int correct, int answered);
-    void closed();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    bool focusNextPrevChild(bool next) override;
 
 private:
     void _build();
     void _begin();
-    void _clear_content();
     void _disable_finish();
     void _show_missing();
     void _show_question();
     void _paint_answers(int tapped);
     void _go_on();
     void _show_result(const QJsonObject &record, int score);
-    void _follow_owner();
     void _set_score_line();
-    QImage _question_image(const QJsonObject &question);
-    QBoxLayout *_content_layout() const;
 
-    Clock &clock_;
-    std::unique_ptr<TicketStore> store_;
     SpeedrunRules::Shuffle shuffle_;
-    QPointer<QWidget> owner_;
-    RunClock *run_clock_ = nullptr;
     ClockTimer *pause_ = nullptr;
-    QHash<QString, QImage> pictures_;
 
     State state_ = State::Idle;
     bool missing_ = false;
-    bool open_ = false;
     QString mode_ = SpeedrunRules::MODE_INFINITE;
     QString ticket_id_;
     QJsonArray queue_;
@@ -127,12 +98,6 @@ private:
     int best_streak_ = 0;
     bool locked_ = false;
 
-    QLabel *title_ = nullptr;
-    QLabel *subtitle_ = nullptr;
-    QLabel *clock_label_ = nullptr;
     QLabel *score_line_ = nullptr;
     KitButton *finish_ = nullptr;
-    QScrollArea *scroll_ = nullptr;
-    QWidget *content_ = nullptr;
-    QList<TicketAnswerButton *> answer_buttons_;
 };

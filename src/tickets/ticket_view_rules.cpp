@@ -60,4 +60,13 @@ int answer_for_key_text(const QString &text)
     return at;
 }
 
+AnswerMark answer_mark(int answer, int chosen, int right, bool judged)
+{
+    if (!judged)
+        return answer == chosen ? AnswerMark::Chosen : AnswerMark::Open;
+    if (answer == right)
+        return AnswerMark::Right;
+    return answer == chosen ? AnswerMark::Wrong : AnswerMark::Passed;
+}
+
 } // namespace TicketViewRules

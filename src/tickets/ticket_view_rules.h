@@ -29,4 +29,11 @@ double progress_before(int position, int count);
 // (on a Russian layout). -1 for any other text.
 int answer_for_key_text(const QString &text);
 
+// How an answer looks: open to a tap, chosen but not judged, the right one, the wrong one the
+// learner took, or one passed over in a judged question.
+enum class AnswerMark { Open, Chosen, Right, Wrong, Passed };
+// The mark of answer among those of a question, for the one chosen (-1 for none) and the right
+// one (-1 for none). The right answer wears its mark over the learner's choice.
+AnswerMark answer_mark(int answer, int chosen, int right, bool judged);
+
 } // namespace TicketViewRules

@@ -1,26 +1,17 @@
 // The tickets section over a test catalogue and the shared progress state: what the list shows
 // for each state of the progress, the resets, the progress screen and its repeat run, the
 // overlays and their refresh, and the advert asked for once per saved speed-run.
-#include "fake_system_services.h"
 #include "main/shell_contract.h"
 #include "picture_rows.h"
 #include "recording_toasts.h"
 #include "tabs/tickets_tab.h"
-#include "temp_data_folder.h"
-#include "test_clock.h"
+#include "ticket_fixture.h"
 #include "tickets/speedrun.h"
-#include "tickets/ticket_progress.h"
 #include "tickets/ticket_view.h"
 #include "ui/kit_dialog.h"
-#include "ui/kit_platform.h"
-#include "ui/kit_widgets.h"
-#include "ui/layer_host.h"
 #include "ui/parent_fill.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QJsonDocument>
-#include <QLabel>
 #include <QSet>
 #include <QTest>
 
@@ -28,33 +19,15 @@
 
 namespace {
 
-// A ticket of `count` questions, the right answer of question n at n % 3.
-QJsonObject ticket(const QString &id, const QString &category, int count, const QString &title = {})
-{
-    QJsonArray questions;
-    for (int n = 1; n <= count; ++n) {
-        questions.append(QJsonObject{{"id", QStringLiteral("%1q%2").arg(id).arg(n)},
-                                     {"number", n},
-                                     {"text", QStringLiteral("Что означает этот знак в случае номер %1?").arg(n)},
-                                     {"answers", QJsonArray{"Первый", "Второй", "Третий"}},
-                                     {"correct", n % 3}});
-    }
-    QJsonObject out{{"id", id}, {"questions", questions}};
-    if (!category.isEmpty())
-        out.insert("category", category);
-    if (!title.isEmpty())
-        out.insert("title", title);
-    return out;
-}
-
 QJsonArray two_categories()
 {
-    return {ticket("a1", "AB", 10, "Билет 1"), ticket("a2", "AB", 10, "Билет 2"), ticket("c1", "CD", 2, "Билет C")};
+    return {numbered_ticket("a1", "AB", 10, "Билет 1"), numbered_ticket("a2", "AB", 10, "Билет 2"),
+            numbered_ticket("c1", "CD", 2, "Билет C")};
 }
 
 } // namespace
 
-class TicketsTabTest : public QObject {
+class TicketsTabTest : public QObject, public TicketFixture {
     Q_OBJECT
 
 private slots:
@@ -81,28 +54,6 @@ private slots:
 
 private:
     void make_tab(const QJsonArray &tickets);
-    void settle()
-    {
-        // New cards show once the event loop has run, and then come in on the kit's clock.
-        QCoreApplication::processEvents();
-        clock_->advance(1000);
-        QCoreApplication::processEvents();
-    }
-    template <typename T = QWidget>
-    T *find(const QString &name) const
-    {
-        return window_->findChild<T *>(name);
-    }
-    QString text(const QString &name) const
-    {
-        auto *label = find<QLabel>(name);
-        return label ? label->text() : QStringLiteral("<none>");
-    }
-    static QString chip_text(const QWidget *chip)
-    {
-        auto *label = chip ? chip->findChild<QLabel *>() : nullptr;
-        return label ? label->text() : QStringLiteral("<none>");
-    }
     QList<KitPanel *> ticket_cards() const { return find_all<KitPanel>("TicketCard"); }
     // Every list is drawn anew, its old rows freed at once: what is found is what is drawn.
     template <typename T>
@@ -119,12 +70,6 @@ private:
     }
     TicketStore &store() { return tab_->store(); }
 
-    std::unique_ptr<TempDataFolder> dir_;
-    std::unique_ptr<TestClock> clock_;
-    std::unique_ptr<FakeSystemServices> system_;
-    std::unique_ptr<KitPlatform> kit_;
-    std::shared_ptr<TicketProgress> progress_;
-    std::unique_ptr<QWidget> window_;
     RecordingToasts toasts_;
     QStringList adverts_;
     bool overlays_ = true;
@@ -133,12 +78,7 @@ private:
 
 void TicketsTabTest::init()
 {
-    dir_ = std::make_unique<TempDataFolder>();
-    clock_ = std::make_unique<TestClock>();
-    clock_->set_utc(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
-    system_ = std::make_unique<FakeSystemServices>();
-    kit_ = std::make_unique<KitPlatform>(*system_, *clock_);
-    progress_ = TicketProgress::open(dir_->path(TicketProgress::FILE_NAME), clock_.get());
+    start_tickets();
     toasts_.shown.clear();
     adverts_.clear();
     overlays_ = true;
@@ -148,29 +88,18 @@ void TicketsTabTest::init()
 void TicketsTabTest::cleanup()
 {
     tab_ = nullptr;
-    window_.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    progress_.reset();
-    kit_.reset();
-    system_.reset();
-    clock_.reset();
-    dir_.reset();
-    UiScale::set_factor(UiScale::DEFAULT_FACTOR);
-    UIKit::set_theme_mode(UIKit::MODE_DARK);
+    stop_tickets();
 }
 
 void TicketsTabTest::make_tab(const QJsonArray &tickets)
 {
     tab_ = nullptr;
-    window_.reset();
-    dir_->write("tickets.json", QJsonDocument(QJsonObject{{"tickets", tickets}}).toJson());
-    window_ = std::make_unique<QWidget>();
-    window_->resize(400, 800);
+    const QString catalog = write_catalogue(tickets);
+    new_window();
     // The shell's page behind its sections.
     UIKit::apply_theme(window_.get());
     UIKit::gradient_bg()->setParent(window_.get());
     new LayerHost(window_.get());
-    const QString catalog = dir_->path("tickets.json");
     TicketsTabContext context{*clock_,
                               toasts_,
                               [this](const QString &reason) { adverts_ << reason; },
@@ -227,7 +156,7 @@ void TicketsTabTest::list_follows_the_progress()
     QFETCH(QStringList, cards);
     QFETCH(QString, best_colour);
     if (catalogue == "one")
-        make_tab({ticket("o1", "", 3)});
+        make_tab({numbered_ticket("o1", "", 3)});
     else if (catalogue == "empty")
         make_tab({});
     if (state == "best 90") {
@@ -390,7 +319,7 @@ void TicketsTabTest::progress_screen_fills_from_the_summary()
 
 void TicketsTabTest::repeat_takes_every_mistake()
 {
-    make_tab({ticket("a1", "AB", 20, "Билет 1")});
+    make_tab({numbered_ticket("a1", "AB", 20, "Билет 1")});
     for (int i = 1; i <= 12; ++i)
         store().record_answer(QStringLiteral("a1q%1").arg(i), "a1", false);
     store().record_answer("a1q3", "a1", false);
@@ -589,12 +518,7 @@ void TicketsTabTest::pictures_data()
 
 void TicketsTabTest::pictures()
 {
-    QFETCH(QString, theme);
-    QFETCH(double, scale);
-    const QString folder = PictureRows::folder();
-    if (folder.isEmpty())
-        QSKIP("set ZORVEL_SHOTS_DIR to write the pictures");
-    PictureRows::apply(theme, scale);
+    PICTURE_ROW(theme, scale);
     make_tab(two_categories());
     window_->resize(400, 860);
     store().save_result("a1", 9, 10, 75, QJsonArray{QJsonObject{{"id", "a1q2"}}});
@@ -606,18 +530,15 @@ void TicketsTabTest::pictures()
     store().save_speedrun("infinite", 17, 20, 9);
     tab_->refresh();
     settle();
-    QVERIFY(
-        window_->grab().save(QDir(folder).filePath(QStringLiteral("tickets_list_%1_%2.png").arg(theme).arg(scale))));
+    QVERIFY(PictureRows::save(window_.get(), QStringLiteral("tickets_list"), theme, scale));
     tab_->open_progress();
     settle();
-    QVERIFY(window_->grab().save(
-        QDir(folder).filePath(QStringLiteral("tickets_progress_%1_%2.png").arg(theme).arg(scale))));
+    QVERIFY(PictureRows::save(window_.get(), QStringLiteral("tickets_progress"), theme, scale));
     tab_->close_progress();
     tab_->reset_progress();
     tab_->open_progress();
     settle();
-    QVERIFY(window_->grab().save(
-        QDir(folder).filePath(QStringLiteral("tickets_progress_empty_%1_%2.png").arg(theme).arg(scale))));
+    QVERIFY(PictureRows::save(window_.get(), QStringLiteral("tickets_progress_empty"), theme, scale));
 }
 
 QTEST_MAIN(TicketsTabTest)

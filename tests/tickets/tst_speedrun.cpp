@@ -1,20 +1,11 @@
-#include "fake_system_services.h"
 #include "picture_rows.h"
-#include "temp_data_folder.h"
-#include "test_clock.h"
+#include "ticket_fixture.h"
 #include "tickets/speedrun.h"
-#include "tickets/ticket_progress.h"
 #include "tickets/ticket_store.h"
-#include "tickets/ticket_view.h"
-#include "ui/kit_platform.h"
-#include "ui/kit_widgets.h"
-#include "ui/layer_host.h"
+#include "tickets/ticket_widgets.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -22,23 +13,6 @@
 #include <memory>
 
 namespace {
-
-// A ticket of `count` questions, the right answer of question n at n % 3.
-QJsonObject ticket(const QString &id, const QString &category, int count, const QString &title = {})
-{
-    QJsonArray questions;
-    for (int n = 1; n <= count; ++n) {
-        questions.append(QJsonObject{{"id", QStringLiteral("%1q%2").arg(id).arg(n)},
-                                     {"number", n},
-                                     {"text", QStringLiteral("Вопрос %1 билета %2").arg(n).arg(id)},
-                                     {"answers", QJsonArray{"Первый", "Второй", "Третий"}},
-                                     {"correct", n % 3}});
-    }
-    QJsonObject out{{"id", id}, {"category", category}, {"questions", questions}};
-    if (!title.isEmpty())
-        out.insert("title", title);
-    return out;
-}
 
 QStringList ids_of(const QJsonArray &queue)
 {
@@ -59,7 +33,7 @@ void reverse(QJsonArray &list)
 
 } // namespace
 
-class SpeedrunTest : public QObject {
+class SpeedrunTest : public QObject, public TicketFixture {
     Q_OBJECT
 
 private slots:
@@ -90,71 +64,32 @@ private:
     void tap(bool right);
     // Lets the pause end.
     void pause_over() { clock_->advance(Speedrun::FEEDBACK_DELAY_MS); }
-    template <typename T = QWidget>
-    T *find(const QString &name) const
-    {
-        return window_->findChild<T *>(name);
-    }
-    QString text(const QString &name) const
-    {
-        auto *label = find<QLabel>(name);
-        return label ? label->text() : QStringLiteral("<none>");
-    }
-    QString chip_text(const QString &name) const
-    {
-        auto *chip = find<KitPanel>(name);
-        auto *label = chip ? chip->findChild<QLabel *>() : nullptr;
-        return label ? label->text() : QStringLiteral("<none>");
-    }
     QString current_id() const { return run_->queue().at(run_->position()).toObject().value("id").toString(); }
 
-    std::unique_ptr<TempDataFolder> dir_;
-    std::unique_ptr<TestClock> clock_;
-    std::unique_ptr<FakeSystemServices> system_;
-    std::unique_ptr<KitPlatform> kit_;
-    std::shared_ptr<TicketProgress> progress_;
-    std::unique_ptr<QWidget> window_;
     QWidget *section_ = nullptr;
     Speedrun *run_ = nullptr;
 };
 
 void SpeedrunTest::init()
 {
-    dir_ = std::make_unique<TempDataFolder>();
-    clock_ = std::make_unique<TestClock>();
-    clock_->set_utc(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
-    system_ = std::make_unique<FakeSystemServices>();
-    kit_ = std::make_unique<KitPlatform>(*system_, *clock_);
-    progress_ = TicketProgress::open(dir_->path(TicketProgress::FILE_NAME), clock_.get());
-    make_run({ticket("a1", "AB", 3, "Билет 1"), ticket("a2", "AB", 2, "Билет 2"), ticket("c1", "CD", 2, "Билет C")});
+    start_tickets();
+    make_run({numbered_ticket("a1", "AB", 3, "Билет 1"), numbered_ticket("a2", "AB", 2, "Билет 2"),
+              numbered_ticket("c1", "CD", 2, "Билет C")});
 }
 
 void SpeedrunTest::cleanup()
 {
     run_ = nullptr;
-    window_.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    progress_.reset();
-    kit_.reset();
-    system_.reset();
-    clock_.reset();
-    dir_.reset();
-    UiScale::set_factor(UiScale::DEFAULT_FACTOR);
-    UIKit::set_theme_mode(UIKit::MODE_DARK);
+    section_ = nullptr;
+    stop_tickets();
 }
 
 void SpeedrunTest::make_run(const QJsonArray &tickets, SpeedrunRules::Shuffle shuffle)
 {
     run_ = nullptr;
-    window_.reset();
-    dir_->write("tickets.json", QJsonDocument(QJsonObject{{"tickets", tickets}}).toJson());
-    window_ = std::make_unique<QWidget>();
-    window_->resize(400, 800);
-    new LayerHost(window_.get());
-    section_ = new QWidget(window_.get());
-    section_->resize(400, 800);
-    window_->show();
-    run_ = new Speedrun({*clock_, std::make_unique<TicketStore>(progress_, dir_->path("tickets.json")),
+    const QString catalog = write_catalogue(tickets);
+    section_ = open_section();
+    run_ = new Speedrun({*clock_, std::make_unique<TicketStore>(progress_, catalog),
                          shuffle ? std::move(shuffle) : SpeedrunRules::Shuffle(reverse)},
                         section_);
 }
@@ -180,7 +115,7 @@ void SpeedrunTest::tap_is_judged_at_once()
     QCOMPARE(text("SpeedrunScore"), QString("Правильно 1 из 1 · серия 1"));
     auto *right = find<TicketAnswerButton>(QStringLiteral("SpeedrunAnswer%1").arg(correct));
     auto *other = find<TicketAnswerButton>(QStringLiteral("SpeedrunAnswer%1").arg(wrong));
-    QCOMPARE(right->box().fill, Speedrun::COLOR_CORRECT_BG);
+    QCOMPARE(right->box().fill, TicketAnswerButton::CORRECT_FILL);
     QCOMPARE(right->box().border_color, UIKit::SUCCESS);
     QCOMPARE(other->box().fill, UIKit::SURFACE_ALT);
     QCOMPARE(other->text_color(), UIKit::MUTED);
@@ -201,7 +136,7 @@ void SpeedrunTest::tap_is_judged_at_once()
     tap(false);
     auto *tapped = find<TicketAnswerButton>(
         QStringLiteral("SpeedrunAnswer%1").arg((run_->queue().at(1).toObject().value("correct").toInt() + 1) % 3));
-    QCOMPARE(tapped->box().fill, Speedrun::COLOR_WRONG_BG);
+    QCOMPARE(tapped->box().fill, TicketAnswerButton::WRONG_FILL);
     QCOMPARE(tapped->box().border_color, UIKit::DANGER);
     QCOMPARE(text("SpeedrunScore"), QString("Правильно 1 из 2 · серия 0"));
 }
@@ -339,7 +274,8 @@ void SpeedrunTest::run_goes_on_to_its_end_and_saves_once()
 void SpeedrunTest::infinite_runs_ask_each_question_once()
 {
     // The real shuffle: each run asks every question of the chosen category exactly once.
-    make_run({ticket("a1", "AB", 12), ticket("a2", "AB", 12), ticket("c1", "CD", 4)}, SpeedrunRules::shuffle_uniformly);
+    make_run({numbered_ticket("a1", "AB", 12), numbered_ticket("a2", "AB", 12), numbered_ticket("c1", "CD", 4)},
+             SpeedrunRules::shuffle_uniformly);
     QStringList expected = ids_of(run_->store().all_questions("AB"));
     std::sort(expected.begin(), expected.end());
     QList<QStringList> orders;
@@ -399,12 +335,12 @@ void SpeedrunTest::one_ticket_in_all_mode()
     QFETCH(QString, ticket_id);
     QFETCH(QStringList, ids);
     QFETCH(QString, subtitle);
-    QJsonObject untitled = ticket("x", "AB", 1);
+    QJsonObject untitled = numbered_ticket("x", "AB", 1);
     QJsonArray questions = untitled.value("questions").toArray();
     questions.append("not a question");
     untitled.insert("questions", questions);
-    make_run({ticket("a1", "AB", 3, "Билет 1"), ticket("a2", "AB", 2, "Билет 2"), ticket("c1", "CD", 2, "Билет C"),
-              untitled});
+    make_run({numbered_ticket("a1", "AB", 3, "Билет 1"), numbered_ticket("a2", "AB", 2, "Билет 2"),
+              numbered_ticket("c1", "CD", 2, "Билет C"), untitled});
     run_->start_mode(mode, ticket_id);
     if (mode == "infinite")
         ids.prepend("xq1");
@@ -513,12 +449,7 @@ void SpeedrunTest::pictures_data()
 
 void SpeedrunTest::pictures()
 {
-    QFETCH(QString, theme);
-    QFETCH(double, scale);
-    const QString folder = PictureRows::folder();
-    if (folder.isEmpty())
-        QSKIP("set ZORVEL_SHOTS_DIR to write the pictures");
-    PictureRows::apply(theme, scale);
+    PICTURE_ROW(theme, scale);
     const QJsonObject question{
         {"id", "p1"},
         {"number", 1},
@@ -540,12 +471,11 @@ void SpeedrunTest::pictures()
     run_->answer(2);
     QCoreApplication::processEvents();
     clock_->advance(300);
-    QVERIFY(window_->grab().save(QDir(folder).filePath(QStringLiteral("speedrun_%1_%2.png").arg(theme).arg(scale))));
+    QVERIFY(PictureRows::save(window_.get(), QStringLiteral("speedrun"), theme, scale));
     pause_over();
     clock_->advance(1000);
     QCoreApplication::processEvents();
-    QVERIFY(
-        window_->grab().save(QDir(folder).filePath(QStringLiteral("speedrun_result_%1_%2.png").arg(theme).arg(scale))));
+    QVERIFY(PictureRows::save(window_.get(), QStringLiteral("speedrun_result"), theme, scale));
 }
 
 QTEST_MAIN(SpeedrunTest)

@@ -1,19 +1,11 @@
-#include "fake_system_services.h"
 #include "picture_rows.h"
 #include "platform/ini_store.h"
-#include "temp_data_folder.h"
-#include "test_clock.h"
-#include "tickets/ticket_progress.h"
+#include "ticket_fixture.h"
 #include "tickets/ticket_store.h"
 #include "tickets/ticket_view.h"
-#include "ui/kit_platform.h"
-#include "ui/kit_widgets.h"
-#include "ui/layer_host.h"
+#include "tickets/ticket_widgets.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QJsonDocument>
-#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -90,7 +82,7 @@ QJsonObject real_ticket()
 
 } // namespace
 
-class TicketViewTest : public QObject {
+class TicketViewTest : public QObject, public TicketFixture {
     Q_OBJECT
 
 private slots:
@@ -117,26 +109,9 @@ private slots:
 
 private:
     TicketView *make_view();
-    template <typename T = QWidget>
-    T *find(const QString &name) const
-    {
-        return window_->findChild<T *>(name);
-    }
-    QString text(const QString &name) const
-    {
-        auto *label = find<QLabel>(name);
-        return label ? label->text() : QStringLiteral("<none>");
-    }
-    void settle();
     // A key that types text, as a Russian layout sends its letters.
     void type(const QString &text);
 
-    std::unique_ptr<TempDataFolder> dir_;
-    std::unique_ptr<TestClock> clock_;
-    std::unique_ptr<FakeSystemServices> system_;
-    std::unique_ptr<KitPlatform> kit_;
-    std::shared_ptr<TicketProgress> progress_;
-    std::unique_ptr<QWidget> window_;
     QWidget *section_ = nullptr;
     TicketView *view_ = nullptr;
     QString catalog_;
@@ -144,52 +119,23 @@ private:
 
 void TicketViewTest::init()
 {
-    dir_ = std::make_unique<TempDataFolder>();
-    clock_ = std::make_unique<TestClock>();
-    clock_->set_utc(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
-    system_ = std::make_unique<FakeSystemServices>();
-    kit_ = std::make_unique<KitPlatform>(*system_, *clock_);
-    progress_ = TicketProgress::open(dir_->path(TicketProgress::FILE_NAME), clock_.get());
-    const QJsonObject catalog{
-        {"tickets",
-         QJsonArray{twenty_questions(), odd_questions(), real_ticket(),
-                    QJsonObject{{"id", "empty"}, {"title", "Пустой"}, {"questions", QJsonArray()}}}}};
-    dir_->write("tickets.json", QJsonDocument(catalog).toJson());
-    catalog_ = dir_->path("tickets.json");
-    window_ = std::make_unique<QWidget>();
-    window_->resize(400, 800);
-    new LayerHost(window_.get());
-    section_ = new QWidget(window_.get());
-    section_->resize(400, 800);
-    window_->show();
+    start_tickets();
+    catalog_ = write_catalogue({twenty_questions(), odd_questions(), real_ticket(),
+                                QJsonObject{{"id", "empty"}, {"title", "Пустой"}, {"questions", QJsonArray()}}});
+    section_ = open_section();
     view_ = make_view();
 }
 
 void TicketViewTest::cleanup()
 {
     view_ = nullptr;
-    window_.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    progress_.reset();
-    kit_.reset();
-    system_.reset();
-    clock_.reset();
-    dir_.reset();
-    UiScale::set_factor(UiScale::DEFAULT_FACTOR);
-    UIKit::set_theme_mode(UIKit::MODE_DARK);
+    section_ = nullptr;
+    stop_tickets();
 }
 
 TicketView *TicketViewTest::make_view()
 {
     return new TicketView({*clock_, std::make_unique<TicketStore>(progress_, catalog_)}, section_);
-}
-
-void TicketViewTest::settle()
-{
-    // New cards show once the event loop has run, and then come in on the kit's clock.
-    QCoreApplication::processEvents();
-    clock_->advance(1000);
-    QCoreApplication::processEvents();
 }
 
 void TicketViewTest::type(const QString &text)
@@ -264,7 +210,7 @@ void TicketViewTest::answer_is_chosen_then_checked()
     // Question 1 is right at index 1.
     action->click();
     QCOMPARE(view_->state(), TicketView::State::Checked);
-    QCOMPARE(second->box().fill, TicketView::COLOR_CORRECT_BG);
+    QCOMPARE(second->box().fill, TicketAnswerButton::CORRECT_FILL);
     QCOMPARE(second->box().border_color, UIKit::SUCCESS);
     QCOMPARE(first->text_color(), UIKit::MUTED);
     QVERIFY(!first->isEnabled());
@@ -282,9 +228,9 @@ void TicketViewTest::answer_is_chosen_then_checked()
     QVERIFY(!action->isEnabled());
     view_->choose(0);
     action->click();
-    QCOMPARE(find<TicketAnswerButton>("TicketAnswer0")->box().fill, TicketView::COLOR_WRONG_BG);
+    QCOMPARE(find<TicketAnswerButton>("TicketAnswer0")->box().fill, TicketAnswerButton::WRONG_FILL);
     QCOMPARE(find<TicketAnswerButton>("TicketAnswer0")->box().border_color, UIKit::DANGER);
-    QCOMPARE(find<TicketAnswerButton>("TicketAnswer2")->box().fill, TicketView::COLOR_CORRECT_BG);
+    QCOMPARE(find<TicketAnswerButton>("TicketAnswer2")->box().fill, TicketAnswerButton::CORRECT_FILL);
     QCOMPARE(find<KitPanel>("TicketVerdict")->findChild<QLabel *>()->text(), QString("Ошибка"));
     QCOMPARE(view_->mistakes().size(), 1);
     QCOMPARE(view_->mistakes().at(0).toObject().value("id"), QJsonValue("t1q2"));
@@ -367,7 +313,7 @@ void TicketViewTest::question_without_right_answer_or_explanation()
     view_->choose(1);
     view_->act();
     // No answer is right: the chosen one is wrong and none is marked right.
-    QCOMPARE(find<TicketAnswerButton>("TicketAnswer1")->box().fill, TicketView::COLOR_WRONG_BG);
+    QCOMPARE(find<TicketAnswerButton>("TicketAnswer1")->box().fill, TicketAnswerButton::WRONG_FILL);
     QCOMPARE(find<TicketAnswerButton>("TicketAnswer0")->box().fill, UIKit::SURFACE_ALT);
     view_->act();
     view_->choose(1);
@@ -634,12 +580,8 @@ void TicketViewTest::pictures_data()
 void TicketViewTest::pictures()
 {
     PICTURE_ROW(theme, scale);
-    window_.reset();
-    window_ = std::make_unique<QWidget>();
-    window_->resize(400, 860);
-    new LayerHost(window_.get());
-    section_ = new QWidget(window_.get());
-    window_->show();
+    view_ = nullptr;
+    section_ = open_section(860);
     view_ = make_view();
 
     view_->open_ticket("7");

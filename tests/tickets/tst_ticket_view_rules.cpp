@@ -20,6 +20,8 @@ private slots:
     void progress();
     void answer_keys_data();
     void answer_keys();
+    void answer_marks_data();
+    void answer_marks();
 };
 
 void TicketViewRulesTest::pass_mark_data()
@@ -139,6 +141,37 @@ void TicketViewRulesTest::answer_keys()
     QFETCH(QString, text);
     QFETCH(int, index);
     QCOMPARE(Rules::answer_for_key_text(text), index);
+}
+
+void TicketViewRulesTest::answer_marks_data()
+{
+    // The marks of answers 0, 1 and 2: Open, Chosen, Right, Wrong, Passed.
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<int>("right");
+    QTest::addColumn<bool>("judged");
+    QTest::addColumn<QString>("marks");
+    // clang-format off
+    QTest::newRow("nothing chosen yet")          << -1 << 1  << false << "OOO";
+    QTest::newRow("chosen, not checked")         << 2  << 1  << false << "OOC";
+    QTest::newRow("checked right")               << 1  << 1  << true  << "PRP";
+    QTest::newRow("checked wrong")               << 0  << 2  << true  << "WPR";
+    QTest::newRow("no right answer in the data") << 1  << -1 << true  << "PWP";
+    // clang-format on
+}
+
+void TicketViewRulesTest::answer_marks()
+{
+    QFETCH(int, chosen);
+    QFETCH(int, right);
+    QFETCH(bool, judged);
+    QFETCH(QString, marks);
+    using Mark = Rules::AnswerMark;
+    const QHash<Mark, QChar> letters{
+        {Mark::Open, 'O'}, {Mark::Chosen, 'C'}, {Mark::Right, 'R'}, {Mark::Wrong, 'W'}, {Mark::Passed, 'P'}};
+    QString shown;
+    for (int answer = 0; answer < 3; ++answer)
+        shown += letters.value(Rules::answer_mark(answer, chosen, right, judged));
+    QCOMPARE(shown, marks);
 }
 
 QTEST_GUILESS_MAIN(TicketViewRulesTest)
