@@ -47,6 +47,29 @@ QWidget *pair_row(KitButton *left, KitButton *right)
     return row;
 }
 
+// A block of the journal: under its title one row a slot, when and with whom, over its two
+// decisions; or a line saying there is nothing to decide.
+KitPanel *decisions_card(const QString &name, const QString &title, const QString &hint, const QString &none,
+                         const QJsonArray &list, const std::function<QWidget *(const QJsonObject &slot)> &decisions)
+{
+    KitPanel *card = UIKit::card();
+    card->setObjectName(name);
+    QVBoxLayout *column = card->column();
+    column->setSpacing(UIKit::px(10));
+    column->addWidget(UIKit::section(title, hint));
+    if (list.isEmpty())
+        column->addWidget(wrapped_muted(none));
+    for (int i = 0; i < list.size(); ++i) {
+        const QJsonObject slot = list.at(i).toObject();
+        if (i > 0)
+            column->addWidget(UIKit::divider());
+        column->addWidget(
+            row_caption(PanelRules::slot_when(slot) + QStringLiteral(" · ") + PanelRules::student_name(slot)));
+        column->addWidget(decisions(slot));
+    }
+    return card;
+}
+
 } // namespace
 
 PanelRules::PanelView SchedulePanel::_panel_view() const
@@ -69,6 +92,11 @@ KitOptionButton *SchedulePanel::stats_student_option() const
 void SchedulePanel::_later(std::function<void()> action)
 {
     QTimer::singleShot(0, this, std::move(action));
+}
+
+void SchedulePanel::_start_on_press(QAbstractButton *button, std::function<QCoro::Task<>()> task)
+{
+    connect(button, &QAbstractButton::clicked, this, [this, task] { _later([this, task] { _start(task()); }); });
 }
 
 void SchedulePanel::_place_block(QWidget *card, const QString &title, bool animate, QWidget *target)
@@ -108,7 +136,7 @@ void SchedulePanel::_render_stats_card(QWidget *target)
         column->addWidget(error);
         KitButton *again = UIKit::button(QStringLiteral("Повторить"));
         again->setObjectName(QStringLiteral("ScheduleStatsRetry"));
-        connect(again, &QAbstractButton::clicked, this, [this] { _later([this] { _start(_on_refresh_pressed()); }); });
+        _start_on_press(again, [this] { return _on_refresh_pressed(); });
         column->addWidget(again);
     } else if (stats_.isEmpty()) {
         QLabel *none = wrapped_muted(QStringLiteral("Статистика пока недоступна"));
@@ -227,30 +255,19 @@ void SchedulePanel::_render_student_rating_hint(QWidget *host)
 void SchedulePanel::_render_cancel_requests(QWidget *target)
 {
     const QJsonArray requests = PanelBlockRules::cancel_requests(slots_);
-    KitPanel *card = UIKit::card();
-    card->setObjectName(QStringLiteral("ScheduleCancelRequests"));
-    QVBoxLayout *column = card->column();
-    column->setSpacing(UIKit::px(10));
-    column->addWidget(
-        UIKit::section(PanelBlockRules::TITLE_CANCEL_REQUESTS, QStringLiteral("Ученик просит отменить занятие")));
-    if (requests.isEmpty())
-        column->addWidget(wrapped_muted(QStringLiteral("Запросов на отмену нет")));
-    for (int i = 0; i < requests.size(); ++i) {
-        const QJsonObject slot = requests.at(i).toObject();
-        if (i > 0)
-            column->addWidget(UIKit::divider());
-        column->addWidget(
-            row_caption(PanelRules::slot_when(slot) + QStringLiteral(" · ") + PanelRules::student_name(slot)));
-        KitButton *approve = SlotSheet::tinted_button(QStringLiteral("Подтвердить"), SlotActions::Tone::Warning, true);
-        approve->setObjectName(QStringLiteral("ScheduleApproveCancel"));
-        KitButton *decline = UIKit::button(QStringLiteral("Отклонить"));
-        decline->setObjectName(QStringLiteral("ScheduleDeclineCancel"));
-        connect(approve, &QAbstractButton::clicked, this,
-                [this, slot] { _later([this, slot] { _start(_approve_cancel(slot)); }); });
-        connect(decline, &QAbstractButton::clicked, this,
-                [this, slot] { _later([this, slot] { _start(_decline_cancel(slot)); }); });
-        column->addWidget(pair_row(approve, decline));
-    }
+    KitPanel *card =
+        decisions_card(QStringLiteral("ScheduleCancelRequests"), PanelBlockRules::TITLE_CANCEL_REQUESTS,
+                       QStringLiteral("Ученик просит отменить занятие"), QStringLiteral("Запросов на отмену нет"),
+                       requests, [this](const QJsonObject &slot) {
+                           KitButton *approve = SlotSheet::tinted_button(QStringLiteral("Подтвердить"),
+                                                                         SlotActions::Tone::Warning, true);
+                           approve->setObjectName(QStringLiteral("ScheduleApproveCancel"));
+                           KitButton *decline = UIKit::button(QStringLiteral("Отклонить"));
+                           decline->setObjectName(QStringLiteral("ScheduleDeclineCancel"));
+                           _start_on_press(approve, [this, slot] { return _approve_cancel(slot); });
+                           _start_on_press(decline, [this, slot] { return _decline_cancel(slot); });
+                           return pair_row(approve, decline);
+                       });
     _place_block(card, PanelBlockRules::TITLE_CANCEL_REQUESTS, !requests.isEmpty() && !embedded_, target);
 }
 
@@ -259,30 +276,18 @@ void SchedulePanel::_render_attendance(QWidget *target)
     const QJsonArray past = PanelBlockRules::past_lessons(slots_, context_.clock.local_now());
     if (past.isEmpty() && !journal_mode_)
         return;
-    KitPanel *card = UIKit::card();
-    card->setObjectName(QStringLiteral("SchedulePastLessons"));
-    QVBoxLayout *column = card->column();
-    column->setSpacing(UIKit::px(10));
-    column->addWidget(
-        UIKit::section(PanelBlockRules::TITLE_PAST_LESSONS, QStringLiteral("Отметьте, как прошло занятие")));
-    if (past.isEmpty())
-        column->addWidget(wrapped_muted(QStringLiteral("Прошедших занятий без отметки нет")));
-    for (int i = 0; i < past.size(); ++i) {
-        const QJsonObject slot = past.at(i).toObject();
-        if (i > 0)
-            column->addWidget(UIKit::divider());
-        column->addWidget(
-            row_caption(PanelRules::slot_when(slot) + QStringLiteral(" · ") + PanelRules::student_name(slot)));
-        KitButton *held = SlotSheet::tinted_button(QStringLiteral("Проведено"), SlotActions::Tone::Success, true);
-        held->setObjectName(QStringLiteral("ScheduleMarkHeld"));
-        KitButton *missed = SlotSheet::tinted_button(QStringLiteral("Пропуск"), SlotActions::Tone::Danger, false);
-        missed->setObjectName(QStringLiteral("ScheduleMarkMissed"));
-        connect(held, &QAbstractButton::clicked, this,
-                [this, slot] { _later([this, slot] { _start(_mark_attendance(slot, true)); }); });
-        connect(missed, &QAbstractButton::clicked, this,
-                [this, slot] { _later([this, slot] { _start(_mark_attendance(slot, false)); }); });
-        column->addWidget(pair_row(held, missed));
-    }
+    KitPanel *card = decisions_card(
+        QStringLiteral("SchedulePastLessons"), PanelBlockRules::TITLE_PAST_LESSONS,
+        QStringLiteral("Отметьте, как прошло занятие"), QStringLiteral("Прошедших занятий без отметки нет"), past,
+        [this](const QJsonObject &slot) {
+            KitButton *held = SlotSheet::tinted_button(QStringLiteral("Проведено"), SlotActions::Tone::Success, true);
+            held->setObjectName(QStringLiteral("ScheduleMarkHeld"));
+            KitButton *missed = SlotSheet::tinted_button(QStringLiteral("Пропуск"), SlotActions::Tone::Danger, false);
+            missed->setObjectName(QStringLiteral("ScheduleMarkMissed"));
+            _start_on_press(held, [this, slot] { return _mark_attendance(slot, true); });
+            _start_on_press(missed, [this, slot] { return _mark_attendance(slot, false); });
+            return pair_row(held, missed);
+        });
     _place_block(card, PanelBlockRules::TITLE_PAST_LESSONS, !past.isEmpty() && !embedded_, target);
 }
 

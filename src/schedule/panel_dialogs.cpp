@@ -3,6 +3,7 @@
 #include "schedule/panel_rules.h"
 #include "schedule/slot_grid_rules.h"
 #include "schedule/slot_records.h"
+#include "schedule/slot_sheet.h"
 #include "services/toast_sink.h"
 #include "ui/kit_dialog.h"
 #include "ui/kit_motion.h"
@@ -48,32 +49,21 @@ KitOptionButton *choice_list(const QString &name)
     return list;
 }
 
-StyleRef time_box(const QColor &fill, const QColor &border, int width)
-{
-    auto box = std::make_shared<StyleBox>();
-    box->fill = fill;
-    box->border_color = border;
-    box->border_width = width;
-    box->set_radius(10);
-    box->content_margin = QMargins(8, 8, 8, 8);
-    return box;
-}
-
 // A time that is picked or not: off on the raised surface, on in the accent.
 void apply_time_look(KitButton *button, bool on)
 {
     ControlLook look;
     if (on) {
         look.normal = look.hover = look.pressed = look.focus =
-            time_box(KitColor::at_opacity(UIKit::ACCENT, 0.18), UIKit::ACCENT, 2);
+            SlotSheet::button_box(KitColor::at_opacity(UIKit::ACCENT, 0.18), UIKit::ACCENT, 2);
         look.text = look.text_hover = look.text_pressed = look.text_focus = UIKit::ACCENT;
     } else {
-        look.normal = look.focus = time_box(UIKit::SURFACE_ALT, UIKit::BORDER, 1);
-        look.hover = time_box(KitColor::lightened(UIKit::SURFACE_ALT, 0.06), UIKit::BORDER, 1);
+        look.normal = look.focus = SlotSheet::button_box(UIKit::SURFACE_ALT, UIKit::BORDER, 1);
+        look.hover = SlotSheet::button_box(KitColor::lightened(UIKit::SURFACE_ALT, 0.06), UIKit::BORDER, 1);
         look.pressed = look.normal;
         look.text = look.text_hover = look.text_pressed = look.text_focus = UIKit::TEXT;
     }
-    look.disabled = time_box(UIKit::SURFACE, UIKit::BORDER, 1);
+    look.disabled = SlotSheet::button_box(UIKit::SURFACE, UIKit::BORDER, 1);
     look.font_size = 14;
     button->set_own_look(look);
 }

@@ -25,6 +25,7 @@ class Clock;
 class KitOptionButton;
 class PanelDialogs;
 class PullToRefresh;
+class QAbstractButton;
 class ScreenRegistry;
 class ToastSink;
 class AppServices;
@@ -187,6 +188,8 @@ private:
     // The information blocks (panel_blocks.cpp); with no target they go into the cards column.
     PanelRules::PanelView _panel_view() const;
     void _later(std::function<void()> action);
+    // A press starts `task` a turn later, as every block button does.
+    void _start_on_press(QAbstractButton *button, std::function<QCoro::Task<>()> task);
     void _place_block(QWidget *card, const QString &title, bool animate, QWidget *target);
     void _render_stats_card(QWidget *target = nullptr);
     void _render_student_lessons(QWidget *box);
@@ -244,6 +247,15 @@ private:
     // The panel's own way (its API hook when set) and straight through the API client.
     QCoro::Task<ApiOutcome> _api_send(const SlotsCall &call);
     QCoro::Task<ApiOutcome> _api_direct(const SlotsCall &call);
+    using ApiRoute = QCoro::Task<ApiOutcome> (SchedulePanel::*)(const SlotsCall &call);
+    // Sends `call` by `route` behind the busy overlay saying `wait_text`; `holds_action` keeps
+    // action_busy_ set meanwhile. nullopt when the answer is no longer to be used: the panel went
+    // away or out of the window, or another account signed in while it ran.
+    QCoro::Task<std::optional<ApiOutcome>> _send_busy(ApiRoute route, SlotsCall call, QString wait_text,
+                                                      bool holds_action);
+    // The same, with a refusal told in a toast: nullopt unless the server took the call.
+    QCoro::Task<std::optional<ApiOutcome>> _send_accepted(ApiRoute route, SlotsCall call, QString wait_text,
+                                                          bool holds_action);
     QString _teacher_kind() const;
     QString _student_name_by_id(const QString &student_id) const;
     QCoro::Task<> _sync_now();

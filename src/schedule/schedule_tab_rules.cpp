@@ -1,5 +1,19 @@
 #include "schedule/schedule_tab_rules.h"
 
+namespace {
+
+// Both sections read the same way: a hint to sign in, else one text for students and one for
+// everyone who teaches or looks on.
+QString subtitle_by_role(bool logged_in, const QString &role, const QString &guest, const QString &student,
+                         const QString &others)
+{
+    if (!logged_in)
+        return guest;
+    return role == QLatin1String("student") ? student : others;
+}
+
+} // namespace
+
 namespace ScheduleTabRules {
 
 PanelMode mode_for_role(const QString &role)
@@ -13,9 +27,7 @@ PanelMode mode_for_role(const QString &role)
 
 QString subtitle(bool logged_in, const QString &role)
 {
-    if (!logged_in)
-        return GUEST_HINT;
-    return role == QLatin1String("student") ? STUDENT_SUBTITLE : TEACHER_SUBTITLE;
+    return subtitle_by_role(logged_in, role, GUEST_HINT, STUDENT_SUBTITLE, TEACHER_SUBTITLE);
 }
 
 bool can_open_slots(bool logged_in, const QString &role)
@@ -43,9 +55,7 @@ namespace JournalTabRules {
 
 QString subtitle(bool logged_in, const QString &role)
 {
-    if (!logged_in)
-        return GUEST_HINT;
-    return role == QLatin1String("student") ? SUBTITLE_STUDENT : SUBTITLE_TEACHER;
+    return subtitle_by_role(logged_in, role, GUEST_HINT, SUBTITLE_STUDENT, SUBTITLE_TEACHER);
 }
 
 } // namespace JournalTabRules

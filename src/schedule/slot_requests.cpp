@@ -67,6 +67,42 @@ QString SchedulePanel::_student_name_by_id(const QString &student_id) const
 
 // --- the common road -------------------------------------------------------------------------
 
+QCoro::Task<std::optional<ApiOutcome>> SchedulePanel::_send_busy(ApiRoute route, SlotsCall call, QString wait_text,
+                                                                 bool holds_action)
+{
+    QPointer<SchedulePanel> self(this);
+    const QString account = account_of(context_);
+    if (holds_action)
+        action_busy_ = true;
+    UIKit::set_busy(this, true, wait_text);
+    const ApiOutcome outcome = co_await (this->*route)(call);
+    if (!self)
+        co_return std::nullopt;
+    if (holds_action)
+        action_busy_ = false;
+    if (!_in_tree())
+        co_return std::nullopt;
+    UIKit::set_busy(this, false);
+    // Signed in as someone else meanwhile: the answer was for the account that asked.
+    if (account_of(context_) != account)
+        co_return std::nullopt;
+    co_return outcome;
+}
+
+QCoro::Task<std::optional<ApiOutcome>> SchedulePanel::_send_accepted(ApiRoute route, SlotsCall call, QString wait_text,
+                                                                     bool holds_action)
+{
+    const std::optional<ApiOutcome> outcome =
+        co_await _send_busy(route, std::move(call), std::move(wait_text), holds_action);
+    if (!outcome)
+        co_return std::nullopt;
+    if (!outcome->ok) {
+        _toast(ToastKind::Error, PanelRules::error_text(*outcome));
+        co_return std::nullopt;
+    }
+    co_return outcome;
+}
+
 QCoro::Task<> SchedulePanel::_run_request(QString method, QString path, QJsonValue body, ApiQuery query,
                                           QString success, QString advert_reason)
 {
@@ -84,24 +120,10 @@ QCoro::Task<> SchedulePanel::_run_call(SlotsCall call, QString success, QString 
 {
     if (action_busy_)
         co_return;
-    QPointer<SchedulePanel> self(this);
-    const QString account = account_of(context_);
-    action_busy_ = true;
-    UIKit::set_busy(this, true, kSending);
-    const ApiOutcome outcome = co_await _api_direct(call);
-    if (!self)
+    const std::optional<ApiOutcome> outcome =
+        co_await _send_accepted(&SchedulePanel::_api_direct, std::move(call), kSending, true);
+    if (!outcome)
         co_return;
-    action_busy_ = false;
-    if (!_in_tree())
-        co_return;
-    UIKit::set_busy(this, false);
-    // Signed in as someone else meanwhile: the answer was for the account that asked.
-    if (account_of(context_) != account)
-        co_return;
-    if (!outcome.ok) {
-        _toast(ToastKind::Error, PanelRules::error_text(outcome));
-        co_return;
-    }
     if (!success.isEmpty())
         _toast(ToastKind::Success, success);
     if (!advert_reason.isEmpty() && context_.interstitial)
@@ -245,22 +267,13 @@ QCoro::Task<> SchedulePanel::_reopen_slot(QJsonObject slot)
         _local_open_slots(place.at(0), times);
         co_return;
     }
-    QPointer<SchedulePanel> self(this);
-    const QString account = account_of(context_);
-    UIKit::set_busy(this, true, QStringLiteral("Открываем слот…"));
-    const SlotsCall call = SlotsApi::open_call(place.at(0), times, _teacher_kind());
-    const ApiOutcome outcome = co_await _api_direct(call);
-    if (!self || !_in_tree())
+    const std::optional<ApiOutcome> outcome =
+        co_await _send_accepted(&SchedulePanel::_api_direct, SlotsApi::open_call(place.at(0), times, _teacher_kind()),
+                                QStringLiteral("Открываем слот…"), false);
+    if (!outcome)
         co_return;
-    UIKit::set_busy(this, false);
-    if (account_of(context_) != account)
-        co_return;
-    if (!outcome.ok) {
-        _toast(ToastKind::Error, PanelRules::error_text(outcome));
-        co_return;
-    }
     bool reopened = false;
-    for (const QJsonValue &value : PanelRules::extract_slots(outcome.data)) {
+    for (const QJsonValue &value : PanelRules::extract_slots(outcome->data)) {
         const QJsonObject entry = value.toObject();
         if (trimmed_field(entry, QStringLiteral("date")) == place.at(0) &&
             trimmed_field(entry, QStringLiteral("time")) == place.at(1))
@@ -319,20 +332,15 @@ QCoro::Task<> SchedulePanel::_save_note(QJsonObject slot, QString text)
         _enqueue_note(id, place.at(0), place.at(1), note);
         co_return;
     }
-    QPointer<SchedulePanel> self(this);
-    const QString account = account_of(context_);
-    UIKit::set_busy(this, true, QStringLiteral("Сохраняем заметку…"));
-    const ApiOutcome outcome = co_await _api_send(SlotsApi::note_call(id, note));
-    if (!self || !_in_tree())
+    const std::optional<ApiOutcome> outcome = co_await _send_busy(
+        &SchedulePanel::_api_send, SlotsApi::note_call(id, note), QStringLiteral("Сохраняем заметку…"), false);
+    if (!outcome)
         co_return;
-    UIKit::set_busy(this, false);
-    if (account_of(context_) != account)
-        co_return;
-    if (!outcome.ok) {
-        if (PanelRules::is_network_error(outcome))
+    if (!outcome->ok) {
+        if (PanelRules::is_network_error(*outcome))
             _enqueue_note(id, place.at(0), place.at(1), note);
         else
-            _toast(ToastKind::Error, PanelRules::error_text(outcome));
+            _toast(ToastKind::Error, PanelRules::error_text(*outcome));
         co_return;
     }
     // An older note of this slot still queued would overwrite this one when replayed.
@@ -390,23 +398,11 @@ bool SchedulePanel::_submit_feedback(const QString &slot_id, const QString &comm
 
 QCoro::Task<> SchedulePanel::_send_feedback(QString slot_id, int rating, QString comment)
 {
-    QPointer<SchedulePanel> self(this);
-    const QString account = account_of(context_);
-    action_busy_ = true;
-    UIKit::set_busy(this, true, QStringLiteral("Отправляем оценку…"));
-    const ApiOutcome outcome = co_await _api_send(SlotsApi::feedback_call(slot_id, rating, comment));
-    if (!self)
+    const std::optional<ApiOutcome> outcome =
+        co_await _send_accepted(&SchedulePanel::_api_send, SlotsApi::feedback_call(slot_id, rating, comment),
+                                QStringLiteral("Отправляем оценку…"), true);
+    if (!outcome)
         co_return;
-    action_busy_ = false;
-    if (!_in_tree())
-        co_return;
-    UIKit::set_busy(this, false);
-    if (account_of(context_) != account)
-        co_return;
-    if (!outcome.ok) {
-        _toast(ToastKind::Error, PanelRules::error_text(outcome));
-        co_return;
-    }
     _toast(ToastKind::Success, QStringLiteral("Спасибо за оценку!"));
     rating_draft_ = 0;
     if (dialogs_)

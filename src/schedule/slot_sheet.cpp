@@ -22,7 +22,37 @@ namespace {
 
 const QColor kDarkText(0x0C, 0x0C, 0x0E);
 
-StyleRef tinted_box(const QColor &fill, const QColor &border, int width)
+ControlLook tinted_look(SlotActions::Tone tone, bool filled)
+{
+    const QColor color = tone_color(tone);
+    ControlLook look;
+    if (filled) {
+        look.normal = button_box(color, color, 2);
+        look.hover = button_box(KitColor::lightened(color, 0.08), color, 2);
+        look.pressed = button_box(KitColor::darkened(color, 0.08), color, 2);
+        // Dark text as on the dark palette's bright tones; the light palette's tones are dark
+        // themselves, and there white reads better.
+        const QColor text = UIKit::contrast_ratio(kDarkText, color) >= UIKit::contrast_ratio(Qt::white, color)
+            ? kDarkText
+            : QColor(Qt::white);
+        look.text = look.text_hover = look.text_pressed = look.text_focus = text;
+    } else {
+        look.normal = button_box(UIKit::SURFACE_ALT, color, 1);
+        look.hover = button_box(KitColor::lightened(UIKit::SURFACE_ALT, 0.06), color, 1);
+        look.pressed = button_box(KitColor::at_opacity(color, 0.18), color, 1);
+        look.text = look.text_hover = look.text_pressed = look.text_focus = color;
+    }
+    // The kit's ring, drawn only while the keyboard moves through the buttons.
+    look.focus = UIKit::_focus_box();
+    look.disabled = button_box(UIKit::SURFACE, UIKit::BORDER, 1);
+    look.text_disabled = UIKit::MUTED;
+    look.font_size = 14;
+    return look;
+}
+
+} // namespace
+
+StyleRef button_box(const QColor &fill, const QColor &border, int width)
 {
     auto box = std::make_shared<StyleBox>();
     box->fill = fill;
@@ -32,36 +62,6 @@ StyleRef tinted_box(const QColor &fill, const QColor &border, int width)
     box->content_margin = QMargins(8, 8, 8, 8);
     return box;
 }
-
-ControlLook tinted_look(SlotActions::Tone tone, bool filled)
-{
-    const QColor color = tone_color(tone);
-    ControlLook look;
-    if (filled) {
-        look.normal = tinted_box(color, color, 2);
-        look.hover = tinted_box(KitColor::lightened(color, 0.08), color, 2);
-        look.pressed = tinted_box(KitColor::darkened(color, 0.08), color, 2);
-        // Dark text as on the dark palette's bright tones; the light palette's tones are dark
-        // themselves, and there white reads better.
-        const QColor text = UIKit::contrast_ratio(kDarkText, color) >= UIKit::contrast_ratio(Qt::white, color)
-            ? kDarkText
-            : QColor(Qt::white);
-        look.text = look.text_hover = look.text_pressed = look.text_focus = text;
-    } else {
-        look.normal = tinted_box(UIKit::SURFACE_ALT, color, 1);
-        look.hover = tinted_box(KitColor::lightened(UIKit::SURFACE_ALT, 0.06), color, 1);
-        look.pressed = tinted_box(KitColor::at_opacity(color, 0.18), color, 1);
-        look.text = look.text_hover = look.text_pressed = look.text_focus = color;
-    }
-    // The kit's ring, drawn only while the keyboard moves through the buttons.
-    look.focus = UIKit::_focus_box();
-    look.disabled = tinted_box(UIKit::SURFACE, UIKit::BORDER, 1);
-    look.text_disabled = UIKit::MUTED;
-    look.font_size = 14;
-    return look;
-}
-
-} // namespace
 
 QColor tone_color(SlotActions::Tone tone)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "schedule/slot_actions.h"
+#include "ui/style_box.h"
 
 #include <QColor>
 #include <QString>
@@ -14,6 +15,9 @@ namespace SlotSheet {
 constexpr const char *ACTION_ID_MARK = "schedule_action_id";
 
 QColor tone_color(SlotActions::Tone tone);
+// The box of the schedule's small buttons (the sheet's actions, the open-slots dialog's times):
+// rounded and framed in `border`, the frame `width` wide.
+StyleRef button_box(const QColor &fill, const QColor &border, int width);
 // Filled: the colour as background with dark text; outlined: the raised surface framed and
 // captioned in the colour. Made again from the palette on a theme switch.
 KitButton *tinted_button(const QString &text, SlotActions::Tone tone, bool filled = false);

@@ -255,22 +255,24 @@ void TestSlotChanges::second_change_while_one_waits_is_dropped()
     QCOMPARE(toasts_.texts().last(), "Открыто слотов: 3");
 }
 
-// Another account signs in while a close is on its way: its answer, and the rest of the queue,
-// belong to the account that asked.
+// Another account signs in while a change is on its way: its answer, and the rest of the
+// queue, belong to the account that asked. Every road that sends with connection says nothing
+// and loads nothing for the newcomer, and takes its overlay down.
 void TestSlotChanges::answer_after_another_sign_in_is_not_used_data()
 {
-    QTest::addColumn<bool>("queued");
-    QTest::newRow("replay") << true;
-    QTest::newRow("change with connection") << false;
+    QTest::addColumn<QString>("road");
+    for (const char *road : {"replay", "close", "reopen", "note", "rating"})
+        QTest::newRow(road) << QString::fromLatin1(road);
 }
 
 void TestSlotChanges::answer_after_another_sign_in_is_not_used()
 {
-    QFETCH(bool, queued);
+    QFETCH(QString, road);
     sign_in_as("teacher");
-    const QJsonObject first = add_slot(3, "08:00", "free");
+    const QJsonObject first = add_slot(3, "08:00", road == "reopen" ? "cancelled" : "free");
     const QJsonObject second = add_slot(3, "09:30", "free");
-    if (queued) {
+    const QString id = first.value("id").toString();
+    if (road == "replay") {
         cache().save_snapshot(QJsonArray{first, second}, SELF);
         for (const QJsonObject &slot : {first, second}) {
             cache().enqueue(QJsonObject{{"kind", "close"},
@@ -279,7 +281,13 @@ void TestSlotChanges::answer_after_another_sign_in_is_not_used()
                                         {"times", QJsonArray{slot.value("time")}}});
         }
     }
-    server_->route("POST", "/slots/" + first.value("id").toString() + "/close", [this](const RecordedRequest &) {
+    const QMap<QString, QPair<QByteArray, QString>> ends{{"replay", {"POST", "/slots/" + id + "/close"}},
+                                                         {"close", {"POST", "/slots/" + id + "/close"}},
+                                                         {"reopen", {"POST", "/slots/open"}},
+                                                         {"note", {"PATCH", "/slots/" + id}},
+                                                         {"rating", {"POST", "/slots/" + id + "/feedback"}}};
+    const auto [method, path] = ends.value(road);
+    server_->route(method, path, [this](const RecordedRequest &) {
         user_ = QJsonObject{{"id", "u-next"}, {"fullName", "Другой"}, {"role", "teacher"}};
         return FakeReply::json(200, QJsonObject{{"ok", true}});
     });
@@ -287,14 +295,22 @@ void TestSlotChanges::answer_after_another_sign_in_is_not_used()
     SchedulePanel *panel = make_panel();
     open_and_settle(panel);
     const int loads = panel->load_count();
-    if (!queued) {
+    if (road == "close") {
         QCoro::waitFor(panel->_close_slot(first));
-        settle(panel);
+    } else if (road == "reopen") {
+        QCoro::waitFor(panel->_reopen_slot(first));
+    } else if (road == "note") {
+        QCoro::waitFor(panel->_save_note(first, "Повторить парковку"));
+    } else if (road == "rating") {
+        panel->set_rating_draft(4);
+        QVERIFY(panel->_submit_feedback(id, QString()));
     }
-    QCOMPARE(requests("POST", "/slots/" + first.value("id").toString() + "/close"), 1);
+    settle(panel);
+    QCOMPARE(requests(method, path), 1);
     QCOMPARE(requests("POST", "/slots/" + second.value("id").toString() + "/close"), 0);
     QCOMPARE(toasts_.texts(), QStringList{});
     QCOMPARE(panel->load_count(), loads);
+    QTRY_VERIFY(!panel->findChild<QWidget *>(UIKit::BUSY_OVERLAY_NAME));
 }
 
 // The slot list asked for one teacher comes back after another teacher signed in.

@@ -1,6 +1,5 @@
-#include "api_fixture.h"
+#include "panel_fixture.h"
 #include "picture_rows.h"
-#include "recording_toasts.h"
 #include "schedule/panel_block_rules.h"
 #include "schedule/panel_dialogs.h"
 #include "schedule/panel_rules.h"
@@ -9,7 +8,6 @@
 #include "schedule/slot_sheet.h"
 #include "school_slot_routes.h"
 #include "settings/ui_scale.h"
-#include "ui/kit_platform.h"
 #include "ui/kit_widgets.h"
 #include "ui/ui_kit.h"
 
@@ -26,7 +24,7 @@
 // The slot sheet and the information blocks of a panel fed by the fake school server: a tap or
 // the keyboard opens the sheet, its action reaches the server, and the blocks list what the
 // school holds in each layout.
-class TestSlotSheet : public QObject, public ApiFixture {
+class TestSlotSheet : public QObject, public PanelFixture {
     Q_OBJECT
 
 private slots:
@@ -55,7 +53,6 @@ private slots:
     void pictures();
 
 private:
-    void sign_in_as(const QString &role, const QJsonObject &extra = {});
     SchedulePanel *open_panel(const QString &how, bool embedded);
     QJsonObject add(int offset, const QString &time, const QString &status, const QString &student = {},
                     const QString &teacher = QString::fromLatin1(SELF), const QJsonObject &extra = {});
@@ -72,25 +69,13 @@ private:
     QStringList toast_texts() const;
     int requests(const QByteArray &method, const QString &path) const;
 
-    std::unique_ptr<KitPlatform> kit_;
-    std::unique_ptr<QWidget> host_;
-    std::shared_ptr<SlotStore> store_;
-    RecordingToasts toasts_;
-    QJsonObject user_;
-    QString role_;
     QPointer<SchedulePanel> panel_;
 };
 
 void TestSlotSheet::init()
 {
-    QVERIFY(start_api(QStringLiteral("access-1"), QStringLiteral("refresh-1"), true));
     // The fake server judges begun slots by the real time.
-    clock_->set_utc(QDateTime::currentDateTimeUtc());
-    kit_ = std::make_unique<KitPlatform>(*system_, *clock_);
-    store_ = SlotStore::create(dir_->path(SlotStore::FILE_NAME), *clock_);
-    host_ = std::make_unique<QWidget>();
-    host_->resize(400, 860);
-    toasts_.shown.clear();
+    QVERIFY(start_panels(QDateTime::currentDateTimeUtc()));
     school_->model().add_user(QJsonObject{{"id", "i1"}, {"fullName", "Инструктор Иванов"}, {"role", "teacher"}});
     school_->model().add_user(QJsonObject{{"id", "st1"}, {"fullName", "Петров Пётр"}, {"role", "student"}});
     school_->model().add_user(
@@ -99,36 +84,16 @@ void TestSlotSheet::init()
 
 void TestSlotSheet::cleanup()
 {
-    host_.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    store_.reset();
-    kit_.reset();
+    stop_panels();
     UIKit::set_theme_mode(UIKit::MODE_DARK);
     UiScale::set_factor(1.0);
-    stop_api();
-}
-
-void TestSlotSheet::sign_in_as(const QString &role, const QJsonObject &extra)
-{
-    user_ = QJsonObject{{"id", SELF}, {"fullName", "Я Сам"}, {"role", role}};
-    for (auto it = extra.begin(); it != extra.end(); ++it)
-        user_.insert(it.key(), it.value());
-    role_ = role;
-    school_->model().add_user(user_);
 }
 
 SchedulePanel *TestSlotSheet::open_panel(const QString &how, bool embedded)
 {
     QCoro::waitFor(api_->check_health());
     UIKit::apply_theme(host_.get());
-    SchedulePanelContext context{*clock_,
-                                 api_.get(),
-                                 [this] { return user_; },
-                                 [this] { return role_; },
-                                 [this] { return SlotCache(store_); },
-                                 &toasts_,
-                                 [](const QString &) {}};
-    panel_ = new SchedulePanel(std::move(context), host_.get());
+    panel_ = new SchedulePanel(panel_context([](const QString &) {}), host_.get());
     panel_->set_export_target(ExportTarget{&dir_->folder(), system_.get(), clock_.get()});
     panel_->resize(host_->size());
     panel_->set_embedded(embedded);
@@ -440,7 +405,7 @@ void TestSlotSheet::rating_hint_lists_three_and_the_overlay_all()
     QCOMPARE(stats->findChildren<QAbstractButton *>("ScheduleLessonRate").size(), 5);
     const QStringList texts = texts_of("ScheduleStatsCard");
     for (const char *line :
-         {"Оценка занятий", "Занятия: 5", "Пропуски: 0", "Отмены: 0", "Записей: 0", "Посещение: 100%", "Я Сам"})
+         {"Оценка занятий", "Занятия: 5", "Пропуски: 0", "Отмены: 0", "Записей: 0", "Посещение: 100%", "Я"})
         QVERIFY2(texts.contains(QString::fromUtf8(line)), line);
     QVERIFY(!find<QWidget>("ScheduleRatingHint"));
 }
@@ -626,7 +591,7 @@ void TestSlotSheet::statistics_for_an_account_gone_are_not_used()
     QTRY_COMPARE(requests("GET", "/slots"), 2);
     settle();
     QVERIFY(texts_of("ScheduleStatsCard").contains("Занятия: 2"));
-    QCOMPARE(SlotCache(store_).owner_id(), QStringLiteral("u-next"));
+    QCOMPARE(cache().owner_id(), QStringLiteral("u-next"));
 }
 
 // The note dialog closes when it saves; the rating dialog stays open until stars are chosen,
@@ -672,7 +637,7 @@ void TestSlotSheet::offline_export_uses_the_snapshot()
     sign_in_as("student", QJsonObject{{"teacherInstructorId", "i1"}});
     add(1, "11:00", "booked", QString::fromLatin1(SELF), "i1");
     add(2, "08:00", "free", {}, "i1");
-    SlotCache(store_).bind_owner(SELF);
+    cache().bind_owner(SELF);
     open_panel("open_for_student", true);
     QCOMPARE(panel_->slots_shown().size(), 2);
     delete panel_;
