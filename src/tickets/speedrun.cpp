@@ -251,8 +251,8 @@ void Speedrun::keyPressEvent(QKeyEvent *event)
         go_back();
         return;
     }
-    const int index = TicketViewRules::answer_for_key_text(event->text());
-    if (index >= 0 && event->modifiers() == Qt::NoModifier) {
+    const int index = TicketViewRules::answer_for_key(event->text(), event->modifiers());
+    if (index >= 0) {
         event->accept();
         answer(index);
         return;

@@ -444,10 +444,8 @@ void TicketView::keyPressEvent(QKeyEvent *event)
         act();
         return;
     }
-    // The digits of the number pad, and a letter typed in capitals, choose as well.
-    const Qt::KeyboardModifiers held = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
-    const int answer = Rules::answer_for_key_text(event->text());
-    if (answer >= 0 && held == Qt::NoModifier) {
+    const int answer = Rules::answer_for_key(event->text(), event->modifiers());
+    if (answer >= 0) {
         event->accept();
         choose(answer);
         return;

@@ -60,6 +60,13 @@ int answer_for_key_text(const QString &text)
     return at;
 }
 
+int answer_for_key(const QString &text, Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers & ~(Qt::KeypadModifier | Qt::ShiftModifier))
+        return -1;
+    return answer_for_key_text(text);
+}
+
 AnswerMark answer_mark(int answer, int chosen, int right, bool judged)
 {
     if (!judged)

@@ -28,6 +28,9 @@ double progress_before(int position, int count);
 // The key a learner presses for an answer: 1-4, or the answer's letter in either case
 // (on a Russian layout). -1 for any other text.
 int answer_for_key_text(const QString &text);
+// The same for a key press: the number pad's digits and a capital typed with Shift count, a key
+// held with Ctrl, Alt or Meta is a shortcut, not an answer.
+int answer_for_key(const QString &text, Qt::KeyboardModifiers modifiers);
 
 // How an answer looks: open to a tap, chosen but not judged, the right one, the wrong one the
 // learner took, or one passed over in a judged question.

@@ -125,22 +125,32 @@ void TicketViewRulesTest::progress()
 void TicketViewRulesTest::answer_keys_data()
 {
     QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("modifiers");
     QTest::addColumn<int>("index");
-    QTest::newRow("1") << "1" << 0;
-    QTest::newRow("4") << "4" << 3;
-    QTest::newRow("5") << "5" << -1;
-    QTest::newRow("Б") << "Б" << 1;
-    QTest::newRow("г in lower case") << "г" << 3;
-    QTest::newRow("Latin B") << "B" << -1;
-    QTest::newRow("two keys") << "12" << -1;
-    QTest::newRow("nothing") << "" << -1;
+    // clang-format off
+    QTest::newRow("1")                << "1"  << int(Qt::NoModifier)     << 0;
+    QTest::newRow("4")                << "4"  << int(Qt::NoModifier)     << 3;
+    QTest::newRow("5")                << "5"  << int(Qt::NoModifier)     << -1;
+    QTest::newRow("Б")                << "Б"  << int(Qt::NoModifier)     << 1;
+    QTest::newRow("г in lower case")  << "г"  << int(Qt::NoModifier)     << 3;
+    QTest::newRow("Latin B")          << "B"  << int(Qt::NoModifier)     << -1;
+    QTest::newRow("two keys")         << "12" << int(Qt::NoModifier)     << -1;
+    QTest::newRow("nothing")          << ""   << int(Qt::NoModifier)     << -1;
+    QTest::newRow("number pad 2")     << "2"  << int(Qt::KeypadModifier) << 1;
+    QTest::newRow("В with Shift")     << "В"  << int(Qt::ShiftModifier)  << 2;
+    QTest::newRow("Ctrl+1")           << "1"  << int(Qt::ControlModifier) << -1;
+    QTest::newRow("Alt+А")            << "А"  << int(Qt::AltModifier)    << -1;
+    // clang-format on
 }
 
 void TicketViewRulesTest::answer_keys()
 {
     QFETCH(QString, text);
+    QFETCH(int, modifiers);
     QFETCH(int, index);
-    QCOMPARE(Rules::answer_for_key_text(text), index);
+    QCOMPARE(Rules::answer_for_key(text, Qt::KeyboardModifiers(modifiers)), index);
+    if (modifiers == Qt::NoModifier)
+        QCOMPARE(Rules::answer_for_key_text(text), index);
 }
 
 void TicketViewRulesTest::answer_marks_data()
