@@ -55,8 +55,11 @@ LauncherTile::LauncherTile(const QString &key, const QString &title, bool danger
     caption->setObjectName(QStringLiteral("Title"));
     caption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     caption->setWordWrap(true);
-    caption->setMinimumHeight(UIKit::px(TILE_CAPTION_MIN_HEIGHT));
     caption->setFont(UIKit::font(TILE_CAPTION_FONT_SIZE));
+    // Room for two lines of the scaled font, so that a caption wrapped in a narrow tile is
+    // never cut at the bottom whatever the layouts above make of its height for width.
+    caption->setMinimumHeight(
+        qMax(UIKit::px(TILE_CAPTION_MIN_HEIGHT), TILE_CAPTION_LINES * caption->fontMetrics().lineSpacing() + 1));
     QPalette palette = caption->palette();
     palette.setColor(QPalette::WindowText, danger ? UIKit::DANGER : UIKit::TEXT);
     caption->setPalette(palette);

@@ -20,6 +20,7 @@ public:
     static constexpr int TILE_ICON_SIZE = 52;
     static constexpr int TILE_CAPTION_FONT_SIZE = 14;
     static constexpr int TILE_CAPTION_MIN_HEIGHT = 34;
+    static constexpr int TILE_CAPTION_LINES = 2;
     static constexpr double TILE_PRESS_SCALE = 0.96;
     static constexpr double TILE_PRESS_ANIM = 0.15;
     static const QString TAB_ICON_DIR;

@@ -149,8 +149,11 @@ void MainShell::_draw_search()
 {
     const QString query = search_query_.trimmed();
     search_items_ = AppSearch::all(query, _resolve_tab_keys(), search_students_, search_chats_, _ticket_store());
-    // Lists that arrive while the user walks the results keep the focus at the same place.
+    // Lists that arrive while the user walks the results keep the focus at the same place,
+    // with its ring when the keys took it there.
     const int focused = focused_row(view_->search_list);
+    const auto *was = qobject_cast<const SearchResultRow *>(QApplication::focusWidget());
+    const Qt::FocusReason again = was && was->focus_visible() ? Qt::TabFocusReason : Qt::OtherFocusReason;
     _clear_search_rows();
     view_->search_results->show();
     if (search_items_.isEmpty()) {
@@ -172,7 +175,7 @@ void MainShell::_draw_search()
         before = row;
     }
     if (focused >= 0)
-        list->itemAt(std::min(focused, int(list->count()) - 1))->widget()->setFocus(Qt::OtherFocusReason);
+        list->itemAt(std::min(focused, int(list->count()) - 1))->widget()->setFocus(again);
 }
 
 QCoro::Task<> MainShell::_fetch_search_lists(QString query)

@@ -11,8 +11,11 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 const QString MainShellView::NO_SECTIONS = QStringLiteral("Нет доступных разделов");
 
@@ -115,6 +118,9 @@ void MainShellView::_build_header(QVBoxLayout *into)
     header_info->hide();
     row->addWidget(header_info, 1, Qt::AlignVCenter);
     panel->column()->addLayout(row);
+    // Over the launcher the card would hold nothing but its own padding: it shows with a
+    // section, whose way back and caption it carries.
+    header->hide();
     into->addWidget(header);
 }
 
@@ -292,6 +298,7 @@ void MainShellView::set_section_header(bool open)
 {
     back_button->setVisible(open);
     header_info->setVisible(open);
+    header->setVisible(open);
 }
 
 void MainShellView::clear_pages()
@@ -366,11 +373,18 @@ QList<LauncherTile *> MainShellView::set_tiles(const QStringList &keys, const QS
 
 int MainShellView::columns_that_fit(int wanted, int shell_width) const
 {
+    // A tile is never narrower than its minimum: columns that would squeeze it below that
+    // would push the grid, and the launcher's column with it, under the scroll bar.
     int needed = 0;
     for (const LauncherTile *tile : tiles)
-        needed = qMax(needed, tile->width_for_caption());
+        needed = std::max({needed, tile->width_for_caption(), tile->minimumWidth()});
     const int margins = column->layout()->contentsMargins().left() + column->layout()->contentsMargins().right();
-    const int grid = shell_width - margins;
+    // The scroll bar's lane is kept whether or not the launcher scrolls now: a tile more, or a
+    // card shown below, must not change the columns.
+    const int bar = launcher->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+        ? 0
+        : launcher->verticalScrollBar()->sizeHint().width();
+    const int grid = shell_width - margins - bar;
     const int spacing = tiles_grid->horizontalSpacing();
     int columns = qMax(1, wanted);
     while (columns > 1 && (grid - (columns - 1) * spacing) / columns < needed)

@@ -37,7 +37,8 @@ public:
     // Keeps the backdrop and the column over the whole root.
     void fit(const QRect &rect);
 
-    // Header: the back button and the section caption show only while a section is open.
+    // Header: the card, with the back button and the section caption, shows only while a section
+    // is open.
     void set_section_header(bool open);
 
     // Page stack. The old pages are freed after the running event: the call may come from one.

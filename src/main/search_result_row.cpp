@@ -7,19 +7,31 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <memory>
 
 namespace {
 
+constexpr int ROW_RADIUS = 10;
+
 StyleRef row_style()
 {
     auto box = std::make_shared<StyleBox>();
     box->fill = UIKit::SURFACE_ALT;
-    box->set_radius(10);
+    box->set_radius(ROW_RADIUS);
     box->content_margin = QMargins(12, 10, 12, 10);
     return box;
+}
+
+// The kit's focus ring, with the row's corners so that it lies on the row's edge. Made at
+// each paint, so that it takes the accent of the palette in force.
+StyleRef ring_style()
+{
+    auto ring = std::make_shared<StyleBox>(*UIKit::_focus_box());
+    ring->set_radius(ROW_RADIUS);
+    return ring;
 }
 
 } // namespace
@@ -88,6 +100,28 @@ void SearchResultRow::keyPressEvent(QKeyEvent *event)
     default:
         KitPanel::keyPressEvent(event);
     }
+}
+
+void SearchResultRow::focusInEvent(QFocusEvent *event)
+{
+    focus_visible_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
+        event->reason() == Qt::ShortcutFocusReason;
+    KitPanel::focusInEvent(event);
+    update();
+}
+
+void SearchResultRow::focusOutEvent(QFocusEvent *event)
+{
+    focus_visible_ = false;
+    KitPanel::focusOutEvent(event);
+    update();
+}
+
+void SearchResultRow::paint_box(QPainter &painter)
+{
+    KitPanel::paint_box(painter);
+    if (hasFocus() && focus_visible_)
+        StylePaint::paint(painter, QRectF(box_rect()), *ring_style(), UIKit::scale_factor());
 }
 
 void SearchResultRow::_step(int by)

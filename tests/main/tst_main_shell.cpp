@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QAbstractButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -453,8 +454,11 @@ void TestMainShell::resize_switches_columns_without_rebuilding_tiles()
     session_->sign_in(QStringLiteral("admin"), ALL_PERMITTED, true);
     make_shell();
     shell_->show();
-    QCOMPARE(shell_->grid_columns(), 3);
+    // At 400 px three columns beside the scroll bar would cut "Пользователи".
+    QCOMPARE(shell_->grid_columns(), 2);
     QPointer<LauncherTile> tile = shell_->tile_of(QStringLiteral("home"));
+    shell_->resize(420, 700);
+    QCOMPARE(shell_->grid_columns(), 3);
 
     // Without a measured visible width the screen's own width counts.
     shell_->resize(900, 700);
@@ -469,25 +473,44 @@ void TestMainShell::resize_switches_columns_without_rebuilding_tiles()
 void TestMainShell::captions_fit_their_tiles_at_every_scale_data()
 {
     QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("width");
+    QList<QPair<QString, double>> scales;
     for (const QJsonObject &preset : SettingsStore::scale_presets()) {
         const double scale = SettingsStore::scale_of(preset.value(QStringLiteral("value")));
-        QTest::newRow(qPrintable(preset.value(QStringLiteral("title")).toString())) << scale;
+        scales.append({preset.value(QStringLiteral("title")).toString(), scale});
     }
-    QTest::newRow("largest own") << SettingsStore::SCALE_MAX;
+    scales.append({QStringLiteral("largest own"), SettingsStore::SCALE_MAX});
+    // A narrow phone, and widths where one more column only just fits beside the scroll bar.
+    for (const auto &[title, scale] : std::as_const(scales)) {
+        for (const int width : {360, 400, 424, 488})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2 px").arg(title).arg(width))) << scale << width;
+    }
 }
 
 void TestMainShell::captions_fit_their_tiles_at_every_scale()
 {
     QFETCH(double, scale);
+    QFETCH(int, width);
     UiScale::set_factor(scale);
-    // Between them a teacher and an administrator see every section there is.
-    for (const QString &role : {QStringLiteral("teacher"), QStringLiteral("admin")}) {
-        session_->sign_in(role, ALL_PERMITTED, true);
+    // Between them a teacher and an administrator see every section there is, a long launcher
+    // that scrolls; the student's few sections give wider columns, where "Билеты ПДД" wraps.
+    const QList<QPair<QString, Keys>> who = {{QStringLiteral("teacher"), ALL_PERMITTED},
+                                             {QStringLiteral("admin"), ALL_PERMITTED},
+                                             {QStringLiteral("student"), {"home", "slots", "tickets", "help"}}};
+    for (const auto &[role, permitted] : who) {
+        session_->sign_in(role, permitted, true);
         make_shell();
-        shell_->resize(360, 800); // a narrow phone
+        shell_->resize(width, 800);
         shell_->show();
         QVERIFY(QTest::qWaitForWindowExposed(shell_.get()));
+        // The scroll area shows its bar once the laid-out column asks for it.
+        QCoreApplication::processEvents();
         QVERIFY(shell_->grid_columns() >= 2);
+        auto *launcher = shell_->findChild<QScrollArea *>(QStringLiteral("Launcher"));
+        const QScrollBar *bar = launcher->verticalScrollBar();
+        const int lane = bar->isVisible() ? bar->mapTo(launcher, QPoint()).x() : launcher->width();
+        QVERIFY(launcher->widget()->width() <= launcher->viewport()->width());
+        const QString where = QStringLiteral("%1 at %2 columns").arg(role).arg(shell_->grid_columns());
         for (const QString &key : shell_->tile_keys()) {
             LauncherTile *tile = shell_->tile_of(key);
             QLabel *caption = tile->caption();
@@ -499,13 +522,15 @@ void TestMainShell::captions_fit_their_tiles_at_every_scale()
             for (const QString &word : caption->text().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
                 const int need = caption->fontMetrics().horizontalAdvance(word);
                 QVERIFY2(need <= room,
-                         qPrintable(QStringLiteral("%1: %2 > %3 at %4 columns")
-                                        .arg(word)
-                                        .arg(need)
-                                        .arg(room)
-                                        .arg(shell_->grid_columns())));
+                         qPrintable(QStringLiteral("%1: %2 > %3, %4").arg(word).arg(need).arg(room).arg(where)));
             }
-            QVERIFY(tile->geometry().right() < shell_->width());
+            // Wrapped, it has the height of all its lines.
+            QVERIFY2(caption->heightForWidth(caption->width()) <= caption->height(),
+                     qPrintable(caption->text() + QStringLiteral(", ") + where));
+            // No tile, nor a part of one, lies under the scroll bar.
+            const int right = tile->mapTo(launcher, QPoint(tile->width() - 1, 0)).x();
+            QVERIFY2(right < lane,
+                     qPrintable(QStringLiteral("%1: %2 >= %3, %4").arg(key).arg(right).arg(lane).arg(where)));
         }
         shell_.reset();
     }
@@ -522,13 +547,16 @@ void TestMainShell::open_and_return_slide_and_pulse()
     auto *launcher = shell_->findChild<QScrollArea *>(QStringLiteral("Launcher"));
     QWidget *back = shell_->findChild<QWidget *>(QStringLiteral("BackButton"));
     QWidget *info = shell_->findChild<QWidget *>(QStringLiteral("HeaderInfo"));
+    // Over the launcher the header card has nothing to hold: it leaves no empty strip.
+    QWidget *header = shell_->findChild<QWidget *>(QStringLiteral("Header"));
     QVERIFY(back->isHidden() && info->isHidden() && tabs->isHidden());
+    QVERIFY(header->isHidden());
 
     QVERIFY(shell_->_open_section(QStringLiteral("home")));
     QVERIFY(shell_->section_open());
     QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("home"));
     QVERIFY(launcher->isHidden() && !tabs->isHidden());
-    QVERIFY(!back->isHidden() && !info->isHidden());
+    QVERIFY(!header->isHidden() && !back->isHidden() && !info->isHidden());
     QVERIFY(shell_->section_slide()->running());
     QCOMPARE(content->opacity(tabs), 0.0);
     QCOMPARE(content->offset(tabs), MainShell::SECTION_SLIDE);
@@ -553,7 +581,7 @@ void TestMainShell::open_and_return_slide_and_pulse()
     QVERIFY(!shell_->section_slide()->running());
     QCOMPARE(content->opacity(tabs), 1.0);
     QVERIFY(tabs->isHidden() && !launcher->isHidden());
-    QVERIFY(back->isHidden() && info->isHidden());
+    QVERIFY(header->isHidden() && back->isHidden() && info->isHidden());
     QVERIFY(shell_->launcher_slide()->running());
     QCOMPARE(content->offset(launcher), -MainShell::LAUNCHER_SLIDE);
     QCOMPARE(shell_->launcher_slide()->seconds(), MainShell::LAUNCHER_ANIM);

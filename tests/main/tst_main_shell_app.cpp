@@ -259,6 +259,8 @@ void TestMainShellApp::launcher_pictures_data()
     QTest::newRow("admin dark") << "admin" << "dark" << 1.0;
     QTest::newRow("admin light") << "admin" << "light" << 1.0;
     QTest::newRow("admin dark largest") << "admin" << "dark" << SettingsStore::SCALE_MAX;
+    QTest::newRow("student dark largest") << "student" << "dark" << SettingsStore::SCALE_MAX;
+    QTest::newRow("student light largest") << "student" << "light" << SettingsStore::SCALE_MAX;
     // clang-format on
 }
 
@@ -273,6 +275,8 @@ void TestMainShellApp::launcher_pictures()
     QVERIFY(shell);
     window_->show();
     QCOMPARE(UIKit::theme_mode(), mode);
+    // The launcher's scroll bar shows once the laid-out column asks for it.
+    QCoreApplication::processEvents();
     const QString folder = QDir::current().filePath(QStringLiteral("shots"));
     QDir().mkpath(folder);
     const QString suffix = scale == 1.0 ? QString() : QStringLiteral("_x%1").arg(scale);

@@ -287,6 +287,62 @@ private slots:
         QVERIFY(field->text().isEmpty());
     }
 
+    // The row the keys reached wears the focus ring, kept through lists that arrive meanwhile;
+    // focus given any other way shows none.
+    void the_ring_marks_the_row_the_keys_reached_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("ring");
+        // clang-format off
+        QTest::newRow("down arrow from the field") << "down"    << true;
+        QTest::newRow("tab from the field")        << "tab"     << true;
+        QTest::newRow("back tab")                  << "backtab" << true;
+        QTest::newRow("pointer")                   << "mouse"   << false;
+        QTest::newRow("programme")                 << "other"   << false;
+        // clang-format on
+    }
+    void the_ring_marks_the_row_the_keys_reached()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, ring);
+        serve_students();
+        session_->sign_in(QStringLiteral("teacher"), {"home", "students", "tickets"}, true);
+        make_shell();
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        auto *field = shell_->findChild<QLineEdit *>(QStringLiteral("SearchField"));
+        field->setFocus();
+        search_for(QStringLiteral("иван"));
+        const QList<SearchResultRow *> shown = rows();
+        QCOMPARE(shown.size(), 3);
+        if (how == QLatin1String("down"))
+            QTest::keyClick(field, Qt::Key_Down);
+        else if (how == QLatin1String("tab"))
+            QTest::keyClick(field, Qt::Key_Tab);
+        else if (how == QLatin1String("backtab"))
+            shown.last()->setFocus(Qt::BacktabFocusReason);
+        else
+            shown.first()->setFocus(how == QLatin1String("mouse") ? Qt::MouseFocusReason : Qt::OtherFocusReason);
+        auto *focused = qobject_cast<SearchResultRow *>(QApplication::focusWidget());
+        QVERIFY(focused);
+        QCOMPARE(focused->focus_visible(), ring);
+        const QString kind = focused->item().kind;
+
+        // A list that arrives meanwhile puts the focus on the new row at that place, as it was.
+        shell_->_run_search();
+        QTRY_VERIFY(!shell_->search_fetch_running());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        focused = qobject_cast<SearchResultRow *>(QApplication::focusWidget());
+        QVERIFY(focused);
+        QCOMPARE(focused->item().kind, kind);
+        QCOMPARE(focused->focus_visible(), ring);
+
+        // Back in the field, no row wears it.
+        field->setFocus(Qt::TabFocusReason);
+        for (const SearchResultRow *row : rows())
+            QVERIFY(!row->focus_visible());
+    }
+
     void a_failed_request_counts_as_an_empty_list()
     {
         server_->route("GET", "/students", FakeReply::error(500, "SERVER_ERROR", "Сбой"));
@@ -384,7 +440,12 @@ private slots:
         serve_students();
         session_->sign_in(QStringLiteral("teacher"), {"home", "slots", "students", "tickets"}, true);
         make_shell();
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
         search_for(QStringLiteral("иван"));
+        // The keys on the second row, which shows the ring.
+        QTest::keyClick(shell_->findChild<QLineEdit *>(QStringLiteral("SearchField")), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         for (int i = 0; i < 40; ++i)
             clock_->advance(FrameLoop::FRAME_MS);
         QCoreApplication::processEvents();
