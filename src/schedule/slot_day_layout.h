@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-class QFontMetrics;
+#include <functional>
 
 // Where the parts of one painted day stand and how its texts break into lines, at one width and
 // the UI scale in force. The day paints, sizes and hit-tests itself from the same numbers, so a
@@ -53,8 +53,8 @@ public:
     // Breaks text into lines no wider than the room given: at the joins first, and at spaces
     // within a part that is too wide alone; a word wider than the room stays whole. The first
     // line may have other room than the rest.
-    static QStringList wrap(const QString &text, const QString &join, const QFontMetrics &metrics, int first_room,
-                            int rest_room);
+    static QStringList wrap(const QString &text, const QString &join,
+                            const std::function<int(const QString &)> &advance, int first_room, int rest_room);
 
 private:
     int width_ = 0;

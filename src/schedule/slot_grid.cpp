@@ -144,6 +144,7 @@ const SlotDayLayout &SlotDayBlock::layout() const
     if (!layout_ || layout_->width() != width() || layout_scale_ != scale) {
         layout_.emplace(width(), header_text_);
         layout_scale_ = scale;
+        other_width_ = {-1, 0};
     }
     return *layout_;
 }
@@ -151,6 +152,7 @@ const SlotDayLayout &SlotDayBlock::layout() const
 void SlotDayBlock::forget_layout()
 {
     layout_.reset();
+    other_width_ = {-1, 0};
 }
 
 QRect SlotDayBlock::part_rect(int index) const
@@ -175,7 +177,12 @@ int SlotDayBlock::heightForWidth(int width) const
 {
     if (width == this->width())
         return layout().height(expanded_);
-    return SlotDayLayout(width, header_text_).height(expanded_);
+    // Layouts ask again for the width they are about to give; the answer is kept for it. Only
+    // the header's lines follow the width: the cells are as tall at any width.
+    const SlotDayLayout &now = layout();
+    if (other_width_.first != width)
+        other_width_ = {width, SlotDayLayout(width, header_text_).header_height()};
+    return now.height(expanded_) - now.header_height() + other_width_.second;
 }
 
 QSize SlotDayBlock::sizeHint() const

@@ -15,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class ClockTimer;
 class QVBoxLayout;
@@ -108,6 +109,7 @@ private:
     int repaints_ = 0;
     mutable std::optional<SlotDayLayout> layout_;
     mutable int layout_scale_ = 0;
+    mutable std::pair<int, int> other_width_{-1, 0}; // a width asked about and the header's height there
 };
 
 // The panel's grid of sixty days by nine times. Embedded, it is built once, eight days a frame,
