@@ -12,20 +12,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QScrollArea>
 
 namespace {
 
 const QColor kDarkText(0x0C, 0x0C, 0x0E);
 
-int header_height()
-{
-    return UIKit::px(40);
-}
-int cell_height()
-{
-    return UIKit::px(54);
-}
 int gap()
 {
     return UIKit::px(8);
@@ -96,8 +89,13 @@ void SlotDayBlock::set_header(const QString &text, bool today)
 {
     if (text == header_text_ && today == today_)
         return;
+    const int before = layout().height(expanded_);
     header_text_ = text;
     today_ = today;
+    forget_layout();
+    // A header that now takes another number of lines changes the day's height.
+    if (layout().height(expanded_) != before)
+        updateGeometry();
     schedule_repaint();
 }
 
@@ -140,15 +138,26 @@ void SlotDayBlock::schedule_repaint()
     update();
 }
 
+const SlotDayLayout &SlotDayBlock::layout() const
+{
+    const int scale = UIKit::px(1000);
+    if (!layout_ || layout_->width() != width() || layout_scale_ != scale) {
+        layout_.emplace(width(), header_text_);
+        layout_scale_ = scale;
+        other_width_ = {-1, 0};
+    }
+    return *layout_;
+}
+
+void SlotDayBlock::forget_layout()
+{
+    layout_.reset();
+    other_width_ = {-1, 0};
+}
+
 QRect SlotDayBlock::part_rect(int index) const
 {
-    if (index == HEADER)
-        return QRect(0, 0, width(), header_height());
-    const int columns = SlotGridRules::GRID_COLUMNS;
-    const int cell_w = (width() - gap() * (columns - 1)) / columns;
-    const int row = index / columns, column = index % columns;
-    const int top = header_height() + gap() / 2 + row * (cell_height() + gap());
-    return QRect(column * (cell_w + gap()), top, cell_w, cell_height());
+    return layout().part_rect(index == HEADER ? -1 : index);
 }
 
 int SlotDayBlock::part_at(const QPoint &point) const
@@ -164,12 +173,30 @@ int SlotDayBlock::part_at(const QPoint &point) const
     return -2;
 }
 
+int SlotDayBlock::heightForWidth(int width) const
+{
+    if (width == this->width())
+        return layout().height(expanded_);
+    // Layouts ask again for the width they are about to give; the answer is kept for it. Only
+    // the header's lines follow the width: the cells are as tall at any width.
+    const SlotDayLayout &now = layout();
+    if (other_width_.first != width)
+        other_width_ = {width, SlotDayLayout(width, header_text_).header_height()};
+    return now.height(expanded_) - now.header_height() + other_width_.second;
+}
+
 QSize SlotDayBlock::sizeHint() const
 {
-    int height = header_height();
-    if (expanded_)
-        height += gap() / 2 + 3 * cell_height() + 2 * gap() + gap() / 2;
-    return QSize(UIKit::px(320), height);
+    // The height for the width the day has now, so that a layout that reads no height for a
+    // width still gives a wrapped header its lines.
+    return QSize(UIKit::px(320), layout().height(expanded_));
+}
+
+void SlotDayBlock::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (layout().height(expanded_) != height())
+        updateGeometry();
 }
 
 QSize SlotDayBlock::minimumSizeHint() const
@@ -199,15 +226,25 @@ void SlotDayBlock::paintEvent(QPaintEvent *)
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(header).adjusted(1, 1, -1, -1), radius, radius);
     }
-    p.setFont(UIKit::bold_font(15));
+    const SlotDayLayout &lay = layout();
+    p.setFont(SlotDayLayout::header_font());
     p.setPen(today_ ? UIKit::ACCENT : UIKit::TEXT);
-    p.drawText(header.adjusted(UIKit::px(8), 0, -UIKit::px(8), 0), Qt::AlignLeft | Qt::AlignVCenter,
-               p.fontMetrics().elidedText(header_text_, Qt::ElideRight, header.width() - UIKit::px(16)));
+    const QStringList &lines = lay.header_lines();
+    const int line_h = lay.header_line_height();
+    int line_top = header.top() + (header.height() - int(lines.size()) * line_h) / 2;
+    for (int i = 0; i < int(lines.size()); ++i) {
+        const int left = lay.header_left() + (i > 0 ? lay.header_indent() : 0);
+        const QRect line(left, line_top, header.width() - left - lay.header_left(), line_h);
+        p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, lines.at(i));
+        line_top += line_h;
+    }
     if (!expanded_)
         return;
 
-    const QFont time_font = UIKit::bold_font(14);
-    const QFont caption_font = UIKit::font(12);
+    const QFont time_font = SlotDayLayout::time_font();
+    const QFont caption_font = SlotDayLayout::caption_font();
+    const int time_h = QFontMetrics(time_font).height();
+    const int caption_h = QFontMetrics(caption_font).height();
     for (int i = 0; i < int(cells_.size()); ++i) {
         const Cell &cell = cells_.at(size_t(i));
         if (!cell.style)
@@ -236,14 +273,22 @@ void SlotDayBlock::paintEvent(QPaintEvent *)
             p.drawRoundedRect(box.adjusted(-1, -1, 1, 1), radius, radius);
         }
         p.setPen(style.text);
-        const QRect inner = part_rect(i).adjusted(UIKit::px(4), UIKit::px(4), -UIKit::px(4), -UIKit::px(4));
-        const QRect top(inner.left(), inner.top(), inner.width(), inner.height() / 2);
-        const QRect bottom(inner.left(), inner.top() + inner.height() / 2, inner.width(), inner.height() / 2);
+        // The time keeps its place in every cell of a row; a caption of one line stands in the
+        // middle of the room kept for two.
+        const int pad = lay.cell_padding();
+        const QRect inner = part_rect(i).adjusted(pad, pad, -pad, -pad);
+        const int room = SlotDayLayout::CAPTION_LINES * caption_h;
+        const int text_top = inner.top() + (inner.height() - time_h - lay.caption_gap() - room) / 2;
         p.setFont(time_font);
-        p.drawText(top, Qt::AlignHCenter | Qt::AlignBottom, cell.time);
-        p.setFont(caption_font);
-        p.drawText(bottom, Qt::AlignHCenter | Qt::AlignTop,
-                   p.fontMetrics().elidedText(cell.caption, Qt::ElideRight, inner.width()));
+        p.drawText(QRect(inner.left(), text_top, inner.width(), time_h), Qt::AlignCenter, cell.time);
+        const SlotDayLayout::Caption caption = lay.caption(cell.caption);
+        p.setFont(caption.font);
+        const int line_h = caption.font == caption_font ? caption_h : QFontMetrics(caption.font).height();
+        int caption_top = text_top + time_h + lay.caption_gap() + (room - int(caption.lines.size()) * line_h) / 2;
+        for (const QString &text : caption.lines) {
+            p.drawText(QRect(inner.left(), caption_top, inner.width(), line_h), Qt::AlignCenter, text);
+            caption_top += line_h;
+        }
     }
     p.setOpacity(1.0);
 }

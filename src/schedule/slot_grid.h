@@ -1,6 +1,7 @@
 #pragma once
 
 #include "schedule/panel_rules.h"
+#include "schedule/slot_day_layout.h"
 #include "schedule/slot_grid_rules.h"
 
 #include <QColor>
@@ -13,6 +14,8 @@
 
 #include <array>
 #include <functional>
+#include <optional>
+#include <utility>
 
 class ClockTimer;
 class QVBoxLayout;
@@ -54,6 +57,9 @@ public:
     void set_cell(int index, const QString &caption, const QString &state, const SlotCellStyle *style, bool enabled);
     // Where a cell stands, in the block's coordinates; the header is HEADER.
     QRect part_rect(int index) const;
+    // The lines painted at the present width: the header's, and the caption's of a cell.
+    QStringList header_lines() const { return layout().header_lines(); }
+    SlotDayLayout::Caption caption_layout(int index) const { return layout().caption(cell(index).caption); }
     int part_at(const QPoint &point) const;
     int focused_part() const { return focused_; }
     bool focus_ring_shown() const { return focus_shown_; }
@@ -64,7 +70,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override { return false; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 signals:
     void header_pressed(const QString &date);
@@ -72,6 +79,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -85,6 +93,9 @@ private:
     void move_focus(int part);
     void schedule_repaint();
     bool part_enabled(int part) const;
+    // The layout at the present width, kept until the width, the header or the scale changes.
+    const SlotDayLayout &layout() const;
+    void forget_layout();
 
     QString date_;
     QString header_text_;
@@ -96,6 +107,9 @@ private:
     int focused_ = HEADER;
     bool focus_shown_ = false;
     int repaints_ = 0;
+    mutable std::optional<SlotDayLayout> layout_;
+    mutable int layout_scale_ = 0;
+    mutable std::pair<int, int> other_width_{-1, 0}; // a width asked about and the header's height there
 };
 
 // The panel's grid of sixty days by nine times. Embedded, it is built once, eight days a frame,

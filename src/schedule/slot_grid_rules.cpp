@@ -102,7 +102,7 @@ QString day_header_text(const QString &day_label, const DayCounts &counts, bool 
         parts << NO_FREE_TEXT;
     if (counts.pending > 0)
         parts << QStringLiteral("⏳") + QString::number(counts.pending);
-    return (expanded ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) + parts.join(QStringLiteral(" · "));
+    return (expanded ? EXPANDED_MARK : COLLAPSED_MARK) + parts.join(HEADER_JOIN);
 }
 
 QHash<QString, DayMap> index_slots(const QJsonArray &slot_list, const QString &today)

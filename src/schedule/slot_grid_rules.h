@@ -22,6 +22,11 @@ inline const QString NO_FREE_TEXT = QStringLiteral("нет свободных");
 inline const QString NO_SLOTS_TEXT = QStringLiteral("нет слотов");
 inline const QString EMPTY_TIME_CELL_TEACHER = QStringLiteral("+");
 inline const QString EMPTY_TIME_CELL_STUDENT = QStringLiteral("—");
+// What a header begins with, and what parts of it are joined with: a narrow day breaks its
+// header at the joins.
+inline const QString EXPANDED_MARK = QStringLiteral("▾ ");
+inline const QString COLLAPSED_MARK = QStringLiteral("▸ ");
+inline const QString HEADER_JOIN = QStringLiteral(" · ");
 
 inline const QString STATE_FREE = QStringLiteral("free");
 inline const QString STATE_MINE = QStringLiteral("mine");

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QTest>
 
 #include <memory>
@@ -26,6 +27,64 @@ QDate day(const Clock &clock, int offset)
 QString date_text(const Clock &clock, int offset)
 {
     return day(clock, offset).toString(Qt::ISODate);
+}
+
+// Days with the longest texts a day shows: the longest labels, every count, every caption.
+const QStringList kLongDates{"2026-12-31", "2027-01-01", "2029-09-30"};
+
+QJsonArray long_text_slots()
+{
+    const QString student = "Константинопольская Анна";
+    // clang-format off
+    const QList<QJsonObject> today{
+        {{"status", "cancel_requested"}, {"studentId", "me"}, {"studentName", student}},
+        {{"status", "booked"}, {"studentId", "me"}, {"studentName", student}},
+        {{"status", "booked"}, {"studentId", "st2"}, {"studentName", "Петров Пётр"}},
+        {{"status", "cancel_requested"}, {"studentId", "st2"}},
+        {{"status", "free"}, {"pending", true}},
+        {{"status", "completed"}, {"studentId", "me"}},
+        {{"status", "missed"}, {"studentId", "me"}},
+        {{"status", "cancelled"}},
+        {{"status", "archived"}},
+    };
+    // clang-format on
+    QJsonArray list;
+    for (int i = 0; i < today.size(); ++i) {
+        QJsonObject slot = today.at(i);
+        slot.insert("date", kLongDates.at(0));
+        slot.insert("time", SlotGridRules::TIMES.at(i));
+        list.append(slot);
+        // The third day has every time taken and waiting to be sent.
+        list.append(QJsonObject{{"date", kLongDates.at(2)},
+                                {"time", SlotGridRules::TIMES.at(i)},
+                                {"status", "booked"},
+                                {"studentId", "st2"},
+                                {"pending", true}});
+    }
+    return list;
+}
+
+// A grid of those days at the width given, laid out as the panel lays it out; the second day is
+// collapsed.
+SlotGrid *long_text_grid(QWidget *host, const QString &mode, int width)
+{
+    host->resize(width, 1400);
+    auto *column = new QVBoxLayout(host);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *grid = new SlotGrid(host);
+    column->addWidget(grid);
+    column->addStretch();
+    grid->build_overlay(kLongDates,
+                        SlotGrid::Input{mode,
+                                        "me",
+                                        long_text_slots(),
+                                        {kLongDates.at(0), kLongDates.at(1)},
+                                        [](const QString &date) { return date != kLongDates.at(1); },
+                                        true});
+    host->show();
+    column->activate();
+    QCoreApplication::processEvents();
+    return grid;
 }
 
 } // namespace
@@ -52,8 +111,12 @@ private slots:
     void open_slots_dialog_state();
     void hiding_the_panel_closes_its_dialog();
     void book_on_behalf_falls_back_on_cached_students();
+    void day_texts_wrap_instead_of_being_cut_data();
+    void day_texts_wrap_instead_of_being_cut();
     void pictures_data();
     void pictures();
+    void long_text_pictures_data();
+    void long_text_pictures();
 
 private:
     SchedulePanel *open_embedded(const QString &how);
@@ -410,6 +473,73 @@ void TestSlotGrid::book_on_behalf_falls_back_on_cached_students()
     QCOMPARE(list->currentData().toString(), QStringLiteral("st2"));
 }
 
+void TestSlotGrid::day_texts_wrap_instead_of_being_cut_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<double>("scale");
+    for (const char *mode : {"student", "teacher"}) {
+        for (int width : {360, 400, 1280}) {
+            for (double scale : {1.0, SettingsStore::SCALE_MAX})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2 px at %3").arg(mode).arg(width).arg(scale)))
+                    << QString::fromLatin1(mode) << width << scale;
+        }
+    }
+}
+
+void TestSlotGrid::day_texts_wrap_instead_of_being_cut()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, width);
+    QFETCH(double, scale);
+    UiScale::set_factor(scale);
+    QWidget host;
+    SlotGrid *grid = long_text_grid(&host, mode, width);
+    const QFontMetrics header_metrics(SlotDayLayout::header_font());
+    const auto letters = [](QString text) { return text.remove(QLatin1Char(' ')); };
+    int bottom = -1;
+    for (const QString &date : kLongDates) {
+        SlotDayBlock *day = grid->day_block(date);
+        QVERIFY(day);
+        const QString header = day->header_text();
+        // The whole header, broken only where its parts join, and no line past the day's edge.
+        QCOMPARE(day->header_lines().join(SlotGridRules::HEADER_JOIN), header);
+        for (const QString &line : day->header_lines())
+            QVERIFY2(header_metrics.horizontalAdvance(line) <= day->width(), qPrintable(line));
+        QVERIFY(int(day->header_lines().size()) * header_metrics.height() <=
+                day->part_rect(SlotDayBlock::HEADER).height());
+        if (width == 360 && date == kLongDates.at(0))
+            QVERIFY2(day->header_lines().size() > 1, qPrintable(header));
+
+        // The day stands below the one before, as tall as its header and cells need.
+        QVERIFY(day->y() > bottom);
+        bottom = day->geometry().bottom();
+        QCOMPARE(day->height(), day->heightForWidth(day->width()));
+        QCOMPARE(day->part_at(day->part_rect(SlotDayBlock::HEADER).center()), int(SlotDayBlock::HEADER));
+        if (!day->expanded())
+            continue;
+        QVERIFY(day->part_rect(8).bottom() < day->height());
+        for (int i = 0; i < int(SlotGridRules::TIMES.size()); ++i) {
+            // A tap and the keyboard's ring land on the cell painted there.
+            QCOMPARE(day->part_at(day->part_rect(i).center()), i);
+            const QString caption = day->cell(i).caption;
+            const SlotDayLayout::Caption laid = day->caption_layout(i);
+            QVERIFY2(laid.lines.size() <= SlotDayLayout::CAPTION_LINES, qPrintable(caption));
+            QCOMPARE(letters(laid.lines.join(QString())), letters(caption));
+            // Never more than a size or two smaller than the others.
+            QVERIFY(laid.font.pixelSize() >= UIKit::font(SlotDayLayout::SMALLEST_CAPTION_SIZE).pixelSize());
+            const QFontMetrics metrics(laid.font);
+            for (const QString &line : laid.lines)
+                QVERIFY2(metrics.horizontalAdvance(line) <= SlotDayLayout(day->width(), header).caption_width(),
+                         qPrintable(line));
+        }
+    }
+    if (mode == "student")
+        QCOMPARE(grid->day_block(kLongDates.at(0))->cell(0).caption, QStringLiteral("запрошена отмена"));
+    QCOMPARE(grid->day_block(kLongDates.at(2))->header_text(),
+             QStringLiteral("▾ 30 сентября, воскресенье · нет свободных · ⏳9"));
+}
+
 void TestSlotGrid::pictures_data()
 {
     PictureRows::add();
@@ -443,6 +573,28 @@ void TestSlotGrid::pictures()
     frames(30); // the card's entrance
     QCoreApplication::processEvents();
     QVERIFY(PictureRows::save(host_.get(), QStringLiteral("open_slots"), theme, scale));
+}
+
+void TestSlotGrid::long_text_pictures_data()
+{
+    PictureRows::add();
+}
+
+void TestSlotGrid::long_text_pictures()
+{
+    PICTURE_ROW(theme, scale);
+    for (const char *mode : {"student", "teacher"}) {
+        for (int width : {360, 400, 1024}) {
+            QWidget host;
+            UIKit::apply_theme(&host);
+            SlotGrid *grid = long_text_grid(&host, QString::fromLatin1(mode), width);
+            grid->day_block(kLongDates.at(0))->take_focus(0, true);
+            QCoreApplication::processEvents();
+            QWidget *shown = grid;
+            QVERIFY(
+                PictureRows::save(shown, QStringLiteral("slot_grid_long_%1_%2").arg(mode).arg(width), theme, scale));
+        }
+    }
 }
 
 QTEST_MAIN(TestSlotGrid)
