@@ -342,6 +342,7 @@ void TestPanelRules::upcoming_data()
     QTest::newRow("text") << R"({"upcoming":"2026-05-07 08:00:00"})" << "Ближайшее занятие: 07.05 08:00";
     QTest::newRow("count") << R"({"nextLessonAt":null,"upcoming":2})" << "Ближайших занятий: 2";
     QTest::newRow("zero") << R"({"nextLessonAt":null,"upcoming":0})" << "Ближайших занятий нет";
+    QTest::newRow("blank next lesson") << R"({"nextLessonAt":"  ","upcoming":3})" << "Ближайших занятий: 3";
     QTest::newRow("neither") << R"({})" << "";
     // clang-format on
 }

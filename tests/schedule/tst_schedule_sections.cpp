@@ -281,6 +281,24 @@ void TestScheduleSections::role_sets_the_header_and_the_mode()
     QVERIFY(panel()->load_count() > loads);
     QCOMPARE(panels_made_, 1);
     settle();
+
+    if (auto *tab = qobject_cast<ScheduleTab *>(section); tab && plus) {
+        // "+" opens the open-slots dialog on today, no time chosen.
+        QTest::mouseClick(tab->plus_button(), Qt::LeftButton);
+        const QVariantMap state = panel()->modal_state();
+        QVERIFY(state.value("open").toBool());
+        QCOMPARE(state.value("title").toString(), QStringLiteral("Открыть слоты"));
+        QCOMPARE(state.value("date").toString(), day(0));
+        QCOMPARE(state.value("times").toStringList().size(), 9);
+    } else if (auto *journal = qobject_cast<JournalTab *>(section)) {
+        // Signed out, a refresh puts the guest card in the panel's place.
+        sign_out();
+        journal->refresh();
+        QVERIFY(!journal->journal_panel());
+        QVERIFY(!section->state_row()->isVisibleTo(section));
+        QCOMPARE(section->subtitle_label()->text(), JournalTabRules::GUEST_HINT);
+        QVERIFY(section->findChild<QWidget *>(QStringLiteral("JournalGuestCard")));
+    }
 }
 
 void TestScheduleSections::without_a_panel_the_unavailable_card_data()

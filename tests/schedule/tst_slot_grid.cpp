@@ -7,6 +7,7 @@
 #include "ui/kit_widgets.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QCoroTask>
 #include <QDir>
 #include <QPointer>
@@ -103,6 +104,8 @@ private slots:
     void overlay_draws_cells_of_expanded_days_only();
     void cards_replace_the_grid_data();
     void cards_replace_the_grid();
+    void empty_slots_hint_data();
+    void empty_slots_hint();
     void press_on_a_cell_data();
     void press_on_a_cell();
     void header_tap_and_key_toggle_the_day();
@@ -308,6 +311,58 @@ void TestSlotGrid::cards_replace_the_grid()
         QCOMPARE(block(59)->cell(8).caption, QStringLiteral("—"));
         QVERIFY(!block(59)->cell(8).enabled);
     }
+}
+
+// With no slot at all the card says why; offline it says so whoever looks, in either layout.
+void TestSlotGrid::empty_slots_hint_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<bool>("embedded");
+    QTest::addColumn<QString>("hint");
+    const QString offline = QStringLiteral("Нет связи — показать пока нечего. Данные подтянутся при подключении");
+    const QString plus = QStringLiteral("Нажмите «+» сверху, чтобы открыть время для записи");
+    // clang-format off
+    for (const QString role : {"student", "teacher", "admin"}) {
+        for (const bool embedded : {true, false}) {
+            const QString where = embedded ? QStringLiteral("embedded") : QStringLiteral("overlay");
+            QTest::newRow(qPrintable(role + " offline " + where)) << role << false << embedded << offline;
+        }
+    }
+    QTest::newRow("student online") << "student" << true << true
+                                    << "Учитель ещё не открыл время для записи — загляните позже";
+    QTest::newRow("teacher online") << "teacher" << true << true << plus;
+    QTest::newRow("admin online overlay") << "admin" << true << false << plus;
+    // clang-format on
+}
+
+void TestSlotGrid::empty_slots_hint()
+{
+    QFETCH(QString, role);
+    QFETCH(bool, online);
+    QFETCH(bool, embedded);
+    QFETCH(QString, hint);
+    sign_in_as(role, QJsonObject{{"teacherInstructorId", "i1"}});
+    if (!online)
+        server_->route("GET", "/health", FakeReply::error(503, "DOWN", "down"));
+    QCoro::waitFor(api_->check_health());
+    QCOMPARE(api_->health_online(), online);
+    panel_ = new SchedulePanel(panel_context(), host_.get());
+    panel_->resize(host_->size());
+    panel_->set_embedded(embedded);
+    host_->show();
+    const QString how = QStringLiteral("open_for_") + role;
+    QVERIFY(QMetaObject::invokeMethod(panel_, how.toLatin1().constData()));
+    QVERIFY(QTest::qWaitFor([this] { return !panel_->is_loading(); }));
+    QCOMPARE(panel_->is_offline(), !online);
+    auto *card = panel_->findChild<QWidget *>("ScheduleEmptySlots");
+    QVERIFY(card);
+    QVERIFY(card->isVisibleTo(panel_));
+    QStringList texts;
+    for (const QLabel *label : card->findChildren<QLabel *>())
+        texts << label->text();
+    QVERIFY2(texts.contains(QStringLiteral("Слотов пока нет")), qPrintable(texts.join(" | ")));
+    QVERIFY2(texts.contains(hint), qPrintable(texts.join(" | ")));
 }
 
 void TestSlotGrid::press_on_a_cell_data()

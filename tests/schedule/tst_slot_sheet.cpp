@@ -40,6 +40,8 @@ private slots:
     void lesson_cancellation_asks_first();
     void rating_hint_lists_three_and_the_overlay_all();
     void rated_lesson_shows_its_stars_and_comment();
+    void statistics_card_without_figures_data();
+    void statistics_card_without_figures();
     void journal_blocks_and_their_empty_texts();
     void overlay_blocks_of_a_teacher();
     void block_buttons_reach_the_server_data();
@@ -317,10 +319,13 @@ void TestSlotSheet::sheet_of_a_time_without_a_slot_data()
     QTest::addColumn<QString>("time");
     QTest::addColumn<QStringList>("offered");
     QTest::addColumn<QString>("hint");
+    QTest::addColumn<bool>("dated");
     QTest::newRow("teacher, earlier today") << "teacher"
-                                            << "08:00" << QStringList{"Открыть слот"} << "";
+                                            << "08:00" << QStringList{"Открыть слот"} << "" << true;
+    QTest::newRow("teacher, no date") << "teacher"
+                                      << "08:00" << QStringList{"Открыть слот"} << "" << false;
     QTest::newRow("student") << "student"
-                             << "12:30" << QStringList() << "Слот недоступен";
+                             << "12:30" << QStringList() << "Слот недоступен" << true;
 }
 
 void TestSlotSheet::sheet_of_a_time_without_a_slot()
@@ -329,10 +334,12 @@ void TestSlotSheet::sheet_of_a_time_without_a_slot()
     QFETCH(QString, time);
     QFETCH(QStringList, offered);
     QFETCH(QString, hint);
+    QFETCH(bool, dated);
     sign_in_as(role, QJsonObject{{"teacherInstructorId", "i1"}});
     add(1, "08:00", "free", {}, role == "teacher" ? QString::fromLatin1(SELF) : QStringLiteral("i1"));
     open_panel(role == "teacher" ? "open_for_teacher" : "open_for_student", true);
-    panel_->open_slot_sheet(QJsonObject{{"date", date_text(0)}, {"time", time}, {"status", ""}});
+    panel_->open_slot_sheet(
+        QJsonObject{{"date", dated ? date_text(0) : QStringLiteral(" ")}, {"time", time}, {"status", ""}});
     const QVariantMap state = panel_->modal_state();
     QVERIFY(state.value("open").toBool());
     QCOMPARE(state.value("actions").toStringList(), offered);
@@ -342,8 +349,16 @@ void TestSlotSheet::sheet_of_a_time_without_a_slot()
     if (offered.isEmpty())
         return;
     const int before = int(school_->model().lesson_slots.size());
+    toasts_.shown.clear();
     find("ScheduleAction_open")->click();
     QVERIFY(!panel_->modal_state().value("open").toBool());
+    if (!dated) {
+        settle();
+        QCOMPARE(toast_texts(), QStringList{"Не удалось определить дату и время слота"});
+        QCOMPARE(toasts_.shown.first().kind, ToastKind::Warning);
+        QCOMPARE(requests("POST", "/slots/open"), 0);
+        return;
+    }
     QTRY_COMPARE(int(school_->model().lesson_slots.size()), before + 1);
     settle();
     QCOMPARE(requests("POST", "/slots/open"), 1);
@@ -428,6 +443,58 @@ void TestSlotSheet::rated_lesson_shows_its_stars_and_comment()
     delete panel_;
     open_panel("open_for_student", true);
     QVERIFY(!find<QWidget>("ScheduleRatingHint"));
+}
+
+// A card without figures says why, and one whose statistics failed offers to try again.
+void TestSlotSheet::statistics_card_without_figures_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("failing"); // the statistics request fails
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("student, statistics failed")
+        << "student"
+        << "open_for_student" << true << QStringList{"Статистика", "Я", "Повторить"};
+    QTest::newRow("journal, teacher without students")
+        << "teacher"
+        << "open_journal" << false
+        << QStringList{"Статистика ученика", "Ученики не найдены", "Статистика пока недоступна"};
+}
+
+void TestSlotSheet::statistics_card_without_figures()
+{
+    QFETCH(QString, role);
+    QFETCH(QString, how);
+    QFETCH(bool, failing);
+    QFETCH(QStringList, texts);
+    sign_in_as(role, QJsonObject{{"teacherInstructorId", "i1"}});
+    const QString stats_path = QStringLiteral("/students/%1/stats").arg(QString::fromLatin1(SELF));
+    if (failing)
+        server_->route("GET", stats_path, FakeReply::error(500, "INTERNAL", "Сбой статистики"));
+    else
+        server_->route("GET", "/students", FakeReply::json(200, QJsonObject{{"students", QJsonArray{}}}));
+    open_panel(how, how == QLatin1String("open_journal"));
+    const QStringList shown = texts_of("ScheduleStatsCard");
+    for (const QString &text : texts)
+        QVERIFY2(shown.contains(text), qPrintable(text));
+    QVERIFY(!find<QWidget>("ScheduleStatsChips"));
+    QVERIFY(!find<QWidget>("ScheduleStatsStudent"));
+    QVERIFY(!panel_->stats_student_option());
+    auto *error = find<QLabel>("ScheduleStatsError");
+    QCOMPARE(error != nullptr, failing);
+    if (!failing)
+        return;
+    QCOMPARE(error->text(), panel_->stats_error());
+    QVERIFY(!error->text().isEmpty());
+    const int asked = requests("GET", stats_path);
+    QVERIFY(asked >= 1);
+    // "Повторить" loads again; the statistics now come.
+    server_->unroute("GET", stats_path);
+    find("ScheduleStatsRetry")->click();
+    QTRY_VERIFY(requests("GET", stats_path) > asked);
+    settle();
+    QTRY_VERIFY(find<QWidget>("ScheduleStatsChips"));
+    QVERIFY(panel_->stats_error().isEmpty());
 }
 
 void TestSlotSheet::journal_blocks_and_their_empty_texts()
