@@ -175,7 +175,13 @@ void TicketsTab::_draw()
     });
     const QStringList categories = store_->categories();
     const QString category = store_->selected_category();
-    const QJsonArray tickets = store_->tickets(category);
+    // A catalogue without categories lists every entry as stored; one that is no ticket has
+    // nothing to open.
+    QJsonArray tickets;
+    for (const QJsonValue &entry : store_->tickets(category)) {
+        if (entry.isObject())
+            tickets.append(entry);
+    }
     subtitle_->setText(QStringLiteral("%1 билетов · %2 вопросов · работают офлайн")
                            .arg(tickets.size())
                            .arg(store_->total_questions(category)));
@@ -208,7 +214,7 @@ void TicketsTab::_draw()
         KitButton *go_on =
             named(UIKit::button(QStringLiteral("Продолжить"), true), QStringLiteral("TicketsContinueOpen"));
         connect(go_on, &QAbstractButton::clicked, this, [this, last_id] { open_ticket(last_id); });
-        _add(card_of({UIKit::muted(QStringLiteral("Продолжить")),
+        _add(card_of({named(UIKit::muted(QStringLiteral("Продолжить")), QStringLiteral("TicketsContinueCaption")),
                       bold(title_of(last), QStringLiteral("TicketsContinueTitle")),
                       named(UIKit::muted(QStringLiteral("Последний результат: %1 %")
                                              .arg(store_->best(last_id).value(QStringLiteral("last")).toInt())),

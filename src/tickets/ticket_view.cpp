@@ -103,7 +103,13 @@ void TicketView::_build()
 void TicketView::open_ticket(const QString &ticket_id, const QString &ticket_title)
 {
     const QJsonObject ticket = store_->ticket(ticket_id);
-    const QJsonArray questions = store_->questions(ticket_id);
+    // An entry that is no question could be neither answered nor passed over: the run would
+    // stand still on it.
+    QJsonArray questions;
+    for (const QJsonValue &entry : store_->questions(ticket_id)) {
+        if (entry.isObject())
+            questions.append(entry);
+    }
     if (ticket.isEmpty() || questions.isEmpty()) {
         _show_missing(ticket_title);
         return;

@@ -129,6 +129,8 @@ void TicketsTabTest::list_follows_the_progress_data()
         << QStringList{"Билет 1|10 вопросов|-|-", "Билет 2|10 вопросов|-|-"} << "";
     QTest::newRow("one category") << "one" << "fresh" << "1 билетов · 3 вопросов · работают офлайн" << false << ""
         << QStringList{"Билет|3 вопросов|-|-"} << "";
+    QTest::newRow("last ticket without a title") << "one" << "last o1" << "1 билетов · 3 вопросов · работают офлайн"
+        << false << "Билет" << QStringList{"Билет|3 вопросов|Лучший 67 %|попыток: 1"} << "warning";
     QTest::newRow("best of 90") << "two" << "best 90" << "2 билетов · 20 вопросов · работают офлайн" << true << "Билет 2"
         << QStringList{"Билет 1|10 вопросов|Лучший 90 %|попыток: 2", "Билет 2|10 вопросов|Лучший 50 %|попыток: 1"}
         << "success";
@@ -155,8 +157,9 @@ void TicketsTabTest::list_follows_the_progress()
     QFETCH(QString, continue_title);
     QFETCH(QStringList, cards);
     QFETCH(QString, best_colour);
+    // Without categories every entry is listed, but one that is no ticket gets no card.
     if (catalogue == "one")
-        make_tab({numbered_ticket("o1", "", 3)});
+        make_tab({numbered_ticket("o1", "", 3), "not a ticket"});
     else if (catalogue == "empty")
         make_tab({});
     if (state == "best 90") {
@@ -169,6 +172,8 @@ void TicketsTabTest::list_follows_the_progress()
         store().save_result("c1", 1, 2, 60);
     } else if (state == "CD chosen") {
         store().select_category("CD");
+    } else if (state == "last o1") {
+        store().save_result("o1", 2, 3, 60);
     } else if (state == "last gone") {
         store().save_result("gone", 1, 2, 60);
     }
@@ -182,6 +187,10 @@ void TicketsTabTest::list_follows_the_progress()
         QVERIFY(find("TicketsCategory_CD"));
     }
     QCOMPARE(text("TicketsContinueTitle"), continue_title.isEmpty() ? QString("<none>") : continue_title);
+    if (!continue_title.isEmpty()) {
+        QCOMPARE(find<QAbstractButton>("TicketsContinueOpen")->text(), QString("Продолжить"));
+        QCOMPARE(text("TicketsContinueCaption"), QString("Продолжить"));
+    }
     if (catalogue == "empty") {
         QCOMPARE(text("TicketsEmptyText"), TicketsTab::EMPTY_TEXT);
         QVERIFY(!find("TicketsSpeedrun") && !find("TicketsHeading") && !find("TicketsHint"));
@@ -208,7 +217,8 @@ void TicketsTabTest::list_follows_the_progress()
     if (!best_colour.isEmpty()) {
         auto *best = shown.first()->findChild<KitPanel *>("TicketCardBest");
         auto *bar = shown.first()->findChild<KitProgress *>("TicketCardBar");
-        QCOMPARE(bar->value(), store().best("a1").value("best").toInt() / 100.0);
+        const QString first_id = shown.first()->property("ticket_id").toString();
+        QCOMPARE(bar->value(), store().best(first_id).value("best").toInt() / 100.0);
         const QColor want = best_colour == "success" ? UIKit::SUCCESS : UIKit::WARNING;
         QCOMPARE(best->style()->border_color, KitColor::at_opacity(want, 0.55));
     }
@@ -305,6 +315,11 @@ void TicketsTabTest::progress_screen_fills_from_the_summary()
         for (QLabel *label : find("TicketsNoMistakes")->findChildren<QLabel *>())
             texts << label->text();
         QCOMPARE(texts, (QStringList{"✓", "Ошибок нет", "Проходите билеты — вопросы с ошибками появятся здесь"}));
+        // Asked for all the same (the button is off), the repeat says so and stays on the screen.
+        tab_->repeat_mistakes();
+        QCOMPARE(toasts_.texts(), QStringList{"Ошибочных вопросов пока нет"});
+        QVERIFY(screen->isVisible());
+        QVERIFY(!tab_->ticket_view());
     }
     click("TicketsProgressBack");
     QVERIFY(!screen->isVisible());
@@ -354,6 +369,11 @@ void TicketsTabTest::reset_stats_keeps_results_and_records()
     auto *dialog = find<KitDialog>("TicketsResetStatsDialog");
     QVERIFY(dialog);
     QCOMPARE(dialog->title_label()->text(), QString("Сбросить статистику?"));
+    QCOMPARE(dialog->text_label()->text(),
+             QString("Процент правильных, топ ошибок и ошибочные вопросы будут очищены. "
+                     "Лучшие результаты билетов останутся."));
+    QCOMPARE(find<QAbstractButton>("TicketsResetStatsConfirm")->text(), QString("Сбросить"));
+    QCOMPARE(find<QAbstractButton>("TicketsResetStatsCancel")->text(), QString("Отмена"));
     click("TicketsResetStatsCancel");
     QCOMPARE(store().progress_summary().value("answered").toInt(), 1);
     QVERIFY(toasts_.shown.isEmpty());

@@ -102,6 +102,7 @@ private slots:
     void leaving_halfway_keeps_the_counted_answers();
     void restart_clears_the_run_and_adds_an_attempt();
     void progress_bar_follows_the_run();
+    void run_asks_only_question_records();
     void clock_runs_on_while_the_section_is_away();
     void keys_choose_check_and_leave();
     void pictures_data();
@@ -120,8 +121,13 @@ private:
 void TicketViewTest::init()
 {
     start_tickets();
-    catalog_ = write_catalogue({twenty_questions(), odd_questions(), real_ticket(),
-                                QJsonObject{{"id", "empty"}, {"title", "Пустой"}, {"questions", QJsonArray()}}});
+    const QJsonObject one = twenty_questions().value("questions").toArray().at(1).toObject();
+    catalog_ = write_catalogue(
+        {twenty_questions(), odd_questions(), real_ticket(),
+         QJsonObject{{"id", "empty"}, {"title", "Пустой"}, {"questions", QJsonArray()}},
+         QJsonObject{{"id", "junk"}, {"title", "Мусор"}, {"questions", QJsonArray{1, "вопрос"}}},
+         QJsonObject{
+             {"id", "mixed"}, {"title", "Билет 8"}, {"category", "AB"}, {"questions", QJsonArray{"x", one, 5}}}});
     section_ = open_section();
     view_ = make_view();
 }
@@ -158,6 +164,9 @@ void TicketViewTest::missing_state_names_the_title_data()
     QTest::newRow("no questions") << "empty"
                                   << ""
                                   << "Билет";
+    QTest::newRow("only entries that are no questions") << "junk"
+                                                        << ""
+                                                        << "Билет";
     QTest::newRow("id with a blank") << " 1"
                                      << "Билет 1"
                                      << "Билет 1";
@@ -315,6 +324,10 @@ void TicketViewTest::question_without_right_answer_or_explanation()
     // No answer is right: the chosen one is wrong and none is marked right.
     QCOMPARE(find<TicketAnswerButton>("TicketAnswer1")->box().fill, TicketAnswerButton::WRONG_FILL);
     QCOMPARE(find<TicketAnswerButton>("TicketAnswer0")->box().fill, UIKit::SURFACE_ALT);
+    // Without an explanation the card holds the verdict and the caption only.
+    QVERIFY(find("TicketExplanation"));
+    QCOMPARE(text("TicketExplanationCaption"), QString("Пояснение"));
+    QVERIFY(!find("TicketExplanationText"));
     view_->act();
     view_->choose(1);
     view_->act();
@@ -510,6 +523,20 @@ void TicketViewTest::progress_bar_follows_the_run()
     QCOMPARE(bar->value(), 1.0);
     view_->open_ticket("99");
     QCOMPARE(bar->value(), 0.0);
+}
+
+void TicketViewTest::run_asks_only_question_records()
+{
+    view_->open_ticket("mixed");
+    QCOMPARE(view_->question_count(), 1);
+    QCOMPARE(text("TicketSubtitle"), QString("Вопрос 1 из 1 · AB"));
+    QCOMPARE(text("TicketQuestionText"), QString("Вопрос номер 2"));
+    view_->choose(2);
+    view_->act();
+    QCOMPARE(find<KitButton>("TicketAction")->text(), QString("Показать результат"));
+    view_->act();
+    QCOMPARE(chip_text("TicketRightChip"), QString("Правильно 1 из 1"));
+    QCOMPARE(view_->store().best("mixed").value("last"), QJsonValue(100));
 }
 
 void TicketViewTest::clock_runs_on_while_the_section_is_away()
