@@ -100,6 +100,7 @@ void AuthorsTab::_build()
     column->addWidget(header);
 
     QScrollArea *scroll = UIKit::scroll();
+    scroll_ = scroll;
     scroll->setObjectName(QStringLiteral("AuthorsScroll"));
     auto *content = new QWidget;
     auto *rows = new QVBoxLayout(content);
@@ -196,6 +197,9 @@ void AuthorsTab::_on_mail_pressed()
 {
     const bool opened =
         context_.system && context_.system->open_url(QUrl::fromEncoded(mail_url().toUtf8(), QUrl::StrictMode));
-    if (!opened && mail_hint_)
+    if (!opened && mail_hint_) {
         mail_hint_->setText(AuthorsRules::MAIL_FAILED_FORMAT.arg(AuthorsRules::SUPPORT_EMAIL));
+        // The address to write to is the whole point of the hint: it must not stay below the fold.
+        UIKit::scroll_into_view(scroll_, mail_hint_, this);
+    }
 }

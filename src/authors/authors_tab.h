@@ -7,6 +7,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QScrollArea;
 class ScreenRegistry;
 class SystemServices;
 
@@ -38,5 +39,6 @@ private:
 
     AuthorsContext context_;
     QPointer<QAbstractButton> ads_button_;
+    QScrollArea *scroll_ = nullptr;
     QLabel *mail_hint_ = nullptr;
 };

@@ -110,6 +110,22 @@ private slots:
         QCOMPARE(tab->findChild<QLabel *>(QStringLiteral("MailHint"))->text(), hint);
     }
 
+    // On a short screen at the largest scale the hint lies below the fold: a failure brings it up.
+    void the_failure_hint_is_scrolled_into_view()
+    {
+        UiScale::set_factor(SettingsStore::SCALE_MAX);
+        UIKit::apply_theme(window_->window.get());
+        window_->window->resize(360, 480);
+        window_->system.open_result = false;
+        AuthorsTab *tab = open(button_maker());
+        window_->run_frames(40);
+        auto *hint = tab->findChild<QLabel *>(QStringLiteral("MailHint"));
+        QVERIFY(hint->visibleRegion().isEmpty());
+        QTest::mouseClick(tab->findChild<QPushButton *>(QStringLiteral("MailButton")), Qt::LeftButton);
+        QTRY_VERIFY(!hint->visibleRegion().isEmpty());
+        QCOMPARE(hint->visibleRegion().boundingRect(), hint->rect());
+    }
+
     void the_advert_block_keeps_only_a_button_data()
     {
         QTest::addColumn<int>("maker");

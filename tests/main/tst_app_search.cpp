@@ -39,6 +39,7 @@ const char *TICKETS = R"([
     {"number": 7, "text": "Обгон на перекрёстке"}, {"text": "Обгон на мосту"}]},
   {"id": "cd-3", "category": "CD", "questions": [{"text": "Знак «Стоп»"}, 5]},
   {"id": "ab-01", "title": "Копия", "category": "AB", "questions": []},
+  {"id": "t1/b2", "title": "Разметка", "category": "B", "questions": []},
   "not a ticket"
 ])";
 
@@ -139,7 +140,8 @@ private slots:
         // clang-format off
         QTest::newRow("title") << "билет 1" << QStringList{"ab-01", "ab-12"} << QStringList{"Билет · AB", "Билет · AB"};
         QTest::newRow("digits of an id with letters and marks") << "01" << QStringList{"ab-01"} << QStringList{"Билет · AB"};
-        QTest::newRow("digits equal only as a whole") << "12" << QStringList{"ab-12"} << QStringList{"Билет · AB"};
+        QTest::newRow("digits of an id split by letters") << "12" << QStringList{"ab-12", "t1/b2"} << QStringList{"Билет · AB", "Билет · B"};
+        QTest::newRow("digits in another order") << "21" << QStringList{} << QStringList{};
         QTest::newRow("part of the id") << "cd-" << QStringList{"cd-3"} << QStringList{"Билет · CD"};
         QTest::newRow("first matching question, listed once") << "стоянк" << QStringList{"ab-01"} << QStringList{"Вопрос №1"};
         QTest::newRow("question without a number") << "мосту" << QStringList{"ab-12"} << QStringList{"Вопрос №?"};

@@ -369,6 +369,10 @@ private slots:
         QTest::newRow("section") << "слот"
                                  << "section"
                                  << "slots";
+        // The exit tile found by its title asks for the logout, as its tile does.
+        QTest::newRow("exit") << "выход"
+                              << "section"
+                              << "";
         QTest::newRow("student") << "иван"
                                  << "student"
                                  << "students";
@@ -404,6 +408,8 @@ private slots:
         QVERIFY(!card()->isVisibleTo(shell_.get()));
         QVERIFY(rows().isEmpty());
         QCOMPARE(shell_->_current_section_key(), section);
+        QCOMPARE(shell_->findChild<QWidget *>(QStringLiteral("LogoutDialog")) != nullptr,
+                 item.id == QLatin1String("exit"));
         if (kind == QLatin1String("chat")) {
             auto *window = qobject_cast<ChatWindowStub *>(shell_->chat_window());
             QVERIFY(window);

@@ -64,7 +64,13 @@ private slots:
     void the_forward_button_walks_to_the_end_and_finishes_once()
     {
         QPointer<OnboardingOverlay> overlay = open(QStringLiteral("teacher"));
+        QCOMPARE(overlay->objectName(), QStringLiteral("OnboardingOverlay"));
+        QCOMPARE(overlay->order(), 100);
         QSignalSpy finished(overlay.data(), &OnboardingOverlay::finished);
+        // The owner that hears finished finds the flag stored already.
+        bool stored_first = false;
+        connect(overlay.data(), &OnboardingOverlay::finished, this,
+                [&] { stored_first = settings_->onboarding_done(); });
         auto *next = overlay->findChild<QPushButton *>(QStringLiteral("OnboardingNext"));
         QCOMPARE(next->text(), QStringLiteral("Далее"));
         for (int i = 0; i < overlay->slide_count() - 1; ++i)
@@ -78,6 +84,7 @@ private slots:
         QTest::mouseClick(next, Qt::LeftButton);
         QVERIFY(overlay->is_finished());
         QCOMPARE(finished.size(), 1);
+        QVERIFY(stored_first);
         const std::optional<IniFile> file = IniStore::load(dir_->path(QStringLiteral("settings.cfg")));
         QVERIFY(file);
         QCOMPARE(file->value(QStringLiteral("onboarding"), QStringLiteral("done")), QJsonValue(true));
