@@ -73,6 +73,7 @@ private slots:
     void cleared_link_reaches_the_server_through_the_queue();
     void replay_stops_at_a_failure_that_may_pass();
     void replay_that_sends_nothing_redraws_from_the_cache();
+    void replay_drops_a_refused_edit_with_its_text_data();
     void replay_drops_a_refused_edit_with_its_text();
     void replay_takes_forty_changes_per_run();
     void sections_replay_only_their_own_changes();
@@ -904,18 +905,27 @@ void TestContentTab::replay_that_sends_nothing_redraws_from_the_cache()
     QCOMPARE(section->findChildren<KitPanel *>(QStringLiteral("PendingChip")).size(), 2);
 }
 
+void TestContentTab::replay_drops_a_refused_edit_with_its_text_data()
+{
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("shown") << true;
+    QTest::newRow("hidden: dropped without a word") << false;
+}
+
 void TestContentTab::replay_drops_a_refused_edit_with_its_text()
 {
+    QFETCH(bool, shown);
     cache().bind_owner(SELF);
     cache().apply_edit("instructor", ContentRecords::KIND_SCHEDULE, "l-gone", QJsonObject{{"title", "Площадка"}});
     ContentTabBase *section = make_tab();
-    section->show();
+    section->setVisible(shown);
     wait_idle(section);
     go_online();
     wait_idle(section);
     QCOMPARE(requests("PATCH", "/schedule/l-gone").size(), 1);
     QCOMPARE(toasts_.texts(),
-             QStringList{QStringLiteral("Не удалось изменить занятие «Площадка»: Запись не найдена на сервере")});
+             shown ? QStringList{QStringLiteral("Не удалось изменить занятие «Площадка»: Запись не найдена на сервере")}
+                   : QStringList());
     QCOMPARE(cache().pending_count(), 0);
     QVERIFY(!requests("GET", "/schedule").isEmpty());
 }
