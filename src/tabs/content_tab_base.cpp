@@ -135,10 +135,11 @@ void ContentTabBase::_on_health(bool online)
     if (!_in_tree())
         return;
     _update_offline_row();
-    if (!online || loading_ || syncing_ || !context_.logged_in())
+    if (!online || loading_ || syncing_)
         return;
-    // A hidden section still sends what it queued; only the visible one reloads.
-    if (_has_pending())
+    // A hidden section still sends what it queued; only the visible one reloads, and a load
+    // with nobody signed in any more turns the section to its guest state.
+    if (context_.logged_in() && _has_pending())
         sync_pending();
     else if (_is_shown())
         load_data();

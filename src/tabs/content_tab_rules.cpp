@@ -64,9 +64,13 @@ QString owner_id(const QJsonObject &user)
 QString body_preview(const QString &body)
 {
     const QString text = body.trimmed();
-    if (text.size() <= BODY_PREVIEW)
+    // Counted in characters: a cut through a surrogate pair would show half a character.
+    qsizetype end = 0;
+    for (int count = 0; count < BODY_PREVIEW && end < text.size(); ++count)
+        end += text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate() ? 2 : 1;
+    if (end >= text.size())
         return text;
-    return text.left(BODY_PREVIEW) + QStringLiteral("…");
+    return text.left(end) + QStringLiteral("…");
 }
 
 bool openable_link(const QString &url)

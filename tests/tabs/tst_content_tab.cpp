@@ -49,10 +49,15 @@ private slots:
 
     void roles_data();
     void roles();
+    void section_texts_data();
+    void section_texts();
     void panel_that_cannot_be_made_is_reported();
     void numeric_account_id_owns_the_cache();
     void triggers_data();
     void triggers();
+    void signed_out_meanwhile_turns_to_the_guest_state();
+    void list_states_data();
+    void list_states();
     void form_rules_data();
     void form_rules();
     void online_save_outcomes_data();
@@ -62,10 +67,13 @@ private slots:
     void back_keys_leave_the_form();
     void status_comes_into_view_but_reloads_keep_the_place();
     void offline_create_is_sent_once_when_the_server_is_back();
+    void offline_delete_of_the_only_material_empties_the_lists_data();
     void offline_delete_of_the_only_material_empties_the_lists();
     void edit_of_an_item_made_offline_folds_into_its_creation();
     void cleared_link_reaches_the_server_through_the_queue();
     void replay_stops_at_a_failure_that_may_pass();
+    void replay_that_sends_nothing_redraws_from_the_cache();
+    void replay_drops_a_refused_edit_with_its_text_data();
     void replay_drops_a_refused_edit_with_its_text();
     void replay_takes_forty_changes_per_run();
     void sections_replay_only_their_own_changes();
@@ -89,6 +97,7 @@ private:
     void fill(ContentTabBase *tab, const QString &key, const QString &text);
     void press(QWidget *in, const char *name);
     QList<RecordedRequest> requests(const QByteArray &method, const QString &path) const;
+    static QStringList shown_texts(QWidget *in);
 
     std::unique_ptr<LayerWindow> window_;
     std::unique_ptr<ContentSnapshotFile> snapshots_;
@@ -193,6 +202,18 @@ QList<RecordedRequest> TestContentTab::requests(const QByteArray &method, const 
     return out;
 }
 
+QStringList TestContentTab::shown_texts(QWidget *in)
+{
+    QStringList out;
+    for (QLabel *label : in->findChildren<QLabel *>())
+        if (label->isVisibleTo(in) && !label->text().isEmpty())
+            out << label->text();
+    for (QPushButton *button : in->findChildren<QPushButton *>())
+        if (button->isVisibleTo(in))
+            out << button->text();
+    return out;
+}
+
 // --- who sees what -------------------------------------------------------------------------
 
 void TestContentTab::roles_data()
@@ -208,6 +229,8 @@ void TestContentTab::roles_data()
                            << "";
     QTest::newRow("student, no instructor")
         << "student" << theory_only << "instructor" << false << "" << PanelRules::MODE_STUDENT;
+    QTest::newRow("student, instructor") << "student" << QJsonObject{{"teacherInstructorId", "i1"}} << "instructor"
+                                         << false << "i1" << PanelRules::MODE_STUDENT;
     QTest::newRow("student, theory teacher")
         << "student" << theory_only << "theory" << false << "t2" << PanelRules::MODE_STUDENT;
     QTest::newRow("theory teacher in instructor") << "teacher" << QJsonObject{{"teacherKind", "theory"}} << "instructor"
@@ -281,6 +304,38 @@ void TestContentTab::roles()
         QCOMPARE(section->schedule_panel(), panel); // kept for the next use
         QTRY_VERIFY(!panel->is_loading());
     }
+}
+
+void TestContentTab::section_texts_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<QStringList>("texts"); // title, subtitle, chat button, materials and schedule subtitles
+    QTest::newRow("instructor") << "instructor"
+                                << QStringList{"Инструктор", "Материалы и расписание практических занятий",
+                                               "Написать инструктору", "Учебные материалы от инструктора",
+                                               "Ближайшие практические занятия"};
+    QTest::newRow("theory") << "theory"
+                            << QStringList{"Теория", "Материалы и расписание теоретических занятий",
+                                           "Написать преподавателю", "Материалы от преподавателя теории",
+                                           "Ближайшие теоретические занятия"};
+}
+
+void TestContentTab::section_texts()
+{
+    QFETCH(QString, tab);
+    QFETCH(QStringList, texts);
+    sign_in(QStringLiteral("student"), QJsonObject{{"teacherInstructorId", "i1"}, {"teacherTheoryId", "t2"}});
+    ContentTabBase *section = make_tab(tab);
+    section->show();
+    wait_idle(section);
+    QCOMPARE(section->hooks().tab_key, tab);
+    const QStringList shown = shown_texts(section);
+    for (const QString &text : texts)
+        QVERIFY2(shown.contains(text), qPrintable(text));
+    QCOMPARE(section->frame().chat->text(), texts.at(2));
+    QCOMPARE(section->frame().refresh->toolTip(), QStringLiteral("Обновить"));
+    for (const char *text : {"Расписание и запись", "Материалы", "Расписание", "Нет связи"})
+        QVERIFY2(shown.contains(QString::fromUtf8(text)), text);
 }
 
 void TestContentTab::panel_that_cannot_be_made_is_reported()
@@ -363,6 +418,94 @@ void TestContentTab::triggers()
     QCOMPARE(gets > 0, expect != QLatin1String("none"));
     if (expect == QLatin1String("replay"))
         QCOMPARE(cache().pending_count(), 0);
+}
+
+void TestContentTab::signed_out_meanwhile_turns_to_the_guest_state()
+{
+    go_online();
+    ContentTabBase *section = make_tab();
+    section->show();
+    wait_idle(section);
+    QVERIFY(section->frame().lists->isVisible());
+    logged_in_ = false;
+    server_->clear_requests();
+    go_online();
+    wait_idle(section);
+    QVERIFY(section->frame().guest_box->isVisible());
+    QVERIFY(!section->frame().lists->isVisible());
+    QVERIFY(!section->frame().staff_row->isVisible());
+    QVERIFY(requests("GET", "/materials").isEmpty());
+}
+
+void TestContentTab::list_states_data()
+{
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<bool>("materials_time_out");
+    QTest::addColumn<bool>("cached");
+    QTest::addColumn<QStringList>("materials"); // the glyph, the texts and buttons of the list
+    QTest::addColumn<QStringList>("schedule");
+    QTest::addColumn<QString>("status");
+    const QString empty = QStringLiteral("○");
+    const QString nothing = QStringLiteral("Материалов пока нет");
+    const QString no_lessons = QStringLiteral("Ближайших занятий нет");
+    const QString later = QStringLiteral("Данные появятся после подключения к серверу");
+    const QStringList lessons_empty{empty, no_lessons,
+                                    QStringLiteral("Как только появится запись — она отобразится здесь")};
+    const QStringList failed{QStringLiteral("!"), QStringLiteral("Сервер недоступен, проверьте соединение"),
+                             QStringLiteral("Проверьте соединение и обновите список"), QStringLiteral("Повторить")};
+    const QStringList cached_card{QStringLiteral("Знаки"), QStringLiteral("Кратко о главном"), QStringLiteral("Текст"),
+                                  QStringLiteral("Обновлено: 01.03.2026 12:00")};
+    // clang-format off
+    QTest::newRow("out of reach, nothing cached") << false << false << false << QStringList{empty, nothing, later} << QStringList{empty, no_lessons, later} << "Нет связи — показаны сохранённые данные";
+    QTest::newRow("both empty") << true << false << false << QStringList{empty, nothing, QStringLiteral("Инструктор ещё не опубликовал материалы")} << lessons_empty << "";
+    QTest::newRow("materials time out, nothing cached") << true << true << false << failed << lessons_empty << "";
+    QTest::newRow("materials time out, cached") << true << true << true << cached_card << lessons_empty << "";
+    // clang-format on
+}
+
+void TestContentTab::list_states()
+{
+    QFETCH(bool, online);
+    QFETCH(bool, materials_time_out);
+    QFETCH(bool, cached);
+    QFETCH(QStringList, materials);
+    QFETCH(QStringList, schedule);
+    QFETCH(QString, status);
+    if (cached) {
+        cache().bind_owner(SELF);
+        cache().save_snapshot("instructor", ContentRecords::KIND_MATERIALS,
+                              QJsonArray{material("m-1", "instructor", "Знаки")});
+    }
+    if (materials_time_out) {
+        FakeReply never = FakeReply::json(200, QJsonObject{});
+        never.never = true;
+        server_->route("GET", "/materials", never);
+    }
+    if (online)
+        go_online();
+    ContentTabBase *section = make_tab();
+    section->show();
+    if (materials_time_out) {
+        QTRY_COMPARE(requests("GET", "/materials").size(), 1);
+        clock_->advance(qint64(api_->request_timeout_ms()));
+    }
+    wait_idle(section);
+    // The teacher's card has its edit row besides.
+    QStringList shown_materials = shown_texts(section->frame().materials);
+    shown_materials.removeAll(QStringLiteral("Изменить"));
+    shown_materials.removeAll(QStringLiteral("Удалить"));
+    QCOMPARE(shown_materials, materials);
+    QCOMPARE(shown_texts(section->frame().schedule_list), schedule);
+    QCOMPARE(section->status_text(), status);
+    if (materials.contains(QStringLiteral("Повторить"))) {
+        // "Повторить" asks again, as the refresh button does.
+        server_->unroute("GET", "/materials");
+        server_->clear_requests();
+        press(section->frame().materials, "ListRetryButton");
+        wait_idle(section);
+        QCOMPARE(requests("GET", "/materials").size(), 1);
+        QVERIFY(!section->findChild<QPushButton *>(QStringLiteral("ListRetryButton")));
+    }
 }
 
 // --- forms ---------------------------------------------------------------------------------
@@ -618,11 +761,24 @@ void TestContentTab::offline_create_is_sent_once_when_the_server_is_back()
     QCOMPARE(requests("POST", "/materials").size(), 1);
 }
 
+void TestContentTab::offline_delete_of_the_only_material_empties_the_lists_data()
+{
+    QTest::addColumn<bool>("made_offline");
+    QTest::addColumn<int>("queued");
+    QTest::newRow("server's material") << false << 1;
+    QTest::newRow("material made offline") << true << 0; // its creation leaves with it
+}
+
 void TestContentTab::offline_delete_of_the_only_material_empties_the_lists()
 {
+    QFETCH(bool, made_offline);
+    QFETCH(int, queued);
     cache().bind_owner(SELF);
-    cache().save_snapshot("instructor", ContentRecords::KIND_MATERIALS,
-                          QJsonArray{material("m-1", "instructor", "Знаки")});
+    if (made_offline)
+        cache().apply_create("instructor", ContentRecords::KIND_MATERIALS, QJsonObject{{"title", "Знаки"}});
+    else
+        cache().save_snapshot("instructor", ContentRecords::KIND_MATERIALS,
+                              QJsonArray{material("m-1", "instructor", "Знаки")});
     ContentTabBase *section = make_tab();
     section->show();
     wait_idle(section);
@@ -632,15 +788,10 @@ void TestContentTab::offline_delete_of_the_only_material_empties_the_lists()
     press(section->modal(), "ContentModalSave");
     QTRY_VERIFY(!section->modal_state().value("open").toBool());
     QVERIFY(section->materials().isEmpty());
-    QCOMPARE(cache().pending_count(), 1);
+    QCOMPARE(cache().pending_count(), queued);
+    QVERIFY(server_->requests().isEmpty());
     QCoreApplication::processEvents();
-    const QStringList texts = [&] {
-        QStringList out;
-        for (QLabel *label : section->findChildren<QLabel *>())
-            if (label->isVisibleTo(section))
-                out << label->text();
-        return out;
-    }();
+    const QStringList texts = shown_texts(section);
     QVERIFY(texts.contains(QStringLiteral("Материалов пока нет")));
     QVERIFY(texts.contains(QStringLiteral("Ближайших занятий нет")));
 }
@@ -731,18 +882,50 @@ void TestContentTab::replay_stops_at_a_failure_that_may_pass()
     QCOMPARE(toasts_.texts(), QStringList{QStringLiteral("Изменения отправлены: 2")});
 }
 
+void TestContentTab::replay_that_sends_nothing_redraws_from_the_cache()
+{
+    cache().bind_owner(SELF);
+    for (const char *title : {"Первый", "Второй"})
+        cache().apply_create("instructor", ContentRecords::KIND_MATERIALS, QJsonObject{{"title", title}});
+    // The connection breaks in the middle of the answer.
+    FakeReply broken = FakeReply::json(201, QJsonObject{{"blob", QString(100000, QLatin1Char('y'))}});
+    broken.drop_mid_body = true;
+    server_->route("POST", "/materials", broken);
+    ContentTabBase *section = make_tab();
+    section->show();
+    wait_idle(section);
+    server_->clear_requests();
+    go_online();
+    wait_idle(section);
+    QCOMPARE(requests("POST", "/materials").size(), 1);
+    QCOMPARE(cache().pending_count(), 2);
+    QCOMPARE(toasts_.texts(), QStringList{STOPPED});
+    QVERIFY(requests("GET", "/materials").isEmpty()); // drawn again from the cache, not loaded
+    QCOMPARE(section->materials().size(), 2);
+    QCOMPARE(section->findChildren<KitPanel *>(QStringLiteral("PendingChip")).size(), 2);
+}
+
+void TestContentTab::replay_drops_a_refused_edit_with_its_text_data()
+{
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("shown") << true;
+    QTest::newRow("hidden: dropped without a word") << false;
+}
+
 void TestContentTab::replay_drops_a_refused_edit_with_its_text()
 {
+    QFETCH(bool, shown);
     cache().bind_owner(SELF);
     cache().apply_edit("instructor", ContentRecords::KIND_SCHEDULE, "l-gone", QJsonObject{{"title", "Площадка"}});
     ContentTabBase *section = make_tab();
-    section->show();
+    section->setVisible(shown);
     wait_idle(section);
     go_online();
     wait_idle(section);
     QCOMPARE(requests("PATCH", "/schedule/l-gone").size(), 1);
     QCOMPARE(toasts_.texts(),
-             QStringList{QStringLiteral("Не удалось изменить занятие «Площадка»: Запись не найдена на сервере")});
+             shown ? QStringList{QStringLiteral("Не удалось изменить занятие «Площадка»: Запись не найдена на сервере")}
+                   : QStringList());
     QCOMPARE(cache().pending_count(), 0);
     QVERIFY(!requests("GET", "/schedule").isEmpty());
 }
@@ -774,8 +957,16 @@ void TestContentTab::replay_takes_forty_changes_per_run()
 
 void TestContentTab::sections_replay_only_their_own_changes()
 {
-    cache().bind_owner(SELF);
-    cache().apply_create("theory", ContentRecords::KIND_MATERIALS, QJsonObject{{"title", "Теория"}});
+    // A material made in the theory section while out of reach.
+    ContentTabBase *made_in = make_tab(QStringLiteral("theory"));
+    made_in->show();
+    wait_idle(made_in);
+    made_in->open_material_form();
+    fill(made_in, "title", QStringLiteral("Теория"));
+    QCoro::waitFor(made_in->submit_modal());
+    QCOMPARE(cache().pending().first().toObject().value("tab").toString(), QStringLiteral("theory"));
+    QCOMPARE(cache().snapshot("theory", ContentRecords::KIND_MATERIALS).size(), 1);
+    delete made_in;
     cache().apply_create("instructor", ContentRecords::KIND_MATERIALS, QJsonObject{{"title", "Практика"}});
     ContentTabBase *instructor = make_tab();
     wait_idle(instructor);
@@ -788,6 +979,20 @@ void TestContentTab::sections_replay_only_their_own_changes()
     const QJsonArray left = cache().pending();
     QCOMPARE(left.size(), 1);
     QCOMPARE(left.first().toObject().value("tab").toString(), QStringLiteral("theory"));
+
+    // The theory section, alongside, sends its own with its own key.
+    ContentTabBase *theory = make_tab(QStringLiteral("theory"));
+    wait_idle(theory);
+    QCOMPARE(theory->materials().size(), 1);
+    server_->clear_requests();
+    go_online();
+    wait_idle(theory);
+    wait_idle(instructor);
+    const QList<RecordedRequest> theory_posts = requests("POST", "/materials");
+    QCOMPARE(theory_posts.size(), 1);
+    QCOMPARE(theory_posts.first().json().value("tab").toString(), QStringLiteral("theory"));
+    QCOMPARE(theory_posts.first().json().value("title").toString(), QStringLiteral("Теория"));
+    QCOMPARE(cache().pending_count(), 0);
 }
 
 // --- freed while waiting -------------------------------------------------------------------

@@ -299,6 +299,12 @@ void TestContentTabRules::long_body_is_cut()
     QCOMPARE(ContentTabRules::body_preview(QString(601, 'x')), QString(600, 'x') + QStringLiteral("…"));
     QCOMPARE(ContentTabRules::body_preview(QStringLiteral("  ") + QString(600, 'x') + QStringLiteral(" ")),
              QString(600, 'x'));
+    // A character outside the basic plane counts once and is never cut in half.
+    const QString car = QStringLiteral("\U0001F697");
+    QCOMPARE(ContentTabRules::body_preview(QString(599, 'x') + car), QString(599, 'x') + car);
+    QCOMPARE(ContentTabRules::body_preview(QString(599, 'x') + car + QStringLiteral("y")),
+             QString(599, 'x') + car + QStringLiteral("…"));
+    QCOMPARE(ContentTabRules::body_preview(QString(598, 'x') + car + car), QString(598, 'x') + car + car);
 }
 
 QTEST_APPLESS_MAIN(TestContentTabRules)
