@@ -141,12 +141,27 @@ void SlotDayBlock::schedule_repaint()
 const SlotDayLayout &SlotDayBlock::layout() const
 {
     const int scale = UIKit::px(1000);
-    if (!layout_ || layout_->width() != width() || layout_scale_ != scale) {
-        layout_.emplace(width(), header_text_);
+    const int width = layout_width();
+    if (!layout_ || layout_->width() != width || layout_scale_ != scale) {
+        layout_.emplace(width, header_text_);
         layout_scale_ = scale;
         other_width_ = {-1, 0};
     }
     return *layout_;
+}
+
+int SlotDayBlock::layout_width() const
+{
+    if (testAttribute(Qt::WA_Resized))
+        return width();
+    // Not placed yet, the day has the width of every new widget, and a header laid out for it
+    // would stand on many lines: sixty days measured that tall would each ask for a second
+    // pass once the column gives them their width. The column's width is the better guess;
+    // without one the header is taken to fit on its line, which it does but on a narrow screen.
+    const QWidget *column = parentWidget();
+    if (column && column->testAttribute(Qt::WA_Resized))
+        return column->contentsRect().width();
+    return UNPLACED_WIDTH;
 }
 
 void SlotDayBlock::forget_layout()

@@ -95,6 +95,8 @@ private:
     bool part_enabled(int part) const;
     // The layout at the present width, kept until the width, the header or the scale changes.
     const SlotDayLayout &layout() const;
+    int layout_width() const;
+    static constexpr int UNPLACED_WIDTH = 1 << 14;
     void forget_layout();
 
     QString date_;
