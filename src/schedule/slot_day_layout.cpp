@@ -5,7 +5,6 @@
 #include "ui/ui_kit.h"
 
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QHash>
 #include <QTextLayout>
 
@@ -34,7 +33,6 @@ int time_to_caption()
 // in force: sixty days measure their texts on every layout pass.
 struct Type {
     double scale = 0;
-    QFont base;
     QFont header, time, caption;
     QFontMetrics header_metrics{QFont()}, caption_metrics{QFont()};
     int mark_width = 0;
@@ -56,14 +54,20 @@ struct Type {
     int caption_width(const QString &text) const { return measure(caption_widths, caption_metrics, text); }
 };
 
-const Type &type()
+Type &cached_type()
 {
     static Type cached;
+    return cached;
+}
+
+const Type &type()
+{
+    Type &cached = cached_type();
+    // Only the scale is looked at here: reading the application font takes a lock and a copy,
+    // too much for a call made for every cell; a change of font is told by fonts_changed().
     const double scale = UiScale::factor();
-    const QFont base = QGuiApplication::font();
-    if (cached.scale != scale || cached.base != base) {
+    if (cached.scale != scale) {
         cached.scale = scale;
-        cached.base = base;
         cached.header = UIKit::bold_font(15);
         cached.time = UIKit::bold_font(14);
         cached.caption = UIKit::font(SlotDayLayout::CAPTION_SIZE);
@@ -82,6 +86,11 @@ const Type &type()
 }
 
 } // namespace
+
+void SlotDayLayout::fonts_changed()
+{
+    cached_type().scale = 0;
+}
 
 QFont SlotDayLayout::header_font()
 {

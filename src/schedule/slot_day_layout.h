@@ -46,6 +46,8 @@ public:
     // Between a cell's time and its caption.
     int caption_gap() const;
 
+    // The application's font changed: the fonts and the widths measured in them are made anew.
+    static void fonts_changed();
     static QFont header_font();
     static QFont time_font();
     static QFont caption_font();

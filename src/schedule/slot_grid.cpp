@@ -164,6 +164,17 @@ int SlotDayBlock::layout_width() const
     return UNPLACED_WIDTH;
 }
 
+void SlotDayBlock::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange) {
+        SlotDayLayout::fonts_changed();
+        forget_layout();
+        updateGeometry();
+        update();
+    }
+}
+
 void SlotDayBlock::forget_layout()
 {
     layout_.reset();
