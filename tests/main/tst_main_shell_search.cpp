@@ -366,22 +366,14 @@ private slots:
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("section");
-        QTest::newRow("section") << "слот"
-                                 << "section"
-                                 << "slots";
+        // clang-format off
+        QTest::newRow("section") << "слот"    << "section" << "slots";
         // The exit tile found by its title asks for the logout, as its tile does.
-        QTest::newRow("exit") << "выход"
-                              << "section"
-                              << "";
-        QTest::newRow("student") << "иван"
-                                 << "student"
-                                 << "students";
-        QTest::newRow("chat") << "иван"
-                              << "chat"
-                              << "";
-        QTest::newRow("ticket") << "билет 2"
-                                << "ticket"
-                                << "tickets";
+        QTest::newRow("exit")    << "выход"   << "section" << "";
+        QTest::newRow("student") << "иван"    << "student" << "students";
+        QTest::newRow("chat")    << "иван"    << "chat"    << "";
+        QTest::newRow("ticket")  << "билет 2" << "ticket"  << "tickets";
+        // clang-format on
     }
     void opening_a_result_clears_the_search_and_goes_there()
     {
