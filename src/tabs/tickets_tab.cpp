@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScopeGuard>
-#include <QScrollBar>
 
 #include <algorithm>
 
@@ -39,12 +38,11 @@ const QString kTitle = QStringLiteral("title");
 const QString kBest = QStringLiteral("best");
 const QString kAttempts = QStringLiteral("attempts");
 const QString kStreak = QStringLiteral("streak");
-const QString kDefaultTitle = QStringLiteral("Билет");
 
 QString title_of(const QJsonObject &ticket)
 {
     const QString title = UIKit::text_of(ticket.value(kTitle));
-    return title.isEmpty() ? kDefaultTitle : title;
+    return title.isEmpty() ? TicketView::DEFAULT_TITLE : title;
 }
 
 // A row of widgets that keep their width, pushed to the left.
@@ -223,14 +221,14 @@ void TicketsTab::_draw()
                      QStringLiteral("TicketsContinue")));
     }
 
-    const QJsonObject infinite = store_->speedrun_best(MODE_INFINITE);
-    const QJsonObject all = store_->speedrun_best(MODE_ALL);
+    const QJsonObject infinite = store_->speedrun_best(SpeedrunRules::MODE_INFINITE);
+    const QJsonObject all = store_->speedrun_best(SpeedrunRules::MODE_ALL);
     KitButton *run_infinite =
         named(UIKit::button(QStringLiteral("Бесконечный"), true), QStringLiteral("TicketsSpeedrunInfinite"));
-    connect(run_infinite, &QAbstractButton::clicked, this, [this] { start_speedrun(MODE_INFINITE); });
+    connect(run_infinite, &QAbstractButton::clicked, this, [this] { start_speedrun(SpeedrunRules::MODE_INFINITE); });
     KitButton *run_all =
         named(UIKit::button(QStringLiteral("Все билеты подряд")), QStringLiteral("TicketsSpeedrunAll"));
-    connect(run_all, &QAbstractButton::clicked, this, [this] { start_speedrun(MODE_ALL); });
+    connect(run_all, &QAbstractButton::clicked, this, [this] { start_speedrun(SpeedrunRules::MODE_ALL); });
     _add(card_of(
         {row_of({bold(QStringLiteral("Спидран"), QStringLiteral("TicketsSpeedrunTitle")),
                  UIKit::info_chip(QStringLiteral("без ограничений"))}),
@@ -473,9 +471,9 @@ void TicketsTab::_fill_progress()
                                QStringLiteral("Проходите билеты — вопросы с ошибками появятся здесь"), UIKit::SUCCESS),
             QStringLiteral("TicketsNoMistakes")));
     }
-    const int all = int(store_->mistake_questions(0).size());
-    repeat_->setText(all > 0 ? QStringLiteral("Повторить ошибки (%1)").arg(all) : QStringLiteral("Повторить ошибки"));
-    repeat_->setEnabled(all > 0);
+    repeat_->setText(mistakes > 0 ? QStringLiteral("Повторить ошибки (%1)").arg(mistakes)
+                                  : QStringLiteral("Повторить ошибки"));
+    repeat_->setEnabled(mistakes > 0);
 }
 
 QWidget *TicketsTab::_mistake_row(const QJsonObject &card)
@@ -525,9 +523,7 @@ void TicketsTab::ask_reset_stats()
         if (index != confirm)
             return;
         store_->reset_stats();
-        if (progress_ && progress_->isVisibleTo(this))
-            _fill_progress();
-        _draw();
+        refresh();
         context_.toasts.show(ToastKind::Info, QStringLiteral("Статистика сброшена"));
     });
     reset_dialog_ = dialog;

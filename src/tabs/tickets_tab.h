@@ -4,6 +4,7 @@
 #include "tickets/speedrun.h"
 #include "tickets/ticket_store.h"
 #include "tickets/ticket_view.h"
+#include "tickets/ticket_view_rules.h"
 
 #include <QPointer>
 #include <QString>
@@ -40,9 +41,7 @@ class TicketsTab : public QWidget {
     Q_OBJECT
 public:
     static constexpr int PROGRESS_MISTAKES_LIMIT = 10;
-    static constexpr int PASS_MARK = 90;
-    static inline const QString MODE_INFINITE = QStringLiteral("infinite");
-    static inline const QString MODE_ALL = QStringLiteral("all");
+    static constexpr int PASS_MARK = int(TicketViewRules::FAIL_THRESHOLD);
     static inline const QString EMPTY_TEXT =
         QStringLiteral("Встроенные билеты не найдены.\nПроверьте, что data/tickets.json попал в сборку.");
     static inline const QString HINT_TEXT =

@@ -1,12 +1,8 @@
 #include "tickets/speedrun_rules.h"
 
-#include "platform/json_text.h"
 #include "tickets/ticket_store.h"
 
-#include <QJsonObject>
 #include <QRandomGenerator>
-
-#include <algorithm>
 
 namespace SpeedrunRules {
 
@@ -41,20 +37,7 @@ QJsonArray build_queue(TicketStore &store, const QString &mode, const QString &t
     }
     if (ticket_id.isEmpty())
         return store.all_questions(category);
-    const QJsonObject ticket = store.ticket(ticket_id);
-    QJsonArray queue;
-    if (ticket.isEmpty())
-        return queue;
-    const QString title = json_text(ticket.value(QStringLiteral("title")), JsonText::PRECISE);
-    for (const QJsonValue &entry : ticket.value(QStringLiteral("questions")).toArray()) {
-        if (!entry.isObject())
-            continue;
-        QJsonObject question = entry.toObject();
-        question.insert(QStringLiteral("ticketId"), ticket_id);
-        question.insert(QStringLiteral("ticketTitle"), title);
-        queue.append(question);
-    }
-    return queue;
+    return store.ticket_questions(ticket_id);
 }
 
 QString mode_name(const QString &mode, const QString &ticket_title)

@@ -12,7 +12,6 @@
 #include <memory>
 
 class Clock;
-class KitButton;
 class QBoxLayout;
 class QLabel;
 class QScrollArea;

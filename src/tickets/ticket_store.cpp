@@ -6,10 +6,8 @@
 #include "tickets/ticket_progress.h"
 
 #include <QFile>
-#include <QHash>
 #include <QJsonDocument>
 #include <QLoggingCategory>
-#include <QSet>
 
 #include <algorithm>
 #include <limits>
@@ -17,13 +15,13 @@
 Q_LOGGING_CATEGORY(lcTicketStore, "zorvel.tickets")
 
 const QString TicketStore::CATALOG_PATH = QStringLiteral(":/data/tickets.json");
-const QString TicketStore::PROGRESS_PATH = TicketProgress::FILE_NAME;
-const QString TicketStore::SECTION_TICKETS = QStringLiteral("tickets");
-const QString TicketStore::SECTION_SPEEDRUN = QStringLiteral("speedrun");
-const QString TicketStore::SECTION_META = QStringLiteral("meta");
-const QString TicketStore::SECTION_QUESTIONS = QStringLiteral("questions");
 
 namespace {
+
+const QString kSectionTickets = QStringLiteral("tickets");
+const QString kSectionSpeedrun = QStringLiteral("speedrun");
+const QString kSectionMeta = QStringLiteral("meta");
+const QString kSectionQuestions = QStringLiteral("questions");
 
 // Far above the real catalogue (a few hundred kilobytes); a larger file is not one of ours.
 constexpr qint64 MAX_CATALOG_BYTES = 32 * 1024 * 1024;
@@ -55,12 +53,12 @@ QString text_of(const QJsonValue &value)
 
 QString ticket_section(const QString &ticket_id)
 {
-    return TicketStore::SECTION_TICKETS + QLatin1Char('/') + ticket_id;
+    return kSectionTickets + QLatin1Char('/') + ticket_id;
 }
 
 QString speedrun_section(const QString &mode)
 {
-    return TicketStore::SECTION_SPEEDRUN + QLatin1Char('/') + mode;
+    return kSectionSpeedrun + QLatin1Char('/') + mode;
 }
 
 int int_of(const IniFile &file, const QString &section, const QString &key)
@@ -92,6 +90,21 @@ QJsonObject stats_record(const QJsonObject &stored)
                        {kWrong, count(kWrong)},
                        {kTicketId, stored.value(kTicketId).toString()},
                        {kAt, stored.value(kAt).toString()}};
+}
+
+// The questions of a ticket that are records, each a copy carrying the ticket's id and title.
+void append_questions(const QJsonObject &ticket, QJsonArray &out)
+{
+    const QString id = text_of(ticket.value(kId));
+    const QString title = text_of(ticket.value(kTitle));
+    for (const QJsonValue &question : ticket.value(kQuestions).toArray()) {
+        if (!question.isObject())
+            continue;
+        QJsonObject copy = question.toObject();
+        copy.insert(kTicketId, id);
+        copy.insert(kTicketTitle, title);
+        out.append(copy);
+    }
 }
 
 } // namespace
@@ -182,7 +195,7 @@ QString TicketStore::selected_category()
     const QStringList all = categories();
     if (all.isEmpty())
         return {};
-    const QString stored = string_of(progress_->file(), SECTION_META, kMetaCategory);
+    const QString stored = string_of(progress_->file(), kSectionMeta, kMetaCategory);
     return all.contains(stored) ? stored : all.first();
 }
 
@@ -190,7 +203,7 @@ void TicketStore::select_category(const QString &category)
 {
     if (category.isEmpty())
         return;
-    progress_->file().set_value(SECTION_META, kMetaCategory, category);
+    progress_->file().set_value(kSectionMeta, kMetaCategory, category);
     progress_->save();
 }
 
@@ -209,30 +222,21 @@ QJsonArray TicketStore::questions(const QString &ticket_id)
     return list.isArray() ? list.toArray() : QJsonArray();
 }
 
-QJsonArray TicketStore::_pool(const QString &category)
+QJsonArray TicketStore::all_questions(const QString &category)
 {
     QJsonArray out;
     for (const QJsonValue &entry : tickets(category)) {
-        if (!entry.isObject())
-            continue;
-        const QJsonObject ticket = entry.toObject();
-        const QString id = text_of(ticket.value(kId));
-        const QString title = text_of(ticket.value(kTitle));
-        for (const QJsonValue &question : ticket.value(kQuestions).toArray()) {
-            if (!question.isObject())
-                continue;
-            QJsonObject copy = question.toObject();
-            copy.insert(kTicketId, id);
-            copy.insert(kTicketTitle, title);
-            out.append(copy);
-        }
+        if (entry.isObject())
+            append_questions(entry.toObject(), out);
     }
     return out;
 }
 
-QJsonArray TicketStore::all_questions(const QString &category)
+QJsonArray TicketStore::ticket_questions(const QString &ticket_id)
 {
-    return _pool(category);
+    QJsonArray out;
+    append_questions(ticket(ticket_id), out);
+    return out;
 }
 
 int TicketStore::total_questions(const QString &category)
@@ -279,14 +283,14 @@ QJsonObject TicketStore::save_result(const QString &ticket_id, int correct, int 
     file.set_value(section, kSeconds, seconds);
     file.set_value(section, kAt, progress_->now_text());
     file.set_value(section, kMistakes, mistake_ids);
-    file.set_value(SECTION_META, kMetaLastTicket, ticket_id);
+    file.set_value(kSectionMeta, kMetaLastTicket, ticket_id);
     progress_->save();
     return best(ticket_id);
 }
 
 QString TicketStore::last_ticket()
 {
-    return string_of(progress_->file(), SECTION_META, kMetaLastTicket);
+    return string_of(progress_->file(), kSectionMeta, kMetaLastTicket);
 }
 
 QJsonObject TicketStore::speedrun_best(const QString &mode)
@@ -316,11 +320,11 @@ void TicketStore::record_answer(const QString &question_id, const QString &ticke
     if (id.isEmpty())
         return;
     IniFile &file = progress_->file();
-    const QJsonObject now = stats_record(file.value(SECTION_QUESTIONS, id).toObject());
+    const QJsonObject now = stats_record(file.value(kSectionQuestions, id).toObject());
     const int correct = is_correct ? one_more(now.value(kCorrect).toInt()) : now.value(kCorrect).toInt();
     const int wrong = is_correct ? now.value(kWrong).toInt() : one_more(now.value(kWrong).toInt());
     file.set_value(
-        SECTION_QUESTIONS, id,
+        kSectionQuestions, id,
         QJsonObject{
             {kTicketId, ticket_id.trimmed()}, {kCorrect, correct}, {kWrong, wrong}, {kAt, progress_->now_text()}});
     progress_->save();
@@ -331,15 +335,15 @@ QJsonObject TicketStore::question_stats(const QString &question_id)
     const QString id = question_id.trimmed();
     if (id.isEmpty())
         return {};
-    return stats_record(progress_->file().value(SECTION_QUESTIONS, id).toObject());
+    return stats_record(progress_->file().value(kSectionQuestions, id).toObject());
 }
 
 QJsonObject TicketStore::all_question_stats()
 {
     const IniFile &file = progress_->file();
     QJsonObject out;
-    for (const QString &key : file.keys(SECTION_QUESTIONS)) {
-        const QJsonValue value = file.value(SECTION_QUESTIONS, key);
+    for (const QString &key : file.keys(kSectionQuestions)) {
+        const QJsonValue value = file.value(kSectionQuestions, key);
         if (key.trimmed().isEmpty() || !value.isObject())
             continue;
         out.insert(key, stats_record(value.toObject()));
@@ -356,10 +360,17 @@ QJsonObject TicketStore::progress_summary(const QString &category)
         correct += record.toObject().value(kCorrect).toInt();
         wrong += record.toObject().value(kWrong).toInt();
     }
+    const auto id_of = [](const QJsonValue &question) { return text_of(question.toObject().value(kId)).trimmed(); };
     int seen = 0;
-    for (const QJsonValue &question : _pool(category)) {
-        if (stats.contains(text_of(question.toObject().value(kId)).trimmed()))
+    for (const QJsonValue &question : all_questions(category)) {
+        if (stats.contains(id_of(question)))
             ++seen;
+    }
+    // As many as mistake_questions lists: every question of the catalogue answered wrong at least once.
+    int mistakes = 0;
+    for (const QJsonValue &question : all_questions()) {
+        if (stats.value(id_of(question)).toObject().value(kWrong).toInt() > 0)
+            ++mistakes;
     }
     return QJsonObject{{kAnswered, correct + wrong},
                        {kCorrect, correct},
@@ -367,14 +378,14 @@ QJsonObject TicketStore::progress_summary(const QString &category)
                        {QStringLiteral("percent"), score(correct, correct + wrong)},
                        {QStringLiteral("questions"), seen},
                        {QStringLiteral("catalog"), total_questions(category)},
-                       {kMistakes, int(mistake_questions(0).size())}};
+                       {kMistakes, mistakes}};
 }
 
 QJsonArray TicketStore::mistake_questions(int limit)
 {
     const QJsonObject stats = all_question_stats();
     QList<QJsonObject> cards;
-    for (const QJsonValue &entry : _pool({})) {
+    for (const QJsonValue &entry : all_questions()) {
         QJsonObject card = entry.toObject();
         const QJsonObject record = stats.value(text_of(card.value(kId)).trimmed()).toObject();
         const int wrong = record.value(kWrong).toInt();
@@ -407,8 +418,8 @@ QJsonArray TicketStore::mistake_questions(int limit)
 void TicketStore::reset_stats()
 {
     IniFile &file = progress_->file();
-    file.remove_section(SECTION_QUESTIONS);
-    const QString prefix = SECTION_TICKETS + QLatin1Char('/');
+    file.remove_section(kSectionQuestions);
+    const QString prefix = kSectionTickets + QLatin1Char('/');
     for (const QString &section : file.sections()) {
         if (section.startsWith(prefix) && file.has_key(section, kMistakes))
             file.set_value(section, kMistakes, QJsonArray());

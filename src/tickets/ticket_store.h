@@ -15,11 +15,6 @@ class TicketProgress;
 class TicketStore {
 public:
     static const QString CATALOG_PATH;
-    static const QString PROGRESS_PATH;
-    static const QString SECTION_TICKETS;
-    static const QString SECTION_SPEEDRUN;
-    static const QString SECTION_META;
-    static const QString SECTION_QUESTIONS;
 
     // Over the progress file of the data folder the environment names; the state is the one
     // AppServices holds for that file while it lives (see TicketProgress::open).
@@ -42,6 +37,8 @@ public:
     QJsonObject ticket(const QString &ticket_id);
     QJsonArray questions(const QString &ticket_id);
     QJsonArray all_questions(const QString &category = {});
+    // One ticket's questions as all_questions gives them, with its id and title.
+    QJsonArray ticket_questions(const QString &ticket_id);
     int total_questions(const QString &category = {});
     // The trimmed picture path of a question, empty when it has none. The picture itself is
     // decoded by the screens (this layer has no image types).
@@ -66,7 +63,6 @@ public:
 
 private:
     QJsonArray _ticket_list();
-    QJsonArray _pool(const QString &category);
 
     std::shared_ptr<TicketProgress> progress_;
     QString catalog_path_;

@@ -1,6 +1,7 @@
 #include "tickets/ticket_view.h"
 
 #include "tickets/ticket_view_rules.h"
+#include "tickets/ticket_widgets.h"
 #include "ui/kit_widgets.h"
 #include "ui/ui_kit.h"
 
@@ -258,19 +259,21 @@ void TicketView::_check()
     const QJsonObject question = questions_.at(index_).toObject();
     const int right_index = Rules::correct_index(question);
     const bool right = chosen == right_index;
-    store_->record_answer(text_of(question.value(kId)), ticket_id_, right);
+    const QString id = text_of(question.value(kId));
+    const QString explanation = text_of(question.value(kExplanation));
+    store_->record_answer(id, ticket_id_, right);
     if (!right) {
         const QJsonValue number = question.value(kNumber);
-        mistakes_.append(QJsonObject{{kId, text_of(question.value(kId))},
+        mistakes_.append(QJsonObject{{kId, id},
                                      {kNumber, number.isDouble() ? number : QJsonValue(index_ + 1)},
                                      {kText, text_of(question.value(kText))},
                                      {kChosen, chosen},
                                      {kCorrect, right_index},
                                      {kAnswers, question.value(kAnswers).toArray()},
-                                     {kExplanation, text_of(question.value(kExplanation))}});
+                                     {kExplanation, explanation}});
     }
     _paint_answers();
-    _add_explanation(right, text_of(question.value(kExplanation)));
+    _add_explanation(right, explanation);
     _set_action(index_ + 1 >= questions_.size() ? RESULT_TEXT : NEXT_TEXT, true);
 }
 

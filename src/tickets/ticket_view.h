@@ -1,7 +1,6 @@
 #pragma once
 
 #include "tickets/ticket_overlay.h"
-#include "tickets/ticket_widgets.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

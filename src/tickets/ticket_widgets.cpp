@@ -10,6 +10,20 @@
 #include <QPainter>
 #include <QScrollArea>
 
+namespace {
+
+// The text colour on a fixed fill of a judged answer: the theme's text where it reads there,
+// else the light text of the dark palette (the light theme's dark text would be lost on a dark
+// green or red).
+QColor text_on(const QColor &fill)
+{
+    if (UIKit::contrast_ratio(UIKit::TEXT, fill) >= UIKit::TEXT_CONTRAST)
+        return UIKit::TEXT;
+    return UIKit::PALETTES().value(UIKit::MODE_DARK).value(QStringLiteral("text")).value<QColor>();
+}
+
+} // namespace
+
 // --- TicketAnswerButton -----------------------------------------------------------------------
 
 TicketAnswerButton::TicketAnswerButton(const QString &text, QWidget *parent) : QAbstractButton(parent)
@@ -53,10 +67,10 @@ void TicketAnswerButton::set_mark(TicketViewRules::AnswerMark mark)
         set_marking(UIKit::SURFACE, UIKit::ACCENT, UIKit::TEXT);
         break;
     case Mark::Right:
-        set_marking(CORRECT_FILL, UIKit::SUCCESS, TicketPicture::text_on(CORRECT_FILL));
+        set_marking(CORRECT_FILL, UIKit::SUCCESS, text_on(CORRECT_FILL));
         break;
     case Mark::Wrong:
-        set_marking(WRONG_FILL, UIKit::DANGER, TicketPicture::text_on(WRONG_FILL));
+        set_marking(WRONG_FILL, UIKit::DANGER, text_on(WRONG_FILL));
         break;
     case Mark::Passed:
         set_marking(UIKit::SURFACE_ALT, UIKit::BORDER, UIKit::MUTED);
@@ -111,14 +125,6 @@ QString TicketPicture::package_path(const QString &path)
     if (path.startsWith(QStringLiteral("res://")))
         return QStringLiteral(":/") + path.mid(6);
     return QStringLiteral(":/") + path;
-}
-
-// The light theme's dark text would be lost on a dark green or red.
-QColor TicketPicture::text_on(const QColor &fill)
-{
-    if (UIKit::contrast_ratio(UIKit::TEXT, fill) >= UIKit::TEXT_CONTRAST)
-        return UIKit::TEXT;
-    return UIKit::PALETTES().value(UIKit::MODE_DARK).value(QStringLiteral("text")).value<QColor>();
 }
 
 TicketPicture::TicketPicture(const QImage &image, int min_height, QWidget *parent)

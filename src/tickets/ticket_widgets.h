@@ -57,9 +57,6 @@ public:
     // A catalogue's picture path in the app package: ":/..." as it stands, "res://..." and a
     // bare path under the package root.
     static QString package_path(const QString &path);
-    // The text colour on a fixed fill of a judged answer: the theme's text where it reads
-    // there, else the light text of the dark palette.
-    static QColor text_on(const QColor &fill);
     const QImage &image() const { return image_; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
