@@ -13,23 +13,14 @@
 #include <QLabel>
 #include <QTimer>
 
-#include <cmath>
-
 // The panel's information blocks. Their buttons act a turn later: the action may redraw the
 // panel at once, which frees the card and the button still inside its click.
 
 namespace {
 
-QLabel *wrapped_muted(const QString &text, int size = 13)
-{
-    QLabel *label = UIKit::muted(text, size);
-    label->setWordWrap(true);
-    return label;
-}
-
 QLabel *row_caption(const QString &text)
 {
-    QLabel *label = wrapped_muted(text, 14);
+    QLabel *label = SlotSheet::wrapped_muted(text, 14);
     label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return label;
 }
@@ -58,7 +49,7 @@ KitPanel *decisions_card(const QString &name, const QString &title, const QStrin
     column->setSpacing(UIKit::px(10));
     column->addWidget(UIKit::section(title, hint));
     if (list.isEmpty())
-        column->addWidget(wrapped_muted(none));
+        column->addWidget(SlotSheet::wrapped_muted(none));
     for (int i = 0; i < list.size(); ++i) {
         const QJsonObject slot = list.at(i).toObject();
         if (i > 0)
@@ -130,7 +121,7 @@ void SchedulePanel::_render_stats_card(QWidget *target)
     }
     bool figures = false;
     if (!stats_error_.isEmpty()) {
-        QLabel *error = wrapped_muted(stats_error_, 14);
+        QLabel *error = SlotSheet::wrapped_muted(stats_error_, 14);
         error->setObjectName(QStringLiteral("ScheduleStatsError"));
         UIKit::set_text_color(error, UIKit::DANGER);
         column->addWidget(error);
@@ -139,7 +130,7 @@ void SchedulePanel::_render_stats_card(QWidget *target)
         _start_on_press(again, [this] { return _on_refresh_pressed(); });
         column->addWidget(again);
     } else if (stats_.isEmpty()) {
-        QLabel *none = wrapped_muted(QStringLiteral("Статистика пока недоступна"));
+        QLabel *none = SlotSheet::wrapped_muted(QStringLiteral("Статистика пока недоступна"));
         none->setObjectName(QStringLiteral("ScheduleStatsNone"));
         column->addWidget(none);
     } else {
@@ -169,14 +160,14 @@ void SchedulePanel::_render_stats_card(QWidget *target)
         column->addWidget(bar);
         const QString upcoming = PanelRules::upcoming_text(stats_);
         if (!upcoming.isEmpty()) {
-            QLabel *next = wrapped_muted(upcoming);
+            QLabel *next = SlotSheet::wrapped_muted(upcoming);
             next->setObjectName(QStringLiteral("ScheduleStatsUpcoming"));
             column->addWidget(next);
         }
         const QString last =
             PanelRules::format_iso_short(SlotRecords::trimmed_field(stats_, QStringLiteral("lastLessonAt")));
         if (!last.isEmpty()) {
-            QLabel *line = wrapped_muted(QStringLiteral("Последнее занятие: %1").arg(last));
+            QLabel *line = SlotSheet::wrapped_muted(QStringLiteral("Последнее занятие: %1").arg(last));
             line->setObjectName(QStringLiteral("ScheduleStatsLast"));
             column->addWidget(line);
         }
@@ -212,7 +203,7 @@ void SchedulePanel::_render_student_lessons(QWidget *box)
             rows->addWidget(UIKit::chip(QStringLiteral("★ %1").arg(rating), UIKit::SUCCESS), 0, Qt::AlignLeft);
             const QString feedback = SlotRecords::trimmed_field(lesson, QStringLiteral("feedback"));
             if (!feedback.isEmpty())
-                rows->addWidget(wrapped_muted(feedback));
+                rows->addWidget(SlotSheet::wrapped_muted(feedback));
             column->addWidget(row);
             continue;
         }

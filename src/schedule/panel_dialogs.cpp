@@ -24,13 +24,6 @@ const QString kStudentNoneMsg = QStringLiteral("Выберите ученика"
 constexpr int kNoteLimit = 2000;
 constexpr double kDimStarOpacity = 0.38;
 
-QLabel *muted_line(const QString &text, int size)
-{
-    QLabel *label = UIKit::muted(text, size);
-    label->setWordWrap(true);
-    return label;
-}
-
 KitLineEdit *field(const QString &placeholder, const QString &text, const QString &name)
 {
     KitLineEdit *edit = UIKit::line_edit(placeholder);
@@ -87,23 +80,16 @@ KitButton *time_button(const QString &time, bool on)
 
 void collect(const QWidget *node, PanelDialogs::ModalState &state)
 {
-    for (QObject *child : node->children()) {
-        auto *widget = qobject_cast<QWidget *>(child);
-        if (!widget)
-            continue;
-        if (widget->property(PanelDialogs::ACTION_MARK).toBool()) {
-            if (auto *button = qobject_cast<QAbstractButton *>(widget))
-                state.actions << button->text();
-        }
-        if (widget->property(PanelDialogs::TIME_MARK).toBool()) {
-            if (auto *button = qobject_cast<QAbstractButton *>(widget))
-                state.times << button->text();
-        }
-        if (widget->property(PanelDialogs::DATE_LIST_MARK).toBool()) {
-            if (auto *list = qobject_cast<QComboBox *>(widget))
-                state.date = list->currentData().toString();
-        }
-        collect(widget, state);
+    // In the order the controls stand, as a depth-first walk finds them.
+    for (const QAbstractButton *button : node->findChildren<QAbstractButton *>()) {
+        if (button->property(PanelDialogs::ACTION_MARK).toBool())
+            state.actions << button->text();
+        if (button->property(PanelDialogs::TIME_MARK).toBool())
+            state.times << button->text();
+    }
+    for (const QComboBox *list : node->findChildren<QComboBox *>()) {
+        if (list->property(PanelDialogs::DATE_LIST_MARK).toBool())
+            state.date = list->currentData().toString();
     }
 }
 
@@ -167,7 +153,7 @@ QWidget *PanelDialogs::begin_sheet(const QString &title, const QString &subtitle
     if (!dialog)
         return nullptr;
     if (!subtitle.isEmpty())
-        UIKit::box_layout(dialog->body())->addWidget(muted_line(subtitle, 13));
+        UIKit::box_layout(dialog->body())->addWidget(SlotSheet::wrapped_muted(subtitle, 13));
     return dialog->body();
 }
 
@@ -209,7 +195,7 @@ void PanelDialogs::show_confirm(const QString &title, const QString &message, co
     QWidget *body = begin_modal(title);
     if (!body)
         return;
-    UIKit::box_layout(body)->addWidget(muted_line(message, 14));
+    UIKit::box_layout(body)->addWidget(SlotSheet::wrapped_muted(message, 14));
     add_button(QStringLiteral("Отмена"), false, QStringLiteral("ScheduleConfirmCancel"));
     KitButton *ok = add_button(ok_text, true, QStringLiteral("ScheduleConfirmOk"), true);
     connect(ok, &QAbstractButton::clicked, this, [this, on_ok = std::move(on_ok)] {
@@ -233,7 +219,8 @@ void PanelDialogs::show_cancel_dialog(const QJsonObject &slot)
     if (!body)
         return;
     QBoxLayout *column = UIKit::box_layout(body);
-    column->addWidget(muted_line(QStringLiteral("%1. Учитель подтвердит отмену — до этого слот остаётся за вами.")
+    column->addWidget(
+        SlotSheet::wrapped_muted(QStringLiteral("%1. Учитель подтвердит отмену — до этого слот остаётся за вами.")
                                      .arg(PanelRules::slot_when(slot)),
                                  14));
     KitLineEdit *reason = field(QStringLiteral("Причина (необязательно)"), {}, QStringLiteral("ScheduleCancelReason"));
@@ -254,8 +241,8 @@ void PanelDialogs::show_open_slots_dialog(const QStringList &dates, const QStrin
     if (!body)
         return;
     QBoxLayout *column = UIKit::box_layout(body);
-    column->addWidget(
-        muted_line(QStringLiteral("Выберите дату и время — ученики смогут записаться на эти слоты."), 13));
+    column->addWidget(SlotSheet::wrapped_muted(
+        QStringLiteral("Выберите дату и время — ученики смогут записаться на эти слоты."), 13));
 
     KitOptionButton *list = choice_list(QStringLiteral("ScheduleDateList"));
     list->setProperty(DATE_LIST_MARK, true);
@@ -277,7 +264,8 @@ void PanelDialogs::show_open_slots_dialog(const QStringList &dates, const QStrin
         buttons << button;
     }
     column->addWidget(grid_box);
-    column->addWidget(muted_line(QStringLiteral("Нажмите на время, чтобы выбрать несколько слотов."), 12));
+    column->addWidget(
+        SlotSheet::wrapped_muted(QStringLiteral("Нажмите на время, чтобы выбрать несколько слотов."), 12));
 
     add_button(QStringLiteral("Отмена"), false, QStringLiteral("ScheduleOpenCancel"));
     KitButton *open = add_button(QStringLiteral("Открыть"), true, QStringLiteral("ScheduleOpenSend"), true);
@@ -308,7 +296,8 @@ void PanelDialogs::show_book_on_behalf_dialog(const QJsonObject &slot, const QJs
     if (!body)
         return;
     QBoxLayout *column = UIKit::box_layout(body);
-    column->addWidget(muted_line(QStringLiteral("%1. Выберите своего ученика — он получит уведомление о занятии.")
+    column->addWidget(
+        SlotSheet::wrapped_muted(QStringLiteral("%1. Выберите своего ученика — он получит уведомление о занятии.")
                                      .arg(PanelRules::slot_when(slot)),
                                  13));
     KitOptionButton *list = choice_list(QStringLiteral("ScheduleStudentList"));
@@ -325,8 +314,8 @@ void PanelDialogs::show_book_on_behalf_dialog(const QJsonObject &slot, const QJs
     }
     if (list->count() == 0) {
         delete list;
-        QLabel *empty =
-            muted_line(QStringLiteral("Список учеников пуст. Подключитесь к сети, чтобы загрузить его."), 13);
+        QLabel *empty = SlotSheet::wrapped_muted(
+            QStringLiteral("Список учеников пуст. Подключитесь к сети, чтобы загрузить его."), 13);
         empty->setObjectName(QStringLiteral("ScheduleStudentsEmpty"));
         UIKit::set_text_color(empty, UIKit::WARNING);
         column->addWidget(empty);
@@ -359,14 +348,14 @@ void PanelDialogs::show_note_dialog(const QJsonObject &slot)
     const QString student = SlotRecords::trimmed_field(slot, QStringLiteral("studentName"));
     if (!student.isEmpty())
         when += QStringLiteral(" · ") + student;
-    column->addWidget(muted_line(when, 13));
+    column->addWidget(SlotSheet::wrapped_muted(when, 13));
     KitLineEdit *note =
         field(QStringLiteral("Например: проверить парковку и слепую зону"),
               SlotRecords::trimmed_field(slot, QStringLiteral("teacherNote")), QStringLiteral("ScheduleNoteField"));
     note->setMaxLength(kNoteLimit);
     column->addWidget(note);
-    column->addWidget(
-        muted_line(QStringLiteral("Заметку видите только вы и сотрудники школы — ученику она не показывается."), 12));
+    column->addWidget(SlotSheet::wrapped_muted(
+        QStringLiteral("Заметку видите только вы и сотрудники школы — ученику она не показывается."), 12));
     add_button(QStringLiteral("Отмена"), false, QStringLiteral("ScheduleNoteCancel"));
     KitButton *save = add_button(QStringLiteral("Сохранить"), true, QStringLiteral("ScheduleNoteSave"), true);
     connect(save, &QAbstractButton::clicked, this,
@@ -381,8 +370,8 @@ void PanelDialogs::show_rating_dialog(const QJsonObject &slot)
     if (!body)
         return;
     QBoxLayout *column = UIKit::box_layout(body);
-    column->addWidget(
-        muted_line(QStringLiteral("%1 · %2").arg(PanelRules::slot_when(slot), PanelRules::teacher_label(slot)), 13));
+    column->addWidget(SlotSheet::wrapped_muted(
+        QStringLiteral("%1 · %2").arg(PanelRules::slot_when(slot), PanelRules::teacher_label(slot)), 13));
 
     QWidget *stars = UIKit::hbox(6);
     QBoxLayout *row = UIKit::box_layout(stars);
@@ -401,7 +390,7 @@ void PanelDialogs::show_rating_dialog(const QJsonObject &slot)
     }
     row->addStretch(1);
     column->addWidget(stars);
-    QLabel *hint = muted_line(QStringLiteral("Нажмите на звезду: 1 — плохо, 5 — отлично"), 12);
+    QLabel *hint = SlotSheet::wrapped_muted(QStringLiteral("Нажмите на звезду: 1 — плохо, 5 — отлично"), 12);
     hint->setAlignment(Qt::AlignHCenter);
     column->addWidget(hint);
     KitLineEdit *comment =

@@ -116,14 +116,6 @@ QStringList ids_of(const QList<Action> &actions)
     return ids;
 }
 
-QStringList titles_of(const QList<Action> &actions)
-{
-    QStringList titles;
-    for (const Action &entry : actions)
-        titles << entry.title;
-    return titles;
-}
-
 QString state_title(const QString &cell_state)
 {
     using namespace SlotGridRules;

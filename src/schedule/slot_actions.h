@@ -52,7 +52,6 @@ struct Viewer {
 
 QList<Action> actions_for(const QJsonObject &slot, const Viewer &viewer);
 QStringList ids_of(const QList<Action> &actions);
-QStringList titles_of(const QList<Action> &actions);
 
 // The sheet's texts. `cell_state` is the grid's display state of the slot.
 QString state_title(const QString &cell_state);

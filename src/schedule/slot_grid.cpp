@@ -497,7 +497,6 @@ void SlotGrid::reset()
     }
     blocks_.clear();
     index_.clear();
-    drawn_.clear();
     dates_.clear();
     built_ = false;
     rendered_days_ = 0;
@@ -572,11 +571,11 @@ void SlotGrid::add_block(const QString &date)
     auto *block = new SlotDayBlock(date, this);
     // Built with zero counts and empty cells; the update pass fills them.
     block->set_header(SlotGridRules::day_header_text(day_label(date), {}, true), false);
-    for (int i = 0; i < int(SlotGridRules::TIMES.size()); ++i) {
-        const bool enabled = SlotGridRules::cell_enabled(false, input_.mode);
-        block->set_cell(i, SlotGridRules::cell_caption(SlotGridRules::STATE_NONE, {}, input_.mode),
-                        SlotGridRules::STATE_NONE, style_for(SlotGridRules::STATE_NONE), enabled);
-    }
+    const bool enabled = SlotGridRules::cell_enabled(false, input_.mode);
+    const QString caption = SlotGridRules::cell_caption(SlotGridRules::STATE_NONE, {}, input_.mode);
+    const SlotCellStyle *style = style_for(SlotGridRules::STATE_NONE);
+    for (int i = 0; i < int(SlotGridRules::TIMES.size()); ++i)
+        block->set_cell(i, caption, SlotGridRules::STATE_NONE, style, enabled);
     connect(block, &SlotDayBlock::header_pressed, this, &SlotGrid::day_toggled);
     connect(block, &SlotDayBlock::cell_pressed, this, &SlotGrid::on_cell);
     column_->addWidget(block);
@@ -591,7 +590,6 @@ void SlotGrid::update_days(Input input)
     const QString drawn_for = input_.mode + QLatin1Char('|') + input_.self_id + QLatin1Char('|') + input_.dates.today +
         QLatin1Char('|') + QString::number(input_.show_pending);
     if (drawn_for != drawn_for_) {
-        drawn_.clear();
         labels_.clear();
         drawn_for_ = drawn_for;
     }
@@ -665,7 +663,7 @@ QWidget *empty_slots(bool offline, const QString &mode)
         hint = QStringLiteral("Учитель ещё не открыл время для записи — загляните позже");
     else
         hint = QStringLiteral("Нажмите «+» сверху, чтобы открыть время для записи");
-    QWidget *card = UIKit::empty_state(QStringLiteral("○"), QStringLiteral("Слотов пока нет"), hint);
+    QWidget *card = UIKit::empty_state(QStringLiteral("○"), EMPTY_SLOTS_TITLE, hint);
     card->setObjectName(QStringLiteral("ScheduleEmptySlots"));
     return card;
 }
@@ -674,8 +672,8 @@ QWidget *slots_error(const QString &error_text, std::function<void()> retry)
 {
     QWidget *column = UIKit::vbox(10);
     column->setObjectName(QStringLiteral("ScheduleSlotsError"));
-    UIKit::box_layout(column)->addWidget(UIKit::empty_state(
-        QStringLiteral("!"), QStringLiteral("Не удалось загрузить слоты"), error_text, UIKit::DANGER));
+    UIKit::box_layout(column)->addWidget(
+        UIKit::empty_state(QStringLiteral("!"), SLOTS_ERROR_TITLE, error_text, UIKit::DANGER));
     KitButton *again = UIKit::button(QStringLiteral("Повторить"));
     again->setObjectName(QStringLiteral("ScheduleSlotsRetry"));
     QObject::connect(again, &QAbstractButton::clicked, column, [retry = std::move(retry)] {
@@ -689,7 +687,7 @@ QWidget *slots_error(const QString &error_text, std::function<void()> retry)
 QWidget *no_teacher()
 {
     QWidget *card = UIKit::empty_state(
-        QStringLiteral("!"), QStringLiteral("Инструктор не закреплён"),
+        QStringLiteral("!"), NO_TEACHER_TITLE,
         QStringLiteral("Обратитесь к администратору автошколы — после закрепления здесь появится запись"),
         UIKit::WARNING);
     card->setObjectName(QStringLiteral("ScheduleNoTeacher"));

@@ -177,13 +177,7 @@ private:
     QHash<QString, QPointer<SlotDayBlock>> blocks_;
     QHash<QString, SlotGridRules::DayMap> index_;
     QHash<QString, SlotCellStyle> styles_;
-    // What each day shows now, so that a redraw passes over the days whose slots did not change.
-    struct Drawn {
-        SlotGridRules::DayMap day;
-        bool expanded = false;
-    };
-    QHash<QString, Drawn> drawn_;
-    QString drawn_for_; // the mode, viewer and today the drawn days were drawn for
+    QString drawn_for_; // the mode, viewer and today the day labels were made for
     QHash<QString, QString> labels_;
     Input input_;
     bool built_ = false;

@@ -90,6 +90,13 @@ KitButton *tinted_button(const QString &text, SlotActions::Tone tone, bool fille
     return button;
 }
 
+QLabel *wrapped_muted(const QString &text, int size)
+{
+    QLabel *label = UIKit::muted(text, size);
+    label->setWordWrap(true);
+    return label;
+}
+
 KitButton *action_button(const SlotActions::Action &action)
 {
     KitButton *button = tinted_button(action.title, action.tone, action.filled);
@@ -143,24 +150,21 @@ void SchedulePanel::_show_slot_sheet(const QJsonObject &slot)
     }
     const QString note = SlotActions::note_line(slot, mode_);
     if (!note.isEmpty()) {
-        QLabel *label = UIKit::muted(note, 13);
+        QLabel *label = SlotSheet::wrapped_muted(note);
         label->setObjectName(QStringLiteral("ScheduleSheetNote"));
-        label->setWordWrap(true);
         UIKit::set_text_color(label, UIKit::WARNING);
         column->addWidget(label);
     }
     const QString rating = SlotActions::rating_line(slot);
     if (!rating.isEmpty()) {
-        QLabel *label = UIKit::muted(rating, 13);
+        QLabel *label = SlotSheet::wrapped_muted(rating);
         label->setObjectName(QStringLiteral("ScheduleSheetRating"));
-        label->setWordWrap(true);
         UIKit::set_text_color(label, UIKit::SUCCESS);
         column->addWidget(label);
     }
     if (actions.isEmpty()) {
-        QLabel *hint = UIKit::muted(SlotActions::sheet_hint(slot, _viewer(), state), 13);
+        QLabel *hint = SlotSheet::wrapped_muted(SlotActions::sheet_hint(slot, _viewer(), state));
         hint->setObjectName(QStringLiteral("ScheduleSheetHint"));
-        hint->setWordWrap(true);
         column->addWidget(hint);
     }
     dialogs_->add_button(QStringLiteral("Закрыть"), false, QStringLiteral("ScheduleSheetClose"));

@@ -7,6 +7,7 @@
 #include <QString>
 
 class KitButton;
+class QLabel;
 
 // The buttons the slot sheet and the information blocks draw their actions with.
 namespace SlotSheet {
@@ -23,5 +24,7 @@ StyleRef button_box(const QColor &fill, const QColor &border, int width);
 KitButton *tinted_button(const QString &text, SlotActions::Tone tone, bool filled = false);
 // One of the sheet's actions, marked for modal_state and carrying its id.
 KitButton *action_button(const SlotActions::Action &action);
+// A muted text that breaks into lines, as the sheet, the dialogs and the blocks write them.
+QLabel *wrapped_muted(const QString &text, int size = 13);
 
 } // namespace SlotSheet

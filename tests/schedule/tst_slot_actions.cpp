@@ -36,6 +36,14 @@ SlotActions::Viewer viewer(const QString &mode)
     return SlotActions::Viewer{mode, kSelf, kNow};
 }
 
+QStringList ids(const QJsonArray &records)
+{
+    QStringList list;
+    for (const QJsonValue &value : records)
+        list << value.toObject().value("id").toString();
+    return list;
+}
+
 } // namespace
 
 // The action table of the slot sheet and the sheet's texts; the lists of the panel's blocks.
@@ -267,12 +275,6 @@ void TestSlotActions::rating_lists_keep_the_history_order()
     for (const char *id : {"c", "d", "e", "f", "g"})
         history.append(QJsonObject{{"slotId", id}, {"status", "completed"}, {"rating", QJsonValue::Null}});
     const QJsonObject stats{{"history", history}};
-    const auto ids = [](const QJsonArray &lessons) {
-        QStringList list;
-        for (const QJsonValue &value : lessons)
-            list << value.toObject().value("id").toString();
-        return list;
-    };
     QCOMPARE(ids(PanelBlockRules::completed_lessons(stats)), (QStringList{"a", "c", "d", "e", "f", "g"}));
     QCOMPARE(ids(PanelBlockRules::unrated_lessons(stats)), (QStringList{"c", "d", "e", "f", "g"}));
     QVERIFY(PanelBlockRules::completed_lessons(QJsonObject{{"history", "[]"}}).isEmpty());
@@ -288,12 +290,6 @@ void TestSlotActions::cancel_requests_and_past_lessons()
         QJsonObject{{"id", "early"}, {"status", "booked"}, {"date", "2026-03-09"}, {"time", " "}},
         QJsonObject{{"id", "nodate"}, {"status", "booked"}, {"time", "08:00"}},
         QJsonObject{{"id", "held"}, {"status", "completed"}, {"date", "2026-03-09"}, {"time", "08:00"}},
-    };
-    const auto ids = [](const QJsonArray &list) {
-        QStringList out;
-        for (const QJsonValue &value : list)
-            out << value.toObject().value("id").toString();
-        return out;
     };
     QCOMPARE(ids(PanelBlockRules::cancel_requests(records)), (QStringList{"before", "late"}));
     // A missing time counts as midnight; the start minute itself has not passed.
