@@ -353,13 +353,23 @@ void SchedulePanel::_apply_mode()
     update();
 }
 
-void SchedulePanel::_read_identity()
+PanelRules::Identity SchedulePanel::_current_identity() const
 {
     const QJsonObject user = context_.user ? context_.user() : QJsonObject();
     const QString role = context_.role ? context_.role() : QString();
-    const PanelRules::Identity identity = PanelRules::resolve_identity(user, role);
+    return PanelRules::resolve_identity(user, role);
+}
+
+void SchedulePanel::_read_identity()
+{
+    const PanelRules::Identity identity = _current_identity();
     self_id_ = identity.self_id;
     teacher_id_ = identity.teacher_id;
+}
+
+bool SchedulePanel::_moved_on(const QString &started_mode, const QString &started_self) const
+{
+    return mode_ != started_mode || _current_identity().self_id != started_self;
 }
 
 void SchedulePanel::_bind_cache_owner()
@@ -435,11 +445,6 @@ QCoro::Task<> SchedulePanel::_load_data()
     // another user or a switch of mode meanwhile starts the load again instead.
     const QString started_mode = mode_;
     const QString started_self = self_id_;
-    const auto superseded = [this, &started_mode, &started_self] {
-        const QJsonObject user = context_.user ? context_.user() : QJsonObject();
-        const QString role = context_.role ? context_.role() : QString();
-        return mode_ != started_mode || PanelRules::resolve_identity(user, role).self_id != started_self;
-    };
     const auto restart = [this] {
         loading_ = false;
         frame_.refresh_button->setEnabled(true);
@@ -461,7 +466,7 @@ QCoro::Task<> SchedulePanel::_load_data()
         co_await context_.api->check_health();
         if (!self)
             co_return;
-        if (superseded()) {
+        if (_moved_on(started_mode, started_self)) {
             restart();
             co_return;
         }
@@ -475,7 +480,7 @@ QCoro::Task<> SchedulePanel::_load_data()
         co_await _ensure_students_loaded();
         if (!self)
             co_return;
-        if (superseded()) {
+        if (_moved_on(started_mode, started_self)) {
             restart();
             co_return;
         }
@@ -483,20 +488,13 @@ QCoro::Task<> SchedulePanel::_load_data()
 
     stats_ = QJsonObject();
     stats_error_.clear();
-    const PanelRules::PanelView view{mode_,
-                                     embedded_,
-                                     context_.role ? context_.role() : QString(),
-                                     {},
-                                     self_id_,
-                                     teacher_id_,
-                                     selected_student_id_,
-                                     students_};
+    const PanelRules::PanelView view = _panel_view();
     const QString target = PanelRules::stats_target_id(view);
     if (!target.isEmpty()) {
         const ApiOutcome stats = co_await _api_get(SlotsApi::stats_call(target));
         if (!self)
             co_return;
-        if (superseded()) {
+        if (_moved_on(started_mode, started_self)) {
             restart();
             co_return;
         }
@@ -511,7 +509,7 @@ QCoro::Task<> SchedulePanel::_load_data()
         reply = co_await _api_get(call);
         if (!self)
             co_return;
-        if (superseded()) {
+        if (_moved_on(started_mode, started_self)) {
             restart();
             co_return;
         }
@@ -665,14 +663,7 @@ QCoro::Task<> SchedulePanel::_reload_stats()
         co_return;
     }
     const int request = ++stats_request_;
-    const PanelRules::PanelView view{mode_,
-                                     embedded_,
-                                     context_.role ? context_.role() : QString(),
-                                     {},
-                                     self_id_,
-                                     teacher_id_,
-                                     selected_student_id_,
-                                     students_};
+    const PanelRules::PanelView view = _panel_view();
     const QString target = PanelRules::stats_target_id(view);
     if (target.isEmpty()) {
         loading_ = stats_reloading_ = false;
@@ -691,9 +682,7 @@ QCoro::Task<> SchedulePanel::_reload_stats()
     if (!self || request != stats_request_)
         co_return;
     loading_ = stats_reloading_ = false;
-    const QJsonObject user = context_.user ? context_.user() : QJsonObject();
-    const QString role = context_.role ? context_.role() : QString();
-    if (mode_ != started_mode || PanelRules::resolve_identity(user, role).self_id != started_self) {
+    if (_moved_on(started_mode, started_self)) {
         reload_queued_ = false;
         _start(_load_data());
         co_return;
@@ -829,6 +818,27 @@ void SchedulePanel::_show_cards_only(QWidget *card)
         _add_card(card);
 }
 
+QWidget *SchedulePanel::_grid_substitute(QString &title)
+{
+    if (!slots_error_.isEmpty() && slots_.isEmpty()) {
+        title = SlotGridCards::SLOTS_ERROR_TITLE;
+        return SlotGridCards::slots_error(slots_error_, [this] { _start(_on_refresh_pressed()); });
+    }
+    if (mode_ == PanelRules::MODE_STUDENT && teacher_id_.isEmpty()) {
+        title = SlotGridCards::NO_TEACHER_TITLE;
+        return SlotGridCards::no_teacher();
+    }
+    return nullptr;
+}
+
+void SchedulePanel::_add_empty_slots_card()
+{
+    if (slots_.isEmpty()) {
+        _add_card(SlotGridCards::empty_slots(offline_, mode_));
+        aux_titles_ << SlotGridCards::EMPTY_SLOTS_TITLE;
+    }
+}
+
 void SchedulePanel::_render_embedded()
 {
     aux_titles_.clear();
@@ -843,15 +853,10 @@ void SchedulePanel::_render_embedded()
         _render_stats_card();
         return;
     }
-    const auto retry = [this] { _start(_on_refresh_pressed()); };
-    if (!slots_error_.isEmpty() && slots_.isEmpty()) {
-        _show_cards_only(SlotGridCards::slots_error(slots_error_, retry));
-        aux_titles_ << SlotGridCards::SLOTS_ERROR_TITLE;
-        return;
-    }
-    if (mode_ == PanelRules::MODE_STUDENT && teacher_id_.isEmpty()) {
-        _show_cards_only(SlotGridCards::no_teacher());
-        aux_titles_ << SlotGridCards::NO_TEACHER_TITLE;
+    QString title;
+    if (QWidget *instead = _grid_substitute(title)) {
+        _show_cards_only(instead);
+        aux_titles_ << title;
         return;
     }
     // Built once, then updated in place; only the cards above it are made again.
@@ -862,10 +867,7 @@ void SchedulePanel::_render_embedded()
     UIKit::clear_content(cards_);
     if (mode_ == PanelRules::MODE_STUDENT)
         _render_student_rating_hint(cards_);
-    if (slots_.isEmpty()) {
-        _add_card(SlotGridCards::empty_slots(offline_, mode_));
-        aux_titles_ << SlotGridCards::EMPTY_SLOTS_TITLE;
-    }
+    _add_empty_slots_card();
 }
 
 void SchedulePanel::_render_overlay()
@@ -880,27 +882,15 @@ void SchedulePanel::_render_overlay()
         _render_cancel_requests();
         _render_attendance();
     }
-    const auto retry = [this] { _start(_on_refresh_pressed()); };
-    QWidget *instead = nullptr;
     QString title;
-    if (!slots_error_.isEmpty() && slots_.isEmpty()) {
-        instead = SlotGridCards::slots_error(slots_error_, retry);
-        title = SlotGridCards::SLOTS_ERROR_TITLE;
-    } else if (mode_ == PanelRules::MODE_STUDENT && teacher_id_.isEmpty()) {
-        instead = SlotGridCards::no_teacher();
-        title = SlotGridCards::NO_TEACHER_TITLE;
-    }
-    if (instead) {
+    if (QWidget *instead = _grid_substitute(title)) {
         grid_->reset();
         grid_->hide();
         _add_card(instead);
         aux_titles_ << title;
         return;
     }
-    if (slots_.isEmpty()) {
-        _add_card(SlotGridCards::empty_slots(offline_, mode_));
-        aux_titles_ << SlotGridCards::EMPTY_SLOTS_TITLE;
-    }
+    _add_empty_slots_card();
     grid_->build_overlay(_grid_dates(), _grid_input(false));
     grid_->show();
 }

@@ -199,7 +199,11 @@ private:
     KitOptionButton *_build_stats_student_option();
     void _on_stats_student_selected(int index, QPointer<KitOptionButton> list);
     void _apply_mode();
+    PanelRules::Identity _current_identity() const;
     void _read_identity();
+    // A reply begun in `started_mode` for `started_self` no longer answers for the panel: the
+    // mode changed or another account signed in meanwhile.
+    bool _moved_on(const QString &started_mode, const QString &started_self) const;
     void _bind_cache_owner();
     void _refresh_dates();
     void _ensure_cache();
@@ -222,6 +226,7 @@ private:
     QCoro::Task<std::optional<QJsonArray>> _fresh_slots();
     bool _is_offline() const { return !_online(); }
     int _local_find_slot(const QString &id, const QString &date, const QString &time) const;
+    // Lays `fields` over the panel's copy of the slot; false when it has none. The caller saves.
     bool _local_apply(const QString &id, const QString &date, const QString &time, const QJsonObject &fields);
     // Lays `fields` over the slot, queues the op of `kind` (with `op_fields`) and says so.
     void _local_finish(const QJsonObject &slot, const QString &kind, QJsonObject fields, const QJsonObject &op_fields,
@@ -239,9 +244,6 @@ private:
     void _save_local_snapshot();
     void _toast(ToastKind kind, const QString &text);
     // Slot requests (slot_requests.cpp).
-    QCoro::Task<> _run_request(QString method, QString path, QJsonValue body, ApiQuery query, QString success,
-                               QString advert_reason = QString());
-    QCoro::Task<> _run_action(QString path, QJsonObject body, QString success, QString advert_reason = QString());
     QCoro::Task<> _run_call(SlotsCall call, QString success, QString advert_reason = QString());
     QCoro::Task<> _send_feedback(QString slot_id, int rating, QString comment);
     // The panel's own way (its API hook when set) and straight through the API client.
@@ -256,6 +258,8 @@ private:
     // The same, with a refusal told in a toast: nullopt unless the server took the call.
     QCoro::Task<std::optional<ApiOutcome>> _send_accepted(ApiRoute route, SlotsCall call, QString wait_text,
                                                           bool holds_action);
+    // The signed-in account's id: an answer is used only while it is still the same.
+    QString _account_id() const;
     QString _teacher_kind() const;
     QString _student_name_by_id(const QString &student_id) const;
     QCoro::Task<> _sync_now();
@@ -269,6 +273,11 @@ private:
     void _render_overlay();
     void _render_loading();
     void _show_cards_only(QWidget *card);
+    // The card that stands in the grid's place (the slots error, a student without a teacher)
+    // with its title; null when the grid is drawn.
+    QWidget *_grid_substitute(QString &title);
+    // The note that there are no slots, while there are none.
+    void _add_empty_slots_card();
     void _add_card(QWidget *card);
     SlotGrid::Input _grid_input(bool show_pending) const;
     QStringList _grid_dates() const;

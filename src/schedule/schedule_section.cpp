@@ -15,27 +15,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
-
-namespace {
-
-QPushButton *first_close_button(QWidget *root)
-{
-    for (QObject *child : root->children()) {
-        auto *widget = qobject_cast<QWidget *>(child);
-        if (!widget)
-            continue;
-        if (auto *button = qobject_cast<QPushButton *>(widget); button && button->text() == QStringLiteral("✕"))
-            return button;
-        if (QPushButton *inner = first_close_button(widget))
-            return inner;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 // --- the chip --------------------------------------------------------------------------------
 
@@ -177,8 +158,8 @@ SchedulePanel *ScheduleSection::ensure_panel()
     panel->setObjectName(texts_.panel_name);
     set_up_panel(panel);
     content_layout_->addWidget(panel, 1);
-    if (QPushButton *close = first_close_button(panel))
-        close->hide();
+    // A section's panel stays open for as long as the section lives.
+    panel->frame().close_button->hide();
     connect(panel, &SchedulePanel::closed, this, &ScheduleSection::open_panel);
     connect(panel, &SchedulePanel::state_changed, this, &ScheduleSection::refresh_state);
     panel_ = panel;
@@ -200,7 +181,7 @@ void ScheduleSection::_clear_content()
     }
 }
 
-QWidget *ScheduleSection::_card(const QString &glyph, const QString &title, const QString &hint, const QColor &color)
+KitPanel *ScheduleSection::_card(const QString &glyph, const QString &title, const QString &hint, const QColor &color)
 {
     KitPanel *card = UIKit::card();
     card->column()->addStretch(1);
@@ -213,24 +194,23 @@ void ScheduleSection::show_guest_state()
 {
     subtitle_->setText(texts_.guest_hint);
     _clear_content();
-    QWidget *card = _card(QStringLiteral("i"), texts_.guest_title, texts_.guest_hint, UIKit::WARNING);
+    KitPanel *card = _card(QStringLiteral("i"), texts_.guest_title, texts_.guest_hint, UIKit::WARNING);
     card->setObjectName(texts_.prefix + QStringLiteral("GuestCard"));
     KitButton *login = UIKit::button(QStringLiteral("Войти"), true);
     login->setObjectName(texts_.prefix + QStringLiteral("LoginButton"));
     connect(login, &QPushButton::clicked, this, &ScheduleSection::open_login_requested);
-    auto *panel = static_cast<KitPanel *>(card);
-    panel->column()->addSpacing(UIKit::px(8));
-    panel->column()->addWidget(login, 0, Qt::AlignHCenter);
-    panel->column()->addStretch(1);
+    card->column()->addSpacing(UIKit::px(8));
+    card->column()->addWidget(login, 0, Qt::AlignHCenter);
+    card->column()->addStretch(1);
     refresh_state();
 }
 
 void ScheduleSection::show_unavailable_state()
 {
     _clear_content();
-    QWidget *card = _card(QStringLiteral("!"), texts_.unavailable_title, texts_.unavailable_hint, UIKit::DANGER);
+    KitPanel *card = _card(QStringLiteral("!"), texts_.unavailable_title, texts_.unavailable_hint, UIKit::DANGER);
     card->setObjectName(texts_.prefix + QStringLiteral("UnavailableCard"));
-    static_cast<KitPanel *>(card)->column()->addStretch(1);
+    card->column()->addStretch(1);
     refresh_state();
 }
 

@@ -111,7 +111,7 @@ protected:
 private:
     void _clear_content();
     void _retitle_later();
-    QWidget *_card(const QString &glyph, const QString &title, const QString &hint, const QColor &color);
+    KitPanel *_card(const QString &glyph, const QString &title, const QString &hint, const QColor &color);
 
     KitPanel *header_ = nullptr;
     QLabel *subtitle_ = nullptr;

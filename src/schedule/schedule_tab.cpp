@@ -8,27 +8,6 @@
 #include "ui/ui_kit.h"
 
 #include <QBoxLayout>
-#include <QLabel>
-#include <QScrollArea>
-#include <QScrollBar>
-
-namespace {
-
-QScrollArea *first_scroll_area(QWidget *root)
-{
-    for (QObject *child : root->children()) {
-        auto *widget = qobject_cast<QWidget *>(child);
-        if (!widget)
-            continue;
-        if (auto *area = qobject_cast<QScrollArea *>(widget))
-            return area;
-        if (QScrollArea *inner = first_scroll_area(widget))
-            return inner;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 ScheduleTab::ScheduleTab(ScheduleSectionContext context, QWidget *parent)
     : ScheduleSection(std::move(context),
@@ -156,12 +135,10 @@ void ScheduleTab::on_plus_pressed()
 void ScheduleTab::_attach_pull_refresh()
 {
     SchedulePanel *host = panel();
-    QScrollArea *area = host ? first_scroll_area(host) : nullptr;
-    QWidget *content = area ? area->widget() : nullptr;
-    if (!content || qobject_cast<QScrollBar *>(content))
+    if (!host)
         return;
     QPointer<ScheduleTab> self(this);
-    UIKit::attach_pull_to_refresh(area, content, [self] {
+    UIKit::attach_pull_to_refresh(host->frame().scroll, host->frame().content, [self] {
         if (self)
             self->_on_pull_refresh();
     });
@@ -170,13 +147,9 @@ void ScheduleTab::_attach_pull_refresh()
 void ScheduleTab::_on_pull_refresh()
 {
     SchedulePanel *host = panel();
-    QScrollArea *area = host ? first_scroll_area(host) : nullptr;
-    QPointer<PullToRefresh> pull = UIKit::pull_refresh_of(area);
-    if (!host) {
-        if (pull)
-            pull->finish();
+    if (!host)
         return;
-    }
+    QPointer<PullToRefresh> pull = host->pull_refresh();
     const int refresh = pull ? pull->refresh_count() : 0;
     [](QPointer<ScheduleTab> self, QPointer<SchedulePanel> panel, QPointer<PullToRefresh> pull,
        int refresh) -> QCoro::Task<> {

@@ -19,7 +19,6 @@ inline const QString OFFLINE_TEXT = QStringLiteral("Нет связи");
 inline const QString PENDING_TEXT = QStringLiteral("Проверка…");
 inline const QString SUMMARY_PREFIX = QStringLiteral("Ближайшие: ");
 inline const QString SUMMARY_TOOLTIP = QStringLiteral("Будущие занятия по вашим слотам");
-inline const QString NO_DIALOG_TEXT = QStringLiteral("Открытие слотов недоступно в этой сборке");
 
 // How the panel is opened for a role.
 enum class PanelMode { Student, Teacher, Admin };

@@ -39,11 +39,6 @@ Place place_of(const QJsonObject &slot)
     return {trimmed_field(slot, kId), trimmed_field(slot, kDate), trimmed_field(slot, kTime)};
 }
 
-QString account_of(const SchedulePanelContext &context)
-{
-    return context.user ? trimmed_field(context.user(), kId) : QString();
-}
-
 } // namespace
 
 // --- local changes ---------------------------------------------------------------------------
@@ -76,7 +71,6 @@ bool SchedulePanel::_local_apply(const QString &id, const QString &date, const Q
     for (auto it = fields.begin(); it != fields.end(); ++it)
         slot.insert(it.key(), it.value());
     slots_.replace(at, slot);
-    _save_local_snapshot();
     return true;
 }
 
@@ -273,7 +267,7 @@ QCoro::Task<> SchedulePanel::_sync_pending()
     // the panel is freed while its answer is on the way.
     SlotCache cache = *cache_;
     const auto interstitial = context_.interstitial;
-    const QString account = account_of(context_);
+    const QString account = _account_id();
     syncing_ = true;
     ++replay_count_;
     _refresh_net_ui();
@@ -283,7 +277,7 @@ QCoro::Task<> SchedulePanel::_sync_pending()
     const auto run_ended = [&]() {
         if (!self)
             return true;
-        if (_in_tree() && account_of(context_) == account)
+        if (_in_tree() && _account_id() == account)
             return false;
         syncing_ = false;
         UIKit::set_busy(this, false);
@@ -403,18 +397,16 @@ QCoro::Task<std::optional<QString>> SchedulePanel::_resolve_slot_id(QJsonObject 
 
 QCoro::Task<std::optional<QJsonArray>> SchedulePanel::_fresh_slots()
 {
-    const QString role = context_.role ? context_.role() : QString();
-    const PanelRules::PanelView view{mode_,    embedded_, role, {}, self_id_, teacher_id_, selected_student_id_,
-                                     students_};
-    if (!PanelRules::can_load_slots(view))
+    if (!PanelRules::can_load_slots(_panel_view()))
         co_return std::nullopt;
+    const QString role = context_.role ? context_.role() : QString();
     QPointer<SchedulePanel> self(this);
-    const QString account = account_of(context_);
+    const QString account = _account_id();
     const QString mode = mode_;
     const int loads = load_count_;
     const SlotsCall call = SchedulePanelRules::slots_call(context_.clock, mode_, role, self_id_, teacher_id_);
     const ApiOutcome reply = co_await _api_get(call);
-    if (!self || !reply.ok || account_of(context_) != account)
+    if (!self || !reply.ok || _account_id() != account)
         co_return std::nullopt;
     const QJsonArray list = PanelRules::extract_slots(reply.data);
     // A load begun meanwhile, or another mode, owns the panel's list now; the ids still hold.

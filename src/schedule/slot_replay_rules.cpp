@@ -21,6 +21,25 @@ QString when_of(const QJsonObject &op)
     return PanelRules::slot_when(place);
 }
 
+// The non-blank times of the change, in their order.
+QStringList times_of(const QJsonObject &op)
+{
+    QStringList times;
+    for (const QJsonValue &value : op.value(QStringLiteral("times")).toArray()) {
+        const QString time = SlotRecords::text_of(value).trimmed();
+        if (!time.isEmpty())
+            times << time;
+    }
+    return times;
+}
+
+// A mark of attendance without its flag says the lesson was held.
+bool attended_of(const QJsonObject &op)
+{
+    const QJsonValue attended = op.value(QStringLiteral("attended"));
+    return attended.isBool() ? attended.toBool() : true;
+}
+
 QJsonObject server_slot_for(const QJsonObject &op, const QJsonArray &slot_list)
 {
     const QString slot_id = trimmed_field(op, QStringLiteral("slotId"));
@@ -84,12 +103,7 @@ QString op_error_text(const QJsonObject &op, const QString &server_message)
 
 QString first_time(const QJsonObject &op)
 {
-    for (const QJsonValue &value : op.value(QStringLiteral("times")).toArray()) {
-        const QString time = SlotRecords::text_of(value).trimmed();
-        if (!time.isEmpty())
-            return time;
-    }
-    return {};
+    return times_of(op).value(0);
 }
 
 QString find_server_slot_id(const QJsonArray &slot_list, const QString &date, const QString &time)
@@ -108,15 +122,8 @@ std::optional<SlotsCall> op_call(const QJsonObject &op, const QString &slot_id, 
 {
     using namespace SlotCacheRules;
     const QString kind = trimmed_field(op, QStringLiteral("kind"));
-    if (kind == KIND_OPEN) {
-        QStringList times;
-        for (const QJsonValue &value : op.value(QStringLiteral("times")).toArray()) {
-            const QString time = SlotRecords::text_of(value).trimmed();
-            if (!time.isEmpty())
-                times << time;
-        }
-        return SlotsApi::open_call(trimmed_field(op, QStringLiteral("date")), times, teacher_kind.trimmed());
-    }
+    if (kind == KIND_OPEN)
+        return SlotsApi::open_call(trimmed_field(op, QStringLiteral("date")), times_of(op), teacher_kind.trimmed());
     if (kind == KIND_BOOK)
         return SlotsApi::book_call(slot_id);
     if (kind == KIND_BOOK_ON_BEHALF)
@@ -127,10 +134,8 @@ std::optional<SlotsCall> op_call(const QJsonObject &op, const QString &slot_id, 
         return SlotsApi::cancel_request_call(slot_id, trimmed_field(op, QStringLiteral("reason")));
     if (kind == KIND_CLOSE)
         return SlotsApi::close_call(slot_id);
-    if (kind == KIND_ATTENDANCE) {
-        const QJsonValue attended = op.value(QStringLiteral("attended"));
-        return SlotsApi::attendance_call(slot_id, attended.isBool() ? attended.toBool() : true);
-    }
+    if (kind == KIND_ATTENDANCE)
+        return SlotsApi::attendance_call(slot_id, attended_of(op));
     if (kind == KIND_CANCEL_APPROVE)
         return SlotsApi::cancel_approve_call(slot_id);
     if (kind == KIND_CANCEL_DECLINE)
@@ -161,11 +166,8 @@ bool already_applied(const QJsonObject &op, const QJsonArray &server_slots, cons
         return status == QLatin1String("cancelled");
     if (kind == KIND_CANCEL_DECLINE)
         return status == QLatin1String("booked");
-    if (kind == KIND_ATTENDANCE) {
-        const QJsonValue attended = op.value(QStringLiteral("attended"));
-        const bool held = attended.isBool() ? attended.toBool() : true;
-        return status == (held ? QLatin1String("completed") : QLatin1String("missed"));
-    }
+    if (kind == KIND_ATTENDANCE)
+        return status == (attended_of(op) ? QLatin1String("completed") : QLatin1String("missed"));
     return false;
 }
 

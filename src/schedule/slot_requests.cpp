@@ -30,11 +30,6 @@ QCoro::Task<ApiOutcome> send_direct(QPointer<ApiClient> api, SlotsCall call)
     co_return co_await api->request_async(call.method, call.path, call.body, call.query);
 }
 
-QString account_of(const SchedulePanelContext &context)
-{
-    return context.user ? trimmed_field(context.user(), QStringLiteral("id")) : QString();
-}
-
 QCoro::Task<ApiOutcome> send_own_way(SchedulePanel::ApiHook hook, QPointer<ApiClient> api, SlotsCall call)
 {
     if (call.sendable && hook)
@@ -54,6 +49,11 @@ QCoro::Task<ApiOutcome> SchedulePanel::_api_direct(const SlotsCall &call)
     return send_direct(context_.api, call);
 }
 
+QString SchedulePanel::_account_id() const
+{
+    return context_.user ? trimmed_field(context_.user(), QStringLiteral("id")) : QString();
+}
+
 QString SchedulePanel::_teacher_kind() const
 {
     return context_.user ? trimmed_field(context_.user(), QStringLiteral("teacherKind")) : QString();
@@ -71,7 +71,7 @@ QCoro::Task<std::optional<ApiOutcome>> SchedulePanel::_send_busy(ApiRoute route,
                                                                  bool holds_action)
 {
     QPointer<SchedulePanel> self(this);
-    const QString account = account_of(context_);
+    const QString account = _account_id();
     if (holds_action)
         action_busy_ = true;
     UIKit::set_busy(this, true, wait_text);
@@ -84,7 +84,7 @@ QCoro::Task<std::optional<ApiOutcome>> SchedulePanel::_send_busy(ApiRoute route,
         co_return std::nullopt;
     UIKit::set_busy(this, false);
     // Signed in as someone else meanwhile: the answer was for the account that asked.
-    if (account_of(context_) != account)
+    if (_account_id() != account)
         co_return std::nullopt;
     co_return outcome;
 }
@@ -101,19 +101,6 @@ QCoro::Task<std::optional<ApiOutcome>> SchedulePanel::_send_accepted(ApiRoute ro
         co_return std::nullopt;
     }
     co_return outcome;
-}
-
-QCoro::Task<> SchedulePanel::_run_request(QString method, QString path, QJsonValue body, ApiQuery query,
-                                          QString success, QString advert_reason)
-{
-    SlotsCall call{method, path, query, body};
-    co_await _run_call(std::move(call), std::move(success), std::move(advert_reason));
-}
-
-QCoro::Task<> SchedulePanel::_run_action(QString path, QJsonObject body, QString success, QString advert_reason)
-{
-    co_await _run_request(QStringLiteral("POST"), std::move(path), body, {}, std::move(success),
-                          std::move(advert_reason));
 }
 
 QCoro::Task<> SchedulePanel::_run_call(SlotsCall call, QString success, QString advert_reason)
@@ -352,10 +339,11 @@ QCoro::Task<> SchedulePanel::_save_note(QJsonObject slot, QString text)
              at = cache_->find_op(SlotCacheRules::KIND_NOTE, QString(), place.at(0), place.at(1)))
             cache_->clear_pending(at);
     }
-    _local_apply(id, place.at(0), place.at(1),
-                 {{QStringLiteral("teacherNote"), note},
-                  {QStringLiteral("pending"), false},
-                  {QStringLiteral("pending_kind"), ""}});
+    if (_local_apply(id, place.at(0), place.at(1),
+                     {{QStringLiteral("teacherNote"), note},
+                      {QStringLiteral("pending"), false},
+                      {QStringLiteral("pending_kind"), ""}}))
+        _save_local_snapshot();
     _render();
     _refresh_net_ui();
     _toast(ToastKind::Success, QStringLiteral("Заметка сохранена"));

@@ -4,6 +4,7 @@
 #include "recording_toasts.h"
 #include "schedule/schedule_panel.h"
 #include "schedule/slot_cache.h"
+#include "school_slot_routes.h"
 #include "ui/kit_platform.h"
 #include "ui/ui_kit.h"
 
@@ -82,6 +83,13 @@ protected:
     }
 
     SlotCache cache() const { return SlotCache(store_); }
+
+    // The school model's slot of that id; empty when it has none.
+    QJsonObject model_slot(const QString &id) const
+    {
+        const int at = SchoolSlots::find_slot(school_->model(), id);
+        return at < 0 ? QJsonObject() : school_->model().lesson_slots.at(at).toObject();
+    }
 
     std::unique_ptr<KitPlatform> kit_;
     std::unique_ptr<QWidget> host_;

@@ -69,7 +69,6 @@ private:
     SchedulePanel *panel() const { return section_ ? section_->panel() : nullptr; }
     void settle();
     QJsonObject add_slot(int day, const QString &time, const QString &status, const QString &student = QString());
-    QJsonObject model_slot(const QString &id) const;
     QJsonObject shown_slot(const QString &id) const;
     QString day(int offset) const { return clock_->local_now().date().addDays(offset).toString(Qt::ISODate); }
     int requests(const QByteArray &method, const QString &path_start) const;
@@ -149,12 +148,6 @@ QJsonObject TestScheduleSections::add_slot(int offset, const QString &time, cons
                                  SchoolSlots::make_slot(school_->model(), TEACHER,
                                                         clock_->local_now().date().addDays(offset), time, status,
                                                         student));
-}
-
-QJsonObject TestScheduleSections::model_slot(const QString &id) const
-{
-    const int at = SchoolSlots::find_slot(school_->model(), id);
-    return at < 0 ? QJsonObject() : school_->model().lesson_slots.at(at).toObject();
 }
 
 QJsonObject TestScheduleSections::shown_slot(const QString &id) const

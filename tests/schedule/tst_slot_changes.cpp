@@ -64,8 +64,9 @@ private:
     void settle(SchedulePanel *panel);
     QJsonObject add_slot(int day, const QString &time, const QString &status, const QString &teacher = SELF,
                          const QString &student = QString());
-    QJsonObject model_slot(const QString &id) const;
     QString day(int offset) const { return clock_->local_now().date().addDays(offset).toString(Qt::ISODate); }
+    // The close of `slot` as a change made without connection queues it.
+    void queue_close(const QJsonObject &slot);
     QStringList queued_kinds() const;
     int requests(const QByteArray &method, const QString &path) const;
 
@@ -121,10 +122,12 @@ QJsonObject TestSlotChanges::add_slot(int offset, const QString &time, const QSt
                                                         student));
 }
 
-QJsonObject TestSlotChanges::model_slot(const QString &id) const
+void TestSlotChanges::queue_close(const QJsonObject &slot)
 {
-    const int at = SchoolSlots::find_slot(school_->model(), id);
-    return at < 0 ? QJsonObject() : school_->model().lesson_slots.at(at).toObject();
+    cache().enqueue(QJsonObject{{"kind", "close"},
+                                {"slotId", slot.value("id")},
+                                {"date", slot.value("date")},
+                                {"times", QJsonArray{slot.value("time")}}});
 }
 
 QStringList TestSlotChanges::queued_kinds() const
@@ -274,12 +277,8 @@ void TestSlotChanges::answer_after_another_sign_in_is_not_used()
     const QString id = first.value("id").toString();
     if (road == "replay") {
         cache().save_snapshot(QJsonArray{first, second}, SELF);
-        for (const QJsonObject &slot : {first, second}) {
-            cache().enqueue(QJsonObject{{"kind", "close"},
-                                        {"slotId", slot.value("id")},
-                                        {"date", slot.value("date")},
-                                        {"times", QJsonArray{slot.value("time")}}});
-        }
+        for (const QJsonObject &slot : {first, second})
+            queue_close(slot);
     }
     const QMap<QString, QPair<QByteArray, QString>> ends{{"replay", {"POST", "/slots/" + id + "/close"}},
                                                          {"close", {"POST", "/slots/" + id + "/close"}},
@@ -375,13 +374,8 @@ void TestSlotChanges::replay_outcomes()
     for (const QString &time : {QStringLiteral("08:00"), QStringLiteral("09:30"), QStringLiteral("11:00")})
         made.append(add_slot(3, time, "free"));
     cache().save_snapshot(made, SELF);
-    for (const QJsonValue &slot : made) {
-        const QJsonObject record = slot.toObject();
-        cache().enqueue(QJsonObject{{"kind", "close"},
-                                    {"slotId", record.value("id")},
-                                    {"date", record.value("date")},
-                                    {"times", QJsonArray{record.value("time")}}});
-    }
+    for (const QJsonValue &slot : made)
+        queue_close(slot.toObject());
     const QString refused = made.at(failing).toObject().value("id").toString();
     server_->route("POST", "/slots/" + refused + "/close", FakeReply::error(status, code, "нет"));
     if (status == 401)
@@ -656,10 +650,7 @@ void TestSlotChanges::two_panels_send_each_change_once()
     for (const QString &time : {QStringLiteral("08:00"), QStringLiteral("09:30"), QStringLiteral("11:00")}) {
         const QJsonObject slot = add_slot(3, time, "free");
         made.append(slot);
-        cache().enqueue(QJsonObject{{"kind", "close"},
-                                    {"slotId", slot.value("id")},
-                                    {"date", slot.value("date")},
-                                    {"times", QJsonArray{time}}});
+        queue_close(slot);
     }
     // Slow answers keep the first run going while the second panel asks for its own.
     for (const QJsonValue &slot : made) {
