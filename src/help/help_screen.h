@@ -4,7 +4,6 @@
 
 #include <QStringList>
 
-class QScrollArea;
 class ScreenRegistry;
 
 // The full-screen reference of the app's features: a title, a caption, ten cards of points in

@@ -131,6 +131,9 @@ AppSearch::Items AppSearch::tickets(const QString &query, const QJsonArray &tick
             continue;
         const QJsonObject ticket = value.toObject();
         const QString id = text_of(ticket.value(QStringLiteral("id")));
+        // A ticket listed once already is not walked again.
+        if (listed.contains(id))
+            continue;
         const QString title = text_of(ticket.value(QStringLiteral("title")), id).trimmed();
         QString subtitle =
             QStringLiteral("Билет · %1").arg(text_of(ticket.value(QStringLiteral("category"))).trimmed());
@@ -152,7 +155,7 @@ AppSearch::Items AppSearch::tickets(const QString &query, const QJsonArray &tick
                 break;
             }
         }
-        if (!hit || listed.contains(id))
+        if (!hit)
             continue;
         listed.insert(id);
         items.append({KIND_TICKET, id, title, subtitle, GLYPH_TICKET});

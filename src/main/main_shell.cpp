@@ -121,7 +121,7 @@ void MainShell::rebuild_for_theme()
     // Widgets take the palette when they are built: everything of the shell's own is built
     // again. The chat window, the tour and other layers above stay as they are.
     view_->tear_down();
-    _reset_search_for_rebuild();
+    _forget_search();
     _build_view();
     // (Layers on the window's host keep their own place.)
     for (QWidget *layer : {chat_window_.data(), onboarding_.data()}) {

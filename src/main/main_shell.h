@@ -235,7 +235,9 @@ private:
     void _draw_search();
     void _hide_search();
     void _clear_search_rows();
-    void _reset_search_for_rebuild();
+    // Drops the query, the lists, the results and any fetch on its way; the view is left as it
+    // is (a theme rebuild makes it anew).
+    void _forget_search();
     QString _search_owner() const;
     QCoro::Task<> _fetch_search_lists(QString query);
     TicketStore *_ticket_store();

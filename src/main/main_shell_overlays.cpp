@@ -12,6 +12,11 @@
 
 #include <QScrollArea>
 
+namespace {
+// The help screen's name on the window's layers: the one screen the shell shows only once.
+const QString HELP_SCREEN = QStringLiteral("HelpScreen");
+} // namespace
+
 // --- the chat window -----------------------------------------------------------------------
 
 QWidget *MainShell::_ensure_chat_window()
@@ -106,8 +111,7 @@ void MainShell::_move_layers_to_host()
         if (!order.isValid())
             continue;
         child->setProperty(HOSTED_ORDER, QVariant());
-        _host_layer(child, order.toInt(),
-                    child->objectName() == QLatin1String("HelpScreen") ? child->objectName() : QString());
+        _host_layer(child, order.toInt(), child->objectName() == HELP_SCREEN ? HELP_SCREEN : QString());
     }
 }
 
@@ -164,11 +168,10 @@ void MainShell::_on_onboarding_finished()
 
 void MainShell::_show_help()
 {
-    const QString name = QStringLiteral("HelpScreen");
-    if (_has_layer(name) || !context_.create_screen)
+    if (_has_layer(HELP_SCREEN) || !context_.create_screen)
         return;
     QWidget *help = context_.create_screen(HELP_LAYOUT);
     if (!help)
         return;
-    _host_layer(help, LayerHost::HELP, name);
+    _host_layer(help, LayerHost::HELP, HELP_SCREEN);
 }

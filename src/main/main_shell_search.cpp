@@ -232,12 +232,7 @@ QCoro::Task<> MainShell::_fetch_search_lists(QString query)
 
 void MainShell::_clear_search()
 {
-    ++search_round_;
-    search_query_.clear();
-    search_students_ = {};
-    search_chats_ = {};
-    if (search_timer_)
-        search_timer_->stop();
+    _forget_search();
     if (view_) {
         const QSignalBlocker quiet(view_->search_field);
         view_->search_field->clear();
@@ -269,7 +264,7 @@ QString MainShell::_search_owner() const
         json_text(session->user().value(QStringLiteral("id")), JsonText::PRECISE);
 }
 
-void MainShell::_reset_search_for_rebuild()
+void MainShell::_forget_search()
 {
     ++search_round_;
     search_query_.clear();

@@ -32,14 +32,13 @@ QLabel *centred_label(const QString &name, QLabel *label)
 } // namespace
 
 OnboardingOverlay::OnboardingOverlay(const QString &role, SettingsStore *settings, QWidget *parent)
-    : Layer(LAYER, parent), role_(role), settings_(settings)
+    : Layer(LAYER, parent), settings_(settings), slides_(OnboardingSlides::build_slides(role))
 {
     setObjectName(QStringLiteral("OnboardingOverlay"));
     set_input(Input::Block);
     // The back keys leave the tour as its skip button does.
     hold_keys([this] { skip(); });
     UIKit::apply_theme(this);
-    slides_ = OnboardingSlides::build_slides(role_);
     _build();
     _show_slide();
     UIKit::animate_in(root_);
@@ -113,10 +112,8 @@ void OnboardingOverlay::register_screen(ScreenRegistry &registry)
     });
 }
 
-int OnboardingOverlay::slide_count()
+int OnboardingOverlay::slide_count() const
 {
-    if (slides_.isEmpty())
-        slides_ = OnboardingSlides::build_slides(role_);
     return int(slides_.size());
 }
 

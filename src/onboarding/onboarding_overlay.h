@@ -3,11 +3,8 @@
 #include "onboarding/onboarding_slides.h"
 #include "ui/layer_host.h"
 
-#include <QPointer>
-
 class KitButton;
 class KitPanel;
-class QHBoxLayout;
 class QLabel;
 class ScreenRegistry;
 class SettingsStore;
@@ -34,7 +31,7 @@ public:
         return OnboardingSlides::build_slides(role);
     }
 
-    int slide_count();
+    int slide_count() const;
     int current_index() const { return index_; }
     bool is_finished() const { return finished_; }
 
@@ -55,7 +52,6 @@ private:
     void _rebuild_dots();
     void _finish();
 
-    QString role_;
     SettingsStore *settings_;
     QList<OnboardingSlides::Slide> slides_;
     int index_ = 0;

@@ -214,12 +214,8 @@ bool Layer::focusNextPrevChild(bool next)
 {
     if (!holds_keys_)
         return QWidget::focusNextPrevChild(next);
-    // The layer and the widgets inside it that Tab may reach, in the window's tab order.
-    QList<QWidget *> stops{this};
-    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
-        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
-            stops << w;
-    }
+    // The layer itself is a stop too, before its widgets.
+    const QList<QWidget *> stops = QList<QWidget *>{this} + UIKit::tab_stops_within(this);
     QWidget *focus = QApplication::focusWidget();
     qsizetype at = stops.indexOf(focus);
     if (at < 0)

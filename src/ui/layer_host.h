@@ -49,7 +49,6 @@ public:
     // at once when the widget is gone or not on a window. The layer keeps its input until it
     // is released, so a tap during the fade reaches nothing below.
     void fade_out_and_release(QWidget *root, double seconds);
-    bool fading() const { return fading_; }
 
     // For a layer that covers the screen: it takes the keyboard when shown and keeps Tab among
     // its own widgets, so that no key reaches what lies below, as no tap does; when it goes,

@@ -261,6 +261,8 @@ public:
     // controls and never to those underneath. False when the screen is not shown, so that Qt
     // moves the focus on as usual.
     static bool focus_next_within(QWidget *scope, bool next);
+    // The widgets inside the scope that Tab may reach, in the window's tab order.
+    static QList<QWidget *> tab_stops_within(QWidget *scope);
     // Before a screen on top goes: the focus it holds passes to `to`, rather than on to
     // whichever control comes next, which might act on a key the learner meant for the screen.
     static void hand_focus_back(QWidget *from, QWidget *to);

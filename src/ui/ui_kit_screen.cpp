@@ -76,12 +76,7 @@ bool UIKit::focus_next_within(QWidget *scope, bool next)
 {
     if (!scope || !scope->isVisible())
         return false;
-    QList<QWidget *> order;
-    for (QWidget *widget = scope->nextInFocusChain(); widget && widget != scope; widget = widget->nextInFocusChain()) {
-        if (scope->isAncestorOf(widget) && widget->isVisibleTo(scope) && widget->isEnabled() &&
-            (widget->focusPolicy() & Qt::TabFocus))
-            order << widget;
-    }
+    const QList<QWidget *> order = tab_stops_within(scope);
     if (order.isEmpty())
         return true;
     const int at = int(order.indexOf(scope->window()->focusWidget()));
@@ -92,6 +87,17 @@ bool UIKit::focus_next_within(QWidget *scope, bool next)
         target = int((at + (next ? 1 : order.size() - 1)) % order.size());
     order.at(target)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
+}
+
+QList<QWidget *> UIKit::tab_stops_within(QWidget *scope)
+{
+    QList<QWidget *> stops;
+    for (QWidget *widget = scope->nextInFocusChain(); widget && widget != scope; widget = widget->nextInFocusChain()) {
+        if (scope->isAncestorOf(widget) && widget->isVisibleTo(scope) && widget->isEnabled() &&
+            (widget->focusPolicy() & Qt::TabFocus))
+            stops << widget;
+    }
+    return stops;
 }
 
 void UIKit::hand_focus_back(QWidget *from, QWidget *to)
