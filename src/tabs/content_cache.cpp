@@ -593,6 +593,21 @@ ContentWritten<bool> ContentCache::remove_op(const QString &id)
     return {};
 }
 
+ContentWritten<bool> ContentCache::remove_change(const QJsonObject &change)
+{
+    const ContentWritten<bool> by_id = remove_op(change.value(K_ID).toString());
+    if (by_id.value)
+        return by_id;
+    State state = _read();
+    for (qsizetype i = 0; i < state.queue.size(); ++i) {
+        if (state.queue.at(i).toObject() == change) {
+            state.queue.removeAt(i);
+            return {true, _write(state)};
+        }
+    }
+    return {};
+}
+
 ContentSaved ContentCache::mark_synced()
 {
     State state = _read();

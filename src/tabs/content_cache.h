@@ -139,6 +139,9 @@ public:
     int pending_count_for(const QString &tab);
     ContentSaved clear_pending(int index);
     ContentWritten<bool> remove_op(const QString &id);
+    // The queued change as it was taken: by its id, or, where the file gave it none that can
+    // be matched, the first entry equal to it. False when neither is queued any more.
+    ContentWritten<bool> remove_change(const QJsonObject &change);
     ContentSaved mark_synced();
     qint64 last_sync_at();
 

@@ -470,11 +470,15 @@ QCoro::Task<> ContentTabBase::sync_pending()
         }
         if (change.isEmpty())
             break;
-        const QString change_id = change.value(QStringLiteral("id")).toString();
         const ApiOutcome outcome = co_await content.send_change(change, tab);
         const bool settled = outcome.ok || ContentReplies::is_drop(outcome);
-        if (settled)
-            cache.remove_op(change_id);
+        // A change that could not be taken out of the queue (its removal not saved) would be
+        // the head again at the next step: the run ends after it rather than send it twice.
+        bool left_queue = false;
+        if (settled) {
+            const ContentWritten<bool> removed = cache.remove_change(change);
+            left_queue = removed.value && removed.saved.change_kept();
+        }
         if (!self)
             co_return;
         if (!_in_tree()) {
@@ -489,6 +493,10 @@ QCoro::Task<> ContentTabBase::sync_pending()
                 context_.toasts.show(ToastKind::Warning,
                                      ContentTabRules::dropped_change_text(change, QJsonValue(outcome.error.to_json())));
         } else {
+            stopped = true;
+            break;
+        }
+        if (!left_queue) {
             stopped = true;
             break;
         }

@@ -76,6 +76,7 @@ private slots:
     void replay_drops_a_refused_edit_with_its_text_data();
     void replay_drops_a_refused_edit_with_its_text();
     void replay_takes_forty_changes_per_run();
+    void replay_sends_once_a_change_the_file_gave_no_plain_id();
     void sections_replay_only_their_own_changes();
     void freed_while_loading();
     void freed_while_replaying_keeps_the_accepted_change_out_of_the_queue();
@@ -953,6 +954,28 @@ void TestContentTab::replay_takes_forty_changes_per_run()
     QCOMPARE(toasts_.texts(), QStringList{QStringLiteral("Изменения отправлены: 5")});
     QVERIFY(cache().last_sync_at() > 0);
     QCOMPARE(school_->model().schedule_items.size(), 45);
+}
+
+void TestContentTab::replay_sends_once_a_change_the_file_gave_no_plain_id()
+{
+    // Written by hand or by another version: an id that is a number, one padded, none at all.
+    QJsonArray queue;
+    for (const QJsonValue &id : {QJsonValue(7), QJsonValue(" cop-9 "), QJsonValue()}) {
+        QJsonObject change{{"kind", ContentRecords::OP_CREATE_MATERIAL},
+                           {"tab", "instructor"},
+                           {"payload", QJsonObject{{"title", QStringLiteral("Материал %1").arg(queue.size())}}}};
+        if (!id.isNull())
+            change.insert("id", id);
+        queue.append(change);
+    }
+    QCOMPARE(queue_->write({SELF, 0, queue}), QFileDevice::NoError);
+    ContentTabBase *section = make_tab();
+    wait_idle(section);
+    go_online();
+    wait_idle(section);
+    QCOMPARE(requests("POST", "/materials").size(), 3);
+    QCOMPARE(cache().pending_count(), 0);
+    QCOMPARE(toasts_.texts(), QStringList{QStringLiteral("Изменения отправлены: 3")});
 }
 
 void TestContentTab::sections_replay_only_their_own_changes()
