@@ -71,7 +71,6 @@ SchedulePanel::SchedulePanel(SchedulePanelContext context, QWidget *parent)
     connect(frame_.student_choice, qOverload<int>(&QComboBox::activated), this, &SchedulePanel::_on_student_selected);
     if (context_.api)
         connect(context_.api, &ApiClient::health_changed, this, &SchedulePanel::_on_health_changed);
-    pull_ = UIKit::attach_pull_to_refresh(frame_.scroll, frame_.content, [this] { _on_pull_refresh(); });
 
     _fill_student_option();
     _render();
@@ -329,7 +328,7 @@ void SchedulePanel::sync_now()
 
 PullToRefresh *SchedulePanel::pull_refresh() const
 {
-    return pull_;
+    return UIKit::pull_refresh_of(frame_.scroll);
 }
 
 int SchedulePanel::days_ahead() const
@@ -586,9 +585,15 @@ QCoro::Task<> SchedulePanel::_ensure_students_loaded()
         co_return;
     students_loaded_ = true;
     QPointer<SchedulePanel> self(this);
+    const QString account = _account_id();
     const ApiOutcome outcome = co_await _api_get(SlotsApi::students_call());
     if (!self)
         co_return;
+    // The list belongs to the account that asked: another one signed in meanwhile asks again.
+    if (_account_id() != account) {
+        students_loaded_ = false;
+        co_return;
+    }
     const QJsonValue list = outcome.data.toObject().value(QStringLiteral("students"));
     if (outcome.ok && list.isArray()) {
         students_ = list.toArray();
@@ -756,19 +761,6 @@ void SchedulePanel::_on_health_changed()
     case SchedulePanelRules::HealthAction::Nothing:
         break;
     }
-}
-
-void SchedulePanel::_on_pull_refresh()
-{
-    QPointer<PullToRefresh> pull = pull_;
-    const int refresh = pull ? pull->refresh_count() : 0;
-    QPointer<SchedulePanel> self(this);
-    auto run = [](QPointer<SchedulePanel> self, QPointer<PullToRefresh> pull, int refresh) -> QCoro::Task<> {
-        co_await self->_sync_now();
-        if (pull)
-            pull->finish(refresh);
-    };
-    _start(run(self, pull, refresh));
 }
 
 // --- drawing ---------------------------------------------------------------------------------

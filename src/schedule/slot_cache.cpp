@@ -74,6 +74,15 @@ void SlotStore::_load()
     state_.snapshot = SlotCacheRules::read_list(kSlots.read(file));
     state_.pending = SlotCacheRules::read_list(kPending.read(file));
     state_.students = SlotCacheRules::read_list(kStudents.read(file));
+    // A change is taken out of the queue by its id: one without (a damaged file, another
+    // version) would stay at the head and be sent again and again.
+    for (qsizetype i = 0; i < state_.pending.size(); ++i) {
+        QJsonObject op = state_.pending.at(i).toObject();
+        if (!SlotRecords::trimmed_field(op, kIdKey).isEmpty())
+            continue;
+        op.insert(kIdKey, next_op_id());
+        state_.pending.replace(i, op);
+    }
 }
 
 QFileDevice::FileError SlotStore::write()

@@ -406,7 +406,8 @@ QCoro::Task<std::optional<QJsonArray>> SchedulePanel::_fresh_slots()
     const int loads = load_count_;
     const SlotsCall call = SchedulePanelRules::slots_call(context_.clock, mode_, role, self_id_, teacher_id_);
     const ApiOutcome reply = co_await _api_get(call);
-    if (!self || !reply.ok || _account_id() != account)
+    // A panel that left the screen meanwhile has its run end here, before anything else is sent.
+    if (!self || !reply.ok || _account_id() != account || !_in_tree())
         co_return std::nullopt;
     const QJsonArray list = PanelRules::extract_slots(reply.data);
     // A load begun meanwhile, or another mode, owns the panel's list now; the ids still hold.

@@ -61,6 +61,7 @@ private slots:
     void app_services_hand_out_one_store();
     void one_replay_at_a_time();
     void op_ids_stay_unique_across_restarts();
+    void changes_read_without_an_id_are_given_one();
     void failed_write_keeps_the_old_file_and_the_changes();
 
 private:
@@ -367,6 +368,25 @@ void TestSlotCache::op_ids_stay_unique_across_restarts()
     QCOMPARE(QSet<QString>(stored.begin(), stored.end()), ids);
     // A caller's own id is kept as given.
     QCOMPARE(open_cache().enqueue(QJsonObject{{"id", " own "}, {"kind", "book"}}), QString("own"));
+}
+
+void TestSlotCache::changes_read_without_an_id_are_given_one()
+{
+    // The replay takes a change out by its id: without one it would stay at the head.
+    dir_->write(SlotStore::FILE_NAME,
+                "[pending]\njson=\"[{\\\"kind\\\":\\\"book\\\"},"
+                "{\\\"id\\\":\\\" \\\",\\\"kind\\\":\\\"close\\\"},"
+                "{\\\"id\\\":\\\"op-1\\\",\\\"kind\\\":\\\"book\\\"}]\"\n");
+    SlotCache cache = open_cache();
+    const QStringList ids = field_of(cache.pending(), "id");
+    QCOMPARE(ids.size(), 3);
+    QVERIFY(!ids.at(0).trimmed().isEmpty());
+    QVERIFY(!ids.at(1).trimmed().isEmpty());
+    QVERIFY(ids.at(0) != ids.at(1));
+    QCOMPARE(ids.at(2), QStringLiteral("op-1"));
+    QVERIFY(cache.remove_op(ids.at(0)));
+    QVERIFY(cache.remove_op(ids.at(1)));
+    QCOMPARE(field_of(open_cache().pending(), "kind"), QStringList{"book"});
 }
 
 void TestSlotCache::failed_write_keeps_the_old_file_and_the_changes()
