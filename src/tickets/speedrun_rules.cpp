@@ -1,6 +1,7 @@
 #include "tickets/speedrun_rules.h"
 
 #include "tickets/ticket_store.h"
+#include "tickets/ticket_view_rules.h"
 
 #include <QRandomGenerator>
 
@@ -28,7 +29,7 @@ QJsonArray build_queue(TicketStore &store, const QString &mode, const QString &t
 {
     const QString category = store.selected_category();
     if (normal_mode(mode) != MODE_ALL) {
-        QJsonArray queue = store.all_questions(category);
+        QJsonArray queue = TicketViewRules::askable_only(store.all_questions(category));
         if (shuffle)
             shuffle(queue);
         else
@@ -36,8 +37,8 @@ QJsonArray build_queue(TicketStore &store, const QString &mode, const QString &t
         return queue;
     }
     if (ticket_id.isEmpty())
-        return store.all_questions(category);
-    return store.ticket_questions(ticket_id);
+        return TicketViewRules::askable_only(store.all_questions(category));
+    return TicketViewRules::askable_only(store.ticket_questions(ticket_id));
 }
 
 QString mode_name(const QString &mode, const QString &ticket_title)

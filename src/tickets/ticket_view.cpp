@@ -41,9 +41,18 @@ public:
         QLabel *hint = UIKit::muted(QStringLiteral("Нажмите, чтобы закрыть"));
         hint->setAlignment(Qt::AlignHCenter);
         layout->addWidget(hint);
+        // It covers the view for as long as it is open, through a turn of the device too.
+        parent->installEventFilter(this);
+        setGeometry(parent->rect());
     }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return QWidget::eventFilter(watched, event);
+    }
     void paintEvent(QPaintEvent *event) override
     {
         Q_UNUSED(event);
@@ -104,13 +113,7 @@ void TicketView::_build()
 void TicketView::open_ticket(const QString &ticket_id, const QString &ticket_title)
 {
     const QJsonObject ticket = store_->ticket(ticket_id);
-    // An entry that is no question could be neither answered nor passed over: the run would
-    // stand still on it.
-    QJsonArray questions;
-    for (const QJsonValue &entry : store_->questions(ticket_id)) {
-        if (entry.isObject())
-            questions.append(entry);
-    }
+    const QJsonArray questions = Rules::askable_only(store_->questions(ticket_id));
     if (ticket.isEmpty() || questions.isEmpty()) {
         _show_missing(ticket_title);
         return;
@@ -121,11 +124,7 @@ void TicketView::open_ticket(const QString &ticket_id, const QString &ticket_tit
 
 void TicketView::open_questions(const QJsonArray &cards, const QString &title)
 {
-    QJsonArray questions;
-    for (const QJsonValue &card : cards) {
-        if (card.isObject())
-            questions.append(card.toObject());
-    }
+    const QJsonArray questions = Rules::askable_only(cards);
     if (questions.isEmpty()) {
         _show_missing(title);
         return;
@@ -416,7 +415,6 @@ void TicketView::_open_picture(const QImage &image)
 {
     _close_picture();
     auto *viewer = new PictureViewer(image, this);
-    viewer->setGeometry(rect());
     viewer->show();
     viewer->raise();
     picture_layer_ = viewer;

@@ -18,6 +18,22 @@ QString answer_text(const QJsonArray &answers, int index)
     return letter(index) + QStringLiteral(". ") + json_text(answers.at(index), JsonText::DISPLAY);
 }
 
+bool askable(const QJsonValue &entry)
+{
+    const QJsonValue answers = entry.toObject().value(QStringLiteral("answers"));
+    return entry.isObject() && answers.isArray() && !answers.toArray().isEmpty();
+}
+
+QJsonArray askable_only(const QJsonArray &entries)
+{
+    QJsonArray out;
+    for (const QJsonValue &entry : entries) {
+        if (askable(entry))
+            out.append(entry);
+    }
+    return out;
+}
+
 int correct_index(const QJsonObject &question)
 {
     const QJsonValue value = question.value(QStringLiteral("correct"));

@@ -16,6 +16,11 @@ inline const QStringList LETTERS{QStringLiteral("А"), QStringLiteral("Б"), QSt
 QString letter(int index);
 // "А. text"; "—" for an index outside the answers.
 QString answer_text(const QJsonArray &answers, int index);
+// Whether a catalogue entry can be asked: a record with at least one answer to tap. Any other
+// could be neither answered nor passed over, and the run would stand still on it.
+bool askable(const QJsonValue &entry);
+// The entries of the list that can be asked, in their order.
+QJsonArray askable_only(const QJsonArray &entries);
 // The right answer's index; a question without one gives -1, so no answer is right.
 int correct_index(const QJsonObject &question);
 // Whole seconds as minutes and seconds, two digits each, minutes not capped: 4503 → "75:03".

@@ -126,8 +126,14 @@ void TicketViewTest::init()
         {twenty_questions(), odd_questions(), real_ticket(),
          QJsonObject{{"id", "empty"}, {"title", "Пустой"}, {"questions", QJsonArray()}},
          QJsonObject{{"id", "junk"}, {"title", "Мусор"}, {"questions", QJsonArray{1, "вопрос"}}},
-         QJsonObject{
-             {"id", "mixed"}, {"title", "Билет 8"}, {"category", "AB"}, {"questions", QJsonArray{"x", one, 5}}}});
+         QJsonObject{{"id", "mixed"},
+                     {"title", "Билет 8"},
+                     {"category", "AB"},
+                     // Besides entries that are no records, questions with nothing to tap.
+                     {"questions",
+                      QJsonArray{"x", one, 5, QJsonObject{{"id", "none"}, {"text", "Без ответов"}},
+                                 QJsonObject{{"id", "blank"}, {"text", "Пустой список"}, {"answers", QJsonArray()}},
+                                 QJsonObject{{"id", "text"}, {"text", "Ответы текстом"}, {"answers", "Да"}}}}}});
     section_ = open_section();
     view_ = make_view();
 }
@@ -393,6 +399,11 @@ void TicketViewTest::picture_opens_full_size_and_closes_on_a_press()
     QWidget *viewer = find("TicketPictureViewer");
     QVERIFY(viewer && viewer->isVisible());
     QCOMPARE(viewer->geometry(), view_->rect());
+    // It follows the view when the window turns.
+    const QSize size = view_->size();
+    view_->resize(size.height(), size.width());
+    QCOMPARE(viewer->geometry(), view_->rect());
+    view_->resize(size);
     // Keys wait while the picture is open; a back key closes the picture, not the view.
     type("1");
     QCOMPARE(view_->choice(0), -1);
