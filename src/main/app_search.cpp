@@ -23,6 +23,13 @@ QString text_of(const QJsonValue &value, const QString &fallback = {})
     return json_text(value, JsonText::PRECISE, fallback);
 }
 
+// A name, phone or group the server wrote: its "<null>" is nothing to show or match.
+QString shown_of(const QJsonValue &value)
+{
+    static constexpr JsonTextOptions SHOWN{.trimmed = true, .null_text = true};
+    return json_text(value, SHOWN);
+}
+
 QString digits_of(const QString &text)
 {
     QString digits;
@@ -73,14 +80,14 @@ AppSearch::Items AppSearch::students(const QString &query, const QJsonArray &stu
         if (!value.isObject())
             continue;
         const QJsonObject student = value.toObject();
-        const QString name = text_of(student.value(QStringLiteral("fullName"))).trimmed();
+        const QString name = shown_of(student.value(QStringLiteral("fullName")));
         if (name.isEmpty() || !matches(query, name))
             continue;
         QStringList parts;
-        const QString phone = text_of(student.value(QStringLiteral("phone"))).trimmed();
+        const QString phone = shown_of(student.value(QStringLiteral("phone")));
         if (!phone.isEmpty())
             parts << phone;
-        const QString group = text_of(student.value(QStringLiteral("groupId"))).trimmed();
+        const QString group = shown_of(student.value(QStringLiteral("groupId")));
         if (!group.isEmpty())
             parts << QStringLiteral("Группа %1").arg(group);
         const QJsonValue active = student.value(QStringLiteral("active"));
@@ -102,8 +109,7 @@ AppSearch::Items AppSearch::chats(const QString &query, const QJsonArray &chats)
             continue;
         const QJsonObject chat = value.toObject();
         const QJsonValue peer = chat.value(QStringLiteral("peer"));
-        const QString name =
-            peer.isObject() ? text_of(peer.toObject().value(QStringLiteral("fullName"))).trimmed() : QString();
+        const QString name = peer.isObject() ? shown_of(peer.toObject().value(QStringLiteral("fullName"))) : QString();
         if (name.isEmpty() || !matches(query, name))
             continue;
         items.append({KIND_CHAT, text_of(chat.value(QStringLiteral("id"))), name,

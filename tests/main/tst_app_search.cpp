@@ -50,6 +50,8 @@ const char *STUDENTS = R"([
             {"id": "s4", "fullName": "Петров Иван", "groupId": 12},
             {"id": "s5", "fullName": 42},
             {"id": "s6"},
+            {"id": "s7", "fullName": "Иван Нулев", "phone": "<null>", "groupId": " <null> "},
+            {"id": "s8", "fullName": "<null>"},
             "Иван"
         ])";
 
@@ -115,8 +117,11 @@ private slots:
     {
         const QJsonArray students = json_array(STUDENTS);
         const Items items = AppSearch::students(QStringLiteral("ИВАН"), students);
-        QCOMPARE(titles(items), QStringList({"Иванов Пётр", "Иванова Анна", "Иван Сидоров", "Петров Иван"}));
-        QCOMPARE(subtitles(items), QStringList({"+7 900 · Группа Б-2", "Неактивен", "Ученик", "Группа 12"}));
+        QCOMPARE(titles(items),
+                 QStringList({"Иванов Пётр", "Иванова Анна", "Иван Сидоров", "Петров Иван", "Иван Нулев"}));
+        QCOMPARE(subtitles(items), QStringList({"+7 900 · Группа Б-2", "Неактивен", "Ученик", "Группа 12", "Ученик"}));
+        // The server's "<null>" is no name to match.
+        QVERIFY(AppSearch::students(QStringLiteral("nul"), students).isEmpty());
         QCOMPARE(items.first().id, QStringLiteral("17"));
         QCOMPARE(items.first().kind, AppSearch::KIND_STUDENT);
         QCOMPARE(items.first().glyph, QStringLiteral("◍"));
