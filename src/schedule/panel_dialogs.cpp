@@ -116,6 +116,7 @@ KitDialog *PanelDialogs::open_frame(const QString &name, const QString &title, b
     auto *dialog = new KitDialog(panel_, title);
     dialog->setObjectName(name);
     dialog->set_dismissible(true);
+    dialog->set_dim_opacity(DIM_OPACITY);
     dialog->title_label()->setFont(UIKit::bold_font(19));
     auto *outer = qobject_cast<QVBoxLayout *>(dialog->layout());
     const int margin = UIKit::px(at_bottom ? 10 : 16);

@@ -24,6 +24,8 @@ class PanelDialogs : public QObject {
 public:
     static inline const QString MODAL_NAME = QStringLiteral("ScheduleModal");
     static inline const QString SHEET_NAME = QStringLiteral("ScheduleSheet");
+    // The panel's dialogs dim what lies below more than the kit's own do.
+    static constexpr double DIM_OPACITY = 0.66;
     // Marks of the controls modal_state reads, as dynamic properties.
     static constexpr const char *ACTION_MARK = "schedule_action";
     static constexpr const char *TIME_MARK = "schedule_time";

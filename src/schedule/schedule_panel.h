@@ -160,6 +160,8 @@ public:
     int load_count() const { return load_count_; }
     int replay_count() const { return replay_count_; }
     const SchedulePanelView::Frame &frame() const { return frame_; }
+    // The pull gesture a host laid over the panel's list; the panel has none of its own (the
+    // journal and the overlay are not pulled).
     PullToRefresh *pull_refresh() const;
     SlotGrid *slot_grid() const { return grid_; }
     // The slot requests connect to the dialogs' signals.
@@ -266,7 +268,6 @@ private:
     QCoro::Task<> _on_refresh_pressed();
     void _on_student_selected(int index);
     void _on_health_changed();
-    void _on_pull_refresh();
     QCoro::Task<ApiOutcome> _api_get(const SlotsCall &call);
     void _render();
     void _render_embedded();
@@ -290,7 +291,6 @@ private:
 
     SchedulePanelContext context_;
     SchedulePanelView::Frame frame_;
-    QPointer<PullToRefresh> pull_;
     QPointer<SlotGrid> grid_;
     QPointer<QWidget> cards_; // above the grid, or in its place
     PanelDialogs *dialogs_ = nullptr;

@@ -130,10 +130,15 @@ bool KitDialog::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
+double KitDialog::dim_opacity() const
+{
+    return dim_opacity_ < 0 ? UIKit::DIM_ALPHA : dim_opacity_;
+}
+
 void KitDialog::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), KitColor::at_opacity(Qt::black, UIKit::DIM_ALPHA));
+    p.fillRect(rect(), KitColor::at_opacity(Qt::black, dim_opacity()));
 }
 
 void KitDialog::keyPressEvent(QKeyEvent *event)

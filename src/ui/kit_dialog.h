@@ -26,6 +26,9 @@ public:
     // A tap outside the panel closes (and so frees) the dialog too, as a back key always does.
     void set_dismissible(bool on) { dismissible_ = on; }
     bool dismissible() const { return dismissible_; }
+    // How dark the dim over the host is, 0 to 1; below 0, the theme's own (the default).
+    void set_dim_opacity(double opacity) { dim_opacity_ = opacity; }
+    double dim_opacity() const;
     KitPanel *panel() const { return panel_; }
     // A column between the text and the buttons for the caller's own widgets.
     QWidget *body() const { return body_; }
@@ -63,5 +66,6 @@ private:
     int count_ = 0;
     bool closing_ = false;
     bool dismissible_ = false;
+    double dim_opacity_ = -1;
     bool pressed_outside_ = false;
 };

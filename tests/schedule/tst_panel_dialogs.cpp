@@ -132,6 +132,7 @@ void TestPanelDialogs::backdrop_press_closes_and_a_press_inside_does_not()
     window_->run_ms(400);
     KitDialog *dialog = dialogs_->modal();
     QVERIFY(dialog);
+    QCOMPARE(dialog->dim_opacity(), 0.66);
     window_->tap(window_->centre_of(dialog->title_label()));
     QVERIFY(dialogs_->is_open());
     window_->tap(QPoint(200, 12));

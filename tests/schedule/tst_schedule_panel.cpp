@@ -41,7 +41,7 @@ private slots:
     void freed_mid_load_data();
     void freed_mid_load();
     void frame_follows_the_layout();
-    void pull_to_refresh_reloads_and_finishes();
+    void pull_to_refresh_is_left_to_the_host();
 
 private:
     SchedulePanel *make_panel();
@@ -367,22 +367,14 @@ void TestSchedulePanel::frame_follows_the_layout()
     QCOMPARE(slot_requests(), 0);
 }
 
-void TestSchedulePanel::pull_to_refresh_reloads_and_finishes()
+void TestSchedulePanel::pull_to_refresh_is_left_to_the_host()
 {
+    // The slots section lays its pull over the panel; the journal and the overlay have none.
     sign_in_as("student", QJsonObject{{"teacherInstructorId", "i1"}});
     make_panel();
     panel_->open_for_student();
     wait_idle();
-    PullToRefresh *pull = panel_->pull_refresh();
-    QVERIFY(pull);
-    QCOMPARE(pull->content(), panel_->frame().content);
-    pull->start_refresh();
-    QTRY_COMPARE(panel_->load_count(), 2);
-    wait_idle();
-    QCOMPARE(slot_requests(), 2);
-    // The strip closes once it has turned for its shortest time.
-    clock_->advance(PullToRefresh::MIN_SPIN_MS);
-    QTRY_VERIFY(!pull->is_refreshing());
+    QVERIFY(!panel_->pull_refresh());
 }
 
 QTEST_MAIN(TestSchedulePanel)

@@ -478,6 +478,12 @@ void TestScheduleSections::pull_syncs_and_finishes()
     clock_->advance(PullToRefresh::MIN_SPIN_MS);
     QTRY_VERIFY(!pull->is_refreshing());
     QCOMPARE(model_slot(slot.value("id").toString()).value("studentId").toString(), QString(SELF));
+
+    // The journal is not pulled.
+    delete section_;
+    make_section(Kind::Journal);
+    settle();
+    QVERIFY(!UIKit::pull_refresh_of(panel()->findChild<QScrollArea *>()));
 }
 
 void TestScheduleSections::tab_container_shows_the_caption_data()
