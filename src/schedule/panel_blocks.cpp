@@ -265,8 +265,12 @@ void SchedulePanel::_render_cancel_requests(QWidget *target)
 void SchedulePanel::_render_attendance(QWidget *target)
 {
     const QJsonArray past = PanelBlockRules::past_lessons(slots_, context_.clock.local_now());
-    if (past.isEmpty() && !journal_mode_)
+    // Left out of the overlay while nothing waits for a mark; its title still stands among the
+    // blocks, as hosts read the list of what the panel offers.
+    if (past.isEmpty() && !journal_mode_) {
+        aux_titles_ << PanelBlockRules::TITLE_PAST_LESSONS;
         return;
+    }
     KitPanel *card = decisions_card(
         QStringLiteral("SchedulePastLessons"), PanelBlockRules::TITLE_PAST_LESSONS,
         QStringLiteral("Отметьте, как прошло занятие"), QStringLiteral("Прошедших занятий без отметки нет"), past,

@@ -50,19 +50,59 @@ QWidget *build_net_row(Frame &frame)
     return row;
 }
 
+// The open-slots button beside the student choice, or above it where the width would leave
+// the choice too narrow to read a name (a phone at a large scale).
+class TeacherBar : public QWidget {
+public:
+    TeacherBar(KitButton *open_slots, KitOptionButton *choice) : open_slots_(open_slots)
+    {
+        setObjectName(QStringLiteral("SchedulePanelTeacherBar"));
+        layout_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        layout_->setContentsMargins(0, 0, 0, 0);
+        layout_->setSpacing(UIKit::px(8));
+        choice_row_ = UIKit::hbox(8);
+        label_ = UIKit::muted(QStringLiteral("Ученик"));
+        UIKit::box_layout(choice_row_)->addWidget(label_);
+        UIKit::box_layout(choice_row_)->addWidget(choice, 1);
+        layout_->addWidget(open_slots);
+        layout_->addWidget(choice_row_, 1);
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        // A new width, or a child that changed (the button shown for a teacher, a new scale).
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)
+            _choose_direction();
+        return QWidget::event(event);
+    }
+
+private:
+    void _choose_direction()
+    {
+        // Only the width decides, so the new height cannot turn the choice back.
+        const int spacing = layout_->spacing();
+        const int wanted = (open_slots_->isVisibleTo(this) ? open_slots_->sizeHint().width() + spacing : 0) +
+            label_->sizeHint().width() + spacing + UIKit::px(MIN_CHOICE_WIDTH);
+        const auto direction = width() >= wanted ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (layout_->direction() != direction)
+            layout_->setDirection(direction);
+    }
+
+    static constexpr int MIN_CHOICE_WIDTH = 150;
+    KitButton *open_slots_;
+    QBoxLayout *layout_ = nullptr;
+    QWidget *choice_row_ = nullptr;
+    QLabel *label_ = nullptr;
+};
+
 QWidget *build_teacher_bar(Frame &frame)
 {
-    QWidget *bar = UIKit::hbox(8);
-    bar->setObjectName(QStringLiteral("SchedulePanelTeacherBar"));
     frame.open_slots_button = UIKit::button(SchedulePanelRules::OPEN_SLOTS_BUTTON_TEXT, true);
     frame.open_slots_button->setObjectName(QStringLiteral("SchedulePanelOpenSlots"));
     frame.student_choice = UIKit::option_button();
     frame.student_choice->setObjectName(QStringLiteral("SchedulePanelStudent"));
-    QBoxLayout *row = UIKit::box_layout(bar);
-    row->addWidget(frame.open_slots_button);
-    row->addWidget(UIKit::muted(QStringLiteral("Ученик")));
-    row->addWidget(frame.student_choice, 1);
-    return bar;
+    return new TeacherBar(frame.open_slots_button, frame.student_choice);
 }
 
 } // namespace

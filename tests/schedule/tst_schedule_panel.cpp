@@ -341,6 +341,18 @@ void TestSchedulePanel::frame_follows_the_layout()
     QVERIFY(frame.open_slots_button->isVisibleTo(panel_));
     QCOMPARE(frame.subtitle->text(), SchedulePanelRules::TEACHER_SUBTITLE);
     QCOMPARE(frame.student_choice->itemText(0), QStringLiteral("Загрузка…"));
+    // The student choice goes below the button rather than squeeze a name on a phone.
+    const auto top_of = [this](QWidget *w) { return w->mapTo(panel_, QPoint(0, 0)).y(); };
+    for (const int width : {360, 900}) {
+        panel_->resize(width, 860);
+        QTRY_COMPARE(frame.teacher_bar->width() > 0, true);
+        QCoreApplication::processEvents();
+        const bool stacked =
+            top_of(frame.student_choice) >= top_of(frame.open_slots_button) + frame.open_slots_button->height();
+        QCOMPARE(stacked, width == 360);
+        QVERIFY(frame.open_slots_button->width() >= frame.open_slots_button->sizeHint().width());
+    }
+    panel_->resize(host_->size());
 
     // Left in collapsed mode a day opens only when asked; leaving the mode forgets the choice.
     const QString date = day(*clock_, 1);

@@ -526,7 +526,9 @@ void TestSlotSheet::overlay_blocks_of_a_teacher()
                                   QJsonObject{{"studentName", "Петров Пётр"}});
     add(1, "08:00", "free");
     open_panel("open_for_teacher", false);
-    QCOMPARE(panel_->aux_block_titles(), (QStringList{"Статистика", PanelBlockRules::TITLE_CANCEL_REQUESTS}));
+    // The past lessons card is left out, with nothing to mark, but not its title.
+    QCOMPARE(panel_->aux_block_titles(),
+             (QStringList{"Статистика", PanelBlockRules::TITLE_CANCEL_REQUESTS, PanelBlockRules::TITLE_PAST_LESSONS}));
     const QStringList texts = texts_of("ScheduleCancelRequests");
     // The request before today is listed although the grid shows no day of it; the older first.
     const int older = int(texts.indexOf(PanelRules::slot_when(before) + " · Константинопольская Анна"));
