@@ -418,6 +418,14 @@ void TicketViewTest::picture_opens_full_size_and_closes_on_a_press()
     QVERIFY(!find("TicketPictureViewer"));
     type("1");
     QCOMPARE(view_->choice(0), 0);
+
+    // Reached by Tab, Enter opens it as a tap does.
+    picture->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(picture, Qt::Key_Return);
+    QVERIFY(find("TicketPictureViewer"));
+    QTest::keyClick(view_, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!find("TicketPictureViewer"));
 }
 
 void TicketViewTest::window_without_layers_keeps_the_view_over_its_owner()
