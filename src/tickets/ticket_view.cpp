@@ -199,8 +199,10 @@ void TicketView::_show_question()
     const TicketWidgets::QuestionPage shown = TicketWidgets::question_page(
         question, image, UIKit::px(200),
         {QStringLiteral("TicketQuestion"), QStringLiteral("TicketQuestionText"), QStringLiteral("TicketAnswer%1")});
-    if (shown.picture)
+    if (shown.picture) {
+        shown.picture->make_openable();
         connect(shown.picture, &TicketPicture::tapped, this, [this, image] { _open_picture(image); });
+    }
     answer_buttons_ = shown.answers;
     for (int i = 0; i < answer_buttons_.size(); ++i) {
         connect(answer_buttons_.at(i), &QAbstractButton::clicked, this, [this, i] { choose(i); });
@@ -413,6 +415,9 @@ void TicketView::_scroll_to(QWidget *widget)
 
 void TicketView::_open_picture(const QImage &image)
 {
+    // Keys wait while it is open: Enter on the picture below does not open it again.
+    if (picture_layer_ && picture_layer_->isVisible())
+        return;
     _close_picture();
     auto *viewer = new PictureViewer(image, this);
     viewer->show();

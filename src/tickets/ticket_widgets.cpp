@@ -133,8 +133,6 @@ TicketPicture::TicketPicture(const QImage &image, int min_height, QWidget *paren
 {
     setObjectName(QStringLiteral("TicketPicture"));
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
-    setAccessibleName(QStringLiteral("Увеличить картинку"));
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -165,8 +163,18 @@ void TicketPicture::paintEvent(QPaintEvent *event)
     }
 }
 
+void TicketPicture::make_openable()
+{
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(QStringLiteral("Увеличить картинку"));
+}
+
 void TicketPicture::keyPressEvent(QKeyEvent *event)
 {
+    if (focusPolicy() == Qt::NoFocus) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -57,6 +57,8 @@ public:
     // A catalogue's picture path in the app package: ":/..." as it stands, "res://..." and a
     // bare path under the package root.
     static QString package_path(const QString &path);
+    // Where a tap opens it: Tab reaches it too, and Enter or Space opens it.
+    void make_openable();
     const QImage &image() const { return image_; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -67,7 +69,6 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    // Reached by Tab, it opens on Enter or Space as on a tap.
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;

@@ -41,6 +41,7 @@ private slots:
     void answer_after_another_sign_in_is_not_used_data();
     void answer_after_another_sign_in_is_not_used();
     void a_load_for_an_account_gone_is_not_used();
+    void a_student_list_for_an_account_gone_is_asked_again();
     void replay_outcomes_data();
     void replay_outcomes();
     void a_run_sends_at_most_forty();
@@ -336,6 +337,34 @@ void TestSlotChanges::a_load_for_an_account_gone_is_not_used()
     // The reply for the first teacher was dropped and the list asked for again for the second.
     QCOMPARE(requests("GET", "/slots"), 3);
     QCOMPARE(cache().owner_id(), QStringLiteral("u-next"));
+}
+
+// The teacher's students come back after another teacher signed in.
+void TestSlotChanges::a_student_list_for_an_account_gone_is_asked_again()
+{
+    sign_in_as("teacher");
+    set_online(true);
+    int asked = 0;
+    server_->route("GET", "/students", [this, &asked](const RecordedRequest &) {
+        if (++asked == 1) {
+            user_ = QJsonObject{{"id", "u-next"}, {"fullName", "Другой"}, {"role", "teacher"}};
+            school_->model().add_user(user_);
+        }
+        const QString id = asked == 1 ? QStringLiteral("of-the-first") : QStringLiteral("of-the-second");
+        return FakeReply::json(200, QJsonObject{{"students", QJsonArray{QJsonObject{{"id", id}, {"fullName", id}}}}});
+    });
+    SchedulePanel *panel = make_panel();
+    open_and_settle(panel);
+    QCOMPARE(asked, 2);
+    const auto ids = [](const QJsonArray &list) {
+        QStringList out;
+        for (const QJsonValue &student : list)
+            out << student.toObject().value("id").toString();
+        return out;
+    };
+    QCOMPARE(ids(panel->students()), QStringList{"of-the-second"});
+    QCOMPARE(cache().owner_id(), QStringLiteral("u-next"));
+    QCOMPARE(ids(cache().load_students()), QStringList{"of-the-second"});
 }
 
 // Three queued closes; the one at `failing` gets the scripted answer.

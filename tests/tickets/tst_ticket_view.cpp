@@ -420,9 +420,13 @@ void TicketViewTest::picture_opens_full_size_and_closes_on_a_press()
     QCOMPARE(view_->choice(0), 0);
 
     // Reached by Tab, Enter opens it as a tap does.
+    QVERIFY(UIKit::tab_stops_within(view_).contains(picture));
     picture->setFocus(Qt::TabFocusReason);
     QTest::keyClick(picture, Qt::Key_Return);
-    QVERIFY(find("TicketPictureViewer"));
+    QWidget *opened = find("TicketPictureViewer");
+    QVERIFY(opened);
+    QTest::keyClick(picture, Qt::Key_Space);
+    QCOMPARE(find("TicketPictureViewer"), opened);
     QTest::keyClick(view_, Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!find("TicketPictureViewer"));
