@@ -272,8 +272,18 @@ ContentCache::State ContentCache::_read()
     State state;
     state.owner = cache.owner.isEmpty() ? queue.owner : cache.owner;
     state.snapshots = cache.snapshots;
-    state.queue = queue.queue;
-    state.last_sync_at = queue.last_sync_at;
+    // A queue left under another owner than the lists' (a save of one file that went through
+    // while the other's failed) is not the owner's to send.
+    if (queue.owner.isEmpty() || queue.owner == state.owner) {
+        state.queue = queue.queue;
+        state.last_sync_at = queue.last_sync_at;
+    }
+    if (!unsaved_owner_.isEmpty() && state.owner != unsaved_owner_) {
+        // Neither shown to this account nor sent under its sign-in; the next save that goes
+        // through puts this account's own state in its place.
+        state = State();
+        state.owner = unsaved_owner_;
+    }
     owner_ = state.owner;
     return state;
 }
@@ -314,6 +324,7 @@ ContentWritten<bool> ContentCache::bind_owner(const QString &user_id)
     ContentWritten<bool> out{foreign, _write(state)};
     if (out.saved.change_kept())
         owner_ = id;
+    unsaved_owner_ = out.saved.ok() ? QString() : id;
     return out;
 }
 
@@ -343,7 +354,11 @@ ContentSaved ContentCache::save_snapshot(const QString &tab, const QString &kind
 {
     State state = _read();
     put_bucket(state.snapshots, tab, kind, objects_of(items), _now());
-    return _write(state);
+    // Only the lists change: a queue file that cannot be saved keeps no server list from the
+    // device.
+    ContentSaved saved;
+    saved.cache = snapshots_.write({state.owner, state.snapshots});
+    return saved;
 }
 
 QJsonArray ContentCache::merge(const QString &tab, const QString &kind, const QJsonArray &server_items)

@@ -166,4 +166,7 @@ private:
     ContentQueueFile &queue_;
     Clock &clock_;
     QString owner_; // as this handle last read it; the clear operations write it back
+    // The account this handle was bound to when the wipe of another's data could not be saved:
+    // what is still on disk belongs to someone else and reads as empty here.
+    QString unsaved_owner_;
 };

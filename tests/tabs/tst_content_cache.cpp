@@ -6,6 +6,7 @@
 #include "test_app.h"
 #include "test_clock.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
@@ -77,6 +78,8 @@ private slots:
     void ids_stay_unique_across_restarts();
     void failed_queue_save_reaches_the_caller();
     void failed_list_save_keeps_the_change();
+    void failed_wipe_for_another_account_shows_and_sends_nothing();
+    void lists_are_kept_while_the_queue_cannot_be_saved();
     void stopped_at_each_write_point_data();
     void stopped_at_each_write_point();
 
@@ -413,6 +416,42 @@ void TestContentCache::failed_list_save_keeps_the_change()
     ContentCache reread = again.handle();
     QCOMPARE(reread.pending_count(), 1);
     QCOMPARE(reread.merge(T_INS, MAT, many).at(5).toObject().value("title").toString(), QStringLiteral("Б"));
+}
+
+void TestContentCache::failed_wipe_for_another_account_shows_and_sends_nothing()
+{
+    ContentCache c = cache();
+    c.bind_owner(QStringLiteral("u1"));
+    c.save_snapshot(T_INS, MAT, parse_list(R"([{"id":"m1","title":"А"}])"));
+    c.enqueue(QJsonObject{{"kind", "delete_schedule"}, {"tab", T_INS}, {"targetId", "l9"}});
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("ContentCache: не удалось сохранить"));
+    {
+        FileSizeLimit limit(16);
+        QVERIFY(!c.bind_owner(QStringLiteral("u2")).saved.ok());
+    }
+    // The first account's files are still on disk, but not for the second to see or send.
+    QCOMPARE(fresh().handle().pending_count(), 1);
+    QCOMPARE(c.owner_id(), QStringLiteral("u2"));
+    QCOMPARE(c.pending_count(), 0);
+    QVERIFY(!c.has_snapshot(T_INS, MAT));
+    QVERIFY(c.merge(T_INS, MAT, parse_list(R"([{"id":"m2","title":"Б"}])")).size() == 1);
+    // The next save that goes through is the second account's own.
+    QVERIFY(c.save_snapshot(T_INS, MAT, parse_list(R"([{"id":"m2","title":"Б"}])")).ok());
+    c.enqueue(QJsonObject{{"kind", "delete_schedule"}, {"tab", T_INS}, {"targetId", "l2"}});
+    Stores again = fresh();
+    ContentCache reread = again.handle();
+    QCOMPARE(reread.owner_id(), QStringLiteral("u2"));
+    QCOMPARE(ids_of(reread.pending(), "targetId"), QStringList{"l2"});
+    QCOMPARE(ids_of(reread.snapshot(T_INS, MAT)), QStringList{"m2"});
+}
+
+void TestContentCache::lists_are_kept_while_the_queue_cannot_be_saved()
+{
+    // A folder where the queue's file should be: it can be neither read nor replaced.
+    QVERIFY(QDir().mkpath(dir_->path(ContentQueueFile::FILE_NAME)));
+    ContentCache c = cache();
+    QVERIFY(c.save_snapshot(T_INS, MAT, parse_list(R"([{"id":"m1","title":"А"}])")).ok());
+    QCOMPARE(ids_of(fresh().handle().snapshot(T_INS, MAT)), QStringList{"m1"});
 }
 
 // Each row: what was there before, the operation, and what must hold after a stop before
