@@ -195,6 +195,8 @@ QString file_name(const LessonFields &fields)
 
 SaveResult save(const LessonFields &fields, const ExportTarget &target, bool copy_to_downloads)
 {
+    if (!target.complete())
+        return failed(WRITE_FAILED);
     const QString content = build_event(fields, target.clock->utc_now());
     if (content.isEmpty())
         return failed(BUILD_FAILED);

@@ -246,6 +246,8 @@ SaveResult save(const QString &text, const ExportTarget &target, const QString &
     QString content = text.trimmed().isEmpty() ? QStringLiteral("Всего занятий: 0") : text;
     if (!content.endsWith(QLatin1Char('\n')))
         content.append(QLatin1Char('\n'));
+    if (!target.complete())
+        return failed(SAVE_FAILED_MESSAGE);
     const QByteArray bytes = content.toUtf8();
     const QString name = file_name(prefix, target.clock->local_now().date());
 

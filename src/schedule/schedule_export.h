@@ -15,6 +15,9 @@ struct ExportTarget {
     const DataFolder *data = nullptr;
     const SystemServices *system = nullptr;
     const Clock *clock = nullptr;
+
+    // A target missing a part saves nothing and says it could not.
+    bool complete() const { return data && system && clock; }
 };
 
 // Lessons as a plain-text schedule grouped by date, saved as a text file.

@@ -362,8 +362,27 @@ PanelRules::Identity SchedulePanel::_current_identity() const
 void SchedulePanel::_read_identity()
 {
     const PanelRules::Identity identity = _current_identity();
+    const bool another_account = !self_id_.isEmpty() && identity.self_id != self_id_;
     self_id_ = identity.self_id;
     teacher_id_ = identity.teacher_id;
+    if (another_account)
+        _forget_account_data();
+}
+
+void SchedulePanel::_forget_account_data()
+{
+    // What the panel holds of the account before is not the new one's to see, book on behalf
+    // of or download: the lists come again from the server or the new owner's cache.
+    slots_ = QJsonArray();
+    slots_error_.clear();
+    stats_ = QJsonObject();
+    stats_error_.clear();
+    ++stats_request_;
+    students_ = QJsonArray();
+    students_loaded_ = false;
+    selected_student_id_.clear();
+    snapshot_at_ = 0;
+    _fill_student_option();
 }
 
 bool SchedulePanel::_moved_on(const QString &started_mode, const QString &started_self) const
@@ -851,9 +870,11 @@ void SchedulePanel::_render_embedded()
         aux_titles_ << title;
         return;
     }
-    // Built once, then updated in place; only the cards above it are made again.
-    if (!grid_->is_built())
-        grid_->build_embedded(_grid_dates(), _grid_input(true));
+    // Built once, then updated in place; only the cards above it are made again. A new day
+    // (the app kept open past midnight) moves the sixty days on, so they are built again.
+    const QStringList dates = _grid_dates();
+    if (!grid_->is_built() || grid_->dates() != dates)
+        grid_->build_embedded(dates, _grid_input(true));
     grid_->update_days(_grid_input(true));
     grid_->show();
     UIKit::clear_content(cards_);

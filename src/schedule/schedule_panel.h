@@ -203,6 +203,7 @@ private:
     void _apply_mode();
     PanelRules::Identity _current_identity() const;
     void _read_identity();
+    void _forget_account_data();
     // A reply begun in `started_mode` for `started_self` no longer answers for the panel: the
     // mode changed or another account signed in meanwhile.
     bool _moved_on(const QString &started_mode, const QString &started_self) const;

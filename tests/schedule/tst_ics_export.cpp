@@ -223,6 +223,9 @@ void TestIcsExport::file_names_are_safe()
 void TestIcsExport::saves_with_a_copy_in_downloads()
 {
     const LessonFields fields = lesson_fields("2026-11-15", "08:00");
+    ExportTarget partial = target();
+    partial.data = nullptr;
+    QCOMPARE(save(fields, partial).message, QStringLiteral("Не удалось сохранить файл календаря"));
     const SaveResult desktop = save(fields, target());
     QVERIFY(desktop.ok);
     QCOMPARE(desktop.path, QDir(dir_->folder().root()).filePath("calendar/lesson_20261115_0800.ics"));

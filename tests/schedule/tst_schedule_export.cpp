@@ -223,6 +223,13 @@ void TestScheduleExport::saves_in_the_data_folder_and_overwrites()
     QCOMPARE(second.absolute, first.absolute);
     QCOMPARE(second.content, QString::fromUtf8(WEEK_FOR_TEACHER) + QLatin1Char('\n'));
     QCOMPARE(read_file(second.absolute), second.content.toUtf8());
+
+    // A target missing a part reports that it could not save.
+    ExportTarget partial = target();
+    partial.system = nullptr;
+    const ScheduleExport::SaveResult none = ScheduleExport::save(QStringLiteral("x"), partial);
+    QVERIFY(!none.ok);
+    QCOMPARE(none.message, QStringLiteral("Не удалось сохранить файл расписания"));
 }
 
 void TestScheduleExport::saves_in_downloads_on_android_and_falls_back()

@@ -42,6 +42,7 @@ private slots:
     void freed_mid_load();
     void frame_follows_the_layout();
     void pull_to_refresh_is_left_to_the_host();
+    void embedded_days_move_on_past_midnight();
 
 private:
     SchedulePanel *make_panel();
@@ -387,6 +388,24 @@ void TestSchedulePanel::pull_to_refresh_is_left_to_the_host()
     panel_->open_for_student();
     wait_idle();
     QVERIFY(!panel_->pull_refresh());
+}
+
+void TestSchedulePanel::embedded_days_move_on_past_midnight()
+{
+    sign_in_as("teacher");
+    make_panel();
+    panel_->set_embedded(true);
+    panel_->open_for_teacher();
+    wait_idle();
+    QCOMPARE(panel_->slot_grid()->dates().first(), day(*clock_, 0));
+    // The app stays open into the next day.
+    clock_->set_utc(clock_->utc_now().addDays(1));
+    panel_->open_for_teacher();
+    wait_idle();
+    const QStringList dates = panel_->slot_grid()->dates();
+    QCOMPARE(dates.size(), 60);
+    QCOMPARE(dates.first(), day(*clock_, 0));
+    QCOMPARE(dates.last(), day(*clock_, 59));
 }
 
 QTEST_MAIN(TestSchedulePanel)

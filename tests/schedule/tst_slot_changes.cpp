@@ -42,6 +42,7 @@ private slots:
     void answer_after_another_sign_in_is_not_used();
     void a_load_for_an_account_gone_is_not_used();
     void a_student_list_for_an_account_gone_is_asked_again();
+    void another_account_sees_nothing_of_the_one_before();
     void replay_outcomes_data();
     void replay_outcomes();
     void a_run_sends_at_most_forty();
@@ -365,6 +366,27 @@ void TestSlotChanges::a_student_list_for_an_account_gone_is_asked_again()
     QCOMPARE(ids(panel->students()), QStringList{"of-the-second"});
     QCOMPARE(cache().owner_id(), QStringLiteral("u-next"));
     QCOMPARE(ids(cache().load_students()), QStringList{"of-the-second"});
+}
+
+// The panel outlives a sign-in of another teacher, who has no connection.
+void TestSlotChanges::another_account_sees_nothing_of_the_one_before()
+{
+    sign_in_as("teacher");
+    add_slot(2, "08:00", "free");
+    server_->route("GET", "/students",
+                   FakeReply::json(200, QJsonObject{{"students", QJsonArray{QJsonObject{{"id", "st1"}}}}}));
+    set_online(true);
+    SchedulePanel *panel = make_panel();
+    open_and_settle(panel);
+    QCOMPARE(panel->slots_shown().size(), 1);
+    QCOMPARE(panel->selected_student_id(), QStringLiteral("st1"));
+    user_ = QJsonObject{{"id", "u-next"}, {"fullName", "Другой"}, {"role", "teacher"}};
+    set_online(false);
+    panel->open_for_teacher();
+    settle(panel);
+    QCOMPARE(panel->slots_shown().size(), 0);
+    QVERIFY(panel->students().isEmpty());
+    QVERIFY(panel->selected_student_id().isEmpty());
 }
 
 // Three queued closes; the one at `failing` gets the scripted answer.

@@ -659,7 +659,9 @@ void TestSlotSheet::statistics_for_an_account_gone_are_not_used()
     QTRY_VERIFY(switched);
     QTRY_COMPARE(requests("GET", "/slots"), 2);
     settle();
-    QVERIFY(texts_of("ScheduleStatsCard").contains("Занятия: 2"));
+    // The load starts again for the second teacher, whose own choice of student starts anew.
+    QVERIFY(!texts_of("ScheduleStatsCard").contains("Занятия: 7"));
+    QCOMPARE(panel_->selected_student_id(), panel_->stats_student_option()->itemData(0).toString());
     QCOMPARE(cache().owner_id(), QStringLiteral("u-next"));
 }
 
