@@ -6,6 +6,7 @@
 #include "auth/login_view.h"
 #include "maintenance/login_maintenance_notice.h"
 #include "platform/app_lifecycle.h"
+#include "platform/next_signal.h"
 #include "services/api_client.h"
 #include "services/app_services.h"
 #include "services/config.h"
@@ -115,7 +116,11 @@ void LoginScreen::_wire()
     connect(v.otp_edit, &QLineEdit::returnPressed, this, [this] { _submit_otp(); });
     connect(v.qr_edit, &QLineEdit::returnPressed, this, [this] { _submit_qr(); });
     connect(v.totp_edit, &QLineEdit::returnPressed, this, [this] { _submit_totp(); });
-    connect(v.address_edit, &QLineEdit::returnPressed, this, [this] { _on_connect_pressed(); });
+    // What keeps "Подключиться" from a tap keeps Enter from it too.
+    connect(v.address_edit, &QLineEdit::returnPressed, this, [this] {
+        if (view_->connect_button->isEnabled())
+            _on_connect_pressed();
+    });
 }
 
 void LoginScreen::resizeEvent(QResizeEvent *event)
@@ -337,6 +342,7 @@ void LoginScreen::_open_scanner()
     if (scanner_) {
         scanner_->show();
         scanner_->raise();
+        scanner_->setFocus(Qt::OtherFocusReason);
         return;
     }
     QWidget *scanner = navigator.registry().create(Screens::QR_SCANNER, context_);
@@ -348,9 +354,19 @@ void LoginScreen::_open_scanner()
     scanner->setGeometry(rect());
     scanner->show();
     scanner->raise();
+    // It covers the screen: the keys go to it as the taps do, and come back when it goes.
+    scanner->setFocus(Qt::OtherFocusReason);
     scanner_ = scanner;
     if (scanner->metaObject()->indexOfSignal("scanned(QString)") >= 0)
         connect(scanner, SIGNAL(scanned(QString)), this, SLOT(_on_scanned(QString)));
+    if (scanner->metaObject()->indexOfSignal("closed()") >= 0)
+        connect(scanner, SIGNAL(closed()), this, SLOT(_on_scanner_closed()));
+}
+
+void LoginScreen::_on_scanner_closed()
+{
+    if (QWidget *scanner = qobject_cast<QWidget *>(sender()))
+        UIKit::hand_focus_back(scanner, view_->scan_button);
 }
 
 void LoginScreen::_on_scanned(const QString &payload)
@@ -491,14 +507,26 @@ QCoro::Task<> LoginScreen::_check_server(bool feedback)
         co_return;
     checking_ = true;
     view_->connect_button->setEnabled(false);
+    view_->preset_choice->setEnabled(false);
     view_->connect_button->setText(QStringLiteral("Проверка…"));
 
     QPointer<LoginScreen> self(this);
-    const ApiClient::HealthCheck result = co_await api_->check_health();
+    const bool joined = api_->health_check_running();
+    ApiClient::HealthCheck result = co_await api_->check_health();
     if (!self || left_)
         co_return;
+    if (joined) {
+        // Another probe was on its way, and the client answered with what it knew before: the
+        // user asked for a check, so the answer is that probe's own.
+        co_await next_signal_within(api_.data(), &ApiClient::health_changed,
+                                    int(ApiClient::HEALTH_TIMEOUT * 1000) + 1000);
+        if (!self || left_)
+            co_return;
+        result.ok = result.online = api_->health_online();
+    }
     checking_ = false;
     view_->connect_button->setEnabled(true);
+    view_->preset_choice->setEnabled(true);
     view_->connect_button->setText(kConnectText);
     _update_health_ui();
     if (!feedback)

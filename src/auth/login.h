@@ -45,6 +45,7 @@ protected:
 
 private slots:
     void _on_scanned(const QString &payload);
+    void _on_scanner_closed();
 
 private:
     void _wire();

@@ -177,6 +177,13 @@ bool LockScreen::eventFilter(QObject *watched, QEvent *event)
 bool LockScreen::_on_field_key(int index, QKeyEvent *event)
 {
     KitLineEdit *field = view_->fields[index];
+    // Enter (the number pad's, the phone keyboard's action key) does what "Разблокировать" does,
+    // and nothing while it cannot be pressed.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (view_->unlock_button->isEnabled() && view_->unlock_button->isVisible())
+            submit_pin(pin_value());
+        return true;
+    }
     if (event->key() == Qt::Key_Backspace && index > 0 && field->text().isEmpty()) {
         _set_field(index - 1, QString());
         view_->fields[index - 1]->setFocus();

@@ -61,6 +61,11 @@ void QrOverlay::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
+bool QrOverlay::focusNextPrevChild(bool next)
+{
+    return UIKit::focus_next_within(this, next) || QWidget::focusNextPrevChild(next);
+}
+
 void QrOverlay::mousePressEvent(QMouseEvent *event)
 {
     // Touches on the dim stay here instead of reaching the screen below.

@@ -24,6 +24,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    // Tab stays among its own controls, as no tap reaches what lies below.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     double dim_opacity_;

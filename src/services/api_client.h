@@ -102,6 +102,8 @@ public:
     bool health_online() const { return health_online_; }
     int health_latency_ms() const { return health_latency_ms_; }
     bool health_checked() const { return health_checked_; }
+    // A probe is on its way: check_health() answers at once with what was known before it.
+    bool health_check_running() const { return health_in_flight_; }
 
     // One attempt over the network: no renewal, no retry, no signals.
     struct Attempt {

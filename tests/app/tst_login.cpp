@@ -40,9 +40,10 @@ namespace {
 class FakeScanner : public QWidget {
     Q_OBJECT
 public:
-    using QWidget::QWidget;
+    FakeScanner() { setFocusPolicy(Qt::StrongFocus); }
 signals:
     void scanned(const QString &payload);
+    void closed();
 };
 
 const QString kStatusError = QStringLiteral("status_error");
@@ -93,6 +94,7 @@ private slots:
     void status_line_is_scrolled_into_view_data();
     void status_line_is_scrolled_into_view();
     void feedback_check_after_connect();
+    void feedback_check_waits_for_a_probe_on_its_way();
     void guest_entry_without_server();
     void late_reply_after_guest_entry_is_dropped();
     void guest_entry_without_a_shell_keeps_the_screen_usable();
@@ -1026,6 +1028,31 @@ void TestLogin::feedback_check_after_connect()
     QVERIFY(find<QWidget>("ServerCard")->isVisible());
 }
 
+void TestLogin::feedback_check_waits_for_a_probe_on_its_way()
+{
+    open(server_->base_url());
+    ApiClient &api = app_->services->api();
+    server_->route("GET", "/health", FakeReply::error(503, "DOWN", "down"));
+    QCoro::waitFor(api.check_health());
+    QVERIFY(!api.health_online());
+    // The server is back; a probe of someone else's is on its way when the user asks.
+    server_->route("GET", "/health", FakeReply::json(200, QJsonObject{{"status", "ok"}}).after_ms(400));
+    auto probe = api.check_health();
+    QVERIFY(api.health_check_running());
+    find<QWidget>("ServerCard")->show();
+    const QString saved = app_->services->config().api_base_url();
+    click("ConnectButton");
+    QVERIFY(login()->is_checking());
+    // Enter in the address field is kept from saving as the disabled button is.
+    type("ServerAddressEdit", QStringLiteral("192.168.1.10:8000"));
+    QTest::keyClick(find<QLineEdit>("ServerAddressEdit"), Qt::Key_Return);
+    QCOMPARE(app_->services->config().api_base_url(), saved);
+    settle();
+    QCOMPARE(toasts(), QStringList{QStringLiteral("Сервер доступен")});
+    QCOMPARE(status(), QString());
+    QCoro::waitFor(probe);
+}
+
 void TestLogin::guest_entry_without_server()
 {
     open(FakeSchoolServer::closed_base_url());
@@ -1126,6 +1153,11 @@ void TestLogin::scanned_payload_signs_in()
     QCOMPARE(login()->scanner(), made.data());
     QCOMPARE(made->parentWidget(), login());
     QCOMPARE(made->geometry(), login()->rect());
+    // It covers the screen, so the keys go to it; when it goes they come back to the button.
+    QTRY_COMPARE(QApplication::focusWidget(), made.data());
+    emit made->closed();
+    made->hide();
+    QCOMPARE(QApplication::focusWidget(), find<QWidget>("QrScanButton"));
     // A second press shows the same overlay.
     FakeScanner *first = made;
     made->hide();

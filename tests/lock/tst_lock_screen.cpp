@@ -312,6 +312,12 @@ void TestLockScreen::keys_move_between_fields()
     QCOMPARE(field_texts(), QStringList(4, QString()));
     QCOMPARE(QApplication::focusWidget(), field(0));
     QCOMPARE(settings().pin_failures(), 0);
+    // Enter in a field does what the button does.
+    type(QStringLiteral("5"));
+    status_line()->clear();
+    press(Qt::Key_Return);
+    QCOMPARE(status_line()->text(), QStringLiteral("Введите 4 цифры"));
+    QCOMPARE(field_texts(), QStringList(4, QString()));
     // The way out never takes the focus, so no key meant for the fields can start a sign-out.
     QCOMPARE(button(QStringLiteral("ForgotPinButton"))->focusPolicy(), Qt::NoFocus);
 }
