@@ -3,6 +3,7 @@
 #include "ui/kit_motion.h"
 #include "ui/ui_kit.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,6 +19,7 @@ LauncherTile::LauncherTile(const QString &key, const QString &title, bool danger
     setMinimumSize(UIKit::px(TILE_MIN_WIDTH), UIKit::px(TILE_HEIGHT));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
 
     auto *outer = new QVBoxLayout(this);
@@ -114,6 +116,52 @@ void LauncherTile::paintEvent(QPaintEvent *)
     painter.scale(scale_, scale_);
     painter.translate(-centre);
     StylePaint::paint(painter, QRectF(rect()), *style, UIKit::scale_factor());
+    if (hasFocus() && focus_visible_) {
+        // The kit's ring with the card's corners, so that it lies on the card's edge.
+        auto ring = std::make_shared<StyleBox>(*UIKit::_focus_box());
+        ring->radius_top_left = style->radius_top_left;
+        ring->radius_top_right = style->radius_top_right;
+        ring->radius_bottom_right = style->radius_bottom_right;
+        ring->radius_bottom_left = style->radius_bottom_left;
+        StylePaint::paint(painter, QRectF(rect()), *ring, UIKit::scale_factor());
+    }
+}
+
+void LauncherTile::keyPressEvent(QKeyEvent *event)
+{
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        // Only where the keyboard was brought: a tile that took the focus any other way (the
+        // window coming up) opens nothing on a stray key.
+        if (!plain || event->isAutoRepeat() || !focus_visible_)
+            break;
+        event->accept();
+        emit pressed(key_);
+        emit released(key_);
+        return;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void LauncherTile::focusInEvent(QFocusEvent *event)
+{
+    // The ring is for keyboard travel; a tap that focuses the tile shows none.
+    focus_visible_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
+        event->reason() == Qt::ShortcutFocusReason;
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void LauncherTile::focusOutEvent(QFocusEvent *event)
+{
+    focus_visible_ = false;
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void LauncherTile::mousePressEvent(QMouseEvent *event)
@@ -126,7 +174,8 @@ void LauncherTile::mousePressEvent(QMouseEvent *event)
 void LauncherTile::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();
-    if (event->button() == Qt::LeftButton)
+    // As a button: a press carried off the tile before it is let go opens nothing.
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit released(key_);
 }
 

@@ -152,6 +152,7 @@ void MainShell::_show_onboarding()
     onboarding_ = overlay;
     if (!section_open_)
         view_->launcher->hide();
+    _sync_banner();
 }
 
 void MainShell::_on_onboarding_finished()
@@ -164,6 +165,7 @@ void MainShell::_on_onboarding_finished()
     onboarding_ = nullptr;
     if (!section_open_)
         _show_launcher(true);
+    _sync_banner();
 }
 
 void MainShell::_show_help()

@@ -1,11 +1,28 @@
 #include "main/main_shell_rules.h"
 
+#include "platform/json_text.h"
+
 #include <QStringList>
 #include <QUrl>
 
 #include <limits>
 
 namespace ShellRules {
+
+namespace {
+
+// A name the server wrote, as every screen reads its texts: a number as its digits, and the
+// server's "<null>" as nothing.
+QString shown_text(const QJsonValue &value)
+{
+    static constexpr JsonTextOptions SHOWN{.whole = JsonText::Whole::DigitsWhileExact,
+                                           .number = JsonText::Number::Shortest,
+                                           .trimmed = true,
+                                           .null_text = true};
+    return json_text(value, SHOWN);
+}
+
+} // namespace
 
 int launcher_columns(double visible_width)
 {
@@ -30,7 +47,7 @@ QString role_caption(const QJsonObject &user)
     } else {
         caption = QStringLiteral("Гость");
     }
-    const QString school = user.value(QStringLiteral("schoolName")).toString().trimmed();
+    const QString school = shown_text(user.value(QStringLiteral("schoolName")));
     return school.isEmpty() ? caption : QStringLiteral("%1 · %2").arg(caption, school);
 }
 
@@ -40,7 +57,7 @@ HeaderTexts header_texts(bool signed_in, const QJsonObject &user)
                       QStringLiteral("Без входа доступны билеты ПДД")};
     if (!signed_in)
         return texts;
-    const QString name = user.value(QStringLiteral("fullName")).toString().trimmed();
+    const QString name = shown_text(user.value(QStringLiteral("fullName")));
     texts.caption = role_caption(user);
     texts.header_name = name.isEmpty() ? QStringLiteral("Пользователь") : name;
     if (!name.isEmpty())

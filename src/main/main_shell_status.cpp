@@ -142,7 +142,9 @@ void MainShell::_apply_unread_badge()
 void MainShell::_sync_banner()
 {
     if (ShellBanner *banner = context_.banner) {
-        if (section_open_ || maintenance_open_)
+        // Only over the launcher: not over a section, the maintenance overlay or the first-run
+        // tour, which hides the launcher while it runs.
+        if (section_open_ || maintenance_open_ || onboarding_)
             banner->hide_banner();
         else
             banner->show_banner();

@@ -140,6 +140,15 @@ void MainShellView::_build_offline_banner(QVBoxLayout *into)
     row->addWidget(
         text_label(QStringLiteral("Нет связи с сервером — показаны сохранённые данные"), 13, UIKit::DANGER, banner), 1);
     offline_details = UIKit::link_button(QStringLiteral("Настройки"));
+    offline_details->setFont(UIKit::font(13));
+    // In the accent of the banner's own actions rather than the links' colour.
+    offline_details->set_look_recipe([] {
+        ControlLook look;
+        look.text = look.text_focus = UIKit::ACCENT;
+        look.text_hover = KitColor::lightened(UIKit::ACCENT, 0.18);
+        look.text_pressed = KitColor::darkened(UIKit::ACCENT, 0.12);
+        return look;
+    });
     offline_details->setParent(banner);
     offline_details->setObjectName(QStringLiteral("OfflineDetailsButton"));
     offline_details->setFocusPolicy(Qt::NoFocus);

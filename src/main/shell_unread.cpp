@@ -26,6 +26,9 @@ ShellUnread::ShellUnread(ShellSession &session, ApiClient *api, Clock *clock, QO
 QCoro::Task<> ShellUnread::refresh()
 {
     if (!session_.can_chat()) {
+        // A count on its way was asked for with rights that are gone: it shows nothing.
+        ++generation_;
+        wanted_ = false;
         apply(0, 0);
         if (poll_)
             poll_->stop();

@@ -633,6 +633,22 @@ void TestMainShell::tile_press_pulses_twice_and_opens()
     QTest::touchEvent(home, finger).release(0, centre, home);
     QCOMPARE(taps_, 4);
     QCOMPARE(shell_->_current_section_key(), QStringLiteral("home"));
+
+    // A press carried off the tile before it is let go opens nothing.
+    shell_->_show_launcher(true);
+    QTest::mousePress(tile, Qt::LeftButton);
+    QTest::mouseRelease(tile, Qt::LeftButton, {}, QPoint(-10, -10));
+    QVERIFY(!shell_->section_open());
+    // Brought by Tab, Enter opens it as a tap does; a tile that took the focus any other way
+    // opens nothing on a stray key.
+    shell_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(shell_.get()));
+    tile->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(tile, Qt::Key_Return);
+    QVERIFY(!shell_->section_open());
+    tile->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(tile, Qt::Key_Space);
+    QCOMPARE(shell_->_current_section_key(), QStringLiteral("tickets"));
 }
 
 void TestMainShell::theme_switch_rebuilds_the_shell_and_keeps_its_layers()

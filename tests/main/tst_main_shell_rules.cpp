@@ -43,6 +43,7 @@ void TestMainShellRules::role_caption_data()
     QTest::newRow("role of the wrong type") << QJsonObject{{"role", 7}} << QStringLiteral("Гость");
     QTest::newRow("with school") << user("student", "", " Автошкола №1 ") << QStringLiteral("Ученик · Автошкола №1");
     QTest::newRow("blank school") << user("admin", "", "   ") << QStringLiteral("Администратор");
+    QTest::newRow("the server's null school") << user("admin", "", "<null>") << QStringLiteral("Администратор");
 }
 
 void TestMainShellRules::role_caption()
@@ -71,6 +72,9 @@ void TestMainShellRules::header_texts_data()
     QTest::newRow("user without a name") << true << QJsonObject{{"role", "admin"}, {"fullName", "  "}}
                                          << QStringLiteral("Пользователь") << QStringLiteral("Здравствуйте")
                                          << QStringLiteral("Администратор");
+    QTest::newRow("the server's null name")
+        << true << QJsonObject{{"role", "admin"}, {"fullName", " <null> "}} << QStringLiteral("Пользователь")
+        << QStringLiteral("Здравствуйте") << QStringLiteral("Администратор");
 }
 
 void TestMainShellRules::header_texts()

@@ -66,6 +66,7 @@ private slots:
     void burst_of_events_gives_one_recount();
     void recount_asked_while_running_comes_after_the_debounce();
     void recount_asked_after_a_clear_is_not_lost();
+    void recount_for_rights_taken_away_shows_nothing();
     void poll_ticks_and_stops_on_logout();
     void theme_rebuild_keeps_the_count_and_the_timers();
     void notifications_card_follows_push_and_health();
@@ -312,6 +313,25 @@ void TestMainShellStatus::recount_asked_after_a_clear_is_not_lost()
     QTRY_COMPARE(shell_->unread_chat_count(), 1);
 }
 
+void TestMainShellStatus::recount_for_rights_taken_away_shows_nothing()
+{
+    int requests = 0;
+    server_->route("GET", QStringLiteral("/chats"), [&requests](const RecordedRequest &) {
+        ++requests;
+        return FakeReply::json(200, QJsonObject{{"chats", QJsonArray{QJsonObject{{"unreadCount", 3}}}}}).after_ms(150);
+    });
+    session_->sign_in(QStringLiteral("student"), {"home", "chat"}, true);
+    make_shell();
+    QTRY_COMPARE(requests, 1);
+    QVERIFY(shell_->unread()->refresh_running());
+    // The right to chat is taken away while the count is on its way.
+    session_->sign_in(QStringLiteral("student"), {"home", "chat"}, false);
+    shell_->_refresh_unread_chats();
+    QTRY_VERIFY(!shell_->unread()->refresh_running());
+    QCOMPARE(shell_->unread_chat_count(), 0);
+    QCOMPARE(requests, 1);
+}
+
 void TestMainShellStatus::poll_ticks_and_stops_on_logout()
 {
     routes_->serve_unread({4});
@@ -402,6 +422,10 @@ void TestMainShellStatus::banner_room_follows_the_launcher()
     QCOMPARE(space->minimumHeight(), 0);
     shell_->_show_launcher(true);
     QCOMPARE(banner_->calls.last(), QStringLiteral("show"));
+    // The first-run tour hides the launcher, and the banner with it.
+    QVERIFY(QMetaObject::invokeMethod(shell_.get(), "_on_onboarding_requested"));
+    QVERIFY(shell_->onboarding());
+    QCOMPARE(banner_->calls.last(), QStringLiteral("hide"));
     shell_.reset();
 
     // Only a signed-in student starts the advertising service.
