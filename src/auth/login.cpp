@@ -6,7 +6,6 @@
 #include "auth/login_view.h"
 #include "maintenance/login_maintenance_notice.h"
 #include "platform/app_lifecycle.h"
-#include "platform/next_signal.h"
 #include "services/api_client.h"
 #include "services/app_services.h"
 #include "services/config.h"
@@ -506,32 +505,42 @@ QCoro::Task<> LoginScreen::_check_server(bool feedback)
     if (checking_)
         co_return;
     checking_ = true;
+    const int round = ++check_round_;
     view_->connect_button->setEnabled(false);
     view_->preset_choice->setEnabled(false);
     view_->connect_button->setText(QStringLiteral("Проверка…"));
 
     QPointer<LoginScreen> self(this);
     const bool joined = api_->health_check_running();
-    ApiClient::HealthCheck result = co_await api_->check_health();
+    const ApiClient::HealthCheck result = co_await api_->check_health();
     if (!self || left_)
         co_return;
-    if (joined) {
-        // Another probe was on its way, and the client answered with what it knew before: the
-        // user asked for a check, so the answer is that probe's own.
-        co_await next_signal_within(api_.data(), &ApiClient::health_changed,
-                                    int(ApiClient::HEALTH_TIMEOUT * 1000) + 1000);
-        if (!self || left_)
-            co_return;
-        result.ok = result.online = api_->health_online();
+    if (!joined) {
+        _end_check(round, result.ok, feedback);
+        co_return;
     }
+    // Another probe was on its way, and the client answered with what it knew before: the user
+    // asked for a check, so the answer is that probe's own. Waited for without a suspended
+    // task, with a bound in case that probe is set aside for a new address and never reports.
+    connect(
+        api_.data(), &ApiClient::health_changed, this,
+        [this, round, feedback](bool online) { _end_check(round, online, feedback); }, Qt::SingleShotConnection);
+    QTimer::singleShot(int(ApiClient::HEALTH_TIMEOUT * 1000) + 1000, this,
+                       [this, round, feedback] { _end_check(round, api_ && api_->health_online(), feedback); });
+}
+
+void LoginScreen::_end_check(int round, bool ok, bool feedback)
+{
+    if (round != check_round_ || !checking_ || left_)
+        return;
     checking_ = false;
     view_->connect_button->setEnabled(true);
     view_->preset_choice->setEnabled(true);
     view_->connect_button->setText(kConnectText);
     _update_health_ui();
     if (!feedback)
-        co_return;
-    if (result.ok) {
+        return;
+    if (ok) {
         _toast(QStringLiteral("Сервер доступен"), false);
         _set_status(QString(), false);
     } else {

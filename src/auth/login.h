@@ -70,6 +70,8 @@ private:
     void _after_address_saved();
     void _refresh_address_ui();
     QCoro::Task<> _check_server(bool feedback);
+    // The end of the check of `round`: a later one, or a screen left meanwhile, takes nothing.
+    void _end_check(int round, bool ok, bool feedback);
     void _update_health_ui();
     void _set_busy(bool on, const QString &message = QString());
     // After a refused or incomplete sign-in: the first field of the mode that needs input, else
@@ -89,6 +91,7 @@ private:
     int mode_ = MODE_PASSWORD;
     bool busy_ = false;
     bool checking_ = false;
+    int check_round_ = 0;
     bool recovery_mode_ = false;
     bool has_pending_ = false;
     QString pending_login_;

@@ -3,7 +3,6 @@
 #include <QCoroSignal>
 #include <QCoroTask>
 #include <QObject>
-#include <QTimer>
 
 #include <memory>
 
@@ -41,12 +40,3 @@ QCoro::Task<> next_signal(Sender *sender, Signal signal)
     co_await qCoro(relay.get(), &SignalRelay::passed);
 }
 
-// The same, or after `timeout_ms` when the sender has not emitted by then.
-template <typename Sender, typename Signal>
-QCoro::Task<> next_signal_within(Sender *sender, Signal signal, int timeout_ms)
-{
-    auto relay = std::make_unique<SignalRelay>();
-    QObject::connect(sender, signal, relay.get(), &SignalRelay::pass, Qt::SingleShotConnection);
-    QTimer::singleShot(timeout_ms, relay.get(), &SignalRelay::pass);
-    co_await qCoro(relay.get(), &SignalRelay::passed);
-}

@@ -646,6 +646,7 @@ void TestMainShell::tile_press_pulses_twice_and_opens()
     tile->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(tile, Qt::Key_Return);
     QVERIFY(!shell_->section_open());
+    tile->clearFocus();
     tile->setFocus(Qt::TabFocusReason);
     QTest::keyClick(tile, Qt::Key_Space);
     QCOMPARE(shell_->_current_section_key(), QStringLiteral("tickets"));
