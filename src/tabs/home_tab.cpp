@@ -128,6 +128,12 @@ QCoro::Task<> HomeTab::_load()
     }
     loading_ = true;
     const int generation = ++generation_;
+    // A focused button that is disabled hands its focus on to the next control, "Скачать
+    // расписание", where a second Space would start an export: the section holds it meanwhile.
+    const bool refresh_focused = window()->focusWidget() == refresh_;
+    const Qt::FocusReason focus_again = refresh_->focus_visible() ? Qt::TabFocusReason : Qt::OtherFocusReason;
+    if (refresh_focused)
+        setFocus(Qt::OtherFocusReason);
     refresh_->setEnabled(false);
     _set_status(QStringLiteral("Загрузка…"));
     _show_placeholders();
@@ -165,6 +171,8 @@ QCoro::Task<> HomeTab::_load()
     }
     loading_ = false;
     refresh_->setEnabled(true);
+    if (refresh_focused && window()->focusWidget() == this)
+        refresh_->setFocus(focus_again);
     _set_status(QString());
     last_slots_ = lists.at(0);
     last_schedule_ = lists.at(1);

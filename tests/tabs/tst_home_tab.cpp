@@ -7,7 +7,9 @@
 #include "recording_toasts.h"
 #include "school_slot_routes.h"
 #include "tabs/home_tab.h"
+#include "ui/kit_widgets.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QDir>
@@ -31,12 +33,16 @@ private slots:
     void quick_actions_name_their_sections();
     void download_reports_with_a_toast();
     void section_freed_while_reading();
+    void refresh_keeps_the_focus_off_the_download_data();
+    void refresh_keeps_the_focus_off_the_download();
     void render_data();
     void render();
 
 private:
     HomeTab *make_tab();
     QStringList paths() const;
+    // A shown section whose reads are done, in the active window, so that keys reach it.
+    HomeTab *show_loaded_tab();
 
     std::unique_ptr<LayerWindow> window_;
     RecordingToasts toasts_;
@@ -78,6 +84,19 @@ HomeTab *TestHomeTab::make_tab()
     tab_->setGeometry(window_->screen->rect());
     server_->clear_requests();
     return tab_;
+}
+
+HomeTab *TestHomeTab::show_loaded_tab()
+{
+    HomeTab *tab = make_tab();
+    tab->show();
+    window_->window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window_->window.get()))
+        qWarning("window not active");
+    tab->on_section_shown();
+    [tab] { QTRY_VERIFY(!tab->loading()); }();
+    window_->settle();
+    return tab;
 }
 
 QStringList TestHomeTab::paths() const
@@ -174,6 +193,39 @@ void TestHomeTab::section_freed_while_reading()
     delete tab;
     QTest::qWait(300); // the late reply meets no section
     QVERIFY(!tab_);
+}
+
+void TestHomeTab::refresh_keeps_the_focus_off_the_download_data()
+{
+    // clang-format off
+    QTest::addColumn<bool>("moved_on");
+    QTest::newRow("left where it was") << false;
+    QTest::newRow("moved on meanwhile") << true;
+    // clang-format on
+}
+
+void TestHomeTab::refresh_keeps_the_focus_off_the_download()
+{
+    QFETCH(bool, moved_on);
+    HomeTab *tab = show_loaded_tab();
+    auto *refresh = tab->findChild<KitButton *>(QStringLiteral("HomeRefreshButton"));
+    auto *download = tab->findChild<QWidget *>(QStringLiteral("HomeDownloadButton"));
+    QVERIFY(refresh && download);
+    refresh->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(refresh, Qt::Key_Space);
+    QVERIFY(tab->loading());
+    QVERIFY(!refresh->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), tab);
+    // A second Space while the reads run starts nothing.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QWidget *elsewhere = tab->findChild<QWidget *>(QStringLiteral("QuickActions"))->findChild<QPushButton *>();
+    if (moved_on)
+        elsewhere->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(!tab->loading());
+    QVERIFY(toasts_.shown.isEmpty());
+    QCOMPARE(QApplication::focusWidget(), moved_on ? elsewhere : refresh);
+    if (!moved_on)
+        QVERIFY(refresh->focus_visible());
 }
 
 void TestHomeTab::render_data()
