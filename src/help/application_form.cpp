@@ -74,6 +74,8 @@ QWidget *ApplicationForm::_new_page()
     ++page_generation_;
     // The old page may hold the button being pressed: it is freed after the current event.
     if (page_) {
+        // Its focus stays with the form, rather than passing on to a control of the section.
+        UIKit::hand_focus_back(page_, this);
         page_->hide();
         page_->setParent(nullptr);
         page_->deleteLater();
@@ -320,4 +322,9 @@ void ApplicationForm::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool ApplicationForm::focusNextPrevChild(bool next)
+{
+    return UIKit::focus_next_within(this, next) || QWidget::focusNextPrevChild(next);
 }

@@ -54,6 +54,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // Tab and Shift+Tab go round the form's own controls, never to the section it covers.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     QWidget *_new_page();

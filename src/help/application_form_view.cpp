@@ -143,6 +143,8 @@ FormPage add_form(QWidget *page, bool guest, bool bound, const QString &bound_sc
         named(UIKit::text_area(QStringLiteral("Удобное время звонка, вопросы по обучению…")), "FormCommentEdit");
     made.comment->setMinimumHeight(UIKit::px(96));
     made.comment->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // A tab in a call-back note is never wanted; Tab moves on to the consent as in every field.
+    made.comment->setTabChangesFocus(true);
     add_field(column, QStringLiteral("Комментарий"), made.comment);
     // The kit's check box draws its caption on one line, too long for a phone: the box goes
     // without one and a wrapping caption beside it toggles it.

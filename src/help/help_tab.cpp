@@ -184,6 +184,7 @@ void HelpTab::_show_school(const QJsonObject &record)
     KitButton *apply = UIKit::button(QStringLiteral("Подать заявку"));
     apply->setObjectName(QStringLiteral("HelpApplyButton"));
     auto *buttons = new ButtonPair(call, apply, 44);
+    apply_ = apply;
     const QString phone = school.phone;
     connect(call, &QPushButton::clicked, this, [this, phone] { _on_call_pressed(phone); });
     connect(apply, &QPushButton::clicked, this, [this, record] { _on_apply_pressed(record); });
@@ -246,6 +247,9 @@ void HelpTab::_on_apply_pressed(const QJsonObject &record)
     UIKit::animate_in(form);
     form->open_form(record);
     connect(form, &ApplicationForm::closed, this, &HelpTab::_close_form);
+    // The keys go to the form: left on the button under it, Space would make another form over
+    // this one, and the back keys would pass the form by to the section and the shell.
+    form->setFocus(Qt::PopupFocusReason);
 }
 
 void HelpTab::_close_form()
@@ -254,6 +258,9 @@ void HelpTab::_close_form()
         return;
     ApplicationForm *form = form_;
     form_ = nullptr;
+    // The page's button when it is still there, else the section, whose back keys still work.
+    QWidget *back = apply_ && apply_->isVisibleTo(this) ? apply_.data() : static_cast<QWidget *>(this);
+    UIKit::hand_focus_back(form, back);
     form->hide();
     form->deleteLater();
 }

@@ -75,5 +75,7 @@ private:
     QString school_shown_id_;
     bool loading_ = false;
     QPointer<ApplicationForm> form_;
+    // "Подать заявку" of the page shown: the keyboard comes back to it when the form goes.
+    QPointer<QWidget> apply_;
     HelpTabRules::TapTracker taps_;
 };

@@ -16,15 +16,14 @@
 
 #include <QBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
-#include <QMouseEvent>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QStackedWidget>
 
+#include <algorithm>
+
 namespace {
 
-const char *kMaterial = "home_material";
 const QStringList kTabKeys = {QStringLiteral("slots"), QStringLiteral("tickets"), QStringLiteral("chat"),
                               QStringLiteral("help")};
 
@@ -128,6 +127,12 @@ QCoro::Task<> HomeTab::_load()
     }
     loading_ = true;
     const int generation = ++generation_;
+    // A focused button that is disabled hands its focus on to the next control, "Скачать
+    // расписание", where a second Space would start an export: the section holds it meanwhile.
+    const bool refresh_focused = window()->focusWidget() == refresh_;
+    const Qt::FocusReason focus_again = refresh_->focus_visible() ? Qt::TabFocusReason : Qt::OtherFocusReason;
+    if (refresh_focused)
+        setFocus(Qt::OtherFocusReason);
     refresh_->setEnabled(false);
     _set_status(QStringLiteral("Загрузка…"));
     _show_placeholders();
@@ -165,6 +170,8 @@ QCoro::Task<> HomeTab::_load()
     }
     loading_ = false;
     refresh_->setEnabled(true);
+    if (refresh_focused && window()->focusWidget() == this)
+        refresh_->setFocus(focus_again);
     _set_status(QString());
     last_slots_ = lists.at(0);
     last_schedule_ = lists.at(1);
@@ -243,9 +250,8 @@ void HomeTab::_draw_materials(const QJsonArray &materials)
         return;
     }
     for (const QJsonValue &value : latest) {
-        KitPanel *card = HomeTabView::material_card(value.toObject());
-        card->setProperty(kMaterial, value.toObject());
-        card->installEventFilter(this);
+        MaterialCard *card = HomeTabView::material_card(value.toObject());
+        connect(card, &MaterialCard::open_requested, this, &HomeTab::_open_material);
         materials_->layout()->addWidget(card);
     }
 }
@@ -253,20 +259,41 @@ void HomeTab::_draw_materials(const QJsonArray &materials)
 void HomeTab::_open_material(const QJsonObject &material)
 {
     if (material_view_)
-        material_view_->close();
-    auto *box = new QMessageBox(this);
-    box->setObjectName(QStringLiteral("MaterialView"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setTextFormat(Qt::PlainText);
-    box->setText(HomeTabRules::material_view_text(material));
-    box->setStandardButtons(QMessageBox::Close);
-    box->setFixedSize(UIKit::px(320), UIKit::px(260));
-    // Every way of closing the box ends in its close, which frees it.
-    connect(box, &QMessageBox::finished, box, &QWidget::close);
-    material_view_ = box;
-    box->open();
-    box->move(mapToGlobal(rect().center()) - QPoint(box->width() / 2, box->height() / 2));
+        material_view_->close_dialog();
+    auto *dialog = new KitDialog(this, QString());
+    dialog->setObjectName(QStringLiteral("MaterialView"));
+    QScrollArea *scroll = UIKit::scroll();
+    scroll->setObjectName(QStringLiteral("MaterialViewScroll"));
+    QLabel *text = UIKit::label(HomeTabRules::material_view_text(material));
+    text->setObjectName(QStringLiteral("MaterialViewText"));
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // A word longer than the line (a link, say) is cut at the edge instead of widening the
+    // text past the panel.
+    QSizePolicy policy = text->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Ignored);
+    text->setSizePolicy(policy);
+    scroll->setWidget(text);
+    UIKit::box_layout(dialog->body())->addWidget(scroll, 1);
+    dialog->add_button(QStringLiteral("Закрыть"), true, QStringLiteral("MaterialViewClose"));
+    dialog->layout()->setAlignment(dialog->panel(), Qt::AlignHCenter);
+    // The panel keeps its bounds as the section is resized under it.
+    dialog->installEventFilter(this);
+    material_view_ = dialog;
+    _fit_material_view();
+    dialog->open();
+    UIKit::animate_in(dialog->panel());
+}
+
+void HomeTab::_fit_material_view()
+{
+    if (!material_view_)
+        return;
+    // A phone-sized panel, narrower in a narrower window; the text scrolls inside it.
+    const QRect room = material_view_->rect().marginsRemoved(material_view_->layout()->contentsMargins());
+    material_view_->panel()->setFixedSize(std::max(0, std::min(UIKit::px(320), room.width())),
+                                          std::max(0, std::min(UIKit::px(260), room.height())));
 }
 
 // --- export --------------------------------------------------------------------------------
@@ -324,13 +351,9 @@ void HomeTab::showEvent(QShowEvent *event)
 
 bool HomeTab::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonRelease) {
-        const QVariant material = watched->property(kMaterial);
-        auto *widget = qobject_cast<QWidget *>(watched);
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        if (material.isValid() && widget && mouse->button() == Qt::LeftButton &&
-            widget->rect().contains(mouse->position().toPoint()))
-            _open_material(material.toJsonObject());
-    }
+    // The type first: the view's own events reach here while it is being freed, when the
+    // pointer to it may no longer be read as a dialog.
+    if (event->type() == QEvent::Resize && watched == material_view_.data())
+        _fit_material_view();
     return QWidget::eventFilter(watched, event);
 }

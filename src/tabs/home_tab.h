@@ -3,11 +3,11 @@
 #include "app/screen_registry.h"
 #include "schedule/schedule_export.h"
 #include "services/api_outcome.h"
+#include "ui/kit_dialog.h"
 
 #include <QCoroTask>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -53,7 +53,7 @@ public:
     int next_count() const { return next_count_; }
     QJsonArray last_slots() const { return last_slots_; }
     QJsonArray last_schedule() const { return last_schedule_; }
-    QMessageBox *material_view() const { return material_view_; }
+    KitDialog *material_view() const { return material_view_; }
     // The schedule download; finishes after its toast.
     QCoro::Task<> download_schedule();
 
@@ -74,6 +74,7 @@ private:
     void _draw_upcoming();
     void _draw_materials(const QJsonArray &materials);
     void _open_material(const QJsonObject &material);
+    void _fit_material_view();
     void _set_status(const QString &text);
     bool _is_current_page() const;
 
@@ -91,5 +92,5 @@ private:
     int next_count_ = 0;
     QJsonArray last_slots_;
     QJsonArray last_schedule_;
-    QPointer<QMessageBox> material_view_;
+    QPointer<KitDialog> material_view_;
 };

@@ -6,11 +6,84 @@
 #include "ui/ui_kit.h"
 
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QWidget>
 
 #include <algorithm>
+#include <memory>
+
+MaterialCard::MaterialCard(const QJsonObject &material, QWidget *parent)
+    : KitPanel(UIKit::_card_box(), parent), material_(material)
+{
+    setObjectName(QStringLiteral("MaterialCard"));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(HomeTabRules::material_title(material));
+}
+
+void MaterialCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        event->accept();
+        emit open_requested(material_);
+        return;
+    }
+    KitPanel::mouseReleaseEvent(event);
+}
+
+void MaterialCard::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            break;
+        event->accept();
+        emit open_requested(material_);
+        return;
+    default:
+        break;
+    }
+    KitPanel::keyPressEvent(event);
+}
+
+void MaterialCard::focusInEvent(QFocusEvent *event)
+{
+    // The view it opened gives the focus back when it closes: the ring comes back with it if
+    // the keyboard had brought the focus here.
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+        focus_visible_ = true;
+    else if (reason != Qt::OtherFocusReason && reason != Qt::ActiveWindowFocusReason)
+        focus_visible_ = false;
+    KitPanel::focusInEvent(event);
+    update();
+}
+
+void MaterialCard::focusOutEvent(QFocusEvent *event)
+{
+    // Lent to a dialog or to another window, the focus is expected back; else the ring goes.
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+        focus_visible_ = false;
+    KitPanel::focusOutEvent(event);
+    update();
+}
+
+void MaterialCard::paint_box(QPainter &painter)
+{
+    KitPanel::paint_box(painter);
+    if (!hasFocus() || !focus_visible_)
+        return;
+    StyleBox ring = *UIKit::_focus_box();
+    if (const StyleRef own = style_in_force())
+        ring.set_radius(own->radius_top_left);
+    StylePaint::paint(painter, QRectF(box_rect()), ring, UIKit::scale_factor());
+}
 
 FlowLayout::FlowLayout(QWidget *parent, int spacing) : QLayout(parent)
 {
@@ -191,11 +264,9 @@ QWidget *upcoming_row(const QString &time_label, const QString &title, const QSt
     return row;
 }
 
-KitPanel *material_card(const QJsonObject &material)
+MaterialCard *material_card(const QJsonObject &material)
 {
-    KitPanel *card = UIKit::card();
-    card->setObjectName(QStringLiteral("MaterialCard"));
-    card->setCursor(Qt::PointingHandCursor);
+    auto *card = new MaterialCard(material);
     QLabel *title = wrapped(UIKit::label(HomeTabRules::material_title(material)));
     title->setObjectName(QStringLiteral("MaterialTitle"));
     QLabel *summary = wrapped(UIKit::muted(HomeTabRules::material_summary(material), 13));

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "ui/kit_widgets.h"
+
 #include <QJsonObject>
 #include <QLayout>
 #include <QList>
 #include <QString>
 
 class KitButton;
-class KitPanel;
 class QLabel;
 class QScrollArea;
 class QWidget;
@@ -34,6 +35,31 @@ private:
     QList<QLayoutItem *> items_;
 };
 
+// One material of the list: its title and summary on a card. It asks for the material's view on
+// a tap, and on Enter or Space once Tab has reached it, wearing the kit's focus ring then.
+class MaterialCard : public KitPanel {
+    Q_OBJECT
+public:
+    explicit MaterialCard(const QJsonObject &material, QWidget *parent = nullptr);
+    QJsonObject material() const { return material_; }
+    // The ring is for keyboard travel, as on the kit's buttons; the focus a tap gives shows none.
+    bool focus_visible() const { return focus_visible_; }
+
+signals:
+    void open_requested(const QJsonObject &material);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void paint_box(QPainter &painter) override;
+
+private:
+    QJsonObject material_;
+    bool focus_visible_ = false;
+};
+
 // The home section's widgets, built from the kit; the section wires them.
 namespace HomeTabView {
 
@@ -53,6 +79,6 @@ Frame build_frame(QWidget *root);
 // Frees every child of a card's column.
 void clear(QWidget *column);
 QWidget *upcoming_row(const QString &time_label, const QString &title, const QString &detail);
-KitPanel *material_card(const QJsonObject &material);
+MaterialCard *material_card(const QJsonObject &material);
 
 } // namespace HomeTabView

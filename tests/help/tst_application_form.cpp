@@ -46,6 +46,7 @@ private slots:
     void back_keys_close();
     void error_comes_into_view();
     void keys_stay_in_the_form_while_sending();
+    void tab_goes_round_the_form();
     void render_data();
     void render();
 
@@ -552,6 +553,37 @@ void TestApplicationForm::keys_stay_in_the_form_while_sending()
     QCOMPARE(pressed.size(), 0);
     // Refused: the focus is back on the button that sent it, not on anything below.
     QCOMPARE(QApplication::focusWidget(), submit);
+}
+
+void TestApplicationForm::tab_goes_round_the_form()
+{
+    // What the form covers: a button of the section below, made before the form.
+    auto *below = new QPushButton(QStringLiteral("Обновить"), host_.get());
+    below->setFocusPolicy(Qt::StrongFocus);
+    open_form();
+    host_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(host_.get()));
+    finish_motion();
+    auto *comment = find<QPlainTextEdit>("FormCommentEdit");
+    comment->setFocus(Qt::TabFocusReason);
+    // Tab leaves the comment for the consent, and Shift+Tab comes back; no tab is typed.
+    QTest::keyClick(comment, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), find<QWidget>("FormConsentBox"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), comment);
+    QCOMPARE(comment->toPlainText(), QString());
+
+    // Past the last control the focus comes round to the first, never to the section below.
+    QList<QWidget *> visited;
+    for (int i = 0; i < 20; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus && form_->isAncestorOf(focus));
+        visited << focus;
+    }
+    QVERIFY(visited.contains(find<QWidget>("FormCloseButton")));
+    QVERIFY(visited.contains(find<QWidget>("FormSubmitButton")));
+    QVERIFY(!visited.contains(below));
 }
 
 void TestApplicationForm::render_data()

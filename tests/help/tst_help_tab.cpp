@@ -54,6 +54,8 @@ private slots:
     void tickets_button_reaches_the_shell();
     void apply_opens_a_bound_form_and_close_removes_it();
     void apply_without_a_form();
+    void form_takes_the_keys_and_gives_them_back_data();
+    void form_takes_the_keys_and_gives_them_back();
     void render_data();
     void render();
 
@@ -443,6 +445,74 @@ void TestHelpTab::apply_without_a_form()
     click("HelpApplyButton");
     QCOMPARE(text("HelpStatus"), QStringLiteral("Модуль заявки недоступен."));
     QVERIFY(!tab_->form());
+}
+
+void TestHelpTab::form_takes_the_keys_and_gives_them_back_data()
+{
+    // clang-format off
+    QTest::addColumn<bool>("by_mouse");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("space, escape") << false << int(Qt::Key_Escape) << int(Qt::NoModifier);
+    QTest::newRow("space, system back") << false << int(Qt::Key_Back) << int(Qt::NoModifier);
+    QTest::newRow("tap, alt+left") << true << int(Qt::Key_Left) << int(Qt::AltModifier);
+    // clang-format on
+}
+
+void TestHelpTab::form_takes_the_keys_and_gives_them_back()
+{
+    QFETCH(bool, by_mouse);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    open_tab();
+    host_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(host_.get()));
+    open_detail("s1");
+    finish_motion();
+    auto *apply = find<QPushButton>("HelpApplyButton");
+    const auto press_apply = [apply, by_mouse] {
+        if (by_mouse) {
+            QTest::mouseClick(apply, Qt::LeftButton);
+            return;
+        }
+        apply->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(apply, Qt::Key_Space);
+    };
+    const auto in_form = [](const ApplicationForm *form) {
+        const QWidget *focus = QApplication::focusWidget();
+        return form && focus && (focus == form || form->isAncestorOf(focus));
+    };
+    press_apply();
+    QPointer<ApplicationForm> form = tab_->form();
+    QVERIFY(form);
+    QVERIFY(in_form(form));
+    // A second Space reaches the form, not the button under it: no new form over this one.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(tab_->form(), form.data());
+
+    // The back key closes the form, and the section and the shell keep their pages.
+    KeyCount shell;
+    host_->installEventFilter(&shell);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    host_->removeEventFilter(&shell);
+    QCOMPARE(shell.keys, 0);
+    QVERIFY(!tab_->form());
+    QTRY_VERIFY(!form);
+    QCOMPARE(text("HelpTitle"), QStringLiteral("Автошкола «Перекрёсток»"));
+    QCOMPARE(QApplication::focusWidget(), apply);
+
+    // Tab and Shift+Tab go round the form's controls and never to those under the backdrop.
+    press_apply();
+    form = tab_->form();
+    QVERIFY(form);
+    for (const Qt::Key step : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        for (int i = 0; i < 20; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), step);
+            QVERIFY2(in_form(form),
+                     qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                            : QStringLiteral("no focus")));
+        }
+    }
 }
 
 void TestHelpTab::render_data()

@@ -6,11 +6,17 @@
 #include "picture_rows.h"
 #include "recording_toasts.h"
 #include "school_slot_routes.h"
+#include "settings/ui_scale.h"
 #include "tabs/home_tab.h"
+#include "ui/kit_widgets.h"
+#include "tabs/home_tab_view.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 #include <memory>
@@ -31,12 +37,21 @@ private slots:
     void quick_actions_name_their_sections();
     void download_reports_with_a_toast();
     void section_freed_while_reading();
+    void refresh_keeps_the_focus_off_the_download_data();
+    void refresh_keeps_the_focus_off_the_download();
+    void material_card_opens_from_the_keyboard_data();
+    void material_card_opens_from_the_keyboard();
+    void material_view_fits_and_scrolls_data();
+    void material_view_fits_and_scrolls();
     void render_data();
     void render();
 
 private:
     HomeTab *make_tab();
     QStringList paths() const;
+    void add_material(const QString &id, const QString &title, const QString &body);
+    // A shown section whose reads are done, in the active window, so that keys reach it.
+    HomeTab *show_loaded_tab();
 
     std::unique_ptr<LayerWindow> window_;
     RecordingToasts toasts_;
@@ -61,6 +76,7 @@ void TestHomeTab::cleanup()
     delete tab_;
     window_.reset();
     stop_api();
+    UiScale::set_factor(UiScale::DEFAULT_FACTOR);
 }
 
 HomeTab *TestHomeTab::make_tab()
@@ -78,6 +94,29 @@ HomeTab *TestHomeTab::make_tab()
     tab_->setGeometry(window_->screen->rect());
     server_->clear_requests();
     return tab_;
+}
+
+void TestHomeTab::add_material(const QString &id, const QString &title, const QString &body)
+{
+    school_->model().materials.append(QJsonObject{{"id", id},
+                                                  {"tab", "instructor"},
+                                                  {"title", title},
+                                                  {"summary", "Кратко"},
+                                                  {"body", body},
+                                                  {"updatedAt", SchoolModel::now_text()}});
+}
+
+HomeTab *TestHomeTab::show_loaded_tab()
+{
+    HomeTab *tab = make_tab();
+    tab->show();
+    window_->window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window_->window.get()))
+        qWarning("window not active");
+    tab->on_section_shown();
+    [tab] { QTRY_VERIFY(!tab->loading()); }();
+    window_->settle();
+    return tab;
 }
 
 QStringList TestHomeTab::paths() const
@@ -176,6 +215,136 @@ void TestHomeTab::section_freed_while_reading()
     QVERIFY(!tab_);
 }
 
+void TestHomeTab::refresh_keeps_the_focus_off_the_download_data()
+{
+    // clang-format off
+    QTest::addColumn<bool>("moved_on");
+    QTest::newRow("left where it was") << false;
+    QTest::newRow("moved on meanwhile") << true;
+    // clang-format on
+}
+
+void TestHomeTab::refresh_keeps_the_focus_off_the_download()
+{
+    QFETCH(bool, moved_on);
+    HomeTab *tab = show_loaded_tab();
+    auto *refresh = tab->findChild<KitButton *>(QStringLiteral("HomeRefreshButton"));
+    auto *download = tab->findChild<QWidget *>(QStringLiteral("HomeDownloadButton"));
+    QVERIFY(refresh && download);
+    refresh->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(refresh, Qt::Key_Space);
+    QVERIFY(tab->loading());
+    QVERIFY(!refresh->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), tab);
+    // A second Space while the reads run starts nothing.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QWidget *elsewhere = tab->findChild<QWidget *>(QStringLiteral("QuickActions"))->findChild<QPushButton *>();
+    if (moved_on)
+        elsewhere->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(!tab->loading());
+    QVERIFY(toasts_.shown.isEmpty());
+    QCOMPARE(QApplication::focusWidget(), moved_on ? elsewhere : refresh);
+    if (!moved_on)
+        QVERIFY(refresh->focus_visible());
+}
+
+void TestHomeTab::material_card_opens_from_the_keyboard_data()
+{
+    // clang-format off
+    QTest::addColumn<int>("key");
+    QTest::newRow("return") << int(Qt::Key_Return);
+    QTest::newRow("enter") << int(Qt::Key_Enter);
+    QTest::newRow("space") << int(Qt::Key_Space);
+    // clang-format on
+}
+
+void TestHomeTab::material_card_opens_from_the_keyboard()
+{
+    QFETCH(int, key);
+    add_material(QStringLiteral("m-1"), QStringLiteral("Парковка задним ходом"), QStringLiteral("Разбор упражнения."));
+    HomeTab *tab = show_loaded_tab();
+    auto *card = tab->findChild<MaterialCard *>(QStringLiteral("MaterialCard"));
+    QVERIFY(card);
+    const QImage plain = card->grab().toImage();
+
+    // Tab reaches the card from the quick actions above it.
+    const QList<QPushButton *> actions =
+        tab->findChild<QWidget *>(QStringLiteral("QuickActions"))->findChildren<QPushButton *>();
+    actions.last()->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 30 && QApplication::focusWidget() != card; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), card);
+    QVERIFY(card->focus_visible());
+    QVERIFY(card->grab().toImage() != plain);
+
+    QTest::keyClick(card, Qt::Key(key));
+    QPointer<KitDialog> view = tab->material_view();
+    QVERIFY(view);
+    QVERIFY(view->isVisible());
+    QCOMPARE(view->findChild<QLabel *>(QStringLiteral("MaterialViewText"))->text(),
+             QStringLiteral("Парковка задним ходом\n\nРазбор упражнения."));
+    // Closed by the back key, it gives the keys back to the card, ring and all.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!view);
+    QCOMPARE(QApplication::focusWidget(), card);
+    QVERIFY(card->focus_visible());
+}
+
+void TestHomeTab::material_view_fits_and_scrolls_data()
+{
+    // clang-format off
+    QTest::addColumn<int>("window_width");
+    QTest::addColumn<double>("scale");
+    QTest::newRow("phone") << 400 << 1.0;
+    QTest::newRow("phone, large scale") << 400 << 1.2;
+    QTest::newRow("narrow window") << 300 << 1.2;
+    // clang-format on
+}
+
+void TestHomeTab::material_view_fits_and_scrolls()
+{
+    QFETCH(int, window_width);
+    QFETCH(double, scale);
+    UiScale::set_factor(scale);
+    QString body;
+    for (int i = 0; i < 120; ++i)
+        body += QStringLiteral("Остановитесь параллельно соседнему автомобилю и включите заднюю передачу. ");
+    body = body.trimmed();
+    add_material(QStringLiteral("m-1"), QStringLiteral("Парковка задним ходом"), body);
+    window_->window->resize(window_width, 800);
+    window_->screen->setGeometry(window_->window->rect());
+    HomeTab *tab = show_loaded_tab();
+    auto *card = tab->findChild<MaterialCard *>(QStringLiteral("MaterialCard"));
+    QVERIFY(card);
+    window_->tap(window_->centre_of(card));
+    QPointer<KitDialog> view = tab->material_view();
+    QVERIFY(view);
+    window_->run_frames(40);
+    QCOMPARE(view->findChild<QLabel *>(QStringLiteral("MaterialViewText"))->text(),
+             QStringLiteral("Парковка задним ходом\n\n") + body);
+
+    // A bounded panel inside the window, whatever the length of the text; the text scrolls.
+    const QRect panel(view->panel()->mapTo(window_->window.get(), QPoint(0, 0)), view->panel()->size());
+    const int margin = UIKit::px(UIKit::PADDING);
+    QCOMPARE(panel.width(), std::min(UIKit::px(320), window_width - 2 * margin));
+    QCOMPARE(panel.height(), UIKit::px(260));
+    QVERIFY(window_->window->rect().contains(panel));
+    QCOMPARE(panel.center().x(), window_->window->rect().center().x());
+    auto *scroll = view->findChild<QScrollArea *>(QStringLiteral("MaterialViewScroll"));
+    QVERIFY(scroll);
+    QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+
+    // Its button closes and frees it, and a tap on the card opens it again.
+    auto *close = view->findChild<QPushButton *>(QStringLiteral("MaterialViewClose"));
+    QVERIFY(close);
+    QCOMPARE(close->text(), QStringLiteral("Закрыть"));
+    window_->tap(window_->centre_of(close));
+    QTRY_VERIFY(!view);
+    QVERIFY(!tab->material_view());
+    window_->tap(window_->centre_of(card));
+    QVERIFY(tab->material_view());
+}
+
 void TestHomeTab::render_data()
 {
     PictureRows::add();
@@ -190,6 +359,11 @@ void TestHomeTab::render()
         SchoolSlots::add_slot(
             school_->model(),
             SchoolSlots::make_slot(school_->model(), TEACHER, today.addDays(day), "10:00", "booked", STUDENT));
+    QString body;
+    for (int i = 0; i < 30; ++i)
+        body += QStringLiteral("Остановитесь параллельно соседнему автомобилю, включите заднюю передачу. ");
+    add_material(QStringLiteral("m-1"), QStringLiteral("Парковка задним ходом"), body.trimmed());
+    add_material(QStringLiteral("m-2"), QStringLiteral("Подготовка к первому занятию"), QStringLiteral("Паспорт."));
     window_->window->resize(400, 900);
     window_->screen->setGeometry(window_->window->rect());
     for (bool signed_in : {false, true}) {
@@ -205,6 +379,17 @@ void TestHomeTab::render()
         const QString stem = QStringLiteral("home_%1").arg(signed_in ? "student" : "guest");
         QVERIFY(PictureRows::save(window_->window.get(), stem, theme, scale));
     }
+    // The first material reached by Tab, then its view over a body longer than the panel.
+    window_->window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_->window.get()));
+    auto *card = tab_->findChild<MaterialCard *>(QStringLiteral("MaterialCard"));
+    QVERIFY(card);
+    card->setFocus(Qt::TabFocusReason);
+    window_->settle();
+    QVERIFY(PictureRows::save(window_->window.get(), QStringLiteral("home_material_focus"), theme, scale));
+    QTest::keyClick(card, Qt::Key_Return);
+    window_->run_frames(40);
+    QVERIFY(PictureRows::save(window_->window.get(), QStringLiteral("home_material_view"), theme, scale));
     PictureRows::apply(QStringLiteral("dark"), 1.0);
 }
 
