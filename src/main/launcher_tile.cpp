@@ -129,21 +129,13 @@ void LauncherTile::paintEvent(QPaintEvent *)
 
 void LauncherTile::keyPressEvent(QKeyEvent *event)
 {
-    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        // Only where the keyboard was brought: a tile that took the focus any other way (the
-        // window coming up) opens nothing on a stray key.
-        if (!plain || event->isAutoRepeat() || !focus_visible_)
-            break;
+    // Only where the keyboard was brought: a tile that took the focus any other way (the window
+    // coming up) opens nothing on a stray key.
+    if (UIKit::is_press_key(event) && !event->isAutoRepeat() && focus_visible_) {
         event->accept();
         emit pressed(key_);
         emit released(key_);
         return;
-    default:
-        break;
     }
     QWidget::keyPressEvent(event);
 }
@@ -151,8 +143,7 @@ void LauncherTile::keyPressEvent(QKeyEvent *event)
 void LauncherTile::focusInEvent(QFocusEvent *event)
 {
     // The ring is for keyboard travel; a tap that focuses the tile shows none.
-    focus_visible_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
-        event->reason() == Qt::ShortcutFocusReason;
+    focus_visible_ = UIKit::is_keyboard_focus(event->reason());
     QWidget::focusInEvent(event);
     update();
 }

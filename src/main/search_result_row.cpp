@@ -104,8 +104,7 @@ void SearchResultRow::keyPressEvent(QKeyEvent *event)
 
 void SearchResultRow::focusInEvent(QFocusEvent *event)
 {
-    focus_visible_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
-        event->reason() == Qt::ShortcutFocusReason;
+    focus_visible_ = UIKit::is_keyboard_focus(event->reason());
     KitPanel::focusInEvent(event);
     update();
 }

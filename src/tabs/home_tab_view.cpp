@@ -37,17 +37,10 @@ void MaterialCard::mouseReleaseEvent(QMouseEvent *event)
 
 void MaterialCard::keyPressEvent(QKeyEvent *event)
 {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-            break;
+    if (UIKit::is_press_key(event)) {
         event->accept();
         emit open_requested(material_);
         return;
-    default:
-        break;
     }
     KitPanel::keyPressEvent(event);
 }
@@ -57,7 +50,7 @@ void MaterialCard::focusInEvent(QFocusEvent *event)
     // The view it opened gives the focus back when it closes: the ring comes back with it if
     // the keyboard had brought the focus here.
     const Qt::FocusReason reason = event->reason();
-    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+    if (UIKit::is_keyboard_focus(reason))
         focus_visible_ = true;
     else if (reason != Qt::OtherFocusReason && reason != Qt::ActiveWindowFocusReason)
         focus_visible_ = false;

@@ -175,17 +175,10 @@ void TicketPicture::keyPressEvent(QKeyEvent *event)
         QWidget::keyPressEvent(event);
         return;
     }
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-            break;
+    if (UIKit::is_press_key(event)) {
         event->accept();
         emit tapped();
         return;
-    default:
-        break;
     }
     QWidget::keyPressEvent(event);
 }

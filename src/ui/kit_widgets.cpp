@@ -586,8 +586,7 @@ void KitButton::resizeEvent(QResizeEvent *event)
 void KitButton::focusInEvent(QFocusEvent *event)
 {
     // The focus ring is for keyboard travel; a tap that focuses the button shows no ring.
-    focus_visible_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
-        event->reason() == Qt::ShortcutFocusReason;
+    focus_visible_ = UIKit::is_keyboard_focus(event->reason());
     QPushButton::focusInEvent(event);
 }
 

@@ -257,6 +257,12 @@ public:
     // The keys that ask for "back": the system back key, and on a desktop Escape, Alt+Left
     // and Backspace, the last only while no text field has the focus (there it deletes).
     static bool is_back_key(const QKeyEvent *event);
+    // Enter, Return or Space without Ctrl, Alt or Meta: the keys that press a control reached
+    // by Tab as a tap would.
+    static bool is_press_key(const QKeyEvent *event);
+    // The focus came by the keyboard's travel (Tab, Backtab, a shortcut): only then does a
+    // control wear the focus ring.
+    static bool is_keyboard_focus(Qt::FocusReason reason);
     // Tab and Backtab over a screen laid on top of others: the focus goes round its own
     // controls and never to those underneath. False when the screen is not shown, so that Qt
     // moves the focus on as usual.

@@ -48,6 +48,19 @@ QWidget *UIKit::gradient_bg()
     return new GlowBackground;
 }
 
+bool UIKit::is_press_key(const QKeyEvent *event)
+{
+    if (!event || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    const int key = event->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+}
+
+bool UIKit::is_keyboard_focus(Qt::FocusReason reason)
+{
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+}
+
 bool UIKit::is_back_key(const QKeyEvent *event)
 {
     if (!event)
