@@ -6,6 +6,7 @@
 #include "services/app_services.h"
 #include "services/toast_sink.h"
 #include "ui/kit_widgets.h"
+#include "ui/parent_fill.h"
 #include "ui/ui_kit.h"
 
 #include <QHBoxLayout>
@@ -52,6 +53,8 @@ void clear_clipboard_later(Clock &clock, SystemServices &system, const QString &
 QrShowScreen::QrShowScreen(QrShowContext context, QWidget *parent) : QrOverlay(0.65, parent), context_(context)
 {
     setObjectName(QStringLiteral("QrShow"));
+    // Its openers add it as a child and show it: it covers their whole window from then on.
+    new ParentFill(this);
     _build();
     // Shown only through show_credentials.
     hide();
@@ -140,7 +143,7 @@ void QrShowScreen::show_credentials(const QJsonObject &data)
         _use_server_png(credentials);
 
     copy_text_ = QrShowRules::copy_text(credentials);
-    password_ = credentials.password;
+    holds_secret_ = !credentials.password.isEmpty() || !credentials.otp.isEmpty() || !credentials.payload.isEmpty();
     show();
     raise();
     setFocus(Qt::OtherFocusReason);
@@ -202,7 +205,9 @@ void QrShowScreen::_copy(const QString &done, const QString &nothing)
     }
     context_.system.set_clipboard_text(copy_text_);
     context_.toasts.show(ToastKind::Info, done);
-    if (!password_.isEmpty())
+    // The password, the one-time code and the login link each let someone in: none of them is
+    // left on the clipboard for longer than the paste takes.
+    if (holds_secret_)
         clear_clipboard_later(context_.clock, context_.system, copy_text_);
 }
 

@@ -59,7 +59,7 @@ private:
 
     QrShowContext context_;
     QString copy_text_;
-    QString password_;
+    bool holds_secret_ = false; // the copy text carries a password, a code or a login link
     bool closing_ = false;
 
     QLabel *title_ = nullptr;

@@ -103,14 +103,16 @@ void TestQrShow::cleanup()
 
 QrShowScreen *TestQrShow::make_screen()
 {
-    auto *screen = new QrShowScreen({*clock_, *system_, toasts_}, host_.get());
-    screen->setGeometry(host_->rect());
-    return screen;
+    // Added as a child, it covers its host by itself, and follows it.
+    return new QrShowScreen({*clock_, *system_, toasts_}, host_.get());
 }
 
 void TestQrShow::empty_record_leaves_the_screen_hidden()
 {
     QrShowScreen *screen = make_screen();
+    QCOMPARE(screen->geometry(), host_->rect());
+    host_->resize(host_->height(), host_->width());
+    QCOMPARE(screen->geometry(), host_->rect());
     QVERIFY(screen->isHidden());
     screen->show_credentials({});
     QVERIFY(screen->isHidden());
@@ -221,7 +223,16 @@ void TestQrShow::copy_and_share()
     QCOMPARE(toasts_.texts(),
              (QStringList{QStringLiteral("Данные скопированы в буфер обмена"),
                           QStringLiteral("Данные скопированы — вставьте их в мессенджер")}));
-    // No password, nothing to take back later.
+    // A one-time code lets someone in as a password does: it leaves the clipboard too.
+    QVERIFY(clock_->pending_timers() > 0);
+    clock_->advance(60000);
+    QCOMPARE(system_->clipboard_text(), QString());
+
+    // A login alone is no secret: nothing to take back later.
+    QrShowScreen *plain = make_screen();
+    plain->show_credentials(record(R"({"login":"b"})"));
+    QTest::mouseClick(plain->findChild<QPushButton *>("QrCopyButton"), Qt::LeftButton);
+    QCOMPARE(system_->clipboard_text(), QStringLiteral("Логин: b"));
     QCOMPARE(clock_->pending_timers(), 0);
 }
 
