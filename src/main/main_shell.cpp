@@ -296,6 +296,8 @@ void MainShell::_go(const QString &layout)
         return;
     leaving_ = true;
     if (!context_.has_screen || !context_.change_screen || !context_.has_screen(layout)) {
+        // The shell stays: its maintenance checks and later switches go on.
+        leaving_ = false;
         _toast(QStringLiteral("Экран недоступен"));
         return;
     }
@@ -304,6 +306,7 @@ void MainShell::_go(const QString &layout)
     const int code = context_.change_screen(layout);
     if (code != 0) {
         // The shell stays, and with it the watch on the server.
+        leaving_ = false;
         health_stopped_ = false;
         if (context_.api)
             context_.api->start_health_monitor();

@@ -113,6 +113,11 @@ void MainShell::_refresh_maintenance()
         _check_maintenance();
         return;
     }
+    // The next night with the layers kept from the last: the banner goes as on the first.
+    if (!maintenance_open_) {
+        maintenance_open_ = true;
+        _sync_banner();
+    }
     _set_maintenance_tick(MAINTENANCE_TICK_ACTIVE);
     _show_maintenance_layer(maintenance_plan_mode_);
 }

@@ -133,6 +133,8 @@ MaintenanceOverlay::MaintenanceOverlay(Context context, QWidget *parent)
 {
     setObjectName(QString::fromLatin1(NAME));
     set_input(Input::Block);
+    // Nothing below is reached by a key either, and back leads nowhere while it stands.
+    hold_keys([] {});
     frames_ = clock_.create_timer(this);
     connect(frames_, &ClockTimer::timeout, this, &MaintenanceOverlay::frame);
     build();

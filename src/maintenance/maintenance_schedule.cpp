@@ -105,8 +105,9 @@ MaintenanceSchedule::MaintenanceSchedule(Context context, QWidget *parent)
 {
     setObjectName(QString::fromLatin1(NAME));
     set_input(Input::Block);
-    // It takes the keys while shown, so the system back reaches it.
-    setFocusPolicy(Qt::StrongFocus);
+    // It takes the keys while shown, keeps Tab among its own controls, and back returns to the
+    // overlay.
+    hold_keys([this] { emit back_requested(); });
     build();
     hide();
 }

@@ -2,6 +2,7 @@
 // the overlay and the lesson plan shown and hidden on time, the tick's waits, the switch of the
 // settings file, back inside the plan, and pictures of the plan over the overlay.
 #include "api_fixture.h"
+#include "main/launcher_tile.h"
 #include "main/main_shell.h"
 #include "maintenance/maintenance_overlay.h"
 #include "maintenance/maintenance_schedule.h"
@@ -16,6 +17,7 @@
 #include "ui/ui_kit.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QSignalSpy>
@@ -51,6 +53,8 @@ private slots:
     void plan_open_at_one_closes_by_itself();
     void guest_plan_request_goes_to_sign_in();
     void switch_is_obeyed();
+    void keys_stay_with_the_overlay_and_the_plan();
+    void banner_goes_every_night();
     void pictures_data();
     void pictures();
 
@@ -71,6 +75,7 @@ private:
     QStringList switches_;
     double hooked_ = 0.0;
     bool probe_pending_ = false;
+    FakeBanner banner_;
     std::unique_ptr<MainShell> shell_;
 };
 
@@ -101,6 +106,7 @@ void TestMainShellMaintenance::init()
     store_ = SlotStore::create(dir_->path(SlotStore::FILE_NAME), *clock_);
     toasts_.shown.clear();
     switches_.clear();
+    banner_.calls.clear();
     hooked_ = moscow(12, 0);
     kit_ = std::make_unique<KitPlatform>(*system_, *clock_);
     UIKit::set_theme_mode(UIKit::MODE_DARK);
@@ -145,6 +151,7 @@ void TestMainShellMaintenance::make_shell()
     context.settings = settings_.get();
     context.clock = clock_.get();
     context.slot_cache = [this] { return SlotCache(store_); };
+    context.banner = &banner_;
     shell_ = std::make_unique<MainShell>(std::move(context));
     // The shell stands for the window here: the layers go onto its own host.
     new LayerHost(shell_.get());
@@ -252,6 +259,69 @@ void TestMainShellMaintenance::plan_and_back_to_the_overlay()
     QVERIFY(!shell_->maintenance_plan_mode());
     QVERIFY(!shell_->maintenance_schedule_visible());
     QVERIFY(shell_->maintenance_visible());
+}
+
+void TestMainShellMaintenance::keys_stay_with_the_overlay_and_the_plan()
+{
+    sign_in(TEACHER, "teacher");
+    make_shell();
+    shell_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(shell_.get()));
+    LauncherTile *tile = shell_->tile_of(QStringLiteral("home"));
+    tile->setFocus(Qt::TabFocusReason);
+    hooked_ = moscow(23, 30);
+    tick(30000);
+    MaintenanceOverlay *overlay = shell_->maintenance_overlay();
+    QVERIFY(shell_->maintenance_visible());
+    const auto inside = [](QWidget *layer) {
+        QWidget *focus = QApplication::focusWidget();
+        return focus && (focus == layer || layer->isAncestorOf(focus));
+    };
+    // No key reaches the launcher under the overlay, as no tap does.
+    QVERIFY(inside(overlay));
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(inside(overlay));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(shell_->maintenance_visible());
+    QVERIFY(!shell_->section_open());
+
+    overlay->findChild<QAbstractButton *>("MaintenancePlanButton")->click();
+    MaintenanceSchedule *plan = shell_->maintenance_schedule();
+    QVERIFY(shell_->maintenance_schedule_visible());
+    QVERIFY(inside(plan));
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(inside(plan));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(shell_->maintenance_visible());
+    QVERIFY(inside(overlay));
+
+    // At one the keys come back to where they were.
+    hooked_ = moscow(1, 0, 0);
+    tick(1000);
+    QVERIFY(!shell_->maintenance_visible());
+    QCOMPARE(QApplication::focusWidget(), tile);
+}
+
+void TestMainShellMaintenance::banner_goes_every_night()
+{
+    sign_in(TEACHER, "teacher");
+    make_shell();
+    for (int night = 0; night < 2; ++night) {
+        hooked_ = moscow(23, 30);
+        tick(30000);
+        QVERIFY(shell_->maintenance_visible());
+        QCOMPARE(banner_.calls.last(), QStringLiteral("hide"));
+        hooked_ = moscow(1, 0, 0);
+        tick(1000);
+        QVERIFY(!shell_->maintenance_visible());
+        QCOMPARE(banner_.calls.last(), QStringLiteral("show"));
+        hooked_ = moscow(12, 0);
+        tick(30000);
+    }
 }
 
 void TestMainShellMaintenance::plan_open_at_one_closes_by_itself()

@@ -40,18 +40,6 @@ public:
     QJsonObject describe() const override { return status; }
 };
 
-class FakeBanner : public ShellBanner {
-public:
-    QStringList calls;
-    bool visible = false;
-    double reserve = 120.0;
-    void init_sdk() override { calls << QStringLiteral("init"); }
-    void show_banner() override { calls << QStringLiteral("show"); }
-    void hide_banner() override { calls << QStringLiteral("hide"); }
-    bool is_banner_visible() const override { return visible; }
-    double banner_reserve() const override { return reserve; }
-};
-
 } // namespace
 
 class TestMainShellStatus : public QObject {
