@@ -578,6 +578,7 @@ QCoro::Task<QJsonObject> Notifier::test_push()
         };
     }
     QPointer<Notifier> self(this);
+    const quint64 generation = generation_;
     const ApiOutcome outcome = co_await api_.post_json(TEST_PATH, QJsonObject{});
     if (!outcome.ok) {
         co_return QJsonObject{
@@ -596,7 +597,8 @@ QCoro::Task<QJsonObject> Notifier::test_push()
             break;
         }
     }
-    if (self && devices > 0)
+    // The count is the devices of the account that asked: not kept after another sign-in.
+    if (self && generation == generation_ && devices > 0)
         devices_ = devices;
     co_return QJsonObject{
         {QStringLiteral("ok"), true},

@@ -383,8 +383,12 @@ KitDialog *ServerIndicator::_build_details()
         dialog->add_button(QStringLiteral("Скопировать адрес"), false, QStringLiteral("DetailsCopy"), true);
     QPointer<KitDialog> guard(dialog);
     connect(check, &QAbstractButton::clicked, this, [this, guard] {
-        if (guard)
+        // Kept for the next long press; the keys go back to the chip rather than on to
+        // whatever control follows the dialog.
+        if (guard) {
+            UIKit::hand_focus_back(guard, this);
             guard->hide();
+        }
         check_now();
     });
     connect(copy, &QAbstractButton::clicked, this, [copy, api_url] {

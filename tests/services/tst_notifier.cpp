@@ -778,6 +778,19 @@ void TestNotifier::reply_after_sign_out_changes_nothing()
     QCOMPARE(notifier_->describe().value("registered_user_id").toString(), QString());
     QCOMPARE(notifier_->describe().value("devices").toInt(), 0);
 
+    // A test push answered after the sign-out leaves the next account's count alone.
+    signed_in_ = true;
+    server_->route("POST", Notifier::TEST_PATH, FakeReply::json(200, QJsonObject{{"sent", 5}}).after_ms(150));
+    bool tested = false;
+    auto push = [this, &tested]() -> QCoro::Task<> {
+        co_await notifier_->test_push();
+        tested = true;
+    };
+    auto testing = push();
+    notifier_->on_logged_out();
+    QTRY_VERIFY(tested);
+    QCOMPARE(notifier_->describe().value("devices").toInt(), 0);
+
     // The service leaving the app while a reply is awaited drops the reply.
     signed_in_ = true;
     emit plugin_->tokenReceived("dev-token-LATE-3");

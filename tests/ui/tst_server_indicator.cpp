@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QSet>
 #include <QSignalSpy>
+#include <QApplication>
 #include <QTest>
 #include <QTextLayout>
 
@@ -440,7 +441,14 @@ void TestServerIndicator::reopened_dialog_stays_below_the_layers_above_it()
     indicator_->open_details();
     QVERIFY(below_layers_above());
     QPointer<KitDialog> first = indicator_->details();
-    first->findChild<KitButton *>("DetailsCheck")->click();
+    // Pressed from the keyboard, the check leaves the keys with the chip, not with whatever
+    // control follows the dialog.
+    indicator_->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(indicator_->window()));
+    KitButton *check = first->findChild<KitButton *>("DetailsCheck");
+    check->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(check, Qt::Key_Space);
+    QCOMPARE(QApplication::focusWidget(), indicator_);
     QTRY_COMPARE(indicator_->state(), ServerIndicator::State::ONLINE);
     clock_->advance(400);
     settle();
