@@ -92,8 +92,9 @@ LockView::LockView(QWidget *root)
     forgot_button = named(UIKit::link_button(LockRules::FORGOT), QStringLiteral("ForgotPinButton"));
     forgot_button->setFont(UIKit::font(UIKit::CAPTION_FONT_SIZE));
     forgot_button->setMinimumHeight(UIKit::px(48));
-    // Never focused: Enter or Space meant for the fields must not start a sign-out.
-    forgot_button->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab only, never by a tap or by the fields' own moves: Enter or Space meant for
+    // the fields cannot start a sign-out, and its dialog opens on "Отмена" all the same.
+    forgot_button->setFocusPolicy(Qt::TabFocus);
     lines->addWidget(forgot_button, 0, Qt::AlignHCenter);
 
     column->addStretch(1);

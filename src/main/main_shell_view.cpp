@@ -151,7 +151,7 @@ void MainShellView::_build_offline_banner(QVBoxLayout *into)
     });
     offline_details->setParent(banner);
     offline_details->setObjectName(QStringLiteral("OfflineDetailsButton"));
-    offline_details->setFocusPolicy(Qt::NoFocus);
+    offline_details->setFocusPolicy(Qt::TabFocus);
     offline_details->setMinimumHeight(UIKit::px(48));
     row->addWidget(offline_details);
     banner->column()->addLayout(row);

@@ -76,8 +76,8 @@ LoginMaintenanceNotice::LoginMaintenanceNotice(Clock &clock, QWidget *parent) : 
     retry_ = UIKit::button(RETRY_TEXT);
     retry_->setObjectName(QStringLiteral("LoginMaintenanceRetry"));
     retry_->setMinimumHeight(UIKit::px(40));
-    // A tap on the notice must not take the keyboard away from the sign-in fields.
-    retry_->setFocusPolicy(Qt::NoFocus);
+    // A tap on the notice must not take the keyboard away from the sign-in fields; Tab reaches it.
+    retry_->setFocusPolicy(Qt::TabFocus);
     row->addWidget(retry_, 0, Qt::AlignVCenter);
     column->addLayout(row);
 

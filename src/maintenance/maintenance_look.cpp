@@ -51,7 +51,9 @@ KitButton *button(const QString &text, int font_size, int min_height)
     b->setFont(UIKit::font(font_size));
     b->setMinimumHeight(UIKit::px(min_height));
     b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    b->setFocusPolicy(Qt::NoFocus);
+    // A tap never takes the keyboard from where it is; Tab reaches the button, so keys press
+    // what taps press.
+    b->setFocusPolicy(Qt::TabFocus);
     UIKit::animate_press(b);
     return b;
 }

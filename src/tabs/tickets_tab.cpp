@@ -48,7 +48,7 @@ QString title_of(const QJsonObject &ticket)
 // A row of widgets that keep their width, pushed to the left.
 QWidget *row_of(const QList<QWidget *> &widgets)
 {
-    QWidget *row = UIKit::hbox(UIKit::px(8));
+    QWidget *row = UIKit::hbox(8);
     for (QWidget *widget : widgets)
         UIKit::box_layout(row)->addWidget(widget);
     UIKit::box_layout(row)->addStretch(1);
@@ -126,6 +126,8 @@ void TicketsTab::_build()
     UIKit::apply_theme(this);
     auto *root = new QVBoxLayout(this);
     root->setSpacing(UIKit::px(10));
+    // The style's own edge, through the scale as every other size.
+    root->setContentsMargins(UIKit::px(9), UIKit::px(9), UIKit::px(9), UIKit::px(9));
 
     auto *header = new QHBoxLayout;
     header->setSpacing(UIKit::px(8));
@@ -145,7 +147,7 @@ void TicketsTab::_build()
     header->addWidget(reset, 0, Qt::AlignTop);
     root->addLayout(header);
 
-    content_ = named(UIKit::vbox(UIKit::px(12)), QStringLiteral("TicketsContent"));
+    content_ = named(UIKit::vbox(12), QStringLiteral("TicketsContent"));
     scroll_ = TicketWidgets::top_scroll(content_, QStringLiteral("TicketsScroll"));
     root->addWidget(scroll_, 1);
 }
@@ -371,6 +373,8 @@ void TicketsTab::_build_progress()
     new ParentFill(progress_);
     auto *root = new QVBoxLayout(progress_);
     root->setSpacing(UIKit::px(10));
+    // The style's own edge, through the scale as every other size.
+    root->setContentsMargins(UIKit::px(9), UIKit::px(9), UIKit::px(9), UIKit::px(9));
 
     auto *header = new QHBoxLayout;
     header->setSpacing(UIKit::px(10));
@@ -395,7 +399,7 @@ void TicketsTab::_build_progress()
     QLabel *heading = named(UIKit::title(QStringLiteral("Топ-%1 ошибок").arg(PROGRESS_MISTAKES_LIMIT)),
                             QStringLiteral("TicketsMistakesHeading"));
     root->addWidget(heading);
-    mistakes_ = named(UIKit::vbox(UIKit::px(8)), QStringLiteral("TicketsMistakes"));
+    mistakes_ = named(UIKit::vbox(8), QStringLiteral("TicketsMistakes"));
     root->addWidget(TicketWidgets::top_scroll(mistakes_, QStringLiteral("TicketsMistakesScroll")), 1);
 
     repeat_ = named(UIKit::button(QStringLiteral("Повторить ошибки"), true), QStringLiteral("TicketsRepeat"));
@@ -482,7 +486,7 @@ QWidget *TicketsTab::_mistake_row(const QJsonObject &card)
                            QStringLiteral("TicketsMistakeTicket"));
     ticket->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     ticket->setText(ticket->fontMetrics().elidedText(ticket->text(), Qt::ElideRight, UIKit::px(150)));
-    QWidget *top = UIKit::hbox(UIKit::px(8));
+    QWidget *top = UIKit::hbox(8);
     UIKit::box_layout(top)->addWidget(
         UIKit::chip(QStringLiteral("Вопрос %1").arg(card.value(QStringLiteral("number")).toInt()), UIKit::ACCENT));
     UIKit::box_layout(top)->addWidget(ticket, 1);

@@ -42,6 +42,8 @@ QVBoxLayout *TicketOverlay::build_frame(const QString &prefix, const QString &ti
     background->setParent(this);
     auto *root = new QVBoxLayout(this);
     root->setSpacing(UIKit::px(10));
+    // The style's own edge, through the scale as every other size.
+    root->setContentsMargins(UIKit::px(9), UIKit::px(9), UIKit::px(9), UIKit::px(9));
     UIKit::watch_safe_area(this);
 
     auto *header = new QHBoxLayout;
@@ -65,7 +67,7 @@ QVBoxLayout *TicketOverlay::build_frame(const QString &prefix, const QString &ti
 
 void TicketOverlay::add_content(QVBoxLayout *root, const QString &prefix)
 {
-    content_ = named(UIKit::vbox(UIKit::px(12)), prefix + QStringLiteral("Content"));
+    content_ = named(UIKit::vbox(12), prefix + QStringLiteral("Content"));
     scroll_ = TicketWidgets::top_scroll(content_, prefix + QStringLiteral("Scroll"));
     root->addWidget(scroll_, 1);
 }

@@ -380,7 +380,7 @@ void TicketView::_show_result()
             content_layout()->addWidget(card);
         }
     }
-    auto *buttons = UIKit::vbox(UIKit::px(8));
+    auto *buttons = UIKit::vbox(8);
     KitButton *again = named(UIKit::button(AGAIN_TEXT, true), QStringLiteral("TicketAgain"));
     connect(again, &QAbstractButton::clicked, this, &TicketView::restart);
     KitButton *leave = named(UIKit::button(BACK_HINT), QStringLiteral("TicketResultBack"));

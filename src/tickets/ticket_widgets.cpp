@@ -247,7 +247,7 @@ QuestionPage question_page(const QJsonObject &question, const QImage &image, int
                            const QuestionNames &names)
 {
     QuestionPage out;
-    out.page = named(UIKit::vbox(UIKit::px(10)), names.page);
+    out.page = named(UIKit::vbox(10), names.page);
     QBoxLayout *layout = UIKit::box_layout(out.page);
     if (!image.isNull()) {
         out.picture = new TicketPicture(image, picture_height);

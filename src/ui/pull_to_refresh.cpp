@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -93,6 +94,13 @@ PullToRefresh::PullToRefresh(QObject *parent) : QObject(parent), turning_(this)
 void PullToRefresh::setup(QScrollArea *scroll, QWidget *content, std::function<void()> on_refresh, const QColor &accent,
                           const QColor &muted)
 {
+    if (scroll && scroll != scroll_) {
+        // What a pull does, the refresh key does too (F5, or the platform's own), while the
+        // list or anything in it has the keys.
+        auto *key = new QShortcut(QKeySequence::Refresh, scroll, this, &PullToRefresh::start_refresh,
+                                  Qt::WidgetWithChildrenShortcut);
+        key->setObjectName(QStringLiteral("PullRefreshKey"));
+    }
     scroll_ = scroll;
     on_refresh_ = std::move(on_refresh);
     accent_ = accent;

@@ -318,8 +318,9 @@ void TestLockScreen::keys_move_between_fields()
     press(Qt::Key_Return);
     QCOMPARE(status_line()->text(), QStringLiteral("Введите 4 цифры"));
     QCOMPARE(field_texts(), QStringList(4, QString()));
-    // The way out never takes the focus, so no key meant for the fields can start a sign-out.
-    QCOMPARE(button(QStringLiteral("ForgotPinButton"))->focusPolicy(), Qt::NoFocus);
+    // The way out is reached by Tab only, so no key meant for the fields can start a sign-out,
+    // and a key that does press it opens its question on "Отмена".
+    QCOMPARE(button(QStringLiteral("ForgotPinButton"))->focusPolicy(), Qt::TabFocus);
 }
 
 void TestLockScreen::right_pin_opens_the_shell_and_fetches_the_inbox_once()

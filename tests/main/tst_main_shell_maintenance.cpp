@@ -287,7 +287,12 @@ void TestMainShellMaintenance::keys_stay_with_the_overlay_and_the_plan()
     QVERIFY(shell_->maintenance_visible());
     QVERIFY(!shell_->section_open());
 
-    overlay->findChild<QAbstractButton *>("MaintenancePlanButton")->click();
+    // Its own buttons are reached by Tab and pressed by Space, as by a tap.
+    auto *plan_button = overlay->findChild<QAbstractButton *>("MaintenancePlanButton");
+    for (int i = 0; i < 6 && QApplication::focusWidget() != plan_button; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), plan_button);
+    QTest::keyClick(plan_button, Qt::Key_Space);
     MaintenanceSchedule *plan = shell_->maintenance_schedule();
     QVERIFY(shell_->maintenance_schedule_visible());
     QVERIFY(inside(plan));

@@ -187,7 +187,7 @@ void TestMaintenanceNotices::banner_back_and_touches()
     QSignalSpy back(banner, &MaintenanceBanner::back_requested);
     QSignalSpy low(w.low_button, &QPushButton::clicked);
     auto *button = banner->findChild<QPushButton *>(QStringLiteral("MaintenanceBannerBack"));
-    QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(button->focusPolicy(), Qt::TabFocus); // a tap leaves the keys where they are
     w.tap(w.centre_of(button));
     QCOMPARE(back.count(), 1);
     // Below the strip every touch reaches the screen.

@@ -165,7 +165,7 @@ void TestMaintenanceOverlay::one_button_for_the_sign_in_state()
     QVERIFY(plan->isVisible());
     QVERIFY(!login->isVisible());
     for (QPushButton *button : {plan, login}) {
-        QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(button->focusPolicy(), Qt::TabFocus); // reached by Tab, never by a tap
         QVERIFY(button->minimumHeight() >= UIKit::px(50));
     }
 }

@@ -3,6 +3,8 @@
 #include "ui/touch_scroll.h"
 
 #include <QLabel>
+#include <QScrollArea>
+#include <QShortcut>
 #include <QRegularExpression>
 
 // A kit list with pull-to-refresh, pulled with real pointer events through the window.
@@ -34,6 +36,7 @@ private slots:
     void late_finish_leaves_the_next_refresh_alone();
     void works_on_any_scroll_area_data() { add_pointer_rows(); }
     void works_on_any_scroll_area();
+    void refresh_key_does_what_a_pull_does();
     void no_pull_where_the_content_is_not_in_the_area();
     void no_new_pull_during_a_refresh();
     void start_refresh_counts_once_per_refresh();
@@ -220,6 +223,33 @@ void TestPullToRefresh::works_on_any_scroll_area()
     screen.settle();
     Gesture g(screen.handle(), pointer);
     g.drag(screen.at(row), QPoint(0, 90), 5);
+    QCoreApplication::processEvents();
+    QVERIFY(pull->is_refreshing());
+    QCOMPARE(refreshes, 1);
+}
+
+void TestPullToRefresh::refresh_key_does_what_a_pull_does()
+{
+    KitScreen screen(3);
+    auto *area = new QScrollArea;
+    area->setWidgetResizable(true);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    auto *row = new QPushButton(QStringLiteral("Своя строка"));
+    column->addWidget(row);
+    column->addStretch(1);
+    area->setWidget(content);
+    screen.window->layout()->addWidget(area);
+    int refreshes = 0;
+    PullToRefresh *pull = UIKit::attach_pull_to_refresh(area, content, [&] { ++refreshes; });
+    // Attached again after each refresh, as the sections do: still one key.
+    UIKit::attach_pull_to_refresh(area, content, [&] { ++refreshes; });
+    QCOMPARE(area->findChildren<QShortcut *>().size(), 1);
+    screen.settle();
+    screen.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(screen.window.get()));
+    row->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(row, Qt::Key_F5);
     QCoreApplication::processEvents();
     QVERIFY(pull->is_refreshing());
     QCOMPARE(refreshes, 1);
