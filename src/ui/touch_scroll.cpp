@@ -176,7 +176,7 @@ bool TouchScroll::move(const QPointF &global)
             pull_mode_ = true;
             pull_acc_ = total.y();
             release_to_swallow_ = RELEASE_SWALLOW;
-            cancel_press(global);
+            cancel_press(press_pos_);
             pull->update_pull(pull_acc_ / UIKit::scale_factor());
             return true;
         }
@@ -185,7 +185,9 @@ bool TouchScroll::move(const QPointF &global)
         dragging_ = true;
         release_to_swallow_ = RELEASE_SWALLOW;
         acc_ = total; // the first step covers the whole way from the press point
-        cancel_press(global);
+        // The button under the press, not under the finger now: a drag that leaves it by its
+        // edge in the same move must still let it go.
+        cancel_press(press_pos_);
     } else {
         acc_ += delta;
     }

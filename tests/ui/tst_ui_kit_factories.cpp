@@ -343,6 +343,18 @@ void TestUiKitFactories::drag_off_a_button_brings_it_back()
     g.release();
     clock_.advance(1000);
     QCOMPARE(KitTransform::find(b)->scale_x(), 1.0);
+
+    // Pressed near its edge, and left by that edge in the same move that starts the drag.
+    screen.settle();
+    const QPoint edge = screen.at(b) - QPoint(0, b->height() / 2 - 3);
+    Gesture near(screen.handle(), pointer);
+    near.press(edge);
+    clock_.advance(200);
+    near.move(edge + QPoint(0, -20));
+    near.release();
+    clock_.advance(1000);
+    QVERIFY(!b->isDown());
+    QCOMPARE(KitTransform::find(b)->scale_x(), 1.0);
 }
 
 void TestUiKitFactories::refresh_button_spins_one_turn()
