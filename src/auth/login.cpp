@@ -370,6 +370,10 @@ void LoginScreen::_on_scanner_closed()
 
 void LoginScreen::_on_scanned(const QString &payload)
 {
+    // The keys go back to the scan button before the sign-in's busy state takes them, so that
+    // after a refusal they return there and not to a scanner that is gone.
+    if (scanner_)
+        UIKit::hand_focus_back(scanner_, view_->scan_button);
     view_->qr_edit->setText(payload);
     _select_mode(MODE_QR);
     _submit_qr();
@@ -473,6 +477,12 @@ void LoginScreen::_on_connect_pressed()
 
 void LoginScreen::_on_preset_pressed(int index)
 {
+    // While a check runs a preset waits as "Подключиться" does; the list keeps what is in force.
+    if (checking_) {
+        const QSignalBlocker quiet(view_->preset_choice);
+        view_->preset_choice->setCurrentIndex(config_.current_preset_index());
+        return;
+    }
     const QJsonObject preset = config_.apply_preset(index);
     if (preset.value(QStringLiteral("base")).toString().isEmpty()) {
         // "Свой адрес": the user types it.
@@ -507,7 +517,6 @@ QCoro::Task<> LoginScreen::_check_server(bool feedback)
     checking_ = true;
     const int round = ++check_round_;
     view_->connect_button->setEnabled(false);
-    view_->preset_choice->setEnabled(false);
     view_->connect_button->setText(QStringLiteral("Проверка…"));
 
     QPointer<LoginScreen> self(this);
@@ -535,7 +544,6 @@ void LoginScreen::_end_check(int round, bool ok, bool feedback)
         return;
     checking_ = false;
     view_->connect_button->setEnabled(true);
-    view_->preset_choice->setEnabled(true);
     view_->connect_button->setText(kConnectText);
     _update_health_ui();
     if (!feedback)

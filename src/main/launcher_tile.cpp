@@ -142,15 +142,16 @@ void LauncherTile::keyPressEvent(QKeyEvent *event)
 
 void LauncherTile::focusInEvent(QFocusEvent *event)
 {
-    // The ring is for keyboard travel; a tap that focuses the tile shows none.
-    focus_visible_ = UIKit::is_keyboard_focus(event->reason());
+    // The ring is for keyboard travel; a tap that focuses the tile shows none, and focus handed
+    // back (the exit question cancelled, the maintenance overlay gone) keeps what it was.
+    focus_visible_ = UIKit::ring_after_focus_in(focus_visible_, event->reason());
     QWidget::focusInEvent(event);
     update();
 }
 
 void LauncherTile::focusOutEvent(QFocusEvent *event)
 {
-    focus_visible_ = false;
+    focus_visible_ = UIKit::ring_after_focus_out(focus_visible_, event->reason());
     QWidget::focusOutEvent(event);
     update();
 }

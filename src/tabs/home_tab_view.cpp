@@ -49,20 +49,14 @@ void MaterialCard::focusInEvent(QFocusEvent *event)
 {
     // The view it opened gives the focus back when it closes: the ring comes back with it if
     // the keyboard had brought the focus here.
-    const Qt::FocusReason reason = event->reason();
-    if (UIKit::is_keyboard_focus(reason))
-        focus_visible_ = true;
-    else if (reason != Qt::OtherFocusReason && reason != Qt::ActiveWindowFocusReason)
-        focus_visible_ = false;
+    focus_visible_ = UIKit::ring_after_focus_in(focus_visible_, event->reason());
     KitPanel::focusInEvent(event);
     update();
 }
 
 void MaterialCard::focusOutEvent(QFocusEvent *event)
 {
-    // Lent to a dialog or to another window, the focus is expected back; else the ring goes.
-    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
-        focus_visible_ = false;
+    focus_visible_ = UIKit::ring_after_focus_out(focus_visible_, event->reason());
     KitPanel::focusOutEvent(event);
     update();
 }

@@ -263,6 +263,11 @@ public:
     // The focus came by the keyboard's travel (Tab, Backtab, a shortcut): only then does a
     // control wear the focus ring.
     static bool is_keyboard_focus(Qt::FocusReason reason);
+    // Whether a control shows the focus ring after the focus comes to it or leaves it, given
+    // whether it showed one: the keyboard's travel brings the ring, focus handed back (a dialog
+    // closing, the window coming back) or lent away keeps what was, anything else (a tap) ends it.
+    static bool ring_after_focus_in(bool shown, Qt::FocusReason reason);
+    static bool ring_after_focus_out(bool shown, Qt::FocusReason reason);
     // Tab and Backtab over a screen laid on top of others: the focus goes round its own
     // controls and never to those underneath. False when the screen is not shown, so that Qt
     // moves the focus on as usual.

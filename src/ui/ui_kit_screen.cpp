@@ -61,6 +61,18 @@ bool UIKit::is_keyboard_focus(Qt::FocusReason reason)
     return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
 }
 
+bool UIKit::ring_after_focus_in(bool shown, Qt::FocusReason reason)
+{
+    if (is_keyboard_focus(reason))
+        return true;
+    return (reason == Qt::OtherFocusReason || reason == Qt::ActiveWindowFocusReason) && shown;
+}
+
+bool UIKit::ring_after_focus_out(bool shown, Qt::FocusReason reason)
+{
+    return (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) && shown;
+}
+
 bool UIKit::is_back_key(const QKeyEvent *event)
 {
     if (!event)

@@ -1047,6 +1047,14 @@ void TestLogin::feedback_check_waits_for_a_probe_on_its_way()
     type("ServerAddressEdit", QStringLiteral("192.168.1.10:8000"));
     QTest::keyClick(find<QLineEdit>("ServerAddressEdit"), Qt::Key_Return);
     QCOMPARE(app_->services->config().api_base_url(), saved);
+    // A preset chosen meanwhile waits as well, and the list keeps what is in force.
+    QComboBox *choice = find<QComboBox>("ServerPresetChoice");
+    const int shown = choice->currentIndex();
+    choice->setFocus();
+    QTest::keyClick(choice, Qt::Key_Home);
+    QCOMPARE(app_->services->config().api_base_url(), saved);
+    QCOMPARE(choice->currentIndex(), shown);
+    QCOMPARE(QApplication::focusWidget(), choice);
     settle();
     QCOMPARE(toasts(), QStringList{QStringLiteral("Сервер доступен")});
     QCOMPARE(status(), QString());

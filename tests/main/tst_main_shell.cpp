@@ -650,6 +650,16 @@ void TestMainShell::tile_press_pulses_twice_and_opens()
     tile->setFocus(Qt::TabFocusReason);
     QTest::keyClick(tile, Qt::Key_Space);
     QCOMPARE(shell_->_current_section_key(), QStringLiteral("tickets"));
+    // Focus lent to a dialog and handed back keeps the ring, and the keys with it.
+    shell_->_show_launcher(true);
+    QVERIFY(!shell_->section_open());
+    tile->clearFocus();
+    tile->setFocus(Qt::TabFocusReason);
+    home->setFocus(Qt::PopupFocusReason);
+    tile->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(tile, Qt::Key_Return);
+    QVERIFY(shell_->section_open());
+    QCOMPARE(shell_->_current_section_key(), QStringLiteral("tickets"));
 }
 
 void TestMainShell::theme_switch_rebuilds_the_shell_and_keeps_its_layers()

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 // The slot sheet and the information blocks of a panel fed by the fake school server: a tap or
@@ -660,7 +661,10 @@ void TestSlotSheet::statistics_for_an_account_gone_are_not_used()
     QTRY_COMPARE(requests("GET", "/slots"), 2);
     settle();
     // The load starts again for the second teacher, whose own choice of student starts anew.
-    QVERIFY(!texts_of("ScheduleStatsCard").contains("Занятия: 7"));
+    const QStringList figures = texts_of("ScheduleStatsCard");
+    QVERIFY(!figures.contains("Занятия: 7"));
+    QVERIFY(std::any_of(figures.begin(), figures.end(),
+                        [](const QString &text) { return text.startsWith(QStringLiteral("Занятия: ")); }));
     QCOMPARE(panel_->selected_student_id(), panel_->stats_student_option()->itemData(0).toString());
     QCOMPARE(cache().owner_id(), QStringLiteral("u-next"));
 }
