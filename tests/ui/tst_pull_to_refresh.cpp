@@ -22,6 +22,32 @@ struct PullScreen : KitScreen {
     int strip_height() const { return strip()->isVisible() ? strip()->height() : 0; }
 };
 
+// A plain scroll area made outside the kit, with one row of its own, on the screen, and a pull
+// attached to it.
+struct PlainArea {
+    explicit PlainArea(KitScreen &screen) : area(new QScrollArea), content(new QWidget)
+    {
+        area->setWidgetResizable(true);
+        auto *column = new QVBoxLayout(content);
+        row = new QPushButton(QStringLiteral("Своя строка"));
+        row->setFixedHeight(50);
+        column->addWidget(row);
+        column->addStretch(1);
+        area->setWidget(content);
+        screen.window->layout()->addWidget(area);
+        pull = attach();
+    }
+    PullToRefresh *attach()
+    {
+        return UIKit::attach_pull_to_refresh(area, content, [this] { ++refreshes; });
+    }
+    QScrollArea *area;
+    QWidget *content;
+    QPushButton *row = nullptr;
+    PullToRefresh *pull = nullptr;
+    int refreshes = 0;
+};
+
 class TestPullToRefresh : public QObject {
     Q_OBJECT
 private slots:
@@ -206,53 +232,31 @@ void TestPullToRefresh::works_on_any_scroll_area()
 {
     QFETCH(Pointer, pointer);
     KitScreen screen(3);
-    // A plain scroll area made outside the kit, with its own content.
-    auto *area = new QScrollArea;
-    area->setWidgetResizable(true);
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    auto *row = new QPushButton(QStringLiteral("Своя строка"));
-    row->setFixedHeight(50);
-    column->addWidget(row);
-    column->addStretch(1);
-    area->setWidget(content);
-    screen.window->layout()->addWidget(area);
-    int refreshes = 0;
-    PullToRefresh *pull = UIKit::attach_pull_to_refresh(area, content, [&] { ++refreshes; });
-    QVERIFY(pull);
+    PlainArea plain(screen);
+    QVERIFY(plain.pull);
     screen.settle();
     Gesture g(screen.handle(), pointer);
-    g.drag(screen.at(row), QPoint(0, 90), 5);
+    g.drag(screen.at(plain.row), QPoint(0, 90), 5);
     QCoreApplication::processEvents();
-    QVERIFY(pull->is_refreshing());
-    QCOMPARE(refreshes, 1);
+    QVERIFY(plain.pull->is_refreshing());
+    QCOMPARE(plain.refreshes, 1);
 }
 
 void TestPullToRefresh::refresh_key_does_what_a_pull_does()
 {
     KitScreen screen(3);
-    auto *area = new QScrollArea;
-    area->setWidgetResizable(true);
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    auto *row = new QPushButton(QStringLiteral("Своя строка"));
-    column->addWidget(row);
-    column->addStretch(1);
-    area->setWidget(content);
-    screen.window->layout()->addWidget(area);
-    int refreshes = 0;
-    PullToRefresh *pull = UIKit::attach_pull_to_refresh(area, content, [&] { ++refreshes; });
+    PlainArea plain(screen);
     // Attached again after each refresh, as the sections do: still one key.
-    UIKit::attach_pull_to_refresh(area, content, [&] { ++refreshes; });
-    QCOMPARE(area->findChildren<QShortcut *>().size(), 1);
+    plain.attach();
+    QCOMPARE(plain.area->findChildren<QShortcut *>().size(), 1);
     screen.settle();
     screen.window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(screen.window.get()));
-    row->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(row, Qt::Key_F5);
+    plain.row->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(plain.row, Qt::Key_F5);
     QCoreApplication::processEvents();
-    QVERIFY(pull->is_refreshing());
-    QCOMPARE(refreshes, 1);
+    QVERIFY(plain.pull->is_refreshing());
+    QCOMPARE(plain.refreshes, 1);
 }
 
 void TestPullToRefresh::no_pull_where_the_content_is_not_in_the_area()
