@@ -1,5 +1,6 @@
 #include "main/launcher_tile.h"
 
+#include "ui/focus_ring.h"
 #include "ui/kit_motion.h"
 #include "ui/ui_kit.h"
 
@@ -20,6 +21,7 @@ LauncherTile::LauncherTile(const QString &key, const QString &title, bool danger
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    ring_ = new FocusRing(this);
     setAttribute(Qt::WA_Hover);
 
     auto *outer = new QVBoxLayout(this);
@@ -116,7 +118,7 @@ void LauncherTile::paintEvent(QPaintEvent *)
     painter.scale(scale_, scale_);
     painter.translate(-centre);
     StylePaint::paint(painter, QRectF(rect()), *style, UIKit::scale_factor());
-    if (hasFocus() && focus_visible_) {
+    if (ring_->shown()) {
         // The kit's ring with the card's corners, so that it lies on the card's edge.
         auto ring = std::make_shared<StyleBox>(*UIKit::_focus_box());
         ring->radius_top_left = style->radius_top_left;
@@ -130,30 +132,15 @@ void LauncherTile::paintEvent(QPaintEvent *)
 void LauncherTile::keyPressEvent(QKeyEvent *event)
 {
     // Only where the keyboard was brought: a tile that took the focus any other way (the window
-    // coming up) opens nothing on a stray key.
-    if (UIKit::is_press_key(event) && !event->isAutoRepeat() && focus_visible_) {
+    // coming up) opens nothing on a stray key. Focus handed back (the exit question cancelled)
+    // keeps what it was.
+    if (UIKit::is_press_key(event) && !event->isAutoRepeat() && ring_->visible()) {
         event->accept();
         emit pressed(key_);
         emit released(key_);
         return;
     }
     QWidget::keyPressEvent(event);
-}
-
-void LauncherTile::focusInEvent(QFocusEvent *event)
-{
-    // The ring is for keyboard travel; a tap that focuses the tile shows none, and focus handed
-    // back (the exit question cancelled, the maintenance overlay gone) keeps what it was.
-    focus_visible_ = UIKit::ring_after_focus_in(focus_visible_, event->reason());
-    QWidget::focusInEvent(event);
-    update();
-}
-
-void LauncherTile::focusOutEvent(QFocusEvent *event)
-{
-    focus_visible_ = UIKit::ring_after_focus_out(focus_visible_, event->reason());
-    QWidget::focusOutEvent(event);
-    update();
 }
 
 void LauncherTile::mousePressEvent(QMouseEvent *event)

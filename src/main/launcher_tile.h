@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class FocusRing;
 class KitTween;
 class QLabel;
 
@@ -56,14 +57,12 @@ protected:
     // Reached by Tab, a tile opens on Enter or Space as on a tap, and wears the kit's focus
     // ring while the keyboard is on it.
     void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
 private:
     QString key_;
-    bool focus_visible_ = false;
+    FocusRing *ring_;
     bool danger_;
     bool active_ = false;
     double scale_ = 1.0;

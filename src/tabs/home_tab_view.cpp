@@ -22,6 +22,9 @@ MaterialCard::MaterialCard(const QJsonObject &material, QWidget *parent)
     setObjectName(QStringLiteral("MaterialCard"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    // The view it opened gives the focus back when it closes: the ring comes back with it if
+    // the keyboard had brought the focus here.
+    ring_ = new FocusRing(this);
     setAccessibleName(HomeTabRules::material_title(material));
 }
 
@@ -45,26 +48,10 @@ void MaterialCard::keyPressEvent(QKeyEvent *event)
     KitPanel::keyPressEvent(event);
 }
 
-void MaterialCard::focusInEvent(QFocusEvent *event)
-{
-    // The view it opened gives the focus back when it closes: the ring comes back with it if
-    // the keyboard had brought the focus here.
-    focus_visible_ = UIKit::ring_after_focus_in(focus_visible_, event->reason());
-    KitPanel::focusInEvent(event);
-    update();
-}
-
-void MaterialCard::focusOutEvent(QFocusEvent *event)
-{
-    focus_visible_ = UIKit::ring_after_focus_out(focus_visible_, event->reason());
-    KitPanel::focusOutEvent(event);
-    update();
-}
-
 void MaterialCard::paint_box(QPainter &painter)
 {
     KitPanel::paint_box(painter);
-    if (!hasFocus() || !focus_visible_)
+    if (!ring_->shown())
         return;
     StyleBox ring = *UIKit::_focus_box();
     if (const StyleRef own = style_in_force())

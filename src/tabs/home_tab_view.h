@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/focus_ring.h"
 #include "ui/kit_widgets.h"
 
 #include <QJsonObject>
@@ -43,7 +44,7 @@ public:
     explicit MaterialCard(const QJsonObject &material, QWidget *parent = nullptr);
     QJsonObject material() const { return material_; }
     // The ring is for keyboard travel, as on the kit's buttons; the focus a tap gives shows none.
-    bool focus_visible() const { return focus_visible_; }
+    bool focus_visible() const { return ring_->visible(); }
 
 signals:
     void open_requested(const QJsonObject &material);
@@ -51,13 +52,11 @@ signals:
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     void paint_box(QPainter &painter) override;
 
 private:
     QJsonObject material_;
-    bool focus_visible_ = false;
+    FocusRing *ring_;
 };
 
 // The home section's widgets, built from the kit; the section wires them.

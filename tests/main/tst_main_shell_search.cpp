@@ -244,17 +244,10 @@ private slots:
     // first row, the arrows walk the rows, Tab follows them, and Enter opens the one in focus.
     void the_keys_walk_the_results_and_enter_opens_one()
     {
-        serve_students();
-        session_->sign_in(QStringLiteral("teacher"), {"home", "students", "tickets"}, true);
-        make_shell();
-        window_->activateWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-        auto *field = shell_->findChild<QLineEdit *>(QStringLiteral("SearchField"));
-        field->setFocus();
-        search_for(QStringLiteral("иван"));
-        const QList<SearchResultRow *> shown = rows();
-        QCOMPARE(shown.size(), 3);
+        QLineEdit *field = nullptr;
+        QList<SearchResultRow *> shown;
+        search_by_keys(field, shown);
+        QVERIFY(field);
         QCOMPARE(shown.at(1)->item().kind, QStringLiteral("chat"));
 
         QTest::keyClick(field, Qt::Key_Tab);
@@ -305,16 +298,10 @@ private slots:
     {
         QFETCH(QString, how);
         QFETCH(bool, ring);
-        serve_students();
-        session_->sign_in(QStringLiteral("teacher"), {"home", "students", "tickets"}, true);
-        make_shell();
-        window_->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-        auto *field = shell_->findChild<QLineEdit *>(QStringLiteral("SearchField"));
-        field->setFocus();
-        search_for(QStringLiteral("иван"));
-        const QList<SearchResultRow *> shown = rows();
-        QCOMPARE(shown.size(), 3);
+        QLineEdit *field = nullptr;
+        QList<SearchResultRow *> shown;
+        search_by_keys(field, shown);
+        QVERIFY(field);
         if (how == QLatin1String("down"))
             QTest::keyClick(field, Qt::Key_Down);
         else if (how == QLatin1String("tab"))
@@ -519,6 +506,23 @@ private:
     {
         search_for_without_waiting(text);
         QTRY_VERIFY(!shell_->search_fetch_running());
+    }
+
+    // A teacher's shell on an active window with the three results for "иван" shown, the
+    // field holding the keys.
+    void search_by_keys(QLineEdit *&field, QList<SearchResultRow *> &shown)
+    {
+        serve_students();
+        session_->sign_in(QStringLiteral("teacher"), {"home", "students", "tickets"}, true);
+        make_shell();
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        field = shell_->findChild<QLineEdit *>(QStringLiteral("SearchField"));
+        field->setFocus();
+        search_for(QStringLiteral("иван"));
+        shown = rows();
+        QCOMPARE(shown.size(), 3);
     }
 
     std::unique_ptr<KitPlatform> kit_;
