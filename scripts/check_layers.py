@@ -20,7 +20,7 @@ import shutil
 import sys
 import tempfile
 
-LAYERS = ["zorvel_platform", "zorvel_core", "zorvel_ui", "zorvel_app"]
+LAYERS = ["zorvel_platform", "zorvel_core", "zorvel_ui", "zorvel_app", "zorvel_screens"]
 RANK = {name: i for i, name in enumerate(LAYERS)}
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp")
 

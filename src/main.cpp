@@ -1,4 +1,4 @@
-#include "app/app_screens.h"
+#include "app_screens.h"
 #include "app/boot.h"
 #include "app/main_window.h"
 #include "app/navigator.h"

@@ -271,7 +271,8 @@ ApiOutcome ApiClient::_outcome_from_hook(const QJsonObject &reply)
     return outcome;
 }
 
-QCoro::Task<ApiOutcome> ApiClient::request_async(QString method, QString path, QJsonValue body, ApiQuery query)
+QCoro::Task<ApiOutcome> ApiClient::request_async(QString method, QString path, QJsonValue body, ApiQuery query,
+                                                 ApiHeaders headers)
 {
     const int req_id = ++request_counter_;
     QPointer<ApiClient> self(this);
@@ -301,8 +302,9 @@ QCoro::Task<ApiOutcome> ApiClient::request_async(QString method, QString path, Q
             break;
         }
         // Rebuilt for every attempt: a repetition uses the address and token in force now.
-        const ApiRequest request =
+        ApiRequest request =
             ApiRequests::build(method, config_.api_base_url(), path, query, body, token_, request_timeout_ms_);
+        request.headers.append(headers);
         const quint64 address = address_generation_;
         const quint64 sign_in = token_generation_;
         const Attempt attempt = co_await _send_once(request);

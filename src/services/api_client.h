@@ -53,8 +53,9 @@ public:
     ~ApiClient() override;
 
     // Arguments are taken by value: a caller may start a request without waiting for it.
+    // `headers` go out after the client's own, on every attempt of the call alike.
     QCoro::Task<ApiOutcome> request_async(QString method, QString path, QJsonValue body = QJsonValue(QJsonValue::Null),
-                                          ApiQuery query = {});
+                                          ApiQuery query = {}, ApiHeaders headers = {});
     QCoro::Task<ApiOutcome> get_json(QString path, ApiQuery query = {});
     QCoro::Task<ApiOutcome> post_json(QString path, QJsonObject body = {});
     QCoro::Task<ApiOutcome> patch_json(QString path, QJsonObject body = {});

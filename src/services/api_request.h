@@ -10,12 +10,15 @@
 #include <optional>
 #include <utility>
 
+// Extra request headers, in the order they are sent.
+using ApiHeaders = QList<std::pair<QByteArray, QByteArray>>;
+
 // What one attempt sends, computed apart from the transport so that it can be checked
 // without a network.
 struct ApiRequest {
     QByteArray method;
     QString url; // already percent-encoded
-    QList<std::pair<QByteArray, QByteArray>> headers;
+    ApiHeaders headers;
     std::optional<QByteArray> body;
     int timeout_ms = 0;
 };

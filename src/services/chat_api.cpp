@@ -1,5 +1,7 @@
 #include "services/chat_api.h"
 
+#include "services/api_call.h"
+
 #include "platform/json_text.h"
 #include "services/api_client.h"
 #include "services/api_request.h"
@@ -153,7 +155,7 @@ bool unusable_id(const QString &id)
 
 QCoro::Task<ApiOutcome> unknown_id()
 {
-    co_return ApiOutcome::failure(0, QStringLiteral("NOT_FOUND"), ApiErrors::for_status(404).message);
+    co_return ApiLocal::unusable_id();
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "tabs/content_api.h"
 
+#include "services/api_call.h"
+
 #include "platform/json_text.h"
 #include "services/api_client.h"
 #include "services/api_request.h"
@@ -236,7 +238,7 @@ QCoro::Task<ApiOutcome> unknown_record()
 {
     // Answered as the server answers an id it does not hold, so that a form does not queue
     // the change and a replay drops it.
-    co_return ApiOutcome::failure(404, QStringLiteral("NOT_FOUND"), ApiErrors::for_status(404).message);
+    co_return ApiLocal::unusable_id();
 }
 
 QCoro::Task<ApiOutcome> unknown_change()

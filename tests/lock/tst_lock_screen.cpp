@@ -1,7 +1,7 @@
 // The PIN lock in the app: the splash routes a stored sign-in with a PIN to it, the real
 // settings store checks the PIN and keeps the wrong guesses, and the forgotten-PIN path signs
 // out through the real Session against the fake school server on loopback.
-#include "app/app_screens.h"
+#include "app_screens.h"
 #include "app/boot.h"
 #include "app/main_window.h"
 #include "app/navigator.h"

@@ -1,6 +1,6 @@
 // The shell in the app: the real session signs in against the demo school on loopback, the
 // navigator opens the shell, and logout goes back to the sign-in screen.
-#include "app/app_screens.h"
+#include "app_screens.h"
 #include "app/main_window.h"
 #include "app/navigator.h"
 #include "app/placeholder_screen.h"

@@ -179,7 +179,7 @@ void TestChatApi::unusable_ids_are_never_sent()
     else
         outcome = QCoro::waitFor(api.mark_read(chat, message));
     QVERIFY(!outcome.ok);
-    QCOMPARE(outcome.status, 0);
+    QCOMPARE(outcome.status, 404); // answered as the server answers an id it does not hold
     QCOMPARE(outcome.error.code, QString("NOT_FOUND"));
     QVERIFY(!outcome.error.message.isEmpty());
     QCOMPARE(server_->requests().size(), before);

@@ -1,4 +1,4 @@
-#include "app/app_screens.h"
+#include "app_screens.h"
 
 #include "auth/login.h"
 #include "authors/authors_tab.h"
