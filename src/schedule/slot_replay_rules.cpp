@@ -118,7 +118,7 @@ QString find_server_slot_id(const QJsonArray &slot_list, const QString &date, co
     return {};
 }
 
-std::optional<SlotsCall> op_call(const QJsonObject &op, const QString &slot_id, const QString &teacher_kind)
+std::optional<ApiCall> op_call(const QJsonObject &op, const QString &slot_id, const QString &teacher_kind)
 {
     using namespace SlotCacheRules;
     const QString kind = trimmed_field(op, QStringLiteral("kind"));

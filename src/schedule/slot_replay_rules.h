@@ -41,7 +41,7 @@ QString first_time(const QJsonObject &op);
 QString find_server_slot_id(const QJsonArray &slot_list, const QString &date, const QString &time);
 // The request that sends the change to the slot `slot_id` (ignored by an opening); nullopt for a
 // kind this version does not know.
-std::optional<SlotsCall> op_call(const QJsonObject &op, const QString &slot_id, const QString &teacher_kind);
+std::optional<ApiCall> op_call(const QJsonObject &op, const QString &slot_id, const QString &teacher_kind);
 // The slot at the change's date and time already shows what the change makes of it, so a
 // repeated send that the server refuses has nothing left to do.
 bool already_applied(const QJsonObject &op, const QJsonArray &server_slots, const QString &self_id);

@@ -7,6 +7,8 @@
 #include <QString>
 
 class KitButton;
+class QBoxLayout;
+class QJsonObject;
 class QLabel;
 
 // The buttons the slot sheet and the information blocks draw their actions with.
@@ -26,5 +28,9 @@ KitButton *tinted_button(const QString &text, SlotActions::Tone tone, bool fille
 KitButton *action_button(const SlotActions::Action &action);
 // A muted text that breaks into lines, as the sheet, the dialogs and the blocks write them.
 QLabel *wrapped_muted(const QString &text, int size = 13);
+// Under the sheet's actions: the teacher's note, the rating given, and with no action the hint
+// telling why.
+void add_lines(QBoxLayout *column, const QJsonObject &slot, const SlotActions::Viewer &viewer, const QString &state,
+               bool no_actions);
 
 } // namespace SlotSheet
