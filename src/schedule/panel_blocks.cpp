@@ -4,7 +4,6 @@
 #include "schedule/panel_rules.h"
 #include "schedule/schedule_panel_model.h"
 #include "schedule/slot_records.h"
-#include "schedule/slot_sheet.h"
 #include "platform/clock.h"
 #include "ui/kit_widgets.h"
 #include "ui/ui_kit.h"
@@ -18,7 +17,7 @@ namespace {
 
 QLabel *row_caption(const QString &text)
 {
-    QLabel *label = SlotSheet::wrapped_muted(text, 14);
+    QLabel *label = UIKit::wrapped_muted(text, 14);
     label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return label;
 }
@@ -47,7 +46,7 @@ KitPanel *decisions_card(const QString &name, const QString &title, const QStrin
     column->setSpacing(UIKit::px(10));
     column->addWidget(UIKit::section(title, hint));
     if (list.isEmpty())
-        column->addWidget(SlotSheet::wrapped_muted(none));
+        column->addWidget(UIKit::wrapped_muted(none, 13));
     for (int i = 0; i < list.size(); ++i) {
         const QJsonObject slot = list.at(i).toObject();
         if (i > 0)
@@ -105,7 +104,7 @@ void student_lessons(const SchedulePanelModel &model, const PanelBlocks::Actions
             rows->addWidget(UIKit::chip(QStringLiteral("★ %1").arg(rating), UIKit::SUCCESS), 0, Qt::AlignLeft);
             const QString feedback = SlotRecords::trimmed_field(lesson, QStringLiteral("feedback"));
             if (!feedback.isEmpty())
-                rows->addWidget(SlotSheet::wrapped_muted(feedback));
+                rows->addWidget(UIKit::wrapped_muted(feedback, 13));
             column->addWidget(row);
             continue;
         }
@@ -181,7 +180,7 @@ void stats_card(const SchedulePanelModel &model, const Actions &actions, Drawn &
     }
     bool figures = false;
     if (!model.stats_error().isEmpty()) {
-        QLabel *error = SlotSheet::wrapped_muted(model.stats_error(), 14);
+        QLabel *error = UIKit::wrapped_muted(model.stats_error(), 14);
         error->setObjectName(QStringLiteral("ScheduleStatsError"));
         UIKit::set_text_color(error, UIKit::DANGER);
         column->addWidget(error);
@@ -190,7 +189,7 @@ void stats_card(const SchedulePanelModel &model, const Actions &actions, Drawn &
         start_on_press(again, actions, actions.retry);
         column->addWidget(again);
     } else if (stats.isEmpty()) {
-        QLabel *none = SlotSheet::wrapped_muted(QStringLiteral("Статистика пока недоступна"));
+        QLabel *none = UIKit::wrapped_muted(QStringLiteral("Статистика пока недоступна"), 13);
         none->setObjectName(QStringLiteral("ScheduleStatsNone"));
         column->addWidget(none);
     } else {
@@ -220,14 +219,14 @@ void stats_card(const SchedulePanelModel &model, const Actions &actions, Drawn &
         column->addWidget(bar);
         const QString upcoming = PanelRules::upcoming_text(stats);
         if (!upcoming.isEmpty()) {
-            QLabel *next = SlotSheet::wrapped_muted(upcoming);
+            QLabel *next = UIKit::wrapped_muted(upcoming, 13);
             next->setObjectName(QStringLiteral("ScheduleStatsUpcoming"));
             column->addWidget(next);
         }
         const QString last =
             PanelRules::format_iso_short(SlotRecords::trimmed_field(stats, QStringLiteral("lastLessonAt")));
         if (!last.isEmpty()) {
-            QLabel *line = SlotSheet::wrapped_muted(QStringLiteral("Последнее занятие: %1").arg(last));
+            QLabel *line = UIKit::wrapped_muted(QStringLiteral("Последнее занятие: %1").arg(last), 13);
             line->setObjectName(QStringLiteral("ScheduleStatsLast"));
             column->addWidget(line);
         }
@@ -276,8 +275,8 @@ void cancel_requests(const SchedulePanelModel &model, const Actions &actions, Dr
         decisions_card(QStringLiteral("ScheduleCancelRequests"), PanelBlockRules::TITLE_CANCEL_REQUESTS,
                        QStringLiteral("Ученик просит отменить занятие"), QStringLiteral("Запросов на отмену нет"),
                        requests, [&actions](const QJsonObject &slot) {
-                           KitButton *approve = SlotSheet::tinted_button(QStringLiteral("Подтвердить"),
-                                                                         SlotActions::Tone::Warning, true);
+                           KitButton *approve =
+                               UIKit::tinted_button(QStringLiteral("Подтвердить"), UIKit::Tone::Warning, true);
                            approve->setObjectName(QStringLiteral("ScheduleApproveCancel"));
                            KitButton *decline = UIKit::button(QStringLiteral("Отклонить"));
                            decline->setObjectName(QStringLiteral("ScheduleDeclineCancel"));
@@ -301,9 +300,9 @@ void attendance(const SchedulePanelModel &model, const Actions &actions, Drawn &
         QStringLiteral("SchedulePastLessons"), PanelBlockRules::TITLE_PAST_LESSONS,
         QStringLiteral("Отметьте, как прошло занятие"), QStringLiteral("Прошедших занятий без отметки нет"), past,
         [&actions](const QJsonObject &slot) {
-            KitButton *held = SlotSheet::tinted_button(QStringLiteral("Проведено"), SlotActions::Tone::Success, true);
+            KitButton *held = UIKit::tinted_button(QStringLiteral("Проведено"), UIKit::Tone::Success, true);
             held->setObjectName(QStringLiteral("ScheduleMarkHeld"));
-            KitButton *missed = SlotSheet::tinted_button(QStringLiteral("Пропуск"), SlotActions::Tone::Danger, false);
+            KitButton *missed = UIKit::tinted_button(QStringLiteral("Пропуск"), UIKit::Tone::Danger, false);
             missed->setObjectName(QStringLiteral("ScheduleMarkMissed"));
             start_on_press(held, actions, [act = actions.attendance, slot] { act(slot, true); });
             start_on_press(missed, actions, [act = actions.attendance, slot] { act(slot, false); });
