@@ -680,6 +680,7 @@ QCoro::Task<ScheduleExport::SaveResult> SchedulePanelModel::download_schedule()
     links.toasts = context_.toasts;
     links.role = role();
     links.mode = state_.mode;
+    links.self_id = state_.self_id;
     links.target = export_target_;
     return ScheduleDownload::download_schedule(std::move(links));
 }
