@@ -37,6 +37,7 @@ private slots:
 
     void online_operations_data();
     void online_operations();
+    void a_begun_free_slot_is_offered_and_the_server_refuses();
     void second_change_while_one_waits_is_dropped();
     void answer_after_another_sign_in_is_not_used_data();
     void answer_after_another_sign_in_is_not_used();
@@ -236,6 +237,25 @@ void TestSlotChanges::online_operations()
     QCOMPARE(panel->model()->load_count(), loads + (reloads ? 1 : 0));
     QVERIFY(cache().pending().isEmpty());
     QCOMPARE(adverts_, action == QLatin1String("book") && reloads ? QStringList{"slot_booked"} : QStringList{});
+}
+
+void TestSlotChanges::a_begun_free_slot_is_offered_and_the_server_refuses()
+{
+    sign_in_as("student", QJsonObject{{"teacherInstructorId", "i1"}});
+    const QJsonObject slot = add_slot(0, "00:00", "free", "i1");
+    set_online(true);
+    SchedulePanel *panel = make_panel();
+    open_and_settle(panel);
+    const QList<SlotActions::Action> actions = panel->slot_actions(slot);
+    QCOMPARE(actions.size(), 1);
+    QCOMPARE(actions.first().id, SlotActions::ACTION_BOOK);
+    toasts_.shown.clear();
+    QCoro::waitFor(panel->model()->book_slot(slot));
+    settle(panel);
+    QCOMPARE(requests("POST", "/slots/" + slot.value("id").toString() + "/book"), 1);
+    QCOMPARE(toasts_.texts(), QStringList{"Слот уже занят или прошёл"});
+    QCOMPARE(toasts_.shown.first().kind, ToastKind::Error);
+    QCOMPARE(model_slot(slot.value("id").toString()).value("status").toString(), "free");
 }
 
 void TestSlotChanges::second_change_while_one_waits_is_dropped()
