@@ -101,7 +101,7 @@ QCoro::Task<> SlotReplay::run()
         }
         cache.remove_op(op_id);
         ++dropped;
-        model_._toast(ToastKind::Warning, Replay::op_error_text(op, outcome->error.message));
+        model_._toast(ToastKind::Warning, Replay::drop_warning(op, *outcome));
     }
 
     model_.state_.syncing = false;

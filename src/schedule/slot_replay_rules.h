@@ -35,6 +35,11 @@ bool is_drop_status(const ApiOutcome &outcome);
 // The warning for a dropped change; `server_message` is used only by kinds without a text.
 QString op_error_text(const QJsonObject &op, const QString &server_message);
 
+// The warning for a change dropped on `outcome`: a denied right names the change and says so,
+// any other refusal says what became of the slot.
+QString drop_warning(const QJsonObject &op, const ApiOutcome &outcome);
+inline const QString FORBIDDEN_TEXT = QStringLiteral("Нет доступа к этому действию");
+
 // The first non-blank time of the change's `times`.
 QString first_time(const QJsonObject &op);
 // Id of the first slot at that date and time that the server knows.

@@ -421,12 +421,13 @@ void TestSlotChanges::replay_outcomes_data()
 
     const QString dropped = QStringLiteral("Слот %1 уже занят или закрыт");
     const QString partly = SlotReplayRules::PARTLY_TEXT;
+    const QString denied = QStringLiteral("Закрытие слота %1 не отправлено. Нет доступа к этому действию");
     // clang-format off
     QTest::newRow("first gets 500: nothing removed, no reload") << 0 << 500 << "SERVER_ERROR" << 3 << QStringList{partly} << false;
     QTest::newRow("409 is dropped") << 1 << 409 << "CONFLICT" << 0 << QStringList{dropped, kSentTwo} << true;
     QTest::newRow("422 is dropped") << 1 << 422 << "UNPROCESSABLE" << 0 << QStringList{dropped, kSentTwo} << true;
     QTest::newRow("NOT_FOUND is dropped whatever the status") << 1 << 500 << "NOT_FOUND" << 0 << QStringList{dropped, kSentTwo} << true;
-    QTest::newRow("FORBIDDEN is dropped, not kept for ever") << 1 << 403 << "FORBIDDEN" << 0 << QStringList{dropped, kSentTwo} << true;
+    QTest::newRow("FORBIDDEN is dropped, not kept for ever") << 1 << 403 << "FORBIDDEN" << 0 << QStringList{denied, kSentTwo} << true;
     QTest::newRow("500 stops the run") << 1 << 500 << "SERVER_ERROR" << 2 << QStringList{"Отправлено изменений: 1", partly} << true;
     QTest::newRow("expired sign-in stops the run") << 1 << 401 << "UNAUTHORIZED" << 2 << QStringList{"Отправлено изменений: 1", partly} << true;
     // clang-format on
