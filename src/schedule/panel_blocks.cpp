@@ -5,11 +5,11 @@
 #include "schedule/schedule_panel_model.h"
 #include "schedule/slot_records.h"
 #include "platform/clock.h"
+#include "ui/flow_layout.h"
 #include "ui/kit_widgets.h"
 #include "ui/ui_kit.h"
 
 #include <QBoxLayout>
-#include <QGridLayout>
 #include <QLabel>
 #include <QTimer>
 
@@ -194,21 +194,18 @@ void stats_card(const SchedulePanelModel &model, const Actions &actions, Drawn &
         column->addWidget(none);
     } else {
         figures = true;
+        // One row of chips from the left that carries on below when the card is too narrow.
         QWidget *chips = new QWidget;
         chips->setObjectName(QStringLiteral("ScheduleStatsChips"));
-        auto *grid = new QGridLayout(chips);
-        grid->setContentsMargins(0, 0, 0, 0);
-        grid->setSpacing(UIKit::px(6));
-        const QList<QWidget *> chip_list{
+        auto *row = new FlowLayout(chips, UIKit::px(6));
+        row->addWidget(
             UIKit::chip(QStringLiteral("Занятия: %1").arg(PanelRules::stat_int(stats, QStringLiteral("completed"))),
-                        UIKit::SUCCESS),
-            UIKit::chip(QStringLiteral("Пропуски: %1").arg(PanelRules::stat_int(stats, QStringLiteral("missed"))),
-                        UIKit::DANGER),
-            UIKit::chip(QStringLiteral("Отмены: %1").arg(PanelRules::cancels_total(stats)), UIKit::WARNING),
-            UIKit::info_chip(QStringLiteral("Записей: %1").arg(PanelRules::stat_int(stats, QStringLiteral("booked")))),
-        };
-        for (int i = 0; i < chip_list.size(); ++i)
-            grid->addWidget(chip_list.at(i), i / 2, i % 2);
+                        UIKit::SUCCESS));
+        row->addWidget(UIKit::chip(
+            QStringLiteral("Пропуски: %1").arg(PanelRules::stat_int(stats, QStringLiteral("missed"))), UIKit::DANGER));
+        row->addWidget(UIKit::chip(QStringLiteral("Отмены: %1").arg(PanelRules::cancels_total(stats)), UIKit::WARNING));
+        row->addWidget(
+            UIKit::info_chip(QStringLiteral("Записей: %1").arg(PanelRules::stat_int(stats, QStringLiteral("booked")))));
         column->addWidget(chips);
         const double percent = PanelRules::attendance_percent(stats);
         QLabel *rate = UIKit::label(QStringLiteral("Посещение: %1%").arg(qRound(percent)));

@@ -497,6 +497,28 @@ void TestSlotSheet::statistics_card_without_figures()
     settle();
     QTRY_VERIFY(find<QWidget>("ScheduleStatsChips"));
     QVERIFY(panel_->model()->stats_error().isEmpty());
+    // The four chips stand in one row from the left while it has room, and carry on below it
+    // in their order when it has not.
+    for (const int width : {900, 360}) {
+        host_->resize(width, 860);
+        panel_->resize(host_->size());
+        QWidget *chips = find<QWidget>("ScheduleStatsChips");
+        QTRY_VERIFY(chips && chips->width() > 0);
+        QCoreApplication::processEvents();
+        QList<QWidget *> row;
+        for (QObject *child : chips->children()) {
+            if (auto *chip = qobject_cast<QWidget *>(child))
+                row << chip;
+        }
+        QCOMPARE(row.size(), 4);
+        QCOMPARE(row.first()->x(), 0);
+        for (int i = 1; i < row.size(); ++i) {
+            const bool same_line = row.at(i)->y() == row.at(i - 1)->y();
+            QVERIFY(same_line ? row.at(i)->x() > row.at(i - 1)->x() : row.at(i)->y() > row.at(i - 1)->y());
+            if (width == 900)
+                QVERIFY(same_line);
+        }
+    }
 }
 
 void TestSlotSheet::journal_blocks_and_their_empty_texts()
