@@ -41,7 +41,7 @@ bool SchedulePanelModel::Asked::other_account() const
 
 SchedulePanelModel::Asked SchedulePanelModel::asked() const
 {
-    return Asked{const_cast<SchedulePanelModel *>(this), state_.mode, _account_id()};
+    return Asked{this, state_.mode, _account_id()};
 }
 
 // --- modes and days --------------------------------------------------------------------------

@@ -226,7 +226,7 @@ private:
     // What a reply was asked for. It answers for the model only while the model exists and
     // still shows that mode to that account.
     struct Asked {
-        QPointer<SchedulePanelModel> model;
+        QPointer<const SchedulePanelModel> model;
         QString mode;
         QString account;
         bool gone() const { return !model; }
