@@ -117,8 +117,8 @@ void HelpTab::_show_list()
     content_ = HelpTabView::replace_content(frame_.scroll);
     frame_.title->setText(kTitle);
     QBoxLayout *column = UIKit::box_layout(content_);
-    column->addWidget(HelpTabView::wrapped(UIKit::muted(
-        QStringLiteral("Выберите автошколу, чтобы посмотреть контакты, памятку документов и подать заявку."), 14)));
+    column->addWidget(UIKit::wrapped_muted(
+        QStringLiteral("Выберите автошколу, чтобы посмотреть контакты, памятку документов и подать заявку."), 14));
     if (schools_.isEmpty()) {
         QWidget *empty = UIKit::empty_state(QStringLiteral("○"), QStringLiteral("Автошколы пока не добавлены"),
                                             QStringLiteral("Список появится, когда автошколы появятся на сервере"));

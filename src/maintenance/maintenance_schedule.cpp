@@ -280,7 +280,7 @@ QCoro::Task<> MaintenanceSchedule::load()
     }
 
     const QDate day = clock_.local_now().date();
-    SlotsCall call = SlotsApi::list_call(Rules::day_text(day, 0), Rules::day_text(day, DAYS_AHEAD));
+    ApiCall call = SlotsApi::list_call(Rules::day_text(day, 0), Rules::day_text(day, DAYS_AHEAD));
     if (viewer().is_student())
         call.query.append({QStringLiteral("mine"), true});
     QPointer<MaintenanceSchedule> self(this);

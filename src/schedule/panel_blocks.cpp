@@ -1,26 +1,23 @@
+#include "schedule/panel_blocks.h"
+
 #include "schedule/panel_block_rules.h"
-#include "schedule/panel_dialogs.h"
 #include "schedule/panel_rules.h"
-#include "schedule/schedule_panel.h"
+#include "schedule/schedule_panel_model.h"
 #include "schedule/slot_records.h"
-#include "schedule/slot_sheet.h"
 #include "platform/clock.h"
+#include "ui/flow_layout.h"
 #include "ui/kit_widgets.h"
 #include "ui/ui_kit.h"
 
 #include <QBoxLayout>
-#include <QGridLayout>
 #include <QLabel>
 #include <QTimer>
-
-// The panel's information blocks. Their buttons act a turn later: the action may redraw the
-// panel at once, which frees the card and the button still inside its click.
 
 namespace {
 
 QLabel *row_caption(const QString &text)
 {
-    QLabel *label = SlotSheet::wrapped_muted(text, 14);
+    QLabel *label = UIKit::wrapped_muted(text, 14);
     label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return label;
 }
@@ -49,7 +46,7 @@ KitPanel *decisions_card(const QString &name, const QString &title, const QStrin
     column->setSpacing(UIKit::px(10));
     column->addWidget(UIKit::section(title, hint));
     if (list.isEmpty())
-        column->addWidget(SlotSheet::wrapped_muted(none));
+        column->addWidget(UIKit::wrapped_muted(none, 13));
     for (int i = 0; i < list.size(); ++i) {
         const QJsonObject slot = list.at(i).toObject();
         if (i > 0)
@@ -61,38 +58,16 @@ KitPanel *decisions_card(const QString &name, const QString &title, const QStrin
     return card;
 }
 
-} // namespace
-
-PanelRules::PanelView SchedulePanel::_panel_view() const
+// A press starts `action` a turn later on the actions' owner.
+void start_on_press(QAbstractButton *button, const PanelBlocks::Actions &actions, std::function<void()> action)
 {
-    return PanelRules::PanelView{mode_,
-                                 embedded_,
-                                 context_.role ? context_.role() : QString(),
-                                 context_.user ? context_.user() : QJsonObject(),
-                                 self_id_,
-                                 teacher_id_,
-                                 selected_student_id_,
-                                 students_};
+    QObject *owner = actions.owner;
+    QObject::connect(button, &QAbstractButton::clicked, owner,
+                     [owner, action] { QTimer::singleShot(0, owner, action); });
 }
 
-KitOptionButton *SchedulePanel::stats_student_option() const
+void place(QWidget *card, const QString &title, bool animate, PanelBlocks::Drawn &drawn, QWidget *host)
 {
-    return stats_student_option_;
-}
-
-void SchedulePanel::_later(std::function<void()> action)
-{
-    QTimer::singleShot(0, this, std::move(action));
-}
-
-void SchedulePanel::_start_on_press(QAbstractButton *button, std::function<QCoro::Task<>()> task)
-{
-    connect(button, &QAbstractButton::clicked, this, [this, task] { _later([this, task] { _start(task()); }); });
-}
-
-void SchedulePanel::_place_block(QWidget *card, const QString &title, bool animate, QWidget *target)
-{
-    QWidget *host = target ? target : cards_.data();
     if (!host) {
         delete card;
         return;
@@ -100,89 +75,15 @@ void SchedulePanel::_place_block(QWidget *card, const QString &title, bool anima
     UIKit::box_layout(host)->addWidget(card);
     card->show();
     if (!title.isEmpty())
-        aux_titles_ << title;
+        drawn.titles << title;
     if (animate)
         UIKit::animate_in(card);
 }
 
-void SchedulePanel::_render_stats_card(QWidget *target)
+void student_lessons(const SchedulePanelModel &model, const PanelBlocks::Actions &actions, KitPanel *card)
 {
-    const PanelRules::PanelView view = _panel_view();
-    const QString title = PanelRules::stats_block_title(view);
-    KitPanel *card = UIKit::card();
-    card->setObjectName(QStringLiteral("ScheduleStatsCard"));
-    QVBoxLayout *column = card->column();
-    column->setSpacing(UIKit::px(10));
-    column->addWidget(UIKit::section(title, PanelRules::stats_subtitle(view)));
-    const bool teacher = mode_ == PanelRules::MODE_TEACHER;
-    if (embedded_ && teacher) {
-        if (KitOptionButton *list = _build_stats_student_option())
-            column->addWidget(list);
-    }
-    bool figures = false;
-    if (!stats_error_.isEmpty()) {
-        QLabel *error = SlotSheet::wrapped_muted(stats_error_, 14);
-        error->setObjectName(QStringLiteral("ScheduleStatsError"));
-        UIKit::set_text_color(error, UIKit::DANGER);
-        column->addWidget(error);
-        KitButton *again = UIKit::button(QStringLiteral("Повторить"));
-        again->setObjectName(QStringLiteral("ScheduleStatsRetry"));
-        _start_on_press(again, [this] { return _on_refresh_pressed(); });
-        column->addWidget(again);
-    } else if (stats_.isEmpty()) {
-        QLabel *none = SlotSheet::wrapped_muted(QStringLiteral("Статистика пока недоступна"));
-        none->setObjectName(QStringLiteral("ScheduleStatsNone"));
-        column->addWidget(none);
-    } else {
-        figures = true;
-        QWidget *chips = new QWidget;
-        chips->setObjectName(QStringLiteral("ScheduleStatsChips"));
-        auto *grid = new QGridLayout(chips);
-        grid->setContentsMargins(0, 0, 0, 0);
-        grid->setSpacing(UIKit::px(6));
-        const QList<QWidget *> chip_list{
-            UIKit::chip(QStringLiteral("Занятия: %1").arg(PanelRules::stat_int(stats_, QStringLiteral("completed"))),
-                        UIKit::SUCCESS),
-            UIKit::chip(QStringLiteral("Пропуски: %1").arg(PanelRules::stat_int(stats_, QStringLiteral("missed"))),
-                        UIKit::DANGER),
-            UIKit::chip(QStringLiteral("Отмены: %1").arg(PanelRules::cancels_total(stats_)), UIKit::WARNING),
-            UIKit::info_chip(QStringLiteral("Записей: %1").arg(PanelRules::stat_int(stats_, QStringLiteral("booked")))),
-        };
-        for (int i = 0; i < chip_list.size(); ++i)
-            grid->addWidget(chip_list.at(i), i / 2, i % 2);
-        column->addWidget(chips);
-        const double percent = PanelRules::attendance_percent(stats_);
-        QLabel *rate = UIKit::label(QStringLiteral("Посещение: %1%").arg(qRound(percent)));
-        rate->setObjectName(QStringLiteral("ScheduleStatsRate"));
-        column->addWidget(rate);
-        KitProgress *bar = UIKit::progress(percent / 100.0);
-        bar->setObjectName(QStringLiteral("ScheduleStatsBar"));
-        column->addWidget(bar);
-        const QString upcoming = PanelRules::upcoming_text(stats_);
-        if (!upcoming.isEmpty()) {
-            QLabel *next = SlotSheet::wrapped_muted(upcoming);
-            next->setObjectName(QStringLiteral("ScheduleStatsUpcoming"));
-            column->addWidget(next);
-        }
-        const QString last =
-            PanelRules::format_iso_short(SlotRecords::trimmed_field(stats_, QStringLiteral("lastLessonAt")));
-        if (!last.isEmpty()) {
-            QLabel *line = SlotSheet::wrapped_muted(QStringLiteral("Последнее занятие: %1").arg(last));
-            line->setObjectName(QStringLiteral("ScheduleStatsLast"));
-            column->addWidget(line);
-        }
-        if (mode_ == PanelRules::MODE_STUDENT)
-            _render_student_lessons(card);
-    }
-    // Only the overlay lets figures slide in; the journal shows everything at once.
-    _place_block(card, title, figures && !embedded_, target);
-}
-
-void SchedulePanel::_render_student_lessons(QWidget *box)
-{
-    const QJsonArray lessons = PanelBlockRules::completed_lessons(stats_);
-    auto *card = qobject_cast<KitPanel *>(box);
-    QBoxLayout *column = card ? card->column() : UIKit::box_layout(box);
+    const QJsonArray lessons = PanelBlockRules::completed_lessons(model.stats());
+    QBoxLayout *column = card->column();
     if (lessons.isEmpty() || !column)
         return;
     column->addWidget(UIKit::divider());
@@ -203,21 +104,139 @@ void SchedulePanel::_render_student_lessons(QWidget *box)
             rows->addWidget(UIKit::chip(QStringLiteral("★ %1").arg(rating), UIKit::SUCCESS), 0, Qt::AlignLeft);
             const QString feedback = SlotRecords::trimmed_field(lesson, QStringLiteral("feedback"));
             if (!feedback.isEmpty())
-                rows->addWidget(SlotSheet::wrapped_muted(feedback));
+                rows->addWidget(UIKit::wrapped_muted(feedback, 13));
             column->addWidget(row);
             continue;
         }
         KitButton *rate = UIKit::button(QStringLiteral("Оценить занятие"), true);
         rate->setObjectName(QStringLiteral("ScheduleLessonRate"));
-        connect(rate, &QAbstractButton::clicked, this, [this, lesson] { dialogs_->show_rating_dialog(lesson); });
+        QObject::connect(rate, &QAbstractButton::clicked, actions.owner, [rate_lesson = actions.rate, lesson] {
+            if (rate_lesson)
+                rate_lesson(lesson);
+        });
         rows->addWidget(rate);
         column->addWidget(row);
     }
 }
 
-void SchedulePanel::_render_student_rating_hint(QWidget *host)
+KitOptionButton *stats_student_option(const SchedulePanelModel &model, const PanelBlocks::Actions &actions)
 {
-    const QJsonArray unrated = PanelBlockRules::unrated_lessons(stats_);
+    const QJsonArray students = model.students();
+    if (students.isEmpty())
+        return nullptr;
+    KitOptionButton *list = UIKit::option_button();
+    list->setObjectName(QStringLiteral("ScheduleStatsStudent"));
+    list->setMinimumHeight(UIKit::px(42));
+    list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    int chosen = -1;
+    for (const QJsonValue &value : students) {
+        if (!value.isObject())
+            continue;
+        const QJsonObject student = value.toObject();
+        const QString id = SlotRecords::trimmed_field(student, QStringLiteral("id"));
+        const QString name = SlotRecords::trimmed_field(student, QStringLiteral("fullName"));
+        list->addItem(name.isEmpty() ? QStringLiteral("Ученик") : name, id);
+        if (!id.isEmpty() && id == model.selected_student_id())
+            chosen = list->count() - 1;
+    }
+    if (list->count() == 0) {
+        delete list;
+        return nullptr;
+    }
+    // The model keeps its choice among the students, so only a list of nameless ids falls here.
+    list->setCurrentIndex(chosen < 0 ? 0 : chosen);
+    QPointer<KitOptionButton> guard(list);
+    QObject *owner = actions.owner;
+    QObject::connect(list, qOverload<int>(&QComboBox::activated), owner,
+                     [owner, guard, chosen_student = actions.stats_student](int index) {
+                         QTimer::singleShot(0, owner, [guard, index, chosen_student] {
+                             if (chosen_student)
+                                 chosen_student(guard, index);
+                         });
+                     });
+    return list;
+}
+
+} // namespace
+
+namespace PanelBlocks {
+
+void stats_card(const SchedulePanelModel &model, const Actions &actions, Drawn &drawn, QWidget *host)
+{
+    const PanelRules::PanelView view = model.panel_view();
+    const QJsonObject stats = model.stats();
+    const QString title = PanelRules::stats_block_title(view);
+    KitPanel *card = UIKit::card();
+    card->setObjectName(QStringLiteral("ScheduleStatsCard"));
+    QVBoxLayout *column = card->column();
+    column->setSpacing(UIKit::px(10));
+    column->addWidget(UIKit::section(title, PanelRules::stats_subtitle(view)));
+    const bool teacher = model.mode() == PanelRules::MODE_TEACHER;
+    if (model.is_embedded() && teacher) {
+        if (KitOptionButton *list = stats_student_option(model, actions)) {
+            drawn.stats_student_option = list;
+            column->addWidget(list);
+        }
+    }
+    bool figures = false;
+    if (!model.stats_error().isEmpty()) {
+        QLabel *error = UIKit::wrapped_muted(model.stats_error(), 14);
+        error->setObjectName(QStringLiteral("ScheduleStatsError"));
+        UIKit::set_text_color(error, UIKit::DANGER);
+        column->addWidget(error);
+        KitButton *again = UIKit::button(QStringLiteral("Повторить"));
+        again->setObjectName(QStringLiteral("ScheduleStatsRetry"));
+        start_on_press(again, actions, actions.retry);
+        column->addWidget(again);
+    } else if (stats.isEmpty()) {
+        QLabel *none = UIKit::wrapped_muted(QStringLiteral("Статистика пока недоступна"), 13);
+        none->setObjectName(QStringLiteral("ScheduleStatsNone"));
+        column->addWidget(none);
+    } else {
+        figures = true;
+        // One row of chips from the left that carries on below when the card is too narrow.
+        QWidget *chips = new QWidget;
+        chips->setObjectName(QStringLiteral("ScheduleStatsChips"));
+        auto *row = new FlowLayout(chips, UIKit::px(6));
+        row->addWidget(
+            UIKit::chip(QStringLiteral("Занятия: %1").arg(PanelRules::stat_int(stats, QStringLiteral("completed"))),
+                        UIKit::SUCCESS));
+        row->addWidget(UIKit::chip(
+            QStringLiteral("Пропуски: %1").arg(PanelRules::stat_int(stats, QStringLiteral("missed"))), UIKit::DANGER));
+        row->addWidget(UIKit::chip(QStringLiteral("Отмены: %1").arg(PanelRules::cancels_total(stats)), UIKit::WARNING));
+        row->addWidget(
+            UIKit::info_chip(QStringLiteral("Записей: %1").arg(PanelRules::stat_int(stats, QStringLiteral("booked")))));
+        column->addWidget(chips);
+        const double percent = PanelRules::attendance_percent(stats);
+        QLabel *rate = UIKit::label(QStringLiteral("Посещение: %1%").arg(qRound(percent)));
+        rate->setObjectName(QStringLiteral("ScheduleStatsRate"));
+        column->addWidget(rate);
+        KitProgress *bar = UIKit::progress(percent / 100.0);
+        bar->setObjectName(QStringLiteral("ScheduleStatsBar"));
+        column->addWidget(bar);
+        const QString upcoming = PanelRules::upcoming_text(stats);
+        if (!upcoming.isEmpty()) {
+            QLabel *next = UIKit::wrapped_muted(upcoming, 13);
+            next->setObjectName(QStringLiteral("ScheduleStatsUpcoming"));
+            column->addWidget(next);
+        }
+        const QString last =
+            PanelRules::format_iso_short(SlotRecords::trimmed_field(stats, QStringLiteral("lastLessonAt")));
+        if (!last.isEmpty()) {
+            QLabel *line = UIKit::wrapped_muted(QStringLiteral("Последнее занятие: %1").arg(last), 13);
+            line->setObjectName(QStringLiteral("ScheduleStatsLast"));
+            column->addWidget(line);
+        }
+        if (model.mode() == PanelRules::MODE_STUDENT)
+            student_lessons(model, actions, card);
+    }
+    // Only the overlay lets figures slide in; the journal shows everything at once.
+    place(card, title, figures && !model.is_embedded(), drawn, host);
+}
+
+void rating_hint(const SchedulePanelModel &model, const Actions &actions, Drawn &drawn, QWidget *host)
+{
+    const QJsonArray unrated = PanelBlockRules::unrated_lessons(model.stats());
     if (unrated.isEmpty())
         return;
     KitPanel *card = UIKit::card();
@@ -236,99 +255,57 @@ void SchedulePanel::_render_student_rating_hint(QWidget *host)
             row_caption(PanelRules::slot_when(lesson) + QStringLiteral(" · ") + PanelRules::teacher_label(lesson)));
         KitButton *rate = UIKit::button(QStringLiteral("Оценить занятие"), true);
         rate->setObjectName(QStringLiteral("ScheduleRatingHintRate"));
-        connect(rate, &QAbstractButton::clicked, this, [this, lesson] { dialogs_->show_rating_dialog(lesson); });
+        QObject::connect(rate, &QAbstractButton::clicked, actions.owner, [rate_lesson = actions.rate, lesson] {
+            if (rate_lesson)
+                rate_lesson(lesson);
+        });
         UIKit::box_layout(row)->addWidget(rate);
         column->addWidget(row);
     }
-    _place_block(card, PanelBlockRules::TITLE_RATING_HINT, false, host);
+    place(card, PanelBlockRules::TITLE_RATING_HINT, false, drawn, host);
 }
 
-void SchedulePanel::_render_cancel_requests(QWidget *target)
+void cancel_requests(const SchedulePanelModel &model, const Actions &actions, Drawn &drawn, QWidget *host)
 {
-    const QJsonArray requests = PanelBlockRules::cancel_requests(slots_);
+    const QJsonArray requests = PanelBlockRules::cancel_requests(model.slots_shown());
     KitPanel *card =
         decisions_card(QStringLiteral("ScheduleCancelRequests"), PanelBlockRules::TITLE_CANCEL_REQUESTS,
                        QStringLiteral("Ученик просит отменить занятие"), QStringLiteral("Запросов на отмену нет"),
-                       requests, [this](const QJsonObject &slot) {
-                           KitButton *approve = SlotSheet::tinted_button(QStringLiteral("Подтвердить"),
-                                                                         SlotActions::Tone::Warning, true);
+                       requests, [&actions](const QJsonObject &slot) {
+                           KitButton *approve =
+                               UIKit::tinted_button(QStringLiteral("Подтвердить"), UIKit::Tone::Warning, true);
                            approve->setObjectName(QStringLiteral("ScheduleApproveCancel"));
                            KitButton *decline = UIKit::button(QStringLiteral("Отклонить"));
                            decline->setObjectName(QStringLiteral("ScheduleDeclineCancel"));
-                           _start_on_press(approve, [this, slot] { return _approve_cancel(slot); });
-                           _start_on_press(decline, [this, slot] { return _decline_cancel(slot); });
+                           start_on_press(approve, actions, [act = actions.approve, slot] { act(slot); });
+                           start_on_press(decline, actions, [act = actions.decline, slot] { act(slot); });
                            return pair_row(approve, decline);
                        });
-    _place_block(card, PanelBlockRules::TITLE_CANCEL_REQUESTS, !requests.isEmpty() && !embedded_, target);
+    place(card, PanelBlockRules::TITLE_CANCEL_REQUESTS, !requests.isEmpty() && !model.is_embedded(), drawn, host);
 }
 
-void SchedulePanel::_render_attendance(QWidget *target)
+void attendance(const SchedulePanelModel &model, const Actions &actions, Drawn &drawn, QWidget *host)
 {
-    const QJsonArray past = PanelBlockRules::past_lessons(slots_, context_.clock.local_now());
+    const QJsonArray past = PanelBlockRules::past_lessons(model.slots_shown(), model.clock().local_now());
     // Left out of the overlay while nothing waits for a mark; its title still stands among the
     // blocks, as hosts read the list of what the panel offers.
-    if (past.isEmpty() && !journal_mode_) {
-        aux_titles_ << PanelBlockRules::TITLE_PAST_LESSONS;
+    if (past.isEmpty() && !model.is_journal_mode()) {
+        drawn.titles << PanelBlockRules::TITLE_PAST_LESSONS;
         return;
     }
     KitPanel *card = decisions_card(
         QStringLiteral("SchedulePastLessons"), PanelBlockRules::TITLE_PAST_LESSONS,
         QStringLiteral("Отметьте, как прошло занятие"), QStringLiteral("Прошедших занятий без отметки нет"), past,
-        [this](const QJsonObject &slot) {
-            KitButton *held = SlotSheet::tinted_button(QStringLiteral("Проведено"), SlotActions::Tone::Success, true);
+        [&actions](const QJsonObject &slot) {
+            KitButton *held = UIKit::tinted_button(QStringLiteral("Проведено"), UIKit::Tone::Success, true);
             held->setObjectName(QStringLiteral("ScheduleMarkHeld"));
-            KitButton *missed = SlotSheet::tinted_button(QStringLiteral("Пропуск"), SlotActions::Tone::Danger, false);
+            KitButton *missed = UIKit::tinted_button(QStringLiteral("Пропуск"), UIKit::Tone::Danger, false);
             missed->setObjectName(QStringLiteral("ScheduleMarkMissed"));
-            _start_on_press(held, [this, slot] { return _mark_attendance(slot, true); });
-            _start_on_press(missed, [this, slot] { return _mark_attendance(slot, false); });
+            start_on_press(held, actions, [act = actions.attendance, slot] { act(slot, true); });
+            start_on_press(missed, actions, [act = actions.attendance, slot] { act(slot, false); });
             return pair_row(held, missed);
         });
-    _place_block(card, PanelBlockRules::TITLE_PAST_LESSONS, !past.isEmpty() && !embedded_, target);
+    place(card, PanelBlockRules::TITLE_PAST_LESSONS, !past.isEmpty() && !model.is_embedded(), drawn, host);
 }
 
-KitOptionButton *SchedulePanel::_build_stats_student_option()
-{
-    if (students_.isEmpty())
-        return nullptr;
-    KitOptionButton *list = UIKit::option_button();
-    list->setObjectName(QStringLiteral("ScheduleStatsStudent"));
-    list->setMinimumHeight(UIKit::px(42));
-    list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    int chosen = -1;
-    for (const QJsonValue &value : std::as_const(students_)) {
-        if (!value.isObject())
-            continue;
-        const QJsonObject student = value.toObject();
-        const QString id = SlotRecords::trimmed_field(student, QStringLiteral("id"));
-        const QString name = SlotRecords::trimmed_field(student, QStringLiteral("fullName"));
-        list->addItem(name.isEmpty() ? QStringLiteral("Ученик") : name, id);
-        if (!id.isEmpty() && id == selected_student_id_)
-            chosen = list->count() - 1;
-    }
-    if (list->count() == 0) {
-        delete list;
-        return nullptr;
-    }
-    if (chosen < 0) {
-        chosen = 0;
-        selected_student_id_ = list->itemData(0).toString();
-    }
-    list->setCurrentIndex(chosen);
-    stats_student_option_ = list;
-    QPointer<KitOptionButton> guard(list);
-    connect(list, qOverload<int>(&QComboBox::activated), this,
-            [this, guard](int index) { _later([this, guard, index] { _on_stats_student_selected(index, guard); }); });
-    return list;
-}
-
-void SchedulePanel::_on_stats_student_selected(int index, QPointer<KitOptionButton> list)
-{
-    if (!list)
-        return;
-    const QString id = list->itemData(index).toString();
-    if (id.isEmpty() || id == selected_student_id_)
-        return;
-    selected_student_id_ = id;
-    _fill_student_option();
-    _start(_reload_stats());
-}
+} // namespace PanelBlocks

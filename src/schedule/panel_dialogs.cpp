@@ -3,7 +3,6 @@
 #include "schedule/panel_rules.h"
 #include "schedule/slot_grid_rules.h"
 #include "schedule/slot_records.h"
-#include "schedule/slot_sheet.h"
 #include "services/toast_sink.h"
 #include "ui/kit_dialog.h"
 #include "ui/kit_motion.h"
@@ -48,15 +47,15 @@ void apply_time_look(KitButton *button, bool on)
     ControlLook look;
     if (on) {
         look.normal = look.hover = look.pressed = look.focus =
-            SlotSheet::button_box(KitColor::at_opacity(UIKit::ACCENT, 0.18), UIKit::ACCENT, 2);
+            UIKit::tinted_box(KitColor::at_opacity(UIKit::ACCENT, 0.18), UIKit::ACCENT, 2);
         look.text = look.text_hover = look.text_pressed = look.text_focus = UIKit::ACCENT;
     } else {
-        look.normal = look.focus = SlotSheet::button_box(UIKit::SURFACE_ALT, UIKit::BORDER, 1);
-        look.hover = SlotSheet::button_box(KitColor::lightened(UIKit::SURFACE_ALT, 0.06), UIKit::BORDER, 1);
+        look.normal = look.focus = UIKit::tinted_box(UIKit::SURFACE_ALT, UIKit::BORDER, 1);
+        look.hover = UIKit::tinted_box(KitColor::lightened(UIKit::SURFACE_ALT, 0.06), UIKit::BORDER, 1);
         look.pressed = look.normal;
         look.text = look.text_hover = look.text_pressed = look.text_focus = UIKit::TEXT;
     }
-    look.disabled = SlotSheet::button_box(UIKit::SURFACE, UIKit::BORDER, 1);
+    look.disabled = UIKit::tinted_box(UIKit::SURFACE, UIKit::BORDER, 1);
     look.font_size = 14;
     button->set_own_look(look);
 }
@@ -154,7 +153,7 @@ QWidget *PanelDialogs::begin_sheet(const QString &title, const QString &subtitle
     if (!dialog)
         return nullptr;
     if (!subtitle.isEmpty())
-        UIKit::box_layout(dialog->body())->addWidget(SlotSheet::wrapped_muted(subtitle, 13));
+        UIKit::box_layout(dialog->body())->addWidget(UIKit::wrapped_muted(subtitle, 13));
     return dialog->body();
 }
 
@@ -196,7 +195,7 @@ void PanelDialogs::show_confirm(const QString &title, const QString &message, co
     QWidget *body = begin_modal(title);
     if (!body)
         return;
-    UIKit::box_layout(body)->addWidget(SlotSheet::wrapped_muted(message, 14));
+    UIKit::box_layout(body)->addWidget(UIKit::wrapped_muted(message, 14));
     add_button(QStringLiteral("Отмена"), false, QStringLiteral("ScheduleConfirmCancel"));
     KitButton *ok = add_button(ok_text, true, QStringLiteral("ScheduleConfirmOk"), true);
     connect(ok, &QAbstractButton::clicked, this, [this, on_ok = std::move(on_ok)] {
@@ -221,9 +220,9 @@ void PanelDialogs::show_cancel_dialog(const QJsonObject &slot)
         return;
     QBoxLayout *column = UIKit::box_layout(body);
     column->addWidget(
-        SlotSheet::wrapped_muted(QStringLiteral("%1. Учитель подтвердит отмену — до этого слот остаётся за вами.")
-                                     .arg(PanelRules::slot_when(slot)),
-                                 14));
+        UIKit::wrapped_muted(QStringLiteral("%1. Учитель подтвердит отмену — до этого слот остаётся за вами.")
+                                 .arg(PanelRules::slot_when(slot)),
+                             14));
     KitLineEdit *reason = field(QStringLiteral("Причина (необязательно)"), {}, QStringLiteral("ScheduleCancelReason"));
     column->addWidget(reason);
     add_button(QStringLiteral("Оставить запись"), false, QStringLiteral("ScheduleCancelKeep"));
@@ -242,8 +241,8 @@ void PanelDialogs::show_open_slots_dialog(const QStringList &dates, const QStrin
     if (!body)
         return;
     QBoxLayout *column = UIKit::box_layout(body);
-    column->addWidget(SlotSheet::wrapped_muted(
-        QStringLiteral("Выберите дату и время — ученики смогут записаться на эти слоты."), 13));
+    column->addWidget(
+        UIKit::wrapped_muted(QStringLiteral("Выберите дату и время — ученики смогут записаться на эти слоты."), 13));
 
     KitOptionButton *list = choice_list(QStringLiteral("ScheduleDateList"));
     list->setProperty(DATE_LIST_MARK, true);
@@ -265,8 +264,7 @@ void PanelDialogs::show_open_slots_dialog(const QStringList &dates, const QStrin
         buttons << button;
     }
     column->addWidget(grid_box);
-    column->addWidget(
-        SlotSheet::wrapped_muted(QStringLiteral("Нажмите на время, чтобы выбрать несколько слотов."), 12));
+    column->addWidget(UIKit::wrapped_muted(QStringLiteral("Нажмите на время, чтобы выбрать несколько слотов."), 12));
 
     add_button(QStringLiteral("Отмена"), false, QStringLiteral("ScheduleOpenCancel"));
     KitButton *open = add_button(QStringLiteral("Открыть"), true, QStringLiteral("ScheduleOpenSend"), true);
@@ -298,9 +296,9 @@ void PanelDialogs::show_book_on_behalf_dialog(const QJsonObject &slot, const QJs
         return;
     QBoxLayout *column = UIKit::box_layout(body);
     column->addWidget(
-        SlotSheet::wrapped_muted(QStringLiteral("%1. Выберите своего ученика — он получит уведомление о занятии.")
-                                     .arg(PanelRules::slot_when(slot)),
-                                 13));
+        UIKit::wrapped_muted(QStringLiteral("%1. Выберите своего ученика — он получит уведомление о занятии.")
+                                 .arg(PanelRules::slot_when(slot)),
+                             13));
     KitOptionButton *list = choice_list(QStringLiteral("ScheduleStudentList"));
     int chosen = 0;
     for (const QJsonValue &value : students) {
@@ -315,8 +313,8 @@ void PanelDialogs::show_book_on_behalf_dialog(const QJsonObject &slot, const QJs
     }
     if (list->count() == 0) {
         delete list;
-        QLabel *empty = SlotSheet::wrapped_muted(
-            QStringLiteral("Список учеников пуст. Подключитесь к сети, чтобы загрузить его."), 13);
+        QLabel *empty =
+            UIKit::wrapped_muted(QStringLiteral("Список учеников пуст. Подключитесь к сети, чтобы загрузить его."), 13);
         empty->setObjectName(QStringLiteral("ScheduleStudentsEmpty"));
         UIKit::set_text_color(empty, UIKit::WARNING);
         column->addWidget(empty);
@@ -349,13 +347,13 @@ void PanelDialogs::show_note_dialog(const QJsonObject &slot)
     const QString student = SlotRecords::trimmed_field(slot, QStringLiteral("studentName"));
     if (!student.isEmpty())
         when += QStringLiteral(" · ") + student;
-    column->addWidget(SlotSheet::wrapped_muted(when, 13));
+    column->addWidget(UIKit::wrapped_muted(when, 13));
     KitLineEdit *note =
         field(QStringLiteral("Например: проверить парковку и слепую зону"),
               SlotRecords::trimmed_field(slot, QStringLiteral("teacherNote")), QStringLiteral("ScheduleNoteField"));
     note->setMaxLength(kNoteLimit);
     column->addWidget(note);
-    column->addWidget(SlotSheet::wrapped_muted(
+    column->addWidget(UIKit::wrapped_muted(
         QStringLiteral("Заметку видите только вы и сотрудники школы — ученику она не показывается."), 12));
     add_button(QStringLiteral("Отмена"), false, QStringLiteral("ScheduleNoteCancel"));
     KitButton *save = add_button(QStringLiteral("Сохранить"), true, QStringLiteral("ScheduleNoteSave"), true);
@@ -371,7 +369,7 @@ void PanelDialogs::show_rating_dialog(const QJsonObject &slot)
     if (!body)
         return;
     QBoxLayout *column = UIKit::box_layout(body);
-    column->addWidget(SlotSheet::wrapped_muted(
+    column->addWidget(UIKit::wrapped_muted(
         QStringLiteral("%1 · %2").arg(PanelRules::slot_when(slot), PanelRules::teacher_label(slot)), 13));
 
     QWidget *stars = UIKit::hbox(6);
@@ -391,7 +389,7 @@ void PanelDialogs::show_rating_dialog(const QJsonObject &slot)
     }
     row->addStretch(1);
     column->addWidget(stars);
-    QLabel *hint = SlotSheet::wrapped_muted(QStringLiteral("Нажмите на звезду: 1 — плохо, 5 — отлично"), 12);
+    QLabel *hint = UIKit::wrapped_muted(QStringLiteral("Нажмите на звезду: 1 — плохо, 5 — отлично"), 12);
     hint->setAlignment(Qt::AlignHCenter);
     column->addWidget(hint);
     KitLineEdit *comment =

@@ -38,6 +38,20 @@ QJsonArray export_slots(const QJsonArray &panel_slots, const std::optional<SlotC
     return cache->merge_local(snapshot);
 }
 
+QJsonArray own_lessons(const QJsonArray &slot_list, const QString &mode, const QString &self_id)
+{
+    if (mode != ScheduleExport::MODE_STUDENT)
+        return slot_list;
+    QJsonArray own;
+    for (const QJsonValue &value : slot_list) {
+        const QJsonObject slot = value.toObject();
+        const bool lesson = ScheduleExport::is_lesson_status(SlotRecords::field(slot, QStringLiteral("status")));
+        if (!lesson || (!self_id.isEmpty() && SlotRecords::trimmed_field(slot, QStringLiteral("studentId")) == self_id))
+            own.append(value);
+    }
+    return own;
+}
+
 QCoro::Task<std::optional<QJsonArray>> fetch_slots_for_export(const ScheduleDownloadLinks &links)
 {
     QPointer<ApiClient> api = links.api;
@@ -76,7 +90,8 @@ QCoro::Task<ScheduleExport::SaveResult> download_schedule(ScheduleDownloadLinks 
             links.toasts->show(ToastKind::Warning, NO_DATA_MESSAGE);
         co_return nothing_to_export();
     }
-    const QString text = ScheduleExport::build_text(gathered, links.role, links.mode);
+    const QString text =
+        ScheduleExport::build_text(own_lessons(gathered, links.mode, links.self_id), links.role, links.mode);
     ScheduleExport::SaveResult result = ScheduleExport::save(text, links.target, PREFIX);
     if (links.toasts) {
         if (!result.ok) {

@@ -31,6 +31,8 @@ struct ScheduleDownloadLinks {
     ToastSink *toasts = nullptr;
     QString role;
     QString mode;
+    // The signed-in user: in student mode only their own lessons are written.
+    QString self_id;
     ExportTarget target;
 };
 
@@ -42,6 +44,9 @@ extern const QString BUSY_TEXT;
 
 // The panel's slots, else the cached snapshot with the queued changes over it.
 QJsonArray export_slots(const QJsonArray &panel_slots, const std::optional<SlotCache> &cache);
+// In student mode the panel holds the whole schedule of the student's teacher: the lessons of
+// other students leave the export (slots that are no lessons stay, as they write nothing).
+QJsonArray own_lessons(const QJsonArray &slot_list, const QString &mode, const QString &self_id);
 // Slots fetched for the export alone (neither cached nor shown); nullopt when the panel went
 // away while waiting, so that nothing more is shown.
 QCoro::Task<std::optional<QJsonArray>> fetch_slots_for_export(const ScheduleDownloadLinks &links);

@@ -14,8 +14,8 @@ QString request_teacher_id(const QString &role, const QString &self_id, const QS
     return QString();
 }
 
-SlotsCall slots_call(const Clock &clock, const QString &mode, const QString &role, const QString &self_id,
-                     const QString &assigned_teacher_id)
+ApiCall slots_call(const Clock &clock, const QString &mode, const QString &role, const QString &self_id,
+                   const QString &assigned_teacher_id)
 {
     // Teachers settle attendance of the past week, so their list reaches back that far.
     const int from_offset = mode == PanelRules::MODE_TEACHER ? -HISTORY_DAYS : 0;

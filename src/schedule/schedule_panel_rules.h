@@ -35,8 +35,8 @@ inline const QString SYNC_BUTTON_TEXT = QStringLiteral("Отправить из�
 QString request_teacher_id(const QString &role, const QString &self_id, const QString &assigned_teacher_id);
 
 // GET /slots for the panel: from today (a week back in teacher mode) to DAYS_AHEAD days ahead.
-SlotsCall slots_call(const Clock &clock, const QString &mode, const QString &role, const QString &self_id,
-                     const QString &assigned_teacher_id);
+ApiCall slots_call(const Clock &clock, const QString &mode, const QString &role, const QString &self_id,
+                   const QString &assigned_teacher_id);
 
 // An empty server list must not wipe cached slots that queued changes still refer to.
 bool empty_reply_keeps_cache(const QJsonArray &server_slots, const QJsonArray &kept_snapshot, int pending);

@@ -1,6 +1,9 @@
 #include "schedule/schedule_panel_view.h"
 
+#include "schedule/schedule_panel_model.h"
 #include "schedule/schedule_panel_rules.h"
+#include "schedule/slot_grid.h"
+#include "schedule/slot_records.h"
 #include "ui/kit_widgets.h"
 #include "ui/ui_kit.h"
 
@@ -11,6 +14,9 @@
 namespace SchedulePanelView {
 
 namespace {
+
+const QString kNoStudents = QStringLiteral("Нет учеников");
+const QString kStudentsLoading = QStringLiteral("Загрузка…");
 
 QWidget *build_header(Frame &frame)
 {
@@ -135,6 +141,13 @@ Frame build(QWidget *panel)
     frame.summary = UIKit::muted(QString());
     frame.summary->setObjectName(QStringLiteral("SchedulePanelSummary"));
     UIKit::box_layout(frame.content)->addWidget(frame.summary);
+    // The content: the cards, then the grid, above the closing stretch.
+    frame.cards = UIKit::vbox(8);
+    frame.cards->setObjectName(QStringLiteral("SchedulePanelCards"));
+    frame.grid = new SlotGrid;
+    UIKit::box_layout(frame.content)->addWidget(frame.cards);
+    UIKit::box_layout(frame.content)->addWidget(frame.grid);
+    frame.summary->hide();
     UIKit::box_layout(frame.content)->addStretch(1);
     frame.scroll->setWidget(frame.content);
     frame.scroll->setWidgetResizable(true);
@@ -195,6 +208,179 @@ void set_status(Frame &frame, const QString &text, bool is_error, bool loading)
     frame.status->setPalette(palette);
     frame.status->setProperty("status_error", is_error);
     frame.status_spinner->setVisible(loading && !is_error);
+}
+
+void fill_students(Frame &frame, const SchedulePanelModel &model)
+{
+    KitOptionButton *choice = frame.student_choice;
+    const QSignalBlocker quiet(choice);
+    choice->clear();
+    auto add_disabled = [choice](const QString &text) {
+        choice->addItem(text);
+        choice->setItemData(0, 0, Qt::UserRole - 1); // an entry that cannot be chosen
+    };
+    const QJsonArray students = model.students();
+    if (!model.state().students_loaded && students.isEmpty()) {
+        add_disabled(kStudentsLoading);
+        return;
+    }
+    int chosen = 0;
+    for (const QJsonValue &value : students) {
+        const QJsonObject student = value.toObject();
+        const QString id = SlotRecords::trimmed_field(student, QStringLiteral("id"));
+        if (id.isEmpty())
+            continue;
+        const QString name = SlotRecords::trimmed_field(student, QStringLiteral("fullName"));
+        choice->addItem(name.isEmpty() ? QStringLiteral("Ученик") : name, id);
+        if (id == model.selected_student_id())
+            chosen = choice->count() - 1;
+    }
+    if (choice->count() == 0) {
+        add_disabled(kNoStudents);
+        return;
+    }
+    choice->setCurrentIndex(chosen);
+}
+
+void refresh_net(Frame &frame, const SchedulePanelModel &model)
+{
+    const bool online = model.online();
+    frame.offline_pill->setVisible(!online);
+    frame.sync_button->setVisible(model.pending_count() > 0);
+    frame.sync_button->setEnabled(online && !model.is_syncing());
+}
+
+namespace {
+
+SlotGrid::Input grid_input(const SchedulePanelModel &model, bool show_pending)
+{
+    const SchedulePanelState &state = model.state();
+    return SlotGrid::Input{state.mode,
+                           state.self_id,
+                           state.slot_list,
+                           model.dates(),
+                           [&model](const QString &date) { return model.is_day_expanded(date); },
+                           show_pending};
+}
+
+void add_card(Frame &frame, QWidget *card)
+{
+    UIKit::box_layout(frame.cards)->addWidget(card);
+    card->show();
+}
+
+void show_cards_only(Frame &frame, QWidget *card)
+{
+    frame.grid->reset();
+    frame.grid->hide();
+    UIKit::clear_content(frame.cards);
+    if (card)
+        add_card(frame, card);
+}
+
+// The card that stands in the grid's place (the slots error, a student without a teacher)
+// with its title; null when the grid is drawn.
+QWidget *grid_substitute(const SchedulePanelModel &model, const PanelBlocks::Actions &actions, QString &title)
+{
+    const SchedulePanelState &state = model.state();
+    if (!state.slots_error.isEmpty() && state.slot_list.isEmpty()) {
+        title = SlotGridCards::SLOTS_ERROR_TITLE;
+        return SlotGridCards::slots_error(state.slots_error, actions.retry);
+    }
+    if (state.mode == PanelRules::MODE_STUDENT && state.teacher_id.isEmpty()) {
+        title = SlotGridCards::NO_TEACHER_TITLE;
+        return SlotGridCards::no_teacher();
+    }
+    return nullptr;
+}
+
+// The note that there are no slots, while there are none.
+void add_empty_slots_card(Frame &frame, const SchedulePanelModel &model, PanelBlocks::Drawn &drawn)
+{
+    if (model.slots_shown().isEmpty()) {
+        add_card(frame, SlotGridCards::empty_slots(model.is_offline(), model.mode()));
+        drawn.titles << SlotGridCards::EMPTY_SLOTS_TITLE;
+    }
+}
+
+void render_embedded(Frame &frame, const SchedulePanelModel &model, const PanelBlocks::Actions &actions,
+                     PanelBlocks::Drawn &drawn)
+{
+    // The journal shows only the information blocks; it has no grid.
+    if (model.is_journal_mode()) {
+        show_cards_only(frame, nullptr);
+        if (model.mode() == PanelRules::MODE_TEACHER) {
+            PanelBlocks::cancel_requests(model, actions, drawn, frame.cards);
+            PanelBlocks::attendance(model, actions, drawn, frame.cards);
+        }
+        PanelBlocks::stats_card(model, actions, drawn, frame.cards);
+        return;
+    }
+    QString title;
+    if (QWidget *instead = grid_substitute(model, actions, title)) {
+        show_cards_only(frame, instead);
+        drawn.titles << title;
+        return;
+    }
+    // Built once, then updated in place; only the cards above it are made again. A new day
+    // (the app kept open past midnight) moves the sixty days on, so they are built again.
+    const QStringList dates = model.grid_dates();
+    if (!frame.grid->is_built() || frame.grid->dates() != dates)
+        frame.grid->build_embedded(dates, grid_input(model, true));
+    frame.grid->update_days(grid_input(model, true));
+    frame.grid->show();
+    UIKit::clear_content(frame.cards);
+    if (model.mode() == PanelRules::MODE_STUDENT)
+        PanelBlocks::rating_hint(model, actions, drawn, frame.cards);
+    add_empty_slots_card(frame, model, drawn);
+}
+
+void render_overlay(Frame &frame, const SchedulePanelModel &model, const PanelBlocks::Actions &actions,
+                    PanelBlocks::Drawn &drawn)
+{
+    // Rebuilt from nothing on every redraw: the statistics and the teacher's cards first, then
+    // what stands for the grid or the grid itself.
+    UIKit::clear_content(frame.cards);
+    PanelBlocks::stats_card(model, actions, drawn, frame.cards);
+    if (model.mode() == PanelRules::MODE_TEACHER) {
+        PanelBlocks::cancel_requests(model, actions, drawn, frame.cards);
+        PanelBlocks::attendance(model, actions, drawn, frame.cards);
+    }
+    QString title;
+    if (QWidget *instead = grid_substitute(model, actions, title)) {
+        frame.grid->reset();
+        frame.grid->hide();
+        add_card(frame, instead);
+        drawn.titles << title;
+        return;
+    }
+    add_empty_slots_card(frame, model, drawn);
+    frame.grid->build_overlay(model.grid_dates(), grid_input(model, false));
+    frame.grid->show();
+}
+
+} // namespace
+
+void render(Frame &frame, const SchedulePanelModel &model, const PanelBlocks::Actions &actions,
+            PanelBlocks::Drawn &drawn)
+{
+    drawn = PanelBlocks::Drawn{};
+    if (model.is_embedded())
+        render_embedded(frame, model, actions, drawn);
+    else
+        render_overlay(frame, model, actions, drawn);
+}
+
+void render_loading(Frame &frame, const SchedulePanelModel &model)
+{
+    // A reload keeps the days on screen, and with them the place and the keys of the viewer.
+    if (frame.grid->is_built() && !frame.grid->isHidden() && !model.is_journal_mode())
+        return;
+    if (model.is_embedded() && model.is_journal_mode()) {
+        UIKit::clear_content(frame.cards);
+        return;
+    }
+    show_cards_only(frame, SlotGridCards::loading());
 }
 
 } // namespace SchedulePanelView

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "schedule/panel_blocks.h"
+
 #include <QPointer>
 #include <QString>
 
@@ -11,10 +13,13 @@ class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 class QWidget;
+class SchedulePanelModel;
+class SlotGrid;
 
 // The widget tree of the schedule panel: header, connection row, teacher bar, the scrolling
-// content and the status line. Built once per panel; the layout switch only moves and hides
-// parts, so handlers connected once stay valid.
+// content (the blocks above the slot grid) and the status line. Built once per panel; the
+// layout switch only moves and hides parts, so handlers connected once stay valid. What the
+// content shows is drawn from the model's state.
 namespace SchedulePanelView {
 
 struct Frame {
@@ -35,6 +40,8 @@ struct Frame {
     KitOptionButton *student_choice = nullptr;
     QScrollArea *scroll = nullptr;
     QWidget *content = nullptr;
+    QWidget *cards = nullptr; // above the grid, or in its place
+    SlotGrid *grid = nullptr;
     QLabel *summary = nullptr; // until the grid exists: how many slots are loaded
     KitSpinner *status_spinner = nullptr;
     QLabel *status = nullptr;
@@ -48,5 +55,20 @@ void apply_layout(Frame &frame, bool embedded, bool teacher_mode, bool teacher_r
 void set_subtitle(Frame &frame, bool teacher_mode);
 
 void set_status(Frame &frame, const QString &text, bool is_error, bool loading);
+
+// The teacher bar's students as the model holds them: "Загрузка…" before the list, "Нет
+// учеников" without one, else the chosen student's entry.
+void fill_students(Frame &frame, const SchedulePanelModel &model);
+
+// The pill while the server does not count as online; the sync button while changes are queued,
+// enabled only online and outside a replay.
+void refresh_net(Frame &frame, const SchedulePanelModel &model);
+
+// The content for the model's state. The embedded grid is built once and updated in place; the
+// overlay's is built again, with the blocks above it.
+void render(Frame &frame, const SchedulePanelModel &model, const PanelBlocks::Actions &actions,
+            PanelBlocks::Drawn &drawn);
+// The loading placeholder, unless the days are on screen (a reload keeps them in place).
+void render_loading(Frame &frame, const SchedulePanelModel &model);
 
 } // namespace SchedulePanelView

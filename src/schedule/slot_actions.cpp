@@ -69,8 +69,8 @@ QList<Action> actions_for(const QJsonObject &slot, const Viewer &viewer)
     const bool past = PanelRules::is_past(slot, viewer.local_now);
     if (viewer.mode == PanelRules::MODE_STUDENT) {
         const bool own = is_own(slot, viewer);
-        // The server refuses a booking once the start has passed, so it is not offered then.
-        if (status == QLatin1String("free") && !past)
+        // Also once the start has passed: the server decides, and its refusal is shown.
+        if (status == QLatin1String("free"))
             add(ACTION_BOOK);
         else if (status == QLatin1String("booked") && own && !past)
             add(ACTION_CANCEL_REQUEST);

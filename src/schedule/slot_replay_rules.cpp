@@ -101,6 +101,29 @@ QString op_error_text(const QJsonObject &op, const QString &server_message)
                              : QStringLiteral("Изменение пропущено: %1").arg(message);
 }
 
+QString drop_warning(const QJsonObject &op, const ApiOutcome &outcome)
+{
+    if (outcome.status != 403 && outcome.error.code.toUpper() != QLatin1String("FORBIDDEN"))
+        return op_error_text(op, outcome.error.message);
+    using namespace SlotCacheRules;
+    static const QHash<QString, QString> changes{
+        {KIND_BOOK, QStringLiteral("Запись на %1 не отправлена.")},
+        {KIND_BOOK_ON_BEHALF, QStringLiteral("Запись ученика на %1 не отправлена.")},
+        {KIND_UNBOOK_ON_BEHALF, QStringLiteral("Снятие записи на %1 не отправлено.")},
+        {KIND_CANCEL_REQUEST, QStringLiteral("Запрос отмены на %1 не отправлен.")},
+        {KIND_CLOSE, QStringLiteral("Закрытие слота %1 не отправлено.")},
+        {KIND_ATTENDANCE, QStringLiteral("Отметка посещения для %1 не отправлена.")},
+        {KIND_CANCEL_APPROVE, QStringLiteral("Решение по отмене %1 не отправлено.")},
+        {KIND_CANCEL_DECLINE, QStringLiteral("Решение по отмене %1 не отправлено.")},
+        {KIND_NOTE, QStringLiteral("Заметка к занятию %1 не сохранилась.")},
+        {KIND_OPEN, QStringLiteral("Открытие слотов на %1 не отправлено.")},
+    };
+    const auto found = changes.constFind(trimmed_field(op, QStringLiteral("kind")));
+    const QString change =
+        found != changes.constEnd() ? found.value().arg(when_of(op)) : QStringLiteral("Изменение не отправлено.");
+    return change + QLatin1Char(' ') + FORBIDDEN_TEXT;
+}
+
 QString first_time(const QJsonObject &op)
 {
     return times_of(op).value(0);
@@ -118,7 +141,7 @@ QString find_server_slot_id(const QJsonArray &slot_list, const QString &date, co
     return {};
 }
 
-std::optional<SlotsCall> op_call(const QJsonObject &op, const QString &slot_id, const QString &teacher_kind)
+std::optional<ApiCall> op_call(const QJsonObject &op, const QString &slot_id, const QString &teacher_kind)
 {
     using namespace SlotCacheRules;
     const QString kind = trimmed_field(op, QStringLiteral("kind"));

@@ -35,13 +35,18 @@ bool is_drop_status(const ApiOutcome &outcome);
 // The warning for a dropped change; `server_message` is used only by kinds without a text.
 QString op_error_text(const QJsonObject &op, const QString &server_message);
 
+// The warning for a change dropped on `outcome`: a denied right names the change and says so,
+// any other refusal says what became of the slot.
+QString drop_warning(const QJsonObject &op, const ApiOutcome &outcome);
+inline const QString FORBIDDEN_TEXT = QStringLiteral("Нет доступа к этому действию");
+
 // The first non-blank time of the change's `times`.
 QString first_time(const QJsonObject &op);
 // Id of the first slot at that date and time that the server knows.
 QString find_server_slot_id(const QJsonArray &slot_list, const QString &date, const QString &time);
 // The request that sends the change to the slot `slot_id` (ignored by an opening); nullopt for a
 // kind this version does not know.
-std::optional<SlotsCall> op_call(const QJsonObject &op, const QString &slot_id, const QString &teacher_kind);
+std::optional<ApiCall> op_call(const QJsonObject &op, const QString &slot_id, const QString &teacher_kind);
 // The slot at the change's date and time already shows what the change makes of it, so a
 // repeated send that the server refuses has nothing left to do.
 bool already_applied(const QJsonObject &op, const QJsonArray &server_slots, const QString &self_id);

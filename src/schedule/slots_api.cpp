@@ -7,18 +7,11 @@
 
 namespace {
 
-SlotsCall unsendable()
-{
-    SlotsCall call;
-    call.sendable = false;
-    return call;
-}
-
-SlotsCall on_slot(const QString &method, const QString &slot_id, const QString &tail, QJsonValue body = QJsonObject())
+ApiCall on_slot(const QString &method, const QString &slot_id, const QString &tail, QJsonValue body = QJsonObject())
 {
     if (!SlotsApi::usable_id(slot_id))
-        return unsendable();
-    SlotsCall call;
+        return ApiCall::unsendable();
+    ApiCall call;
     call.method = method;
     call.path = SlotsApi::slot_path(slot_id, tail);
     call.body = std::move(body);
@@ -44,9 +37,9 @@ QString SlotsApi::slot_path(const QString &slot_id, const QString &tail)
     return QStringLiteral("/slots/") + encode_id(slot_id) + tail;
 }
 
-SlotsCall SlotsApi::list_call(const QString &from, const QString &to, const QString &teacher_id, bool mine)
+ApiCall SlotsApi::list_call(const QString &from, const QString &to, const QString &teacher_id, bool mine)
 {
-    SlotsCall call;
+    ApiCall call;
     call.method = QStringLiteral("GET");
     call.path = QStringLiteral("/slots");
     call.query = {{QStringLiteral("from"), from}, {QStringLiteral("to"), to}};
@@ -57,9 +50,9 @@ SlotsCall SlotsApi::list_call(const QString &from, const QString &to, const QStr
     return call;
 }
 
-SlotsCall SlotsApi::open_call(const QString &date, const QStringList &times, const QString &teacher_kind)
+ApiCall SlotsApi::open_call(const QString &date, const QStringList &times, const QString &teacher_kind)
 {
-    SlotsCall call;
+    ApiCall call;
     call.method = kPost;
     call.path = QStringLiteral("/slots/open");
     QJsonObject body{{QStringLiteral("date"), date}, {QStringLiteral("times"), QJsonArray::fromStringList(times)}};
@@ -69,27 +62,27 @@ SlotsCall SlotsApi::open_call(const QString &date, const QStringList &times, con
     return call;
 }
 
-SlotsCall SlotsApi::book_call(const QString &slot_id)
+ApiCall SlotsApi::book_call(const QString &slot_id)
 {
     return on_slot(kPost, slot_id, QStringLiteral("/book"));
 }
 
-SlotsCall SlotsApi::book_on_behalf_call(const QString &slot_id, const QString &student_id)
+ApiCall SlotsApi::book_on_behalf_call(const QString &slot_id, const QString &student_id)
 {
     return on_slot(kPost, slot_id, QStringLiteral("/book-on-behalf"),
                    QJsonObject{{QStringLiteral("studentId"), student_id}});
 }
 
-SlotsCall SlotsApi::unbook_on_behalf_call(const QString &slot_id, const QString &student_id)
+ApiCall SlotsApi::unbook_on_behalf_call(const QString &slot_id, const QString &student_id)
 {
-    SlotsCall call =
+    ApiCall call =
         on_slot(QStringLiteral("DELETE"), slot_id, QStringLiteral("/book-on-behalf"), QJsonValue(QJsonValue::Null));
     if (call.sendable && !student_id.isEmpty())
         call.query.append({QStringLiteral("studentId"), student_id});
     return call;
 }
 
-SlotsCall SlotsApi::cancel_request_call(const QString &slot_id, const QString &reason)
+ApiCall SlotsApi::cancel_request_call(const QString &slot_id, const QString &reason)
 {
     const QString trimmed = reason.trimmed();
     QJsonObject body;
@@ -98,63 +91,61 @@ SlotsCall SlotsApi::cancel_request_call(const QString &slot_id, const QString &r
     return on_slot(kPost, slot_id, QStringLiteral("/cancel-request"), body);
 }
 
-SlotsCall SlotsApi::cancel_approve_call(const QString &slot_id)
+ApiCall SlotsApi::cancel_approve_call(const QString &slot_id)
 {
     return on_slot(kPost, slot_id, QStringLiteral("/cancel/approve"));
 }
 
-SlotsCall SlotsApi::cancel_decline_call(const QString &slot_id)
+ApiCall SlotsApi::cancel_decline_call(const QString &slot_id)
 {
     return on_slot(kPost, slot_id, QStringLiteral("/cancel/decline"));
 }
 
-SlotsCall SlotsApi::close_call(const QString &slot_id)
+ApiCall SlotsApi::close_call(const QString &slot_id)
 {
     return on_slot(kPost, slot_id, QStringLiteral("/close"));
 }
 
-SlotsCall SlotsApi::attendance_call(const QString &slot_id, bool attended)
+ApiCall SlotsApi::attendance_call(const QString &slot_id, bool attended)
 {
     return on_slot(kPost, slot_id, QStringLiteral("/attendance"), QJsonObject{{QStringLiteral("attended"), attended}});
 }
 
-SlotsCall SlotsApi::note_call(const QString &slot_id, const QString &note)
+ApiCall SlotsApi::note_call(const QString &slot_id, const QString &note)
 {
     return on_slot(QStringLiteral("PATCH"), slot_id, QString(),
                    QJsonObject{{QStringLiteral("teacherNote"), note.trimmed().left(NOTE_MAX_CHARS)}});
 }
 
-SlotsCall SlotsApi::feedback_call(const QString &slot_id, int rating, const QString &comment)
+ApiCall SlotsApi::feedback_call(const QString &slot_id, int rating, const QString &comment)
 {
     return on_slot(
         kPost, slot_id, QStringLiteral("/feedback"),
         QJsonObject{{QStringLiteral("rating"), qBound(1, rating, 5)}, {QStringLiteral("comment"), comment.trimmed()}});
 }
 
-SlotsCall SlotsApi::students_call()
+ApiCall SlotsApi::students_call()
 {
-    SlotsCall call;
+    ApiCall call;
     call.method = QStringLiteral("GET");
     call.path = QStringLiteral("/students");
     call.query = {{QStringLiteral("limit"), STUDENTS_LIMIT}};
     return call;
 }
 
-SlotsCall SlotsApi::stats_call(const QString &student_id)
+ApiCall SlotsApi::stats_call(const QString &student_id)
 {
     if (!usable_id(student_id))
-        return unsendable();
-    SlotsCall call;
+        return ApiCall::unsendable();
+    ApiCall call;
     call.method = QStringLiteral("GET");
     call.path = QStringLiteral("/students/") + encode_id(student_id) + QStringLiteral("/stats");
     return call;
 }
 
-QCoro::Task<ApiOutcome> SlotsApi::send(SlotsCall call)
+QCoro::Task<ApiOutcome> SlotsApi::send(ApiCall call)
 {
-    if (!call.sendable)
-        co_return ApiOutcome::failure(0, QStringLiteral("NOT_FOUND"), ApiErrors::for_status(404).message);
-    co_return co_await api_.request_async(call.method, call.path, call.body, call.query);
+    return ApiRoute::send_with(&api_, {}, std::move(call));
 }
 
 QCoro::Task<ApiOutcome> SlotsApi::list_slots(QString from, QString to, QString teacher_id, bool mine)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/api_outcome.h"
+#include "services/api_call.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -10,18 +10,9 @@
 
 class ApiClient;
 
-// What one slots request sends, computed apart from the transport. A call on a slot or student
-// whose id cannot stand in a path (empty, "." or "..") is not sendable: it sends nothing and
-// answers "NOT_FOUND", as a slot that is gone would.
-struct SlotsCall {
-    QString method;
-    QString path; // ids percent-encoded
-    ApiQuery query;
-    QJsonValue body = QJsonValue(QJsonValue::Null);
-    bool sendable = true;
-};
-
-// The slots endpoints, the student list and a student's statistics.
+// The slots endpoints, the student list and a student's statistics. What a call sends is
+// computed apart from the transport; a call on a slot or student whose id cannot stand in a
+// path (empty, "." or "..") is not sendable and sends nothing.
 class SlotsApi {
 public:
     static constexpr int STUDENTS_LIMIT = 100;
@@ -36,26 +27,27 @@ public:
     static QString slot_path(const QString &slot_id, const QString &tail = QString());
 
     // `teacher_id` empty: every slot the server allows; `mine`: only the student's own.
-    static SlotsCall list_call(const QString &from, const QString &to, const QString &teacher_id = QString(),
-                               bool mine = false);
-    static SlotsCall open_call(const QString &date, const QStringList &times, const QString &teacher_kind);
-    static SlotsCall book_call(const QString &slot_id);
-    static SlotsCall book_on_behalf_call(const QString &slot_id, const QString &student_id);
+    static ApiCall list_call(const QString &from, const QString &to, const QString &teacher_id = QString(),
+                             bool mine = false);
+    static ApiCall open_call(const QString &date, const QStringList &times, const QString &teacher_kind);
+    static ApiCall book_call(const QString &slot_id);
+    static ApiCall book_on_behalf_call(const QString &slot_id, const QString &student_id);
     // `student_id` empty when the slot's student is not known.
-    static SlotsCall unbook_on_behalf_call(const QString &slot_id, const QString &student_id);
-    static SlotsCall cancel_request_call(const QString &slot_id, const QString &reason);
-    static SlotsCall cancel_approve_call(const QString &slot_id);
-    static SlotsCall cancel_decline_call(const QString &slot_id);
-    static SlotsCall close_call(const QString &slot_id);
-    static SlotsCall attendance_call(const QString &slot_id, bool attended);
+    static ApiCall unbook_on_behalf_call(const QString &slot_id, const QString &student_id);
+    static ApiCall cancel_request_call(const QString &slot_id, const QString &reason);
+    static ApiCall cancel_approve_call(const QString &slot_id);
+    static ApiCall cancel_decline_call(const QString &slot_id);
+    static ApiCall close_call(const QString &slot_id);
+    static ApiCall attendance_call(const QString &slot_id, bool attended);
     // The note trimmed and cut to 2000 characters; an empty note clears it.
-    static SlotsCall note_call(const QString &slot_id, const QString &note);
+    static ApiCall note_call(const QString &slot_id, const QString &note);
     // `rating` kept within 1 to 5.
-    static SlotsCall feedback_call(const QString &slot_id, int rating, const QString &comment);
-    static SlotsCall students_call();
-    static SlotsCall stats_call(const QString &student_id);
+    static ApiCall feedback_call(const QString &slot_id, int rating, const QString &comment);
+    static ApiCall students_call();
+    static ApiCall stats_call(const QString &student_id);
 
-    QCoro::Task<ApiOutcome> send(SlotsCall call);
+    // Straight through the client, by the one road every call takes.
+    QCoro::Task<ApiOutcome> send(ApiCall call);
 
     QCoro::Task<ApiOutcome> list_slots(QString from, QString to, QString teacher_id = QString(), bool mine = false);
     QCoro::Task<ApiOutcome> open_slots(QString date, QStringList times, QString teacher_kind);

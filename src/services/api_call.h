@@ -14,7 +14,6 @@
 #include <functional>
 #include <utility>
 
-
 // One request to the school server as a value: what a caller builds, a screen's test hook
 // sees and the route sends. A call built from an id that cannot be carried in a path is not
 // sendable and is answered without a request.

@@ -99,6 +99,8 @@ private slots:
     void download_offline_without_slots_warns();
     void download_fetches_when_online();
     void download_of_a_panel_gone_shows_nothing();
+    void a_student_download_holds_only_their_lessons_data();
+    void a_student_download_holds_only_their_lessons();
 
 private:
     ExportTarget target() const { return {&dir_->folder(), system_.get(), clock_.get()}; }
@@ -365,6 +367,43 @@ void TestScheduleExport::download_of_a_panel_gone_shows_nothing()
     QCOMPARE(saved.message, QStringLiteral("Нет данных для расписания"));
     QCOMPARE(fetches, 0);
     QVERIFY(toasts_.shown.isEmpty());
+}
+
+// The panel of a student holds the whole schedule of their teacher; the file holds their own.
+void TestScheduleExport::a_student_download_holds_only_their_lessons_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("self_id");
+    QTest::addColumn<QStringList>("times");
+
+    QTest::newRow("student") << "student"
+                             << "st1" << QStringList{"08:00"};
+    QTest::newRow("student without an id") << "student"
+                                           << "" << QStringList{};
+    QTest::newRow("teacher") << "teacher"
+                             << "t1" << QStringList{"08:00", "09:30"};
+}
+
+void TestScheduleExport::a_student_download_holds_only_their_lessons()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, self_id);
+    QFETCH(QStringList, times);
+    int fetches = 0;
+    ScheduleDownloadLinks download = links(&fetches);
+    download.role = mode;
+    download.mode = mode;
+    download.self_id = self_id;
+    download.panel_slots = list_of(R"([
+      {"status":"booked","date":"2026-11-16","time":"08:00","studentId":" st1 ","studentName":"Я","teacherName":"Олег"},
+      {"status":"completed","date":"2026-11-16","time":"09:30","studentId":"st2","studentName":"Другой","teacherName":"Олег"},
+      {"status":"free","date":"2026-11-16","time":"11:00"}
+    ])");
+    const ScheduleExport::SaveResult saved = QCoro::waitFor(ScheduleDownload::download_schedule(download));
+    QVERIFY(saved.ok);
+    for (const QString &time : {QStringLiteral("08:00"), QStringLiteral("09:30")})
+        QCOMPARE(saved.content.contains(time + QLatin1Char(':')), times.contains(time));
+    QVERIFY(saved.content.endsWith(QStringLiteral("Всего занятий: %1\n").arg(times.size())));
 }
 
 QTEST_GUILESS_MAIN(TestScheduleExport)

@@ -1,5 +1,6 @@
 #include "panel_fixture.h"
 #include "schedule/schedule_panel_rules.h"
+#include "schedule/slot_grid.h"
 #include "school_slot_routes.h"
 #include "ui/kit_widgets.h"
 #include "ui/pull_to_refresh.h"
@@ -48,7 +49,7 @@ private:
     SchedulePanel *make_panel();
     void check_health_now() { QCoro::waitFor(api_->check_health()); }
     void open(const QString &how) { QVERIFY(QMetaObject::invokeMethod(panel_, how.toLatin1().constData())); }
-    void wait_idle() { QTRY_VERIFY(!panel_->is_loading()); }
+    void wait_idle() { QTRY_VERIFY(!panel_->model()->is_loading()); }
     QJsonObject cached_slot() const;
     int slot_requests() const { return int(server_->requests_to(QStringLiteral("/slots")).size()); }
 
@@ -116,7 +117,7 @@ void TestSchedulePanel::slot_request_per_role()
     const QList<RecordedRequest> requests = server_->requests_to(QStringLiteral("/slots"));
     if (teacher == QLatin1String("-")) {
         QCOMPARE(requests.size(), 0);
-        QVERIFY(!panel_->is_offline());
+        QVERIFY(!panel_->model()->is_offline());
         return;
     }
     QCOMPARE(requests.size(), 1);
@@ -124,14 +125,14 @@ void TestSchedulePanel::slot_request_per_role()
     if (!teacher.isEmpty())
         expected += QStringLiteral("&teacherId=") + teacher;
     QCOMPARE(requests.first().query_text(), expected);
-    QVERIFY(!panel_->is_offline());
+    QVERIFY(!panel_->model()->is_offline());
     QCOMPARE(panel_->is_read_only(), open == QLatin1String("open_for_admin"));
     // Statistics: a teacher's target is the chosen student, everyone else's their own.
     const QList<RecordedRequest> students = server_->requests_to(QStringLiteral("/students"));
     if (open == QLatin1String("open_for_teacher")) {
         QCOMPARE(students.size(), 1);
         QCOMPARE(students.first().query_text(), QStringLiteral("limit=100"));
-        QCOMPARE(panel_->selected_student_id(), QStringLiteral("st1"));
+        QCOMPARE(panel_->model()->selected_student_id(), QStringLiteral("st1"));
         QCOMPARE(server_->requests_to(QStringLiteral("/students/st1/stats")).size(), 1);
     } else {
         QCOMPARE(students.size(), 0);
@@ -151,16 +152,16 @@ void TestSchedulePanel::loads_asked_for_meanwhile_collapse_into_one()
     check_health_now();
     make_panel();
     panel_->open_for_student();
-    QVERIFY(panel_->is_loading());
+    QVERIFY(panel_->model()->is_loading());
     panel_->sync_now();
     QVERIFY(QMetaObject::invokeMethod(panel_, "sync_now"));
-    QVERIFY(panel_->reload_queued());
-    QTRY_COMPARE(panel_->load_count(), 2);
+    QVERIFY(panel_->model()->reload_queued());
+    QTRY_COMPARE(panel_->model()->load_count(), 2);
     wait_idle();
     QCOMPARE(slot_requests(), 2);
-    QCOMPARE(panel_->load_count(), 2);
-    QVERIFY(!panel_->reload_queued());
-    QCOMPARE(panel_->slots_shown().size(), 1);
+    QCOMPARE(panel_->model()->load_count(), 2);
+    QVERIFY(!panel_->model()->reload_queued());
+    QCOMPARE(panel_->model()->slots_shown().size(), 1);
     QCOMPARE(panel_->upcoming_lessons_count(), 0);
 }
 
@@ -178,12 +179,12 @@ void TestSchedulePanel::empty_server_list_keeps_the_cached_queue_offline()
     QSignalSpy state(panel_.data(), &SchedulePanel::state_changed);
     panel_->open_for_student();
     // The cache is on screen before any reply.
-    QCOMPARE(panel_->slots_shown().size(), 1);
+    QCOMPARE(panel_->model()->slots_shown().size(), 1);
     wait_idle();
     QCOMPARE(slot_requests(), 1);
-    QVERIFY(panel_->is_offline());
-    QCOMPARE(panel_->slots_shown().size(), 1);
-    QCOMPARE(panel_->slots_shown().first().toObject().value("id").toString(), QStringLiteral("c1"));
+    QVERIFY(panel_->model()->is_offline());
+    QCOMPARE(panel_->model()->slots_shown().size(), 1);
+    QCOMPARE(panel_->model()->slots_shown().first().toObject().value("id").toString(), QStringLiteral("c1"));
     QCOMPARE(cache.load_snapshot().size(), 1);
     QVERIFY(panel_->net_state().value("offline").toBool());
     QCOMPARE(panel_->net_state().value("pending").toInt(), 1);
@@ -201,9 +202,9 @@ void TestSchedulePanel::unreachable_server_shows_the_cache()
     panel_->open_for_student();
     wait_idle();
     QCOMPARE(slot_requests(), 0);
-    QVERIFY(panel_->is_offline());
-    QCOMPARE(panel_->slots_shown().size(), 1);
-    QVERIFY(panel_->stats().isEmpty());
+    QVERIFY(panel_->model()->is_offline());
+    QCOMPARE(panel_->model()->slots_shown().size(), 1);
+    QVERIFY(panel_->model()->stats().isEmpty());
     QVERIFY(panel_->frame().offline_pill->isVisibleTo(panel_));
     QCOMPARE(panel_->frame().status->text(), SchedulePanelRules::OFFLINE_HINT_TEXT);
 }
@@ -238,15 +239,15 @@ void TestSchedulePanel::health_report_reloads_or_replays()
     make_panel();
     panel_->open_for_student();
     wait_idle();
-    QVERIFY(panel_->is_offline());
-    QCOMPARE(panel_->load_count(), 1);
+    QVERIFY(panel_->model()->is_offline());
+    QCOMPARE(panel_->model()->load_count(), 1);
     if (!visible)
         panel_->close_panel();
 
     check_health_now();
     wait_idle();
-    QCOMPARE(panel_->load_count(), loads);
-    QCOMPARE(panel_->replay_count(), replays);
+    QCOMPARE(panel_->model()->load_count(), loads);
+    QCOMPARE(panel_->model()->replay_count(), replays);
     QCOMPARE(slot_requests(), loads - 1);
     QVERIFY(!panel_->frame().offline_pill->isVisibleTo(panel_));
 }
@@ -258,15 +259,15 @@ void TestSchedulePanel::sync_now_offline_warns_once()
     make_panel();
     panel_->open_for_student();
     wait_idle();
-    const int loads = panel_->load_count();
+    const int loads = panel_->model()->load_count();
     const int checks = int(server_->requests_to(QStringLiteral("/health")).size());
     panel_->sync_now();
     QTRY_COMPARE(toasts_.shown.size(), 1);
     QCOMPARE(toasts_.shown.first().kind, ToastKind::Warning);
     QCOMPARE(toasts_.shown.first().text, SchedulePanelRules::SYNC_LATER_TEXT);
     QCOMPARE(server_->requests_to(QStringLiteral("/health")).size(), checks + 1);
-    QCOMPARE(panel_->load_count(), loads);
-    QCOMPARE(panel_->replay_count(), 0);
+    QCOMPARE(panel_->model()->load_count(), loads);
+    QCOMPARE(panel_->model()->replay_count(), 0);
     QVERIFY(!panel_->findChild<QWidget *>(UIKit::BUSY_OVERLAY_NAME));
 }
 
@@ -282,12 +283,12 @@ void TestSchedulePanel::refresh_offline_checks_then_loads()
     const int checks = int(server_->requests_to(QStringLiteral("/health")).size());
     QVERIFY(panel_->frame().refresh_button->isEnabled());
     QTest::mouseClick(panel_->frame().refresh_button, Qt::LeftButton);
-    QTRY_COMPARE(panel_->load_count(), 2);
+    QTRY_COMPARE(panel_->model()->load_count(), 2);
     wait_idle();
     QCOMPARE(server_->requests_to(QStringLiteral("/health")).size(), checks + 1);
     QCOMPARE(slot_requests(), 0);
-    QCOMPARE(panel_->slots_shown().size(), 1);
-    QVERIFY(panel_->is_offline());
+    QCOMPARE(panel_->model()->slots_shown().size(), 1);
+    QVERIFY(panel_->model()->is_offline());
     QVERIFY(panel_->frame().refresh_button->isEnabled());
 }
 

@@ -138,7 +138,8 @@ ScheduleSection *TestScheduleSections::make_section(Kind kind, bool with_panel)
 void TestScheduleSections::settle()
 {
     QVERIFY(panel());
-    QTRY_VERIFY(!panel()->is_loading() && !panel()->is_syncing() && !panel()->is_action_busy());
+    QTRY_VERIFY(!panel()->model()->is_loading() && !panel()->model()->is_syncing() &&
+                !panel()->model()->is_action_busy());
 }
 
 QJsonObject TestScheduleSections::add_slot(int offset, const QString &time, const QString &status,
@@ -152,7 +153,7 @@ QJsonObject TestScheduleSections::add_slot(int offset, const QString &time, cons
 
 QJsonObject TestScheduleSections::shown_slot(const QString &id) const
 {
-    for (const QJsonValue &slot : panel()->slots_shown()) {
+    for (const QJsonValue &slot : panel()->model()->slots_shown()) {
         if (slot.toObject().value("id").toString() == id)
             return slot.toObject();
     }
@@ -268,10 +269,10 @@ void TestScheduleSections::role_sets_the_header_and_the_mode()
     }
 
     // The panel's own close only brings it back.
-    const int loads = panel()->load_count();
+    const int loads = panel()->model()->load_count();
     panel()->close_panel();
     QVERIFY(panel()->isVisible());
-    QVERIFY(panel()->load_count() > loads);
+    QVERIFY(panel()->model()->load_count() > loads);
     QCOMPARE(panels_made_, 1);
     settle();
 
@@ -428,13 +429,13 @@ void TestScheduleSections::showing_again_reloads_the_same_panel()
         first->collapse_day(folded);
     }
     for (int round = 0; round < 2; ++round) {
-        const int loads = panel()->load_count();
+        const int loads = panel()->model()->load_count();
         section->hide();
-        QCOMPARE(panel()->load_count(), loads);
+        QCOMPARE(panel()->model()->load_count(), loads);
         server_->clear_requests();
         section->show();
         settle();
-        QCOMPARE(panel()->load_count(), loads + 1);
+        QCOMPARE(panel()->model()->load_count(), loads + 1);
         QCOMPARE(requests("GET", "/slots"), 1);
         if (kind == Kind::Slots)
             QVERIFY(!panel()->is_day_expanded(folded));
@@ -444,10 +445,10 @@ void TestScheduleSections::showing_again_reloads_the_same_panel()
 
     // The journal's refresh opens the panel again; signed out, it draws the guest card.
     if (auto *journal = qobject_cast<JournalTab *>(section)) {
-        const int loads = panel()->load_count();
+        const int loads = panel()->model()->load_count();
         journal->refresh();
         settle();
-        QCOMPARE(panel()->load_count(), loads + 1);
+        QCOMPARE(panel()->model()->load_count(), loads + 1);
         sign_out();
         journal->refresh();
         QVERIFY(!journal->journal_panel());
@@ -463,7 +464,7 @@ void TestScheduleSections::pull_syncs_and_finishes()
     make_section(Kind::Slots);
     settle();
     set_online(false);
-    QCoro::waitFor(panel()->_book_slot(shown_slot(slot.value("id").toString())));
+    QCoro::waitFor(panel()->model()->book_slot(shown_slot(slot.value("id").toString())));
     QCOMPARE(cache().pending_count(), 1);
 
     // The server is back, and nothing has told the panel yet: the pull finds out and sends.
@@ -531,7 +532,7 @@ void TestScheduleSections::student_books_offline_and_the_queue_drains()
     QCOMPARE(section->net_chip()->text(), ScheduleTabRules::OFFLINE_TEXT);
     QVERIFY(section->net_chip()->isVisible());
     server_->clear_requests();
-    QCoro::waitFor(panel()->_book_slot(shown_slot(id)));
+    QCoro::waitFor(panel()->model()->book_slot(shown_slot(id)));
     QCOMPARE(requests("POST", "/slots"), 0);
     QCOMPARE(cache().pending_count(), 1);
     QVERIFY(shown_slot(id).value("pending").toBool());
@@ -568,7 +569,7 @@ void TestScheduleSections::teacher_opens_slots()
     settle();
     if (offline)
         set_online(false);
-    QCoro::waitFor(panel()->_open_slots(day(2), {QStringLiteral("09:30"), QStringLiteral("14:00")}));
+    QCoro::waitFor(panel()->model()->open_slots(day(2), {QStringLiteral("09:30"), QStringLiteral("14:00")}));
     if (offline) {
         QVERIFY(cache().pending_count() > 0);
         QCOMPARE(school_->model().lesson_slots.size(), 0);
@@ -585,7 +586,7 @@ void TestScheduleSections::teacher_opens_slots()
     on_server.sort();
     QCOMPARE(on_server, QStringList({"09:30", "14:00"}));
     QStringList shown;
-    for (const QJsonValue &value : panel()->slots_shown()) {
+    for (const QJsonValue &value : panel()->model()->slots_shown()) {
         const QJsonObject slot = value.toObject();
         if (slot.value("date").toString() == day(2) && !slot.value("pending").toBool())
             shown << slot.value("time").toString();
@@ -602,7 +603,7 @@ void TestScheduleSections::next_user_owns_the_cache()
     make_section(Kind::Slots);
     settle();
     set_online(false);
-    QCoro::waitFor(panel()->_book_slot(shown_slot(id)));
+    QCoro::waitFor(panel()->model()->book_slot(shown_slot(id)));
     QCOMPARE(cache().pending_count(), 1);
     QCOMPARE(cache().owner_id(), QString(SELF));
 

@@ -75,7 +75,7 @@ void TestSlotActions::actions_data()
     // clang-format off
     QTest::newRow("student none") << "student" << "" << false << "future" << false << "";
     QTest::newRow("student free future") << "student" << "free" << false << "future" << false << "book";
-    QTest::newRow("student free begun: the server would refuse it") << "student" << "free" << false << "past" << false << "";
+    QTest::newRow("student free begun: offered, the server decides") << "student" << "free" << false << "past" << false << "book";
     QTest::newRow("student own booked future") << "student" << "booked" << true << "future" << false
                                                << "cancel_request,calendar";
     QTest::newRow("student own booked at its start") << "student" << "booked" << true << "start" << false

@@ -37,6 +37,7 @@ private slots:
 
     void online_operations_data();
     void online_operations();
+    void a_begun_free_slot_is_offered_and_the_server_refuses();
     void second_change_while_one_waits_is_dropped();
     void answer_after_another_sign_in_is_not_used_data();
     void answer_after_another_sign_in_is_not_used();
@@ -103,7 +104,7 @@ SchedulePanel *TestSlotChanges::make_panel()
 
 void TestSlotChanges::settle(SchedulePanel *panel)
 {
-    QTRY_VERIFY(!panel->is_loading() && !panel->is_syncing() && !panel->is_action_busy());
+    QTRY_VERIFY(!panel->model()->is_loading() && !panel->model()->is_syncing() && !panel->model()->is_action_busy());
 }
 
 void TestSlotChanges::open_and_settle(SchedulePanel *panel)
@@ -203,25 +204,25 @@ void TestSlotChanges::online_operations()
     set_online(true);
     SchedulePanel *panel = make_panel();
     open_and_settle(panel);
-    const int loads = panel->load_count();
+    const int loads = panel->model()->load_count();
     server_->clear_requests();
 
     if (action == QLatin1String("book"))
-        QCoro::waitFor(panel->_book_slot(slot));
+        QCoro::waitFor(panel->model()->book_slot(slot));
     else if (action == QLatin1String("book_on_behalf"))
-        QCoro::waitFor(panel->_book_on_behalf(slot, arg, QString()));
+        QCoro::waitFor(panel->model()->book_on_behalf(slot, arg, QString()));
     else if (action == QLatin1String("unbook_on_behalf"))
-        QCoro::waitFor(panel->_unbook_on_behalf(slot));
+        QCoro::waitFor(panel->model()->unbook_on_behalf(slot));
     else if (action == QLatin1String("request_cancel"))
-        QCoro::waitFor(panel->_request_cancel(slot, arg));
+        QCoro::waitFor(panel->model()->request_cancel(slot, arg));
     else if (action == QLatin1String("approve_cancel"))
-        QCoro::waitFor(panel->_approve_cancel(slot));
+        QCoro::waitFor(panel->model()->approve_cancel(slot));
     else if (action == QLatin1String("decline_cancel"))
-        QCoro::waitFor(panel->_decline_cancel(slot));
+        QCoro::waitFor(panel->model()->decline_cancel(slot));
     else if (action == QLatin1String("close_slot"))
-        QCoro::waitFor(panel->_close_slot(slot));
+        QCoro::waitFor(panel->model()->close_slot(slot));
     else
-        QCoro::waitFor(panel->_mark_attendance(slot, action == QLatin1String("attended")));
+        QCoro::waitFor(panel->model()->mark_attendance(slot, action == QLatin1String("attended")));
     settle(panel);
 
     const QStringList method_path = request.split(' ');
@@ -233,9 +234,28 @@ void TestSlotChanges::online_operations()
     QCOMPARE(sent.first().json(), body);
     QCOMPARE(toasts_.texts(), QStringList{toast.arg(PanelRules::slot_when(slot))});
     QCOMPARE(toasts_.shown.first().kind, reloads ? ToastKind::Success : ToastKind::Error);
-    QCOMPARE(panel->load_count(), loads + (reloads ? 1 : 0));
+    QCOMPARE(panel->model()->load_count(), loads + (reloads ? 1 : 0));
     QVERIFY(cache().pending().isEmpty());
     QCOMPARE(adverts_, action == QLatin1String("book") && reloads ? QStringList{"slot_booked"} : QStringList{});
+}
+
+void TestSlotChanges::a_begun_free_slot_is_offered_and_the_server_refuses()
+{
+    sign_in_as("student", QJsonObject{{"teacherInstructorId", "i1"}});
+    const QJsonObject slot = add_slot(0, "00:00", "free", "i1");
+    set_online(true);
+    SchedulePanel *panel = make_panel();
+    open_and_settle(panel);
+    const QList<SlotActions::Action> actions = panel->slot_actions(slot);
+    QCOMPARE(actions.size(), 1);
+    QCOMPARE(actions.first().id, SlotActions::ACTION_BOOK);
+    toasts_.shown.clear();
+    QCoro::waitFor(panel->model()->book_slot(slot));
+    settle(panel);
+    QCOMPARE(requests("POST", "/slots/" + slot.value("id").toString() + "/book"), 1);
+    QCOMPARE(toasts_.texts(), QStringList{"Слот уже занят или прошёл"});
+    QCOMPARE(toasts_.shown.first().kind, ToastKind::Error);
+    QCOMPARE(model_slot(slot.value("id").toString()).value("status").toString(), "free");
 }
 
 void TestSlotChanges::second_change_while_one_waits_is_dropped()
@@ -247,14 +267,14 @@ void TestSlotChanges::second_change_while_one_waits_is_dropped()
     SchedulePanel *panel = make_panel();
     open_and_settle(panel);
     server_->route("POST", path, FakeReply::error(409, "CONFLICT", "Слот уже закрыт").after_ms(30));
-    panel->_close_slot(slot);
-    QVERIFY(panel->is_action_busy());
-    QCoro::waitFor(panel->_open_slots(day(3), {"08:00", "09:30", "11:00"}));
+    panel->model()->close_slot(slot);
+    QVERIFY(panel->model()->is_action_busy());
+    QCoro::waitFor(panel->model()->open_slots(day(3), {"08:00", "09:30", "11:00"}));
     settle(panel);
     QCOMPARE(server_->requests_to("/slots/open").size(), 0);
     QCOMPARE(toasts_.texts(), QStringList{"Слот уже закрыт"});
     // The next press works again; the toast counts the times asked for.
-    QCoro::waitFor(panel->_open_slots(day(3), {"08:00", "09:30", "11:00"}));
+    QCoro::waitFor(panel->model()->open_slots(day(3), {"08:00", "09:30", "11:00"}));
     settle(panel);
     QCOMPARE(server_->requests_to("/slots/open").size(), 1);
     QCOMPARE(toasts_.texts().last(), "Открыто слотов: 3");
@@ -295,22 +315,22 @@ void TestSlotChanges::answer_after_another_sign_in_is_not_used()
     set_online(true);
     SchedulePanel *panel = make_panel();
     open_and_settle(panel);
-    const int loads = panel->load_count();
+    const int loads = panel->model()->load_count();
     if (road == "close") {
-        QCoro::waitFor(panel->_close_slot(first));
+        QCoro::waitFor(panel->model()->close_slot(first));
     } else if (road == "reopen") {
-        QCoro::waitFor(panel->_reopen_slot(first));
+        QCoro::waitFor(panel->model()->reopen_slot(first));
     } else if (road == "note") {
-        QCoro::waitFor(panel->_save_note(first, "Повторить парковку"));
+        QCoro::waitFor(panel->model()->save_note(first, "Повторить парковку"));
     } else if (road == "rating") {
-        panel->set_rating_draft(4);
-        QVERIFY(panel->_submit_feedback(id, QString()));
+        panel->model()->set_rating_draft(4);
+        QVERIFY(panel->model()->submit_feedback(id, QString()));
     }
     settle(panel);
     QCOMPARE(requests(method, path), 1);
     QCOMPARE(requests("POST", "/slots/" + second.value("id").toString() + "/close"), 0);
     QCOMPARE(toasts_.texts(), QStringList{});
-    QCOMPARE(panel->load_count(), loads);
+    QCOMPARE(panel->model()->load_count(), loads);
     QTRY_VERIFY(!panel->findChild<QWidget *>(UIKit::BUSY_OVERLAY_NAME));
 }
 
@@ -322,7 +342,7 @@ void TestSlotChanges::a_load_for_an_account_gone_is_not_used()
     set_online(true);
     SchedulePanel *panel = make_panel();
     open_and_settle(panel);
-    QCOMPARE(panel->slots_shown().size(), 1);
+    QCOMPARE(panel->model()->slots_shown().size(), 1);
     bool switched = false;
     server_->route("GET", "/slots", [this, &switched](const RecordedRequest &) {
         if (!switched) {
@@ -363,7 +383,7 @@ void TestSlotChanges::a_student_list_for_an_account_gone_is_asked_again()
             out << student.toObject().value("id").toString();
         return out;
     };
-    QCOMPARE(ids(panel->students()), QStringList{"of-the-second"});
+    QCOMPARE(ids(panel->model()->students()), QStringList{"of-the-second"});
     QCOMPARE(cache().owner_id(), QStringLiteral("u-next"));
     QCOMPARE(ids(cache().load_students()), QStringList{"of-the-second"});
 }
@@ -378,15 +398,15 @@ void TestSlotChanges::another_account_sees_nothing_of_the_one_before()
     set_online(true);
     SchedulePanel *panel = make_panel();
     open_and_settle(panel);
-    QCOMPARE(panel->slots_shown().size(), 1);
-    QCOMPARE(panel->selected_student_id(), QStringLiteral("st1"));
+    QCOMPARE(panel->model()->slots_shown().size(), 1);
+    QCOMPARE(panel->model()->selected_student_id(), QStringLiteral("st1"));
     user_ = QJsonObject{{"id", "u-next"}, {"fullName", "Другой"}, {"role", "teacher"}};
     set_online(false);
     panel->open_for_teacher();
     settle(panel);
-    QCOMPARE(panel->slots_shown().size(), 0);
-    QVERIFY(panel->students().isEmpty());
-    QVERIFY(panel->selected_student_id().isEmpty());
+    QCOMPARE(panel->model()->slots_shown().size(), 0);
+    QVERIFY(panel->model()->students().isEmpty());
+    QVERIFY(panel->model()->selected_student_id().isEmpty());
 }
 
 // Three queued closes; the one at `failing` gets the scripted answer.
@@ -401,12 +421,13 @@ void TestSlotChanges::replay_outcomes_data()
 
     const QString dropped = QStringLiteral("Слот %1 уже занят или закрыт");
     const QString partly = SlotReplayRules::PARTLY_TEXT;
+    const QString denied = QStringLiteral("Закрытие слота %1 не отправлено. Нет доступа к этому действию");
     // clang-format off
     QTest::newRow("first gets 500: nothing removed, no reload") << 0 << 500 << "SERVER_ERROR" << 3 << QStringList{partly} << false;
     QTest::newRow("409 is dropped") << 1 << 409 << "CONFLICT" << 0 << QStringList{dropped, kSentTwo} << true;
     QTest::newRow("422 is dropped") << 1 << 422 << "UNPROCESSABLE" << 0 << QStringList{dropped, kSentTwo} << true;
     QTest::newRow("NOT_FOUND is dropped whatever the status") << 1 << 500 << "NOT_FOUND" << 0 << QStringList{dropped, kSentTwo} << true;
-    QTest::newRow("FORBIDDEN is dropped, not kept for ever") << 1 << 403 << "FORBIDDEN" << 0 << QStringList{dropped, kSentTwo} << true;
+    QTest::newRow("FORBIDDEN is dropped, not kept for ever") << 1 << 403 << "FORBIDDEN" << 0 << QStringList{denied, kSentTwo} << true;
     QTest::newRow("500 stops the run") << 1 << 500 << "SERVER_ERROR" << 2 << QStringList{"Отправлено изменений: 1", partly} << true;
     QTest::newRow("expired sign-in stops the run") << 1 << 401 << "UNAUTHORIZED" << 2 << QStringList{"Отправлено изменений: 1", partly} << true;
     // clang-format on
@@ -443,7 +464,7 @@ void TestSlotChanges::replay_outcomes()
         QCOMPARE(model_slot(made.at(i).toObject().value("id").toString()).value("status").toString(),
                  closed ? "cancelled" : "free");
     }
-    QCOMPARE(panel->load_count(), reloads ? 2 : 1);
+    QCOMPARE(panel->model()->load_count(), reloads ? 2 : 1);
     QCOMPARE(panel->frame().sync_button->isVisibleTo(panel), left > 0);
 }
 
@@ -506,10 +527,10 @@ void TestSlotChanges::local_ids_are_resolved()
     SchedulePanel *panel = make_panel();
     open_and_settle(panel);
     const QString date = day(4);
-    QCoro::waitFor(panel->_open_slots(date, {"11:00"}));
-    const QJsonObject local = panel->slots_shown().last().toObject();
+    QCoro::waitFor(panel->model()->open_slots(date, {"11:00"}));
+    const QJsonObject local = panel->model()->slots_shown().last().toObject();
     QCOMPARE(local.value("id").toString(), "local:" + date + ":11:00");
-    QCoro::waitFor(panel->_book_on_behalf(local, "st1", QString()));
+    QCoro::waitFor(panel->model()->book_on_behalf(local, "st1", QString()));
     if (!opened)
         cache().remove_open_time(date, "11:00");
     QCOMPARE(queued_kinds().last(), QStringLiteral("book_on_behalf"));
@@ -519,7 +540,7 @@ void TestSlotChanges::local_ids_are_resolved()
     if (list_fails)
         server_->route("GET", "/slots", FakeReply::error(500, "SERVER_ERROR", "сбой"));
     panel->sync_now();
-    QTRY_VERIFY(panel->replay_count() > 0);
+    QTRY_VERIFY(panel->model()->replay_count() > 0);
     settle(panel);
     for (QString &text : toasts)
         text = text.arg(PanelRules::slot_when(local));
@@ -573,7 +594,7 @@ void TestSlotChanges::reopen()
     open_and_settle(panel);
     set_online(false);
     if (close_queued) {
-        QCoro::waitFor(panel->_close_slot(slot));
+        QCoro::waitFor(panel->model()->close_slot(slot));
         QCOMPARE(queued_kinds(), QStringList{"close"});
         // Back online, the health report's replay must leave the close queued.
         server_->route("POST", "/slots/" + slot.value("id").toString() + "/close",
@@ -584,19 +605,19 @@ void TestSlotChanges::reopen()
         settle(panel);
     }
     toasts_.shown.clear();
-    const int loads = panel->load_count();
+    const int loads = panel->model()->load_count();
     QJsonObject shown;
-    for (const QJsonValue &value : panel->slots_shown()) {
+    for (const QJsonValue &value : panel->model()->slots_shown()) {
         if (value.toObject().value("id") == slot.value("id"))
             shown = value.toObject();
     }
-    QCoro::waitFor(panel->_reopen_slot(shown));
+    QCoro::waitFor(panel->model()->reopen_slot(shown));
     settle(panel);
     QCOMPARE(toasts_.texts(), QStringList{toast});
     QCOMPARE(requests("POST", "/slots/open"), opens);
     QCOMPARE(queued_kinds(), queued);
-    QCOMPARE(panel->load_count(), loads + opens);
-    for (const QJsonValue &value : panel->slots_shown()) {
+    QCOMPARE(panel->model()->load_count(), loads + opens);
+    for (const QJsonValue &value : panel->model()->slots_shown()) {
         const QJsonObject now = value.toObject();
         if (now.value("id") == slot.value("id") && opens == 0)
             QCOMPARE(now.value("status").toString(), QStringLiteral("free"));
@@ -653,7 +674,7 @@ void TestSlotChanges::note_routing()
         slot.insert("id", "local:" + slot.value("date").toString() + ":09:30");
     toasts_.shown.clear();
     panel->dialogs()->show_note_dialog(slot);
-    QCoro::waitFor(panel->_save_note(slot, "  Повторить парковку  "));
+    QCoro::waitFor(panel->model()->save_note(slot, "  Повторить парковку  "));
     QVERIFY(!panel->dialogs()->is_open());
     QCOMPARE(toasts_.texts(), QStringList{toast});
     QCOMPARE(requests("PATCH", path), patches);
@@ -672,18 +693,18 @@ void TestSlotChanges::booking_asks_for_an_advert_once_per_booking()
     SchedulePanel *panel = make_panel();
     open_and_settle(panel);
 
-    QCoro::waitFor(panel->_book_slot(first));
+    QCoro::waitFor(panel->model()->book_slot(first));
     settle(panel);
     QCOMPARE(adverts_, QStringList{"slot_booked"});
     QCOMPARE(toasts_.texts().last(), "Вы записаны на " + PanelRules::slot_when(first));
     // Refused: the slot is taken now.
-    QCoro::waitFor(panel->_book_slot(first));
+    QCoro::waitFor(panel->model()->book_slot(first));
     settle(panel);
     QCOMPARE(adverts_, QStringList{"slot_booked"});
     QCOMPARE(toasts_.shown.last().kind, ToastKind::Error);
 
     set_online(false);
-    QCoro::waitFor(panel->_book_slot(second));
+    QCoro::waitFor(panel->model()->book_slot(second));
     QCOMPARE(adverts_, QStringList{"slot_booked"});
     QCOMPARE(toasts_.texts().last(), "Нет связи — бронь отправится позже");
     set_online(true);
@@ -801,26 +822,26 @@ void TestSlotChanges::offline_changes_mark_the_copy_and_queue()
     open_and_settle(panel);
     set_online(false);
     toasts_.shown.clear();
-    QCoro::waitFor(panel->_open_slots(day(6), {"08:00", " 09:30 ", ""}));
+    QCoro::waitFor(panel->model()->open_slots(day(6), {"08:00", " 09:30 ", ""}));
     QCOMPARE(queued_kinds(), QStringList{"open_slots"});
     QCOMPARE(cache().pending().first().toObject().value("times").toArray(), QJsonArray{"09:30"});
     QVERIFY(panel->is_day_expanded(day(6)));
-    QCoro::waitFor(panel->_open_slots(day(6), {"08:00"}));
+    QCoro::waitFor(panel->model()->open_slots(day(6), {"08:00"}));
     QCOMPARE(toasts_.texts().last(), "Эти слоты уже открыты");
     // Closing the unsent time takes it out of the opening, which then has nothing left.
     QJsonObject local;
-    for (const QJsonValue &value : panel->slots_shown()) {
+    for (const QJsonValue &value : panel->model()->slots_shown()) {
         if (value.toObject().value("time") == "09:30")
             local = value.toObject();
     }
     QVERIFY(local.value("local").toBool());
-    QCoro::waitFor(panel->_close_slot(local));
+    QCoro::waitFor(panel->model()->close_slot(local));
     QCOMPARE(cache().pending_count(), 0);
     QCOMPARE(toasts_.texts().last(), "Слот убран — он ещё не отправлялся на сервер");
-    QCOMPARE(panel->slots_shown().size(), 1);
+    QCOMPARE(panel->model()->slots_shown().size(), 1);
     // A change on a slot the server has is marked on the panel's copy and in the snapshot.
-    QCoro::waitFor(panel->_close_slot(free_slot));
-    const QJsonObject shown = panel->slots_shown().first().toObject();
+    QCoro::waitFor(panel->model()->close_slot(free_slot));
+    const QJsonObject shown = panel->model()->slots_shown().first().toObject();
     QCOMPARE(shown.value("status").toString(), "cancelled");
     QVERIFY(shown.value("pending").toBool());
     QCOMPARE(shown.value("pending_kind").toString(), "close");
@@ -839,18 +860,18 @@ void TestSlotChanges::rating_is_checked_sent_and_never_queued()
     open_and_settle(panel);
     toasts_.shown.clear();
     panel->dialogs()->show_rating_dialog(slot);
-    QVERIFY(!panel->_submit_feedback("  ", "x"));
-    QVERIFY(!panel->_submit_feedback(id, "x"));
+    QVERIFY(!panel->model()->submit_feedback("  ", "x"));
+    QVERIFY(!panel->model()->submit_feedback(id, "x"));
     QCOMPARE(toasts_.texts(), (QStringList{"Слот недоступен — обновите список", "Поставьте оценку: от 1 до 5 звёзд"}));
     QVERIFY(panel->dialogs()->is_open());
 
     server_->route("POST", "/slots/" + id + "/feedback", FakeReply::error(503, "SERVER_ERROR", "сбой"));
-    panel->set_rating_draft(4);
-    QVERIFY(panel->_submit_feedback(id, " Спасибо "));
+    panel->model()->set_rating_draft(4);
+    QVERIFY(panel->model()->submit_feedback(id, " Спасибо "));
     QVERIFY(!panel->dialogs()->is_open());
     settle(panel);
     QCOMPARE(toasts_.shown.last().kind, ToastKind::Error);
-    QCOMPARE(panel->rating_draft(), 4);
+    QCOMPARE(panel->model()->rating_draft(), 4);
     QVERIFY(cache().pending().isEmpty());
     const QList<RecordedRequest> sent = server_->requests_to("/slots/" + id + "/feedback");
     QCOMPARE(sent.size(), 1);

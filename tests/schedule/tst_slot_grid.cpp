@@ -156,7 +156,7 @@ SchedulePanel *TestSlotGrid::open_embedded(const QString &how)
     host_->show();
     if (!QMetaObject::invokeMethod(panel_, how.toLatin1().constData()))
         qWarning("no such operation");
-    if (!QTest::qWaitFor([this] { return !panel_->is_loading(); }))
+    if (!QTest::qWaitFor([this] { return !panel_->model()->is_loading(); }))
         qWarning("the panel did not finish loading");
     return panel_;
 }
@@ -236,7 +236,7 @@ void TestSlotGrid::redraw_changes_only_the_changed_day()
         }
     }
     panel_->sync_now();
-    QTRY_VERIFY(!panel_->is_loading());
+    QTRY_VERIFY(!panel_->model()->is_loading());
 
     QCOMPARE(block(3)->cell(2).caption, QStringLiteral("Константино…"));
     QCOMPARE(block(3)->cell(2).state, QStringLiteral("booked_teacher"));
@@ -353,8 +353,8 @@ void TestSlotGrid::empty_slots_hint()
     host_->show();
     const QString how = QStringLiteral("open_for_") + role;
     QVERIFY(QMetaObject::invokeMethod(panel_, how.toLatin1().constData()));
-    QVERIFY(QTest::qWaitFor([this] { return !panel_->is_loading(); }));
-    QCOMPARE(panel_->is_offline(), !online);
+    QVERIFY(QTest::qWaitFor([this] { return !panel_->model()->is_loading(); }));
+    QCOMPARE(panel_->model()->is_offline(), !online);
     auto *card = panel_->findChild<QWidget *>("ScheduleEmptySlots");
     QVERIFY(card);
     QVERIFY(card->isVisibleTo(panel_));
@@ -520,7 +520,7 @@ void TestSlotGrid::book_on_behalf_falls_back_on_cached_students()
     SlotCache(store_).bind_owner(QString::fromLatin1(SELF));
     SlotCache(store_).save_students(QJsonArray{QJsonObject{{"id", "st2"}, {"fullName", "Константинопольская Анна"}}});
     open_embedded("open_for_teacher");
-    QVERIFY(panel_->students().isEmpty());
+    QVERIFY(panel_->model()->students().isEmpty());
     panel_->show_book_on_behalf_dialog(QJsonObject{{"id", "s9"}, {"date", date_text(*clock_, 1)}, {"time", "08:00"}});
     auto *list = panel_->findChild<QComboBox *>(QStringLiteral("ScheduleStudentList"));
     QVERIFY(list);

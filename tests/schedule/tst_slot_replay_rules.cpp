@@ -13,6 +13,8 @@ private slots:
     void already_applied();
     void drop_statuses_data();
     void drop_statuses();
+    void drop_warnings_data();
+    void drop_warnings();
 };
 
 void TestSlotReplayRules::already_applied_data()
@@ -87,6 +89,36 @@ void TestSlotReplayRules::drop_statuses()
     QFETCH(QString, code);
     QFETCH(bool, drop);
     QCOMPARE(SlotReplayRules::is_drop_status(ApiOutcome::failure(status, code, "x")), drop);
+}
+
+// A denied right names the change and says so; it never claims the slot is taken or past.
+void TestSlotReplayRules::drop_warnings_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("warning");
+
+    const QString denied = QStringLiteral(" Нет доступа к этому действию");
+    // clang-format off
+    QTest::newRow("close forbidden") << "close" << 403 << "FORBIDDEN" << "Закрытие слота 12 марта, 08:00 не отправлено." + denied;
+    QTest::newRow("book forbidden") << "book" << 403 << "FORBIDDEN" << "Запись на 12 марта, 08:00 не отправлена." + denied;
+    QTest::newRow("note, code alone") << "note" << 400 << "FORBIDDEN" << "Заметка к занятию 12 марта, 08:00 не сохранилась." + denied;
+    QTest::newRow("opening, status alone") << "open_slots" << 403 << "HTTP_ERROR" << "Открытие слотов на 12 марта, 08:00 не отправлено." + denied;
+    QTest::newRow("unknown kind forbidden") << "teleport" << 403 << "FORBIDDEN" << "Изменение не отправлено." + denied;
+    QTest::newRow("close taken") << "close" << 409 << "CONFLICT" << "Слот 12 марта, 08:00 уже занят или закрыт";
+    QTest::newRow("book taken") << "book" << 409 << "CONFLICT" << "Не удалось записаться на 12 марта, 08:00 — слот уже занят или прошёл";
+    QTest::newRow("unknown kind refused") << "teleport" << 400 << "VALIDATION_ERROR" << "Изменение пропущено: x";
+    // clang-format on
+}
+
+void TestSlotReplayRules::drop_warnings()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, status);
+    QFETCH(QString, code);
+    const QJsonObject op{{"kind", kind}, {"slotId", "s1"}, {"date", "2026-03-12"}, {"times", QJsonArray{"08:00"}}};
+    QTEST(SlotReplayRules::drop_warning(op, ApiOutcome::failure(status, code, "x")), "warning");
 }
 
 QTEST_APPLESS_MAIN(TestSlotReplayRules)

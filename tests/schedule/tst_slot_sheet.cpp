@@ -109,7 +109,8 @@ SchedulePanel *TestSlotSheet::open_panel(const QString &how, bool embedded)
 
 void TestSlotSheet::settle()
 {
-    if (!QTest::qWaitFor([this] { return panel_ && !panel_->is_loading() && !panel_->is_action_busy(); }))
+    if (!QTest::qWaitFor(
+            [this] { return panel_ && !panel_->model()->is_loading() && !panel_->model()->is_action_busy(); }))
         qWarning("the panel did not settle");
     QCoreApplication::processEvents();
 }
@@ -374,7 +375,7 @@ void TestSlotSheet::lesson_cancellation_asks_first()
     const QJsonObject slot = add(1, "11:00", "booked", "st1", QString::fromLatin1(SELF),
                                  QJsonObject{{"studentName", "Петров Пётр"}, {"teacherNote", "парковка"}});
     open_panel("open_for_teacher", true);
-    panel_->open_slot_sheet(panel_->slots_shown().at(0).toObject());
+    panel_->open_slot_sheet(panel_->model()->slots_shown().at(0).toObject());
     QVERIFY(find<QLabel>("ScheduleSheetNote"));
     QCOMPARE(find<QLabel>("ScheduleSheetNote")->text(), QStringLiteral("Заметка: парковка"));
     find("ScheduleAction_cancel_lesson")->click();
@@ -485,7 +486,7 @@ void TestSlotSheet::statistics_card_without_figures()
     QCOMPARE(error != nullptr, failing);
     if (!failing)
         return;
-    QCOMPARE(error->text(), panel_->stats_error());
+    QCOMPARE(error->text(), panel_->model()->stats_error());
     QVERIFY(!error->text().isEmpty());
     const int asked = requests("GET", stats_path);
     QVERIFY(asked >= 1);
@@ -495,7 +496,29 @@ void TestSlotSheet::statistics_card_without_figures()
     QTRY_VERIFY(requests("GET", stats_path) > asked);
     settle();
     QTRY_VERIFY(find<QWidget>("ScheduleStatsChips"));
-    QVERIFY(panel_->stats_error().isEmpty());
+    QVERIFY(panel_->model()->stats_error().isEmpty());
+    // The four chips stand in one row from the left while it has room, and carry on below it
+    // in their order when it has not.
+    for (const int width : {900, 360}) {
+        host_->resize(width, 860);
+        panel_->resize(host_->size());
+        QWidget *chips = find<QWidget>("ScheduleStatsChips");
+        QTRY_VERIFY(chips && chips->width() > 0);
+        QCoreApplication::processEvents();
+        QList<QWidget *> row;
+        for (QObject *child : chips->children()) {
+            if (auto *chip = qobject_cast<QWidget *>(child))
+                row << chip;
+        }
+        QCOMPARE(row.size(), 4);
+        QCOMPARE(row.first()->x(), 0);
+        for (int i = 1; i < row.size(); ++i) {
+            const bool same_line = row.at(i)->y() == row.at(i - 1)->y();
+            QVERIFY(same_line ? row.at(i)->x() > row.at(i - 1)->x() : row.at(i)->y() > row.at(i - 1)->y());
+            if (width == 900)
+                QVERIFY(same_line);
+        }
+    }
 }
 
 void TestSlotSheet::journal_blocks_and_their_empty_texts()
@@ -514,8 +537,8 @@ void TestSlotSheet::journal_blocks_and_their_empty_texts()
     // Students exist: the selector picked the first one and its statistics are shown.
     KitOptionButton *list = panel_->stats_student_option();
     QVERIFY(list);
-    QCOMPARE(list->currentData().toString(), panel_->selected_student_id());
-    QVERIFY(!panel_->selected_student_id().isEmpty());
+    QCOMPARE(list->currentData().toString(), panel_->model()->selected_student_id());
+    QVERIFY(!panel_->model()->selected_student_id().isEmpty());
 }
 
 void TestSlotSheet::overlay_blocks_of_a_teacher()
@@ -585,7 +608,7 @@ void TestSlotSheet::statistics_selector_moves_the_teacher_bar()
     KitOptionButton *list = panel_->stats_student_option();
     QVERIFY(list);
     QCOMPARE(list->count(), 2);
-    const QString first = panel_->selected_student_id();
+    const QString first = panel_->model()->selected_student_id();
     const int other = list->currentIndex() == 0 ? 1 : 0;
     const QString chosen = list->itemData(other).toString();
     QVERIFY(chosen != first);
@@ -594,7 +617,7 @@ void TestSlotSheet::statistics_selector_moves_the_teacher_bar()
     emit list->activated(other);
     QTRY_COMPARE(requests("GET", QStringLiteral("/students/%1/stats").arg(chosen)), before + 1);
     settle();
-    QCOMPARE(panel_->selected_student_id(), chosen);
+    QCOMPARE(panel_->model()->selected_student_id(), chosen);
     QCOMPARE(panel_->frame().student_choice->currentData().toString(), chosen);
     QVERIFY(panel_->stats_student_option());
     QCOMPARE(panel_->stats_student_option()->currentData().toString(), chosen);
@@ -609,7 +632,7 @@ void TestSlotSheet::a_second_choice_replaces_the_statistics_waiting()
     open_panel("open_journal", true);
     KitOptionButton *list = panel_->stats_student_option();
     QVERIFY(list);
-    const QString first = panel_->selected_student_id();
+    const QString first = panel_->model()->selected_student_id();
     const int first_index = list->currentIndex();
     const int other = first_index == 0 ? 1 : 0;
     const QString other_id = list->itemData(other).toString();
@@ -620,14 +643,14 @@ void TestSlotSheet::a_second_choice_replaces_the_statistics_waiting()
     list->setCurrentIndex(other);
     emit list->activated(other);
     QTRY_COMPARE(requests("GET", QStringLiteral("/students/%1/stats").arg(other_id)), 1);
-    QVERIFY(panel_->is_loading());
+    QVERIFY(panel_->model()->is_loading());
     list = panel_->stats_student_option();
     QVERIFY(list);
     list->setCurrentIndex(first_index);
     emit list->activated(first_index);
     QTRY_COMPARE(requests("GET", QStringLiteral("/students/%1/stats").arg(first)), asked_first + 1);
-    QTRY_VERIFY(!panel_->is_loading());
-    QCOMPARE(panel_->selected_student_id(), first);
+    QTRY_VERIFY(!panel_->model()->is_loading());
+    QCOMPARE(panel_->model()->selected_student_id(), first);
     QVERIFY(find<QWidget>("ScheduleStatsChips"));
     QCOMPARE(panel_->frame().student_choice->currentData().toString(), first);
     QCOMPARE(requests("GET", "/slots"), 1);
@@ -665,7 +688,7 @@ void TestSlotSheet::statistics_for_an_account_gone_are_not_used()
     QVERIFY(!figures.contains("Занятия: 7"));
     QVERIFY(std::any_of(figures.begin(), figures.end(),
                         [](const QString &text) { return text.startsWith(QStringLiteral("Занятия: ")); }));
-    QCOMPARE(panel_->selected_student_id(), panel_->stats_student_option()->itemData(0).toString());
+    QCOMPARE(panel_->model()->selected_student_id(), panel_->stats_student_option()->itemData(0).toString());
     QCOMPARE(cache().owner_id(), QStringLiteral("u-next"));
 }
 
@@ -676,7 +699,7 @@ void TestSlotSheet::note_and_rating_dialogs_run_their_requests()
     sign_in_as("teacher");
     const QJsonObject lesson = add(1, "11:00", "booked", "st1");
     open_panel("open_for_teacher", true);
-    panel_->open_slot_sheet(panel_->slots_shown().at(0).toObject());
+    panel_->open_slot_sheet(panel_->model()->slots_shown().at(0).toObject());
     find("ScheduleAction_note")->click();
     QCOMPARE(panel_->modal_state().value("title").toString(), QStringLiteral("Заметка к занятию"));
     find<QLineEdit>("ScheduleNoteField")->setText("  слепая зона ");
@@ -714,7 +737,7 @@ void TestSlotSheet::offline_export_uses_the_snapshot()
     add(2, "08:00", "free", {}, "i1");
     cache().bind_owner(SELF);
     open_panel("open_for_student", true);
-    QCOMPARE(panel_->slots_shown().size(), 2);
+    QCOMPARE(panel_->model()->slots_shown().size(), 2);
     delete panel_;
 
     server_->route("GET", "/health", FakeReply::error(503, "DOWN", "down"));
@@ -722,9 +745,9 @@ void TestSlotSheet::offline_export_uses_the_snapshot()
     QVERIFY(!api_->health_online());
     const int asked = requests("GET", "/slots");
     open_panel("open_for_student", true);
-    QVERIFY(panel_->is_offline());
+    QVERIFY(panel_->model()->is_offline());
     QJsonObject booked;
-    for (const QJsonValue &value : panel_->slots_shown()) {
+    for (const QJsonValue &value : panel_->model()->slots_shown()) {
         if (value.toObject().value("status").toString() == "booked")
             booked = value.toObject();
     }
@@ -781,7 +804,7 @@ void TestSlotSheet::pictures()
 
     sign_in_as("teacher");
     open_panel("open_for_teacher", true);
-    for (const QJsonValue &value : panel_->slots_shown()) {
+    for (const QJsonValue &value : panel_->model()->slots_shown()) {
         if (value.toObject().value("bookedByTeacher").toBool())
             panel_->open_slot_sheet(value.toObject());
     }

@@ -35,7 +35,7 @@ QString ahead()
 
 } // namespace
 
-Q_DECLARE_METATYPE(SlotsCall)
+Q_DECLARE_METATYPE(ApiCall)
 
 class TestSlotsApi : public QObject, protected ApiFixture {
     Q_OBJECT
@@ -79,7 +79,7 @@ void TestSlotsApi::cleanup()
 void TestSlotsApi::calls_are_shaped_data()
 {
     // clang-format off
-    QTest::addColumn<SlotsCall>("call");
+    QTest::addColumn<ApiCall>("call");
     QTest::addColumn<QString>("method");
     QTest::addColumn<QString>("url");
     QTest::addColumn<QByteArray>("body");
@@ -139,7 +139,7 @@ void TestSlotsApi::calls_are_shaped_data()
 
 void TestSlotsApi::calls_are_shaped()
 {
-    QFETCH(SlotsCall, call);
+    QFETCH(ApiCall, call);
     QFETCH(QString, method);
     QFETCH(QString, url);
     QFETCH(QByteArray, body);
@@ -177,7 +177,8 @@ void TestSlotsApi::unusable_ids_are_never_sent()
     else
         outcome = QCoro::waitFor(calls.student_stats(id));
     QVERIFY(!outcome.ok);
-    QCOMPARE(outcome.status, 0);
+    // Answered as the server answers an id it does not hold, so a queued change is dropped.
+    QCOMPARE(outcome.status, 404);
     QCOMPARE(outcome.error.code, QString("NOT_FOUND"));
     QCOMPARE(server_->requests().size(), before);
 }

@@ -1,4 +1,5 @@
 #include "kit_fixture.h"
+#include "ui/flow_layout.h"
 #include "ui/haptics.h"
 #include "ui/kit_widgets.h"
 
@@ -48,6 +49,11 @@ private slots:
     void unbroken_addresses_data();
     void unbroken_addresses();
     void labels_show_plain_text();
+    void wrapped_labels_break_into_lines_data();
+    void wrapped_labels_break_into_lines();
+    void tinted_buttons_follow_the_palette_data();
+    void tinted_buttons_follow_the_palette();
+    void flow_layout_starts_a_new_line_when_full();
     void press_returns_to_rest_after_overlapping_presses();
     void every_activation_ends_at_rest_data();
     void every_activation_ends_at_rest();
@@ -170,6 +176,99 @@ void TestUiKitFactories::labels_show_plain_text()
     std::unique_ptr<QLabel> m(UIKit::muted(QStringLiteral("серый")));
     QCOMPARE(m->palette().color(QPalette::WindowText), UIKit::MUTED);
     QCOMPARE(m->font().pixelSize(), UIKit::CAPTION_FONT_SIZE);
+}
+
+void TestUiKitFactories::wrapped_labels_break_into_lines_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("font_size");
+    QTest::addColumn<bool>("muted");
+    QTest::newRow("wrap keeps its label's font") << "wrap" << UIKit::TITLE_FONT_SIZE << false;
+    QTest::newRow("wrapped body") << "wrapped" << UIKit::BODY_FONT_SIZE << false;
+    QTest::newRow("wrapped muted caption") << "wrapped_muted" << UIKit::CAPTION_FONT_SIZE << true;
+}
+
+void TestUiKitFactories::wrapped_labels_break_into_lines()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, font_size);
+    QFETCH(bool, muted);
+    const QString text = QStringLiteral("<i>Длинный</i> текст, который не помещается в одну строку узкого окна");
+    const auto make = [&] {
+        if (kind == QLatin1String("wrap"))
+            return UIKit::wrap(UIKit::title(text));
+        return kind == QLatin1String("wrapped") ? UIKit::wrapped(text) : UIKit::wrapped_muted(text);
+    };
+    Stage stage;
+    QLabel *label = stage.put(make());
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    QVERIFY(label->wordWrap());
+    QCOMPARE(label->font().pixelSize(), font_size);
+    QCOMPARE(label->palette().color(QPalette::WindowText), muted ? UIKit::MUTED : UIKit::TEXT);
+    stage.window->resize(240, 600);
+    stage.show();
+    // The whole text is there in more lines, none cut at the edge.
+    QVERIFY(label->height() >= 2 * label->fontMetrics().lineSpacing());
+    QVERIFY(label->width() <= 240);
+}
+
+void TestUiKitFactories::tinted_buttons_follow_the_palette_data()
+{
+    QTest::addColumn<int>("tone");
+    QTest::addColumn<bool>("filled");
+    QTest::newRow("accent outlined") << int(UIKit::Tone::Accent) << false;
+    QTest::newRow("success filled") << int(UIKit::Tone::Success) << true;
+    QTest::newRow("danger outlined") << int(UIKit::Tone::Danger) << false;
+    QTest::newRow("warning filled") << int(UIKit::Tone::Warning) << true;
+    QTest::newRow("muted filled") << int(UIKit::Tone::Muted) << true;
+}
+
+void TestUiKitFactories::tinted_buttons_follow_the_palette()
+{
+    QFETCH(int, tone);
+    QFETCH(bool, filled);
+    const auto kit_tone = UIKit::Tone(tone);
+    std::unique_ptr<KitButton> button(UIKit::tinted_button(QStringLiteral("Подтвердить"), kit_tone, filled));
+    QVERIFY(button->word_wrap());
+    for (const QString &mode : {UIKit::MODE_DARK, UIKit::MODE_LIGHT}) {
+        UIKit::set_theme_mode(mode);
+        button->refresh_look();
+        const ControlLook look = button->look();
+        const QColor color = UIKit::tone_color(kit_tone);
+        QCOMPARE(look.normal->border_color, color);
+        QCOMPARE(look.normal->fill, filled ? color : UIKit::SURFACE_ALT);
+        const QColor ground = filled ? color : UIKit::SURFACE_ALT;
+        if (filled) // the text that reads best on the tone
+            QVERIFY2(UIKit::contrast_ratio(look.text, ground) >= 3.0, qPrintable(mode));
+        else
+            QCOMPARE(look.text, color);
+    }
+}
+
+void TestUiKitFactories::flow_layout_starts_a_new_line_when_full()
+{
+    Stage stage;
+    auto *row = stage.put(new QWidget);
+    auto *flow = new FlowLayout(row, 8);
+    QList<KitButton *> buttons;
+    for (const char *text : {"Слоты", "Билеты", "Чат", "Помощь"}) {
+        buttons.append(UIKit::button(QString::fromUtf8(text)));
+        flow->addWidget(buttons.last());
+    }
+    const int one = buttons.first()->sizeHint().height();
+    int total = 8 * 3;
+    for (KitButton *b : buttons)
+        total += b->sizeHint().width();
+    // Wide enough: one line; narrower than all four: more lines, each button whole.
+    QCOMPARE(flow->heightForWidth(total + 1), one);
+    QVERIFY(flow->heightForWidth(total - 1) > one);
+    stage.window->resize(buttons.first()->sizeHint().width() + 40, 600);
+    stage.show();
+    for (KitButton *b : buttons) {
+        QCOMPARE(b->width(), b->sizeHint().width());
+        QVERIFY(b->geometry().right() < row->width());
+    }
+    QVERIFY(row->height() >= flow->heightForWidth(row->width()));
 }
 
 void TestUiKitFactories::press_returns_to_rest_after_overlapping_presses()

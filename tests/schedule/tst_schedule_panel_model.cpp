@@ -1,0 +1,317 @@
+#include "api_fixture.h"
+#include "recording_toasts.h"
+#include "schedule/schedule_panel_model.h"
+#include "schedule/schedule_panel_rules.h"
+#include "schedule/slot_cache.h"
+#include "schedule/slot_replay_rules.h"
+#include "school_slot_routes.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+// The schedule panel's model on its own, with no widget: the fake school on loopback, one slot
+// store over the data folder and the signed-in user it reads.
+class TestSchedulePanelModel : public QObject, protected ApiFixture {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void a_teacher_load_shows_the_cache_then_the_server();
+    void gone_while_waiting_touches_nothing_data();
+    void gone_while_waiting_touches_nothing();
+    void moved_on_while_waiting_loads_again_data();
+    void moved_on_while_waiting_loads_again();
+    void busy_and_toasts_are_signals_data();
+    void busy_and_toasts_are_signals();
+    void a_change_on_an_unusable_id_is_dropped();
+    void a_run_ends_when_the_panel_leaves_the_screen();
+
+private:
+    SchedulePanelModel *make_model();
+    void sign_in_as(const QString &role, const QJsonObject &extra = {});
+    void set_online(bool on);
+    void settle(SchedulePanelModel *model)
+    {
+        QTRY_VERIFY(!model->is_loading() && !model->is_syncing() && !model->is_action_busy());
+    }
+    QString day(int offset) const { return clock_->local_now().date().addDays(offset).toString(Qt::ISODate); }
+    QJsonObject add_slot(int offset, const QString &time, const QString &status, const QString &teacher = SELF);
+    SlotCache cache() const { return SlotCache(store_); }
+
+    std::shared_ptr<SlotStore> store_;
+    std::unique_ptr<SchedulePanelModel> model_;
+    RecordingToasts toasts_;
+    QJsonObject user_;
+    QString role_;
+};
+
+void TestSchedulePanelModel::init()
+{
+    QVERIFY(start_api(QStringLiteral("access-1"), QStringLiteral("refresh-1"), true));
+    clock_->set_utc(QDateTime(QDate(2026, 3, 10), QTime(9, 0), Qt::UTC));
+    store_ = SlotStore::create(dir_->path(SlotStore::FILE_NAME), *clock_);
+    toasts_.shown.clear();
+    school_->model().add_user(QJsonObject{{"id", "i1"}, {"fullName", "Инструктор"}, {"role", "teacher"}});
+    school_->model().add_user(QJsonObject{{"id", "st1"}, {"fullName", "Петров Пётр"}, {"role", "student"}});
+}
+
+void TestSchedulePanelModel::cleanup()
+{
+    model_.reset();
+    store_.reset();
+    stop_api();
+}
+
+SchedulePanelModel *TestSchedulePanelModel::make_model()
+{
+    model_ = std::make_unique<SchedulePanelModel>(SchedulePanelContext{*clock_,
+                                                                       api_.get(),
+                                                                       [this] { return user_; },
+                                                                       [this] { return role_; },
+                                                                       [this] { return SlotCache(store_); },
+                                                                       &toasts_,
+                                                                       {}});
+    return model_.get();
+}
+
+void TestSchedulePanelModel::sign_in_as(const QString &role, const QJsonObject &extra)
+{
+    user_ = QJsonObject{{"id", SELF}, {"fullName", "Я"}, {"role", role}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        user_.insert(it.key(), it.value());
+    role_ = role;
+    school_->model().add_user(user_);
+    cache().bind_owner(SELF);
+}
+
+void TestSchedulePanelModel::set_online(bool on)
+{
+    if (on)
+        server_->route("GET", "/health", FakeReply::json(200, QJsonObject{{"status", "ok"}}));
+    else
+        server_->route("GET", "/health", FakeReply::error(503, "DOWN", "down"));
+    QCoro::waitFor(api_->check_health());
+    QCOMPARE(api_->health_online(), on);
+}
+
+QJsonObject TestSchedulePanelModel::add_slot(int offset, const QString &time, const QString &status,
+                                             const QString &teacher)
+{
+    return SchoolSlots::add_slot(
+        school_->model(),
+        SchoolSlots::make_slot(school_->model(), teacher, clock_->local_now().date().addDays(offset), time, status));
+}
+
+void TestSchedulePanelModel::a_teacher_load_shows_the_cache_then_the_server()
+{
+    sign_in_as("teacher");
+    const QJsonObject cached{
+        {"id", "c1"}, {"teacherId", SELF}, {"date", day(1)}, {"time", "10:00"}, {"status", "free"}};
+    cache().save_snapshot(QJsonArray{cached}, SELF);
+    add_slot(2, "08:00", "free");
+    add_slot(3, "09:30", "free");
+    set_online(true);
+    SchedulePanelModel *model = make_model();
+    QSignalSpy status(model, &SchedulePanelModel::status_changed);
+    QSignalSpy refresh(model, &SchedulePanelModel::refresh_allowed);
+    QSignalSpy students(model, &SchedulePanelModel::students_changed);
+    QSignalSpy busy(model, &SchedulePanelModel::busy_changed);
+
+    model->open_for_teacher();
+    // The cached slot is shown before any reply.
+    QCOMPARE(model->slots_shown().size(), 1);
+    QVERIFY(model->is_offline());
+    settle(model);
+    QCOMPARE(model->slots_shown().size(), 2);
+    QVERIFY(!model->is_offline());
+    QCOMPARE(model->selected_student_id(), QStringLiteral("st1"));
+    QCOMPARE(cache().load_snapshot().size(), 2);
+    QCOMPARE(server_->requests_to("/students/st1/stats").size(), 1);
+    QCOMPARE(status.first().at(0).toString(), SchedulePanelRules::LOADING_TEXT);
+    QVERIFY(status.first().at(2).toBool());
+    QCOMPARE(status.last().at(0).toString(), QString());
+    QCOMPARE(refresh.first().at(0).toBool(), false);
+    QCOMPARE(refresh.last().at(0).toBool(), true);
+    QVERIFY(students.count() >= 1);
+    QCOMPARE(busy.count(), 0);
+
+    // The students are asked for once in the model's life.
+    QCoro::waitFor(model->load());
+    QCOMPARE(server_->requests_to("/students").size(), 1);
+    QCOMPARE(model->load_count(), 2);
+}
+
+void TestSchedulePanelModel::gone_while_waiting_touches_nothing_data()
+{
+    QTest::addColumn<QString>("path");
+    for (const char *path : {"/health", "/students", "/students/st1/stats", "/slots"})
+        QTest::newRow(path) << QString::fromLatin1(path);
+}
+
+void TestSchedulePanelModel::gone_while_waiting_touches_nothing()
+{
+    QFETCH(QString, path);
+    sign_in_as("teacher");
+    QSignalSpy checks(api_.get(), &ApiClient::health_changed);
+    QSignalSpy replies(api_.get(), &ApiClient::request_finished);
+    int answered_at = -1;
+    qsizetype sent = 0;
+    // The model goes while its request is on the server; the reply still arrives.
+    server_->route("GET", path, [&, this](const RecordedRequest &) {
+        model_.reset();
+        answered_at = int(path == QLatin1String("/health") ? checks.count() : replies.count());
+        sent = server_->requests().size();
+        return FakeReply::json(200, QJsonObject{{"slots", QJsonArray()}, {"students", QJsonArray()}});
+    });
+    make_model()->open_for_teacher();
+    QTRY_VERIFY(answered_at >= 0);
+    // The awaiting load resumes over the freed model once the reply is in, and stops there.
+    QSignalSpy &resumed = path == QLatin1String("/health") ? checks : replies;
+    QTRY_VERIFY(resumed.count() > answered_at);
+    QCoreApplication::processEvents();
+    QCOMPARE(server_->requests().size(), sent);
+    QVERIFY(toasts_.shown.isEmpty());
+}
+
+void TestSchedulePanelModel::moved_on_while_waiting_loads_again_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("account"); // true: another account signs in; false: the mode changes
+    for (const char *path : {"/students", "/students/st1/stats", "/slots"}) {
+        QTest::addRow("another account during %s", path) << QString::fromLatin1(path) << true;
+        QTest::addRow("another mode during %s", path) << QString::fromLatin1(path) << false;
+    }
+}
+
+void TestSchedulePanelModel::moved_on_while_waiting_loads_again()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, account);
+    sign_in_as("teacher");
+    add_slot(2, "08:00", "free");
+    set_online(true);
+    SchedulePanelModel *model = make_model();
+    bool switched = false;
+    server_->route("GET", path, [&, this](const RecordedRequest &request) {
+        if (!switched) {
+            switched = true;
+            if (account) {
+                user_ = QJsonObject{{"id", "u-next"}, {"fullName", "Другой"}, {"role", "teacher"}};
+                school_->model().add_user(user_);
+            } else {
+                model->show_cached_data(PanelRules::MODE_STUDENT);
+            }
+        }
+        Q_UNUSED(request);
+        return FakeReply::json(200,
+                               QJsonObject{{"slots", QJsonArray{}},
+                                           {"students", QJsonArray{QJsonObject{{"id", "st1"}}}},
+                                           {"completed", 1}});
+    });
+    model->open_for_teacher();
+    QTRY_VERIFY(switched);
+    settle(model);
+    // The reply that came back for the state before was dropped and the load began again.
+    QCOMPARE(model->load_count(), 2);
+    QCOMPARE(cache().owner_id(), account ? QStringLiteral("u-next") : QString(SELF));
+    QCOMPARE(model->mode(), account ? PanelRules::MODE_TEACHER : PanelRules::MODE_STUDENT);
+}
+
+void TestSchedulePanelModel::busy_and_toasts_are_signals_data()
+{
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<QString>("busy_text");
+    QTest::addColumn<QStringList>("toasts");
+
+    QTest::newRow("replay") << true << SlotReplayRules::SYNCING_TEXT << QStringList{"Отправлено изменений: 1"};
+    QTest::newRow("still offline") << false << SchedulePanelRules::CHECKING_TEXT
+                                   << QStringList{SchedulePanelRules::SYNC_LATER_TEXT};
+}
+
+void TestSchedulePanelModel::busy_and_toasts_are_signals()
+{
+    QFETCH(bool, online);
+    QFETCH(QString, busy_text);
+    QFETCH(QStringList, toasts);
+    sign_in_as("teacher");
+    const QJsonObject slot = add_slot(3, "12:30", "free");
+    cache().save_snapshot(QJsonArray{slot}, SELF);
+    cache().enqueue(QJsonObject{
+        {"kind", "close"}, {"slotId", slot.value("id")}, {"date", slot.value("date")}, {"times", QJsonArray{"12:30"}}});
+    set_online(online);
+    SchedulePanelModel *model = make_model();
+    QSignalSpy busy(model, &SchedulePanelModel::busy_changed);
+    QCoro::waitFor(model->sync_now());
+    settle(model);
+    QCOMPARE(busy.count(), 2);
+    QCOMPARE(busy.at(0).at(0).toBool(), true);
+    QCOMPARE(busy.at(0).at(1).toString(), busy_text);
+    QCOMPARE(busy.at(1).at(0).toBool(), false);
+    QCOMPARE(toasts_.texts(), toasts);
+    QCOMPARE(cache().pending_count(), online ? 0 : 1);
+}
+
+// An id that cannot stand in a path is answered 404 "NOT_FOUND" without a request, so the replay
+// drops the change with its warning instead of keeping it for a retry that cannot succeed.
+void TestSchedulePanelModel::a_change_on_an_unusable_id_is_dropped()
+{
+    sign_in_as("teacher");
+    const QJsonObject slot = add_slot(3, "12:30", "free");
+    cache().enqueue(QJsonObject{{"kind", "close"}, {"slotId", ".."}, {"date", day(3)}, {"times", QJsonArray{"12:30"}}});
+    cache().enqueue(QJsonObject{
+        {"kind", "close"}, {"slotId", slot.value("id")}, {"date", slot.value("date")}, {"times", QJsonArray{"12:30"}}});
+    set_online(true);
+    SchedulePanelModel *model = make_model();
+    server_->clear_requests();
+    QCoro::waitFor(model->sync_now());
+    settle(model);
+    QCOMPARE(cache().pending_count(), 0);
+    QCOMPARE(toasts_.texts().size(), 2);
+    QVERIFY(toasts_.texts().first().startsWith(QStringLiteral("Слот ")));
+    QCOMPARE(toasts_.shown.first().kind, ToastKind::Warning);
+    QCOMPARE(toasts_.texts().last(), QStringLiteral("Отправлено изменений: 1"));
+    for (const RecordedRequest &request : server_->requests())
+        QVERIFY(!request.target.contains("/slots/../"));
+    QCOMPARE(server_->requests_to("/slots/" + slot.value("id").toString() + "/close").size(), 1);
+}
+
+void TestSchedulePanelModel::a_run_ends_when_the_panel_leaves_the_screen()
+{
+    sign_in_as("teacher");
+    QJsonArray made;
+    for (const QString &time : {QStringLiteral("08:00"), QStringLiteral("09:30")}) {
+        const QJsonObject slot = add_slot(3, time, "free");
+        made.append(slot);
+        cache().enqueue(QJsonObject{{"kind", "close"},
+                                    {"slotId", slot.value("id")},
+                                    {"date", slot.value("date")},
+                                    {"times", QJsonArray{time}}});
+    }
+    set_online(true);
+    SchedulePanelModel *model = make_model();
+    bool present = true;
+    model->set_presence([&present] { return present; }, [&present] { return present; });
+    // The first answer arrives after the panel has left the screen.
+    const QString first = made.at(0).toObject().value("id").toString();
+    server_->route("POST", "/slots/" + first + "/close", [&present](const RecordedRequest &) {
+        present = false;
+        return FakeReply::json(200, QJsonObject{{"ok", true}});
+    });
+    QSignalSpy busy(model, &SchedulePanelModel::busy_changed);
+    QCoro::waitFor(model->sync_now());
+    settle(model);
+    // The change the server took leaves the queue; the next stays for the next run.
+    QCOMPARE(cache().pending_count(), 1);
+    QCOMPARE(server_->requests_to("/slots/" + made.at(1).toObject().value("id").toString() + "/close").size(), 0);
+    QCOMPARE(busy.last().at(0).toBool(), false);
+    QVERIFY(toasts_.shown.isEmpty());
+}
+
+QTEST_MAIN(TestSchedulePanelModel)
+#include "tst_schedule_panel_model.moc"
