@@ -3,8 +3,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QSaveFile>
 #include <QStringDecoder>
+
+Q_LOGGING_CATEGORY(lcFiles, "zorvel.files")
 
 namespace {
 
@@ -296,6 +299,12 @@ QFileDevice::FileError save(const QString &path, const IniFile &file)
 
 QFileDevice::FileError write_atomically(const QString &path, const std::function<bool(QIODevice *)> &serialize)
 {
+    // A link put in the place of a file would have its target overwritten and narrowed to the
+    // owner: whatever it points at is not ours to change, so neither is touched.
+    if (QFileInfo(path).isSymLink()) {
+        qCWarning(lcFiles, "Запись через символическую ссылку отклонена: %s", qUtf8Printable(path));
+        return QFileDevice::OpenError;
+    }
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         return out.error() == QFileDevice::NoError ? QFileDevice::OpenError : out.error();

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -54,6 +55,8 @@ private slots:
     void missing_file_is_not_a_file();
     void failed_write_keeps_the_old_file();
     void unwritable_path_reports_the_error_code();
+    void symbolic_links_are_never_written_through_data();
+    void symbolic_links_are_never_written_through();
     void disk_refusing_the_last_bytes_keeps_the_old_file();
     void fields_of_another_type_read_as_default();
     void whole_fields_past_the_64_bit_range_read_as_default();
@@ -297,6 +300,52 @@ void TestIniStore::unwritable_path_reports_the_error_code()
     const QFileDevice::FileError error = IniStore::save(dir.path("plain-file") + "/x.cfg", file);
     QVERIFY(error != QFileDevice::NoError);
     QCOMPARE(dir.read("plain-file"), QByteArray("not a folder"));
+}
+
+void TestIniStore::symbolic_links_are_never_written_through_data()
+{
+    QTest::addColumn<bool>("target_exists");
+    QTest::newRow("link to a file elsewhere") << true;
+    QTest::newRow("dangling link") << false;
+}
+
+void TestIniStore::symbolic_links_are_never_written_through()
+{
+    QFETCH(bool, target_exists);
+    TempDataFolder dir;
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath("victim.txt");
+    const QByteArray victim_bytes("not the app's to change\n");
+    const QFileDevice::Permissions open_mode =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    if (target_exists) {
+        QFile victim(target);
+        QVERIFY(victim.open(QIODevice::WriteOnly));
+        victim.write(victim_bytes);
+        victim.close();
+        QVERIFY(QFile::setPermissions(target, open_mode));
+    }
+    const QFileDevice::Permissions victim_mode = QFile::permissions(target);
+    const QString link = dir.path("slots_cache.cfg");
+    QVERIFY(QFile::link(target, link));
+
+    IniFile file;
+    file.set_value("meta", "version", 2);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(link)));
+    QCOMPARE(IniStore::save(link, file), QFileDevice::OpenError);
+    IniFileCache cache(link, 1024);
+    if (target_exists)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(link)));
+    QVERIFY(cache.save(file) != QFileDevice::NoError);
+
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+    QCOMPARE(QFileInfo::exists(target), target_exists);
+    if (target_exists) {
+        QCOMPARE(dir.read("slots_cache.cfg"), victim_bytes);
+        QCOMPARE(QFile::permissions(target), victim_mode);
+    }
+    QCOMPARE(QDir(dir.folder().root()).entryList(QDir::Files | QDir::System), QStringList({"slots_cache.cfg"}));
 }
 
 void TestIniStore::fields_of_another_type_read_as_default()
