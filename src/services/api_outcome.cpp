@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QStringDecoder>
 
+#include <optional>
+
 QJsonObject ApiError::to_json() const
 {
     if (is_empty())
@@ -27,10 +29,11 @@ namespace ApiErrors {
 
 ApiError http_error(int status)
 {
-    return {"HTTP_ERROR", QStringLiteral("Ошибка запроса (HTTP %1)").arg(status)};
+    return {"HTTP_ERROR", QStringLiteral("Ошибка запроса (HTTP %1)").arg(status), true};
 }
 
-ApiError for_status(int status)
+namespace {
+ApiError status_text(int status)
 {
     switch (status) {
     case 400:
@@ -54,6 +57,14 @@ ApiError for_status(int status)
     default:
         return http_error(status);
     }
+}
+} // namespace
+
+ApiError for_status(int status)
+{
+    ApiError error = status_text(status);
+    error.message_is_default = true;
+    return error;
 }
 
 ApiError token_expired()
@@ -92,23 +103,34 @@ ApiError reply_too_large()
 {
     return {"RESPONSE_TOO_LARGE", "Слишком большой ответ сервера"};
 }
+ApiError invalid_reply()
+{
+    return {"INVALID_RESPONSE", "Некорректный ответ сервера"};
+}
 
 } // namespace ApiErrors
 
 namespace {
 
-QJsonValue parse_body(const QByteArray &body)
+struct Body {
+    bool blank = false;
+    std::optional<QJsonValue> value; // nullopt when the body is not JSON
+};
+
+Body parse_body(const QByteArray &body)
 {
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder.decode(body);
     if (text.trimmed().isEmpty())
-        return QJsonValue(QJsonValue::Null);
+        return {true, QJsonValue(QJsonValue::Null)};
+    if (decoder.hasError())
+        return {};
     // Scalars are valid JSON bodies too, and QJsonDocument reads only arrays and objects.
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + text.toUtf8() + QByteArray("]"), &error);
     if (error.error != QJsonParseError::NoError || doc.array().size() != 1)
-        return QJsonValue(QJsonValue::Null);
-    return doc.array().first();
+        return {};
+    return {false, doc.array().first()};
 }
 
 // The code of the server's error object. One that is null, blank or neither a text nor a
@@ -138,8 +160,15 @@ ApiOutcome outcome_from_reply(int status, const QByteArray &body)
 {
     ApiOutcome outcome;
     outcome.status = status;
-    outcome.data = parse_body(body);
+    const Body parsed = parse_body(body);
+    outcome.data = parsed.value.value_or(QJsonValue(QJsonValue::Null));
+    outcome.null_body = !parsed.blank && parsed.value && parsed.value->isNull();
     outcome.ok = status >= 200 && status <= 299;
+    if (outcome.ok && !parsed.value) {
+        outcome.ok = false;
+        outcome.error = ApiErrors::invalid_reply();
+        return outcome;
+    }
     if (outcome.ok)
         return outcome;
 
@@ -152,6 +181,7 @@ ApiOutcome outcome_from_reply(int status, const QByteArray &body)
         // that is missing or not a text is no message: the client's own text for the code.
         const QJsonValue message = e.value("message");
         outcome.error.message = message.isString() ? message.toString() : message_for(outcome.error.code, status);
+        outcome.error.message_is_default = !message.isString() || message.toString().trimmed().isEmpty();
     } else {
         outcome.error = ApiErrors::for_status(status);
     }

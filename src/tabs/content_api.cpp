@@ -227,7 +227,10 @@ QString error_text(const QJsonValue &error)
 
 QString error_text(const ApiError &error)
 {
-    return error_text(QJsonValue(error.to_json()));
+    // The client's own text for a bare status gives way to the section's fallback.
+    ApiError stated = error;
+    stated.message = error.stated_message();
+    return error_text(QJsonValue(stated.to_json()));
 }
 
 } // namespace ContentReplies

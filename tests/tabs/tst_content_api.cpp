@@ -35,6 +35,8 @@ private slots:
     void failure_classes();
     void failure_wording_data();
     void failure_wording();
+    void failure_wording_of_replies_data();
+    void failure_wording_of_replies();
 
     void lists_are_asked_per_section();
     void writes_carry_the_form_fields();
@@ -233,6 +235,31 @@ void TestContentApi::failure_wording()
     QFETCH(QJsonValue, error);
     QFETCH(QString, text);
     QCOMPARE(ContentReplies::error_text(error), text);
+}
+
+void TestContentApi::failure_wording_of_replies_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("409 without a body") << 409 << QByteArray() << "Не удалось выполнить действие";
+    QTest::newRow("400 without a body") << 400 << QByteArray() << "Не удалось выполнить действие";
+    QTest::newRow("418 without a body") << 418 << QByteArray() << "Не удалось выполнить действие";
+    QTest::newRow("500 page") << 500 << QByteArray("<html>") << "Не удалось выполнить действие";
+    QTest::newRow("code without words") << 409 << QByteArray(R"({"error":{"code":"CONFLICT"}})")
+                                        << "Не удалось выполнить действие";
+    QTest::newRow("the server's words") << 422 << QByteArray(R"({"error":{"code":"X","message":"Укажите дату"}})")
+                                        << "Укажите дату";
+    QTest::newRow("sign-in page") << 200 << QByteArray("<html>") << "Некорректный ответ сервера";
+    QTest::newRow("404 without a body") << 404 << QByteArray() << "Запись не найдена на сервере";
+}
+
+void TestContentApi::failure_wording_of_replies()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, text);
+    QCOMPARE(ContentReplies::error_text(outcome_from_reply(status, body).error), text);
 }
 
 void TestContentApi::lists_are_asked_per_section()
