@@ -156,6 +156,14 @@ QString message_for(const QString &code, int status)
 
 } // namespace
 
+ApiOutcome record_missing(const ApiOutcome &reply)
+{
+    ApiOutcome outcome = reply;
+    outcome.ok = false;
+    outcome.error = ApiErrors::invalid_reply();
+    return outcome;
+}
+
 ApiOutcome outcome_from_reply(int status, const QByteArray &body)
 {
     ApiOutcome outcome;

@@ -58,6 +58,10 @@ ApiError reply_too_large();
 ApiError invalid_reply();
 } // namespace ApiErrors
 
+// A successful reply that did not hold the record a reader looked for, as a failed call with
+// "Некорректный ответ сервера": what it would have replaced stays as it was.
+ApiOutcome record_missing(const ApiOutcome &reply);
+
 // Turns a reply that arrived (any status) into the outcome: 2xx is ok, otherwise the server's
 // error object, when the body has one, replaces the code and message of the status entirely.
 // A 2xx reply whose body is neither blank nor JSON is a failure: what it carries is not what

@@ -175,6 +175,25 @@ QJsonArray extract_items(const QJsonValue &data, const QString &key)
     return items.isArray() ? items.toArray() : QJsonArray();
 }
 
+std::optional<QJsonArray> read_items(const ApiOutcome &reply, const QString &key)
+{
+    if (!reply.ok)
+        return std::nullopt;
+    if (reply.data.isNull() && !reply.null_body)
+        return QJsonArray();
+    const QJsonValue items = reply.data.toObject().value(key);
+    if (!items.isArray())
+        return std::nullopt;
+    QJsonArray records;
+    for (const QJsonValue &item : items.toArray()) {
+        if (item.isObject())
+            records.append(item);
+    }
+    if (records.isEmpty() && !items.toArray().isEmpty())
+        return std::nullopt;
+    return records;
+}
+
 QString error_code(const ApiOutcome &outcome)
 {
     return outcome.error.code;

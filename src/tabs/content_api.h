@@ -67,6 +67,11 @@ QString format_when(const QString &starts_at, const QString &ends_at);
 namespace ContentReplies {
 // data[key] when it is an array; an empty list for any other shape.
 QJsonArray extract_items(const QJsonValue &data, const QString &key);
+// The list of a successful list reply: the records of data[key]; nullopt when the reply holds
+// no such list (a failure, a body of `null`, a bare array, a record without the key or with
+// something else under it). A blank body is the empty list. A nullopt replaces nothing saved:
+// the section shows record_missing(reply) as its load error.
+std::optional<QJsonArray> read_items(const ApiOutcome &reply, const QString &key);
 QString error_code(const ApiOutcome &outcome);
 // Refused for good: a queued change that met this is dropped.
 bool is_drop(const ApiOutcome &outcome);

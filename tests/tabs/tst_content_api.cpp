@@ -31,6 +31,8 @@ private slots:
     void titles_fall_back();
     void list_replies_data();
     void list_replies();
+    void replies_without_their_list_replace_nothing_data();
+    void replies_without_their_list_replace_nothing();
     void failure_classes_data();
     void failure_classes();
     void failure_wording_data();
@@ -168,6 +170,44 @@ void TestContentApi::list_replies()
         : doc.isArray()                     ? QJsonValue(doc.array())
                                             : QJsonValue();
     QCOMPARE(ContentReplies::extract_items(value, QStringLiteral("materials")).size(), count);
+}
+
+void TestContentApi::replies_without_their_list_replace_nothing_data()
+{
+    // Every list the sections keep or show: materials, lessons and the home section's slots.
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("count"); // -1: no list, nothing may be replaced
+    for (const char *key : {"materials", "items", "slots"}) {
+        const QByteArray k(key);
+        const QString name_of_list = QString::fromLatin1(key);
+        const auto row = [&](const char *name) -> QTestData & { return QTest::addRow("%s: %s", key, name); };
+        row("two records") << name_of_list << 200 << QByteArray(R"({")" + k + R"(":[{"id":"1"},{"id":"2"},3]})") << 2;
+        row("empty list") << name_of_list << 200 << QByteArray(R"({")" + k + R"(":[]})") << 0;
+        row("blank body") << name_of_list << 200 << QByteArray() << 0;
+        row("body null") << name_of_list << 200 << QByteArray("null") << -1;
+        row("bare list") << name_of_list << 200 << QByteArray(R"([{"id":"1"}])") << -1;
+        row("numbers") << name_of_list << 200 << QByteArray(R"({")" + k + R"(":[1,2,3]})") << -1;
+        row("record without the list") << name_of_list << 200 << QByteArray(R"({"other":[]})") << -1;
+        row("list is null") << name_of_list << 200 << QByteArray(R"({")" + k + R"(":null})") << -1;
+        row("cut off") << name_of_list << 200 << QByteArray(R"({")" + k + R"(":[{"id":"1"},{"i)") << -1;
+        row("sign-in page") << name_of_list << 200 << QByteArray("<html>Wi-Fi</html>") << -1;
+        row("failure") << name_of_list << 503 << QByteArray() << -1;
+    }
+}
+
+void TestContentApi::replies_without_their_list_replace_nothing()
+{
+    QFETCH(QString, key);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(int, count);
+    const ApiOutcome reply = outcome_from_reply(status, body);
+    const std::optional<QJsonArray> list = ContentReplies::read_items(reply, key);
+    QCOMPARE(list ? int(list->size()) : -1, count);
+    if (!list && reply.ok)
+        QCOMPARE(ContentReplies::error_text(record_missing(reply).error), QStringLiteral("Некорректный ответ сервера"));
 }
 
 void TestContentApi::failure_classes_data()
