@@ -118,7 +118,21 @@ QString find_server_slot_id(const QJsonArray &slot_list, const QString &date, co
     return {};
 }
 
+namespace {
+std::optional<SlotsCall> call_of(const QJsonObject &op, const QString &slot_id, const QString &teacher_kind);
+} // namespace
+
 std::optional<SlotsCall> op_call(const QJsonObject &op, const QString &slot_id, const QString &teacher_kind)
+{
+    std::optional<SlotsCall> call = call_of(op, slot_id, teacher_kind);
+    const QString key = trimmed_field(op, QStringLiteral("id"));
+    if (call && !key.isEmpty())
+        call->headers.append({IDEMPOTENCY_HEADER, key.toUtf8()});
+    return call;
+}
+
+namespace {
+std::optional<SlotsCall> call_of(const QJsonObject &op, const QString &slot_id, const QString &teacher_kind)
 {
     using namespace SlotCacheRules;
     const QString kind = trimmed_field(op, QStringLiteral("kind"));
@@ -144,6 +158,7 @@ std::optional<SlotsCall> op_call(const QJsonObject &op, const QString &slot_id, 
         return SlotsApi::note_call(slot_id, SlotRecords::text_of(op.value(QStringLiteral("note"))));
     return std::nullopt;
 }
+} // namespace
 
 bool already_applied(const QJsonObject &op, const QJsonArray &server_slots, const QString &self_id)
 {

@@ -27,7 +27,7 @@ QCoro::Task<ApiOutcome> send_direct(QPointer<ApiClient> api, SlotsCall call)
         co_return ApiOutcome::failure(0, QStringLiteral("NOT_FOUND"), ApiErrors::for_status(404).message);
     if (!api)
         co_return ApiOutcome::failure(0, QStringLiteral("NETWORK_ERROR"), QStringLiteral("Сеть недоступна"));
-    co_return co_await api->request_async(call.method, call.path, call.body, call.query);
+    co_return co_await api->request_async(call.method, call.path, call.body, call.query, call.headers);
 }
 
 QCoro::Task<ApiOutcome> send_own_way(SchedulePanel::ApiHook hook, QPointer<ApiClient> api, SlotsCall call)

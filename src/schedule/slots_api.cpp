@@ -154,7 +154,7 @@ QCoro::Task<ApiOutcome> SlotsApi::send(SlotsCall call)
 {
     if (!call.sendable)
         co_return ApiOutcome::failure(0, QStringLiteral("NOT_FOUND"), ApiErrors::for_status(404).message);
-    co_return co_await api_.request_async(call.method, call.path, call.body, call.query);
+    co_return co_await api_.request_async(call.method, call.path, call.body, call.query, call.headers);
 }
 
 QCoro::Task<ApiOutcome> SlotsApi::list_slots(QString from, QString to, QString teacher_id, bool mine)

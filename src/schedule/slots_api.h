@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/api_outcome.h"
+#include "services/api_request.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -19,6 +20,8 @@ struct SlotsCall {
     ApiQuery query;
     QJsonValue body = QJsonValue(QJsonValue::Null);
     bool sendable = true;
+    // Sent after the client's own: a queued change carries its Idempotency-Key here.
+    ApiHeaders headers;
 };
 
 // The slots endpoints, the student list and a student's statistics.

@@ -11,6 +11,7 @@
 #include <optional>
 
 class ApiClient;
+class ContentCache;
 
 // The material and lesson records as the content sections read and write them: the list
 // kinds, the field limits, the date-time texts and the chips of a lesson's status.
@@ -109,10 +110,21 @@ public:
     QCoro::Task<ApiOutcome> create_lesson(QString tab, QJsonObject fields);
     QCoro::Task<ApiOutcome> edit_lesson(QString id, QJsonObject fields);
     QCoro::Task<ApiOutcome> delete_lesson(QString id);
+    static inline const QByteArray IDEMPOTENCY_HEADER = "Idempotency-Key";
+    // Set on a queued change, and saved, before it is sent: the answer to that send may be lost.
+    static inline const QString SENT_MARK = QStringLiteral("sent_once");
+
     // A queued change as it is replayed: a creation's payload with the change's tab (else
     // `own_tab`), an edit's payload as it was queued, a delete with an empty body. An unknown
-    // kind sends nothing and fails as a validation error, so the change is dropped.
+    // kind sends nothing and fails as a validation error, so the change is dropped. Every try
+    // carries the change's id as its Idempotency-Key.
     QCoro::Task<ApiOutcome> send_change(QJsonObject change, QString own_tab);
+    // One step of the replay: marks the change as sent in the queue, then sends it. A delete
+    // that an earlier try may have carried out and that now finds nothing to delete (404) is
+    // done: the outcome is a success.
+    QCoro::Task<ApiOutcome> replay_change(ContentCache &cache, QJsonObject change, QString own_tab);
+    // The rule under replay_change.
+    static bool delete_already_done(const QJsonObject &change, const ApiOutcome &outcome);
 
 private:
     ApiClient &api_;

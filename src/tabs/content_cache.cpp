@@ -623,6 +623,25 @@ ContentWritten<bool> ContentCache::remove_change(const QJsonObject &change)
     return {};
 }
 
+ContentWritten<QJsonObject> ContentCache::mark_sent(const QJsonObject &change)
+{
+    const QString wanted = change.value(K_ID).toString().trimmed();
+    if (wanted.isEmpty())
+        return {};
+    State state = _read();
+    for (qsizetype i = 0; i < state.queue.size(); ++i) {
+        QJsonObject op = state.queue.at(i).toObject();
+        if (op.value(K_ID).toString() != wanted)
+            continue;
+        if (op.value(ContentApi::SENT_MARK).toBool())
+            return {op, {}};
+        op.insert(ContentApi::SENT_MARK, true);
+        state.queue.replace(i, op);
+        return {op, _write(state)};
+    }
+    return {};
+}
+
 ContentSaved ContentCache::mark_synced()
 {
     State state = _read();

@@ -142,6 +142,9 @@ public:
     // The queued change as it was taken: by its id, or, where the file gave it none that can
     // be matched, the first entry equal to it. False when neither is queued any more.
     ContentWritten<bool> remove_change(const QJsonObject &change);
+    // Sets ContentApi::SENT_MARK on the queued change with that id; `value` is the change as
+    // it now stands, empty when it is no longer queued or has no id.
+    ContentWritten<QJsonObject> mark_sent(const QJsonObject &change);
     ContentSaved mark_synced();
     qint64 last_sync_at();
 

@@ -3,6 +3,8 @@
 #include "fake_school_server.h"
 #include "services/api_client.h"
 #include "tabs/content_api.h"
+#include "tabs/content_cache.h"
+#include "temp_data_folder.h"
 
 #include <QCoroTask>
 #include <QJsonDocument>
@@ -48,6 +50,10 @@ private slots:
     void queued_changes_replay_as_queued_data();
     void queued_changes_replay_as_queued();
     void students_may_read_but_not_write();
+    void a_change_whose_answer_was_lost_is_made_once_data();
+    void a_change_whose_answer_was_lost_is_made_once();
+    void a_delete_tried_before_and_now_not_found_is_done_data();
+    void a_delete_tried_before_and_now_not_found_is_done();
 
 private:
     ContentApi content() { return ContentApi(*api_); }
@@ -435,6 +441,85 @@ void TestContentApi::queued_changes_replay_as_queued()
     QCOMPARE(sent.method, method);
     QCOMPARE(sent.target, target);
     QCOMPARE(sent.json(), QJsonDocument::fromJson(body).object());
+}
+
+void TestContentApi::a_change_whose_answer_was_lost_is_made_once_data()
+{
+    QTest::addColumn<QByteArray>("change");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QStringList>("titles"); // the materials on the server afterwards
+    QTest::newRow("creation") << QByteArray(R"({"kind":"create_material","tab":"theory","payload":{"title":"Новый"}})")
+                              << QByteArray("POST") << "/materials" << QStringList{"А", "Новый"};
+    QTest::newRow("edit") << QByteArray(R"({"kind":"edit_material","targetId":"m1","payload":{"title":"Б"}})")
+                          << QByteArray("PATCH") << "/materials/m1" << QStringList{"Б"};
+    QTest::newRow("delete") << QByteArray(R"({"kind":"delete_material","targetId":"m1"})") << QByteArray("DELETE")
+                            << "/materials/m1" << QStringList{};
+}
+
+void TestContentApi::a_change_whose_answer_was_lost_is_made_once()
+{
+    QFETCH(QByteArray, change);
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QStringList, titles);
+    school_->model().materials = QJsonArray{parse(R"({"id":"m1","tab":"theory","title":"А"})")};
+    TempDataFolder data;
+    ContentSnapshotFile lists(data.folder());
+    ContentQueueFile queue(data.folder(), *clock_);
+    ContentCache cache(lists, queue, *clock_);
+    const ContentWritten<QString> queued = cache.enqueue(QJsonDocument::fromJson(change).object());
+    QVERIFY(queued.saved.ok());
+    const QJsonObject op = cache.pending().first().toObject();
+
+    // The server acts on the first try, and the connection breaks before its answer is read.
+    server_->cut_next_reply(method, path);
+    const ApiOutcome lost = QCoro::waitFor(content().replay_change(cache, op, QStringLiteral("theory")));
+    QVERIFY(!lost.ok);
+    QCOMPARE(cache.pending().first().toObject().value(ContentApi::SENT_MARK), QJsonValue(true));
+    // The next run sends the change again as the queue holds it, and gets the first answer.
+    const ApiOutcome again =
+        QCoro::waitFor(content().replay_change(cache, cache.pending().first().toObject(), QStringLiteral("theory")));
+    QVERIFY2(again.ok, qPrintable(again.error.message));
+
+    QStringList on_server;
+    for (const QJsonValue &material : std::as_const(school_->model().materials))
+        on_server << material.toObject().value("title").toString();
+    QCOMPARE(on_server, titles);
+    const QList<RecordedRequest> tries = server_->requests_to(path);
+    QVERIFY(tries.size() >= 2);
+    for (const RecordedRequest &sent : tries)
+        QCOMPARE(sent.header(ContentApi::IDEMPOTENCY_HEADER), queued.value.toUtf8());
+    QCOMPARE(server_->replayed_answers(), int(tries.size()) - 1);
+}
+
+void TestContentApi::a_delete_tried_before_and_now_not_found_is_done_data()
+{
+    QTest::addColumn<bool>("tried_before");
+    QTest::addColumn<bool>("done");
+    QTest::newRow("first try: the record was never there") << false << false;
+    QTest::newRow("after a try whose answer was lost") << true << true;
+}
+
+void TestContentApi::a_delete_tried_before_and_now_not_found_is_done()
+{
+    QFETCH(bool, tried_before);
+    QFETCH(bool, done);
+    // A server that keeps no answers: the earlier try deleted it, this one finds nothing.
+    server_->route("DELETE", "/materials/m9", FakeReply::raw(404, ""));
+    TempDataFolder data;
+    ContentSnapshotFile lists(data.folder());
+    ContentQueueFile queue(data.folder(), *clock_);
+    ContentCache cache(lists, queue, *clock_);
+    QJsonObject change{{"kind", "delete_material"}, {"targetId", "m9"}};
+    if (tried_before)
+        change.insert(ContentApi::SENT_MARK, true);
+    cache.enqueue(change);
+    const ApiOutcome outcome =
+        QCoro::waitFor(content().replay_change(cache, cache.pending().first().toObject(), QStringLiteral("theory")));
+    QCOMPARE(outcome.ok, done);
+    if (!done)
+        QCOMPARE(ContentReplies::error_text(outcome.error), QStringLiteral("Запись не найдена на сервере"));
 }
 
 void TestContentApi::students_may_read_but_not_write()
