@@ -288,8 +288,21 @@ ReadResult read(const QString &path, qint64 max_bytes)
     }
     result.state = State::Read;
     result.size = bytes.size();
-    result.file = IniFile::parse(bytes);
+    result.file = IniFile::parse(bytes, &result.unreadable);
     return result;
+}
+
+QString set_aside(const QString &path, const QDateTime &utc_now)
+{
+    const QString stem =
+        path + QStringLiteral(".bad-") + utc_now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QString target = stem;
+    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+        target = stem + QLatin1Char('-') + QString::number(n);
+    if (!QFile::copy(path, target))
+        return {};
+    QFile::setPermissions(target, kOwnerOnly);
+    return target;
 }
 
 QFileDevice::FileError save(const QString &path, const IniFile &file)
@@ -365,6 +378,17 @@ IniStore::State IniFileCache::state()
     return current_.state;
 }
 
+const QList<IniFile::Unreadable> &IniFileCache::unreadable()
+{
+    _refresh();
+    return current_.unreadable;
+}
+
+bool IniFileCache::is_unreadable(const QString &section, const QString &key)
+{
+    return unreadable().contains(IniFile::Unreadable{section, key});
+}
+
 QFileDevice::FileError IniFileCache::save(const IniFile &file)
 {
     _refresh();
@@ -374,6 +398,7 @@ QFileDevice::FileError IniFileCache::save(const IniFile &file)
     if (error == QFileDevice::NoError) {
         current_.state = IniStore::State::Read;
         current_.file = file;
+        current_.unreadable.clear();
         stamp_ = _stamp();
         current_.size = stamp_.size;
     } else {

@@ -72,7 +72,16 @@ void SlotStore::_load()
     state_.saved_at = SlotCacheRules::read_time(kSavedAt.read(file));
     state_.last_sync_at = SlotCacheRules::read_time(kLastSyncAt.read(file));
     state_.snapshot = SlotCacheRules::read_list(kSlots.read(file));
-    state_.pending = SlotCacheRules::read_list(kPending.read(file));
+    const QJsonValue pending = kPending.read(file);
+    state_.pending = SlotCacheRules::read_list(pending);
+    // The next write would put an empty queue in its place: the changes it may hold are kept
+    // beside the file first, and the app goes on without them.
+    if (SlotCacheRules::list_is_damaged(pending) ||
+        file_->is_unreadable(QString::fromLatin1(kPending.section), QString::fromLatin1(kPending.key))) {
+        const QString copy = IniStore::set_aside(path(), clock_.utc_now());
+        qCWarning(lcSlotCache, "SlotCache: очередь изменений в %s не читается; файл сохранён как %s",
+                  qUtf8Printable(path()), copy.isEmpty() ? "(копия не удалась)" : qUtf8Printable(copy));
+    }
     state_.students = SlotCacheRules::read_list(kStudents.read(file));
     // A change is taken out of the queue by its id: one without (a damaged file, another
     // version) would stay at the head and be sent again and again.

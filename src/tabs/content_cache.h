@@ -51,6 +51,7 @@ public:
 
 protected:
     const IniFile &_file();
+    bool _is_unreadable(const QString &section, const QString &key);
     QFileDevice::FileError _save(const IniFile &file);
 
 private:
@@ -102,6 +103,7 @@ private:
 
     Clock &clock_;
     int sequence_ = 0;
+    bool damage_set_aside_ = false;
 };
 
 // A content section's handle on the content cache and the offline queue. Handles hold no copy

@@ -6,6 +6,7 @@
 #include "test_app.h"
 #include "test_clock.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
@@ -55,6 +56,8 @@ private slots:
     void queue_operations();
     void file_is_read_tolerantly_data();
     void file_is_read_tolerantly();
+    void a_damaged_queue_is_set_aside_once_data();
+    void a_damaged_queue_is_set_aside_once();
     void unknown_keys_survive_a_rewrite();
     void handles_share_one_store();
     void a_reset_cannot_be_written_back();
@@ -259,6 +262,37 @@ void TestSlotCache::file_is_read_tolerantly()
     SlotCache reread = open_cache();
     QCOMPARE(field_of(reread.load_snapshot(), "id"), snapshot);
     QCOMPARE(reread.pending_count(), pending);
+}
+
+void TestSlotCache::a_damaged_queue_is_set_aside_once_data()
+{
+    QTest::addColumn<QByteArray>("pending");
+    QTest::newRow("cut-off text") << QByteArray("json=\"[{\\\"id\\\":\\\"op-1\\\",\"");
+    QTest::newRow("text that is no list") << QByteArray("json=\"{\\\"id\\\":\\\"op-1\\\"}\"");
+    QTest::newRow("line that is no literal") << QByteArray("json=[{\"id\":\"op-1\",\"kind\"");
+    QTest::newRow("list stored as JSON, not as text") << QByteArray("json=[{\"id\":\"op-1\"}]");
+}
+
+void TestSlotCache::a_damaged_queue_is_set_aside_once()
+{
+    QFETCH(QByteArray, pending);
+    const QByteArray bytes = "[meta]\nowner_id=\"A\"\n[pending]\n" + pending + "\n";
+    dir_->write(SlotStore::FILE_NAME, bytes);
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^SlotCache: очередь изменений в .*slots_cache\\.cfg "
+                                            "не читается; файл сохранён как .*slots_cache\\.cfg\\.bad-"));
+    QTest::failOnWarning(QRegularExpression("очередь изменений"));
+    SlotCache cache = open_cache();
+    QCOMPARE(cache.pending_count(), 0);
+    QCOMPARE(cache.owner_id(), QStringLiteral("A"));
+    cache.enqueue(op("book", "s1"));
+    cache.enqueue(op("close", "s2"));
+
+    const QStringList aside = QDir(dir_->folder().root()).entryList({"slots_cache.cfg.bad-*"}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(dir_->read(aside.first()), bytes);
+    QCOMPARE(open_cache().pending_count(), 2);
+    QCOMPARE(QDir(dir_->folder().root()).entryList({"slots_cache.cfg.bad-*"}, QDir::Files), aside);
 }
 
 void TestSlotCache::unknown_keys_survive_a_rewrite()
