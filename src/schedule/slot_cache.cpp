@@ -108,6 +108,7 @@ QFileDevice::FileError SlotStore::write()
     kPending.write(file, SlotCacheRules::list_text(state.pending));
     kStudents.write(file, SlotCacheRules::list_text(state.students));
     const QFileDevice::FileError error = file_->save(file);
+    last_write_error_ = error;
     if (error != QFileDevice::NoError)
         qCWarning(lcSlotCache, "SlotCache: не удалось сохранить %s (код %d)", qUtf8Printable(path()), int(error));
     return error;
@@ -250,9 +251,16 @@ QString SlotCache::enqueue(const QJsonObject &op)
     const bool needs_id = SlotRecords::trimmed_field(op, kIdKey).isEmpty();
     const QJsonObject normalized =
         SlotCacheRules::normalize_op(op, store_->now(), needs_id ? store_->next_op_id() : QString());
+    const QJsonArray before = state.pending;
     state.pending.append(normalized);
     SlotCacheRules::trim_queue(state.pending);
-    _changed();
+    store_->note_change();
+    if (store_->write() != QFileDevice::NoError) {
+        // Held only in memory it would be sent while this run lasts and lost if it ends: a change
+        // is queued on disk or not at all.
+        _state().pending = before;
+        return {};
+    }
     return normalized.value(kIdKey).toString();
 }
 

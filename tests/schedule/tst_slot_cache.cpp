@@ -432,13 +432,19 @@ void TestSlotCache::failed_write_keeps_the_old_file_and_the_changes()
     {
         FileSizeLimit limit(rlim_t(before.size()));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QString::fromUtf8(kWarning)));
-        cache.enqueue(op("close", "s2"));
+        // A change that did not reach the disk is not queued, and the caller is told.
+        QCOMPARE(cache.enqueue(op("close", "s2")), QString());
+        QVERIFY(cache.last_write_error() != QFileDevice::NoError);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QString::fromUtf8(kWarning)));
+        cache.save_students(QJsonArray{QJsonObject{{"id", "u1"}}});
     }
     QCOMPARE(dir_->read(SlotStore::FILE_NAME), before);
-    QCOMPARE(cache.pending_count(), 2);
-    // The next change writes everything again, the change that failed to reach the disk included.
-    cache.enqueue(op("note", "s3"));
-    QCOMPARE(field_of(open_cache().pending(), "slotId"), (QStringList{"s1", "s2", "s3"}));
+    QCOMPARE(field_of(cache.pending(), "slotId"), QStringList{"s1"});
+    // The next change writes everything again, the lists that failed to reach the disk included.
+    QVERIFY(!cache.enqueue(op("note", "s3")).isEmpty());
+    QCOMPARE(cache.last_write_error(), QFileDevice::NoError);
+    QCOMPARE(field_of(open_cache().pending(), "slotId"), (QStringList{"s1", "s3"}));
+    QCOMPARE(open_cache().load_students().size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSlotCache)
