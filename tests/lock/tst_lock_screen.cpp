@@ -115,12 +115,14 @@ void TestLockScreen::init()
     QVERIFY(SettingsStore(services.settings().path(), app_->clock, 100).set_pin(kPin));
     UIKit::set_theme_mode(UIKit::MODE_DARK);
     // The sign-in itself starts the monitor and the inbox; the lock meets a stored sign-in at
-    // the next start.
+    // the next start. Their requests are waited for, so that none of them lands among the
+    // requests a test counts.
     QCoro::waitFor(services.session().vault_idle());
+    QTRY_VERIFY(!server_->requests_to(Notifier::INBOX_PATH).isEmpty());
+    QTRY_VERIFY(!server_->requests_to(ApiClient::HEALTH_PATH).isEmpty());
     app_->start();
     QVERIFY(app_->services->session().is_logged_in());
     make_window();
-    QTest::qWait(20);
     server_->clear_requests();
 }
 
