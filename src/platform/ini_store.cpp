@@ -249,10 +249,14 @@ namespace IniStore {
 
 std::optional<IniFile> load(const QString &path, QList<IniFile::Unreadable> *unreadable)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    ReadResult result = read(path, MAX_SETTINGS_BYTES);
+    if (result.state == State::TooLarge)
+        qCWarning(lcFiles, "Файл больше допустимого и не прочитан: %s (%lld байт)", qUtf8Printable(path), result.size);
+    if (result.state != State::Read)
         return std::nullopt;
-    return IniFile::parse(file.readAll(), unreadable);
+    if (unreadable)
+        unreadable->append(result.unreadable);
+    return std::move(result.file);
 }
 
 ReadResult read(const QString &path, qint64 max_bytes)

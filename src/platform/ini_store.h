@@ -84,8 +84,8 @@ namespace IniStore {
 // The largest settings.cfg read: far above any real one; a larger file is damaged or planted.
 constexpr qint64 MAX_SETTINGS_BYTES = 4 * 1024 * 1024;
 
-// The file as it stands; nullopt when it does not exist or cannot be read. The key lines that
-// parsing dropped are listed in unreadable.
+// The file as it stands; nullopt when it does not exist, cannot be read or is larger than
+// MAX_SETTINGS_BYTES (logged). The key lines that parsing dropped are listed in unreadable.
 std::optional<IniFile> load(const QString &path, QList<IniFile::Unreadable> *unreadable = nullptr);
 
 enum class State {

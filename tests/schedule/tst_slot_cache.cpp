@@ -3,6 +3,7 @@
 #include "schedule/slot_records.h"
 #include "services/app_services.h"
 #include "temp_data_folder.h"
+#include "warning_count.h"
 #include "test_app.h"
 #include "test_clock.h"
 
@@ -281,7 +282,7 @@ void TestSlotCache::a_damaged_queue_is_set_aside_once()
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression("^SlotCache: очередь изменений в .*slots_cache\\.cfg "
                                             "не читается; файл сохранён как .*slots_cache\\.cfg\\.bad-"));
-    QTest::failOnWarning(QRegularExpression("очередь изменений"));
+    const WarningCount warnings{QRegularExpression("очередь изменений")};
     SlotCache cache = open_cache();
     QCOMPARE(cache.pending_count(), 0);
     QCOMPARE(cache.owner_id(), QStringLiteral("A"));
@@ -293,6 +294,7 @@ void TestSlotCache::a_damaged_queue_is_set_aside_once()
     QCOMPARE(dir_->read(aside.first()), bytes);
     QCOMPARE(open_cache().pending_count(), 2);
     QCOMPARE(QDir(dir_->folder().root()).entryList({"slots_cache.cfg.bad-*"}, QDir::Files), aside);
+    QCOMPARE(warnings.count(), 1);
 }
 
 void TestSlotCache::unknown_keys_survive_a_rewrite()

@@ -3,6 +3,7 @@
 #include "tabs/content_api.h"
 #include "tabs/content_cache.h"
 #include "temp_data_folder.h"
+#include "warning_count.h"
 #include "test_app.h"
 #include "test_clock.h"
 
@@ -369,7 +370,7 @@ void TestContentCache::a_damaged_queue_is_set_aside_once()
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression("^ContentCache: очередь изменений в .*content_queue\\.cfg "
                                             "не читается; файл сохранён как .*content_queue\\.cfg\\.bad-"));
-    QTest::failOnWarning(QRegularExpression("очередь изменений"));
+    const WarningCount warnings{QRegularExpression("очередь изменений")};
     ContentCache c = cache();
     QCOMPARE(c.pending_count(), 0);
     QCOMPARE(c.pending_count(), 0);
@@ -381,6 +382,7 @@ void TestContentCache::a_damaged_queue_is_set_aside_once()
     Stores again = fresh();
     QCOMPARE(again.handle().pending_count(), 1);
     QCOMPARE(QDir(dir_->folder().root()).entryList({"content_queue.cfg.bad-*"}, QDir::Files), aside);
+    QCOMPARE(warnings.count(), 1);
 }
 
 void TestContentCache::ids_stay_unique_across_restarts()
