@@ -425,11 +425,8 @@ QString error_text(const ApiOutcome &outcome)
         {{QStringLiteral("NOT_FOUND")}, QStringLiteral("Слот не найден — обновите список"), false},
         {{QStringLiteral("CONFLICT")}, QStringLiteral("Слот уже занят или действие недоступно"), true},
     };
-    // The client's own text for a bare status gives way to the section's, but for the two codes
-    // whose status text says what went wrong.
-    static const QStringList status_worded{QStringLiteral("SERVER_ERROR"), QStringLiteral("VALIDATION_ERROR")};
-    const QString message =
-        (status_worded.contains(outcome.error.code) ? outcome.error.message : outcome.error.stated_message()).trimmed();
+    // The client's own text for a bare status gives way to the section's.
+    const QString message = outcome.error.stated_message().trimmed();
     for (const Entry &entry : table) {
         if (!entry.codes.contains(outcome.error.code))
             continue;

@@ -437,7 +437,7 @@ QCoro::Task<ApiClient::HealthCheck> ApiClient::check_health()
         attempt.reached && (attempt.outcome.ok || attempt.outcome.error.code == ApiErrors::invalid_reply().code);
     check.ok = check.online;
     check.info = attempt.outcome.data.isObject() ? attempt.outcome.data.toObject() : QJsonObject();
-    check.error = attempt.outcome.error;
+    check.error = check.online ? ApiError() : attempt.outcome.error;
     if (!self || self->closing_)
         co_return check;
     if (generation != health_generation_)

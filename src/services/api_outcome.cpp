@@ -60,10 +60,20 @@ ApiError status_text(int status)
 }
 } // namespace
 
+// The client's texts that say no more than the status: a section has a better one of its own.
+// Those for a refused input, a busy or a broken server say what to do and stay.
+bool says_no_more_than_the_status(const QString &code)
+{
+    static const QStringList generic{QStringLiteral("UNAUTHORIZED"), QStringLiteral("FORBIDDEN"),
+                                     QStringLiteral("NOT_FOUND"), QStringLiteral("CONFLICT"),
+                                     QStringLiteral("HTTP_ERROR")};
+    return generic.contains(code);
+}
+
 ApiError for_status(int status)
 {
     ApiError error = status_text(status);
-    error.message_is_default = true;
+    error.message_is_default = says_no_more_than_the_status(error.code);
     return error;
 }
 
@@ -141,6 +151,18 @@ QString code_text(const QJsonValue &value)
     return text.trimmed().isEmpty() ? QString() : text;
 }
 
+// Whether the client's text for a code the server sent without a usable message says no more
+// than the status.
+bool message_is_generic(const QString &code)
+{
+    for (const int known : {400, 401, 403, 404, 409, 429, 500}) {
+        const ApiError error = ApiErrors::for_status(known);
+        if (error.code == code)
+            return error.message_is_default;
+    }
+    return code != ApiErrors::token_expired().code; // any other code gets "Ошибка запроса (HTTP %d)"
+}
+
 // The client's text for a code the server sent without a usable message.
 QString message_for(const QString &code, int status)
 {
@@ -189,7 +211,7 @@ ApiOutcome outcome_from_reply(int status, const QByteArray &body)
         // that is missing or not a text is no message: the client's own text for the code.
         const QJsonValue message = e.value("message");
         outcome.error.message = message.isString() ? message.toString() : message_for(outcome.error.code, status);
-        outcome.error.message_is_default = !message.isString() || message.toString().trimmed().isEmpty();
+        outcome.error.message_is_default = !message.isString() && message_is_generic(outcome.error.code);
     } else {
         outcome.error = ApiErrors::for_status(status);
     }

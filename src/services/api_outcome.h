@@ -11,7 +11,9 @@ struct ApiError {
     QString code;
     QString message;
     // The message is the client's own text for the status or the code, put in because the
-    // server sent none: a section that has its own text for that case uses it instead.
+    // server sent none, and it says no more than the status ("Конфликт данных", "Ошибка запроса
+    // (HTTP 418)"): a section that has its own text for that case uses it instead. The client's
+    // texts for a refused input, too many requests and a server error are not marked.
     bool message_is_default = false;
 
     bool is_empty() const { return code.isEmpty() && message.isEmpty(); }

@@ -138,7 +138,8 @@ void TestHelpRules::error_texts_of_replies_data()
     const QString load = QStringLiteral("Не удалось загрузить данные. Попробуйте ещё раз.");
     const QString form = QStringLiteral("Не удалось отправить заявку. Попробуйте ещё раз.");
     QTest::newRow("409 without a body") << 409 << QByteArray() << load << form;
-    QTest::newRow("503 without a body") << 503 << QByteArray() << load << form;
+    QTest::newRow("503 without a body") << 503 << QByteArray() << "Сервер недоступен"
+                                        << "Сервер недоступен";
     QTest::newRow("403 code alone") << 403 << QByteArray(R"({"error":{"code":"FORBIDDEN"}})") << load << form;
     QTest::newRow("the server's words") << 409
                                         << QByteArray(R"({"error":{"code":"DUPLICATE","message":"Заявка уже есть"}})")

@@ -288,7 +288,9 @@ void TestApiClient::server_messages_are_told_from_the_clients_defaults_data()
     };
     QTest::newRow("409 without a body") << FakeReply::raw(409, "") << "";
     QTest::newRow("418 without a body") << FakeReply::raw(418, "") << "";
-    QTest::newRow("500 page") << FakeReply::raw(500, "<html>down</html>", "text/html") << "";
+    QTest::newRow("500 page keeps the client's words")
+        << FakeReply::raw(500, "<html>down</html>", "text/html") << "Сервер недоступен";
+    QTest::newRow("400 keeps the client's words") << FakeReply::raw(400, "") << "Проверьте введённые данные";
     QTest::newRow("code without a message") << error_object(409, {{"code", "SLOT_TAKEN"}}) << "";
     QTest::newRow("blank message") << error_object(409, {{"code", "CONFLICT"}, {"message", "  "}}) << "";
     QTest::newRow("message not text") << error_object(404, {{"code", "NOT_FOUND"}, {"message", 7}}) << "";

@@ -289,9 +289,9 @@ void TestContentApi::failure_wording_of_replies_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("text");
     QTest::newRow("409 without a body") << 409 << QByteArray() << "Не удалось выполнить действие";
-    QTest::newRow("400 without a body") << 400 << QByteArray() << "Не удалось выполнить действие";
+    QTest::newRow("400 without a body") << 400 << QByteArray() << "Проверьте введённые данные";
     QTest::newRow("418 without a body") << 418 << QByteArray() << "Не удалось выполнить действие";
-    QTest::newRow("500 page") << 500 << QByteArray("<html>") << "Не удалось выполнить действие";
+    QTest::newRow("500 page") << 500 << QByteArray("<html>") << "Сервер недоступен";
     QTest::newRow("code without words") << 409 << QByteArray(R"({"error":{"code":"CONFLICT"}})")
                                         << "Не удалось выполнить действие";
     QTest::newRow("the server's words") << 422 << QByteArray(R"({"error":{"code":"X","message":"Укажите дату"}})")
