@@ -327,10 +327,12 @@ void TestApiClient::transport_failures()
     QFETCH(QString, where);
     QFETCH(QString, code);
     QFETCH(QString, message);
-    // Real time here, shortened through the seam: the request must end by itself.
+    // Real time here, shortened through the seam: the request must end by itself. Only the
+    // silent cases wait for it; the others end sooner, and a time-out must not overtake them on
+    // a loaded machine.
     SystemClock clock;
     ApiClient api(*config_, clock, holder_.get());
-    api.set_request_timeout_ms(300);
+    api.set_request_timeout_ms(code == "TIMEOUT" ? 300 : 60'000);
     QSignalSpy alive(&api, &ApiClient::health_changed);
 
     FakeReply drop = FakeReply::json(200, QJsonObject{{"blob", QString(100000, QLatin1Char('y'))}});
