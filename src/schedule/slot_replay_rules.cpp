@@ -3,6 +3,7 @@
 #include "schedule/panel_rules.h"
 #include "schedule/slot_cache_rules.h"
 #include "schedule/slot_records.h"
+#include "services/api_request.h"
 
 #include <QHash>
 
@@ -127,7 +128,7 @@ std::optional<SlotsCall> op_call(const QJsonObject &op, const QString &slot_id, 
     std::optional<SlotsCall> call = call_of(op, slot_id, teacher_kind);
     const QString key = trimmed_field(op, QStringLiteral("id"));
     if (call && !key.isEmpty())
-        call->headers.append({IDEMPOTENCY_HEADER, key.toUtf8()});
+        call->headers.append({ApiRequests::IDEMPOTENCY_HEADER, key.toUtf8()});
     return call;
 }
 

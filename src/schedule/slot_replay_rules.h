@@ -17,7 +17,6 @@ namespace SlotReplayRules {
 
 constexpr int SYNC_MAX_STEPS = 40;
 
-inline const QByteArray IDEMPOTENCY_HEADER = "Idempotency-Key";
 inline const QString LOCAL_PREFIX = QStringLiteral("local:");
 // Set on a queued change just before it is sent: the answer to that send may never have been
 // seen, so a refusal of the next send may mean the first one went through.

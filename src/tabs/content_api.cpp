@@ -372,7 +372,7 @@ QCoro::Task<ApiOutcome> ContentApi::send_change(QJsonObject change, QString own_
     ApiHeaders key;
     const QString change_id = trimmed_of(change.value(QStringLiteral("id")));
     if (!change_id.isEmpty())
-        key.append({IDEMPOTENCY_HEADER, change_id.toUtf8()});
+        key.append({ApiRequests::IDEMPOTENCY_HEADER, change_id.toUtf8()});
 
     if (!ContentRecords::is_op_kind(kind))
         return unknown_change();

@@ -110,7 +110,6 @@ public:
     QCoro::Task<ApiOutcome> create_lesson(QString tab, QJsonObject fields);
     QCoro::Task<ApiOutcome> edit_lesson(QString id, QJsonObject fields);
     QCoro::Task<ApiOutcome> delete_lesson(QString id);
-    static inline const QByteArray IDEMPOTENCY_HEADER = "Idempotency-Key";
     // Set on a queued change, and saved, before it is sent: the answer to that send may be lost.
     static inline const QString SENT_MARK = QStringLiteral("sent_once");
 

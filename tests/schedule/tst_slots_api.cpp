@@ -423,7 +423,7 @@ void TestSlotsApi::a_queued_change_whose_answer_was_lost_is_made_once()
     const QList<RecordedRequest> tries = server_->requests_to(QUrl(call->path).path());
     QVERIFY(tries.size() >= 2);
     for (const RecordedRequest &sent : tries)
-        QCOMPARE(sent.header("Idempotency-Key"), QByteArray("op-1767200000000000-0001"));
+        QCOMPARE(sent.header(ApiRequests::IDEMPOTENCY_HEADER), QByteArray("op-1767200000000000-0001"));
     QCOMPARE(server_->replayed_answers(), int(tries.size()) - 1);
 }
 

@@ -1,5 +1,6 @@
 #include "fake_school_server.h"
 
+#include "services/api_request.h"
 #include "upgrade_splitting_server.h"
 
 #include <QHostAddress>
@@ -311,7 +312,7 @@ bool FakeSchoolServer::handleRequest(const QHttpServerRequest &request, QTcpSock
     emit request_received(recorded);
 
     const QString route = route_key(recorded.method, recorded.path());
-    const QByteArray key = recorded.header(IDEMPOTENCY_HEADER);
+    const QByteArray key = recorded.header(ApiRequests::IDEMPOTENCY_HEADER);
     FakeReply reply;
     const auto kept = key.isEmpty() ? kept_answers_.constEnd() : kept_answers_.constFind(key);
     if (kept != kept_answers_.constEnd()) {

@@ -106,7 +106,6 @@ public:
     // again, whole, and no route is run: a repeated change is made once. A key that comes back
     // on another method or path is refused (422). Answers that say the server did nothing
     // (429, 5xx, a silent route) are not kept, so a repeat after them is served afresh.
-    static inline const QByteArray IDEMPOTENCY_HEADER = "Idempotency-Key";
     int replayed_answers() const { return replayed_answers_; }
 
     const QList<RecordedRequest> &requests() const { return requests_; }

@@ -2,6 +2,7 @@
 #include "fake_school.h"
 #include "fake_school_server.h"
 #include "services/api_client.h"
+#include "services/api_request.h"
 #include "tabs/content_api.h"
 #include "tabs/content_cache.h"
 #include "temp_data_folder.h"
@@ -489,7 +490,7 @@ void TestContentApi::a_change_whose_answer_was_lost_is_made_once()
     const QList<RecordedRequest> tries = server_->requests_to(path);
     QVERIFY(tries.size() >= 2);
     for (const RecordedRequest &sent : tries)
-        QCOMPARE(sent.header(ContentApi::IDEMPOTENCY_HEADER), queued.value.toUtf8());
+        QCOMPARE(sent.header(ApiRequests::IDEMPOTENCY_HEADER), queued.value.toUtf8());
     QCOMPARE(server_->replayed_answers(), int(tries.size()) - 1);
 }
 
