@@ -259,7 +259,7 @@ QCoro::Task<> ApplicationForm::_on_submit_pressed()
     if (!outcome.ok) {
         if (focus_before && isAncestorOf(focus_before) && focus_before->isEnabled())
             focus_before->setFocus(Qt::OtherFocusReason);
-        _show_error(ApplicationFormRules::server_error_text(outcome.error.code, outcome.error.message));
+        _show_error(ApplicationFormRules::server_error_text(outcome.error.code, outcome.error.stated_message()));
         co_return;
     }
     const ApplicationFormRules::Accepted accepted = ApplicationFormRules::read_reply(outcome.data);

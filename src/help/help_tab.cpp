@@ -82,7 +82,7 @@ QCoro::Task<> HelpTab::_load_schools()
         co_return;
     loading_ = false;
     if (!outcome.ok) {
-        _set_status(HelpTabRules::error_text(outcome.error.code, outcome.error.message), true, false);
+        _set_status(HelpTabRules::error_text(outcome.error.code, outcome.error.stated_message()), true, false);
         _show_list_error();
         co_return;
     }

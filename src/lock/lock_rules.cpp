@@ -23,6 +23,13 @@ qint64 delay_after(int failures)
     return std::min(FIRST_DELAY_MS << doublings, MAX_DELAY_MS);
 }
 
+qint64 wait_at_start(int failures, qint64 kept_left_ms, qint64 failed_at_ms, qint64 now_ms)
+{
+    if (kept_left_ms < 0)
+        return remaining_ms(failures, failed_at_ms, now_ms);
+    return std::clamp<qint64>(kept_left_ms, 0, delay_after(failures));
+}
+
 qint64 remaining_ms(int failures, qint64 failed_at_ms, qint64 now_ms)
 {
     const qint64 delay = delay_after(failures);

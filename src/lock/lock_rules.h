@@ -41,6 +41,12 @@ qint64 delay_after(int failures);
 // What is left of that wait at now_ms for a last failure at failed_at_ms. A clock that went
 // back behind the failure counts as no time passed, and the wait never exceeds its length.
 qint64 remaining_ms(int failures, qint64 failed_at_ms, qint64 now_ms);
+// The wait a lock starts with: what the settings kept of it (`kept_left_ms`, counted down while
+// the app ran), kept within the wait's length; a file that kept nothing (-1) has it worked out
+// from the wall-clock time of the last failure, as remaining_ms does.
+qint64 wait_at_start(int failures, qint64 kept_left_ms, qint64 failed_at_ms, qint64 now_ms);
+// How much of a running wait may pass before what is left of it is written down again.
+constexpr qint64 WAIT_KEEP_STEP_MS = 10 * 1000;
 // "m:ss", the seconds rounded up, so that the text reads 0:00 only when the wait is over.
 QString countdown(qint64 ms);
 QString delay_text(qint64 ms);

@@ -57,7 +57,8 @@ LockScreen::LockScreen(LockContext context, QWidget *parent) : QWidget(parent), 
         view_->set_status(LockRules::SETTINGS_UNREADABLE);
     } else {
         failures_ = context_.settings->pin_failures();
-        const qint64 left = LockRules::remaining_ms(failures_, context_.settings->pin_failed_at_ms(), _wall_ms());
+        const qint64 left = LockRules::wait_at_start(failures_, context_.settings->pin_wait_left_ms(),
+                                                     context_.settings->pin_failed_at_ms(), _wall_ms());
         if (left > 0)
             _start_wait(left);
     }
@@ -67,6 +68,9 @@ LockScreen::LockScreen(LockContext context, QWidget *parent) : QWidget(parent), 
 
 LockScreen::~LockScreen()
 {
+    // What is left of the wait is kept to the millisecond when the app closes in order.
+    if (waiting_ && !unreadable_)
+        context_.settings->set_pin_wait_left_ms(wait_left_ms());
     // The dialog is freed with the screen's children, after this screen's own parts.
     if (dialog_)
         disconnect(dialog_, nullptr, this, nullptr);
@@ -324,6 +328,7 @@ void LockScreen::_start_wait(qint64 ms)
 {
     waiting_ = true;
     wait_until_ms_ = context_.clock->monotonic_ms() + ms;
+    _keep_wait_left(ms);
     view_->set_input_enabled(false);
     _on_wait_tick();
 }
@@ -335,6 +340,10 @@ void LockScreen::_on_wait_tick()
         _end_wait();
         return;
     }
+    // A run stopped without closing in order loses at most this much of the countdown, and
+    // only ever in the wait's favour.
+    if (kept_wait_left_ms_ - left >= LockRules::WAIT_KEEP_STEP_MS)
+        _keep_wait_left(left);
     if (!signing_out_)
         view_->set_status(LockRules::delay_text(left));
     // The next change of the shown second, so that the text turns with the clock.
@@ -346,12 +355,20 @@ void LockScreen::_end_wait()
 {
     waiting_ = false;
     wait_timer_->stop();
+    _keep_wait_left(0);
     if (signing_out_)
         return;
     view_->set_input_enabled(true);
     view_->clear_status();
     if (!dialog_)
         _focus_first_empty();
+}
+
+void LockScreen::_keep_wait_left(qint64 ms)
+{
+    kept_wait_left_ms_ = ms;
+    if (!unreadable_)
+        context_.settings->set_pin_wait_left_ms(ms);
 }
 
 qint64 LockScreen::_wall_ms() const

@@ -88,6 +88,8 @@ private:
     void _on_forgot_closed();
     QCoro::Task<> _confirm_forgot();
     qint64 _wall_ms() const;
+    // Writes down what is left of the wait, for the next start.
+    void _keep_wait_left(qint64 ms);
 
     LockContext context_;
     std::unique_ptr<LockView> view_;
@@ -105,6 +107,7 @@ private:
     int failures_ = 0;
     // On the monotonic clock, so that moving the wall clock within a run changes nothing.
     qint64 wait_until_ms_ = 0;
+    qint64 kept_wait_left_ms_ = 0; // as last written down
     ClockTimer *wait_timer_ = nullptr;
     QPointer<KitDialog> dialog_;
 };

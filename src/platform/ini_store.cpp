@@ -3,8 +3,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QSaveFile>
 #include <QStringDecoder>
+
+Q_LOGGING_CATEGORY(lcFiles, "zorvel.files")
 
 namespace {
 
@@ -246,10 +249,14 @@ namespace IniStore {
 
 std::optional<IniFile> load(const QString &path, QList<IniFile::Unreadable> *unreadable)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    ReadResult result = read(path, MAX_SETTINGS_BYTES);
+    if (result.state == State::TooLarge)
+        qCWarning(lcFiles, "Файл больше допустимого и не прочитан: %s (%lld байт)", qUtf8Printable(path), result.size);
+    if (result.state != State::Read)
         return std::nullopt;
-    return IniFile::parse(file.readAll(), unreadable);
+    if (unreadable)
+        unreadable->append(result.unreadable);
+    return std::move(result.file);
 }
 
 ReadResult read(const QString &path, qint64 max_bytes)
@@ -285,8 +292,21 @@ ReadResult read(const QString &path, qint64 max_bytes)
     }
     result.state = State::Read;
     result.size = bytes.size();
-    result.file = IniFile::parse(bytes);
+    result.file = IniFile::parse(bytes, &result.unreadable);
     return result;
+}
+
+QString set_aside(const QString &path, const QDateTime &utc_now)
+{
+    const QString stem =
+        path + QStringLiteral(".bad-") + utc_now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QString target = stem;
+    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+        target = stem + QLatin1Char('-') + QString::number(n);
+    if (!QFile::copy(path, target))
+        return {};
+    QFile::setPermissions(target, kOwnerOnly);
+    return target;
 }
 
 QFileDevice::FileError save(const QString &path, const IniFile &file)
@@ -296,6 +316,12 @@ QFileDevice::FileError save(const QString &path, const IniFile &file)
 
 QFileDevice::FileError write_atomically(const QString &path, const std::function<bool(QIODevice *)> &serialize)
 {
+    // A link put in the place of a file would have its target overwritten and narrowed to the
+    // owner: whatever it points at is not ours to change, so neither is touched.
+    if (QFileInfo(path).isSymLink()) {
+        qCWarning(lcFiles, "Запись через символическую ссылку отклонена: %s", qUtf8Printable(path));
+        return QFileDevice::OpenError;
+    }
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         return out.error() == QFileDevice::NoError ? QFileDevice::OpenError : out.error();
@@ -356,6 +382,17 @@ IniStore::State IniFileCache::state()
     return current_.state;
 }
 
+const QList<IniFile::Unreadable> &IniFileCache::unreadable()
+{
+    _refresh();
+    return current_.unreadable;
+}
+
+bool IniFileCache::is_unreadable(const QString &section, const QString &key)
+{
+    return unreadable().contains(IniFile::Unreadable{section, key});
+}
+
 QFileDevice::FileError IniFileCache::save(const IniFile &file)
 {
     _refresh();
@@ -365,6 +402,7 @@ QFileDevice::FileError IniFileCache::save(const IniFile &file)
     if (error == QFileDevice::NoError) {
         current_.state = IniStore::State::Read;
         current_.file = file;
+        current_.unreadable.clear();
         stamp_ = _stamp();
         current_.size = stamp_.size;
     } else {

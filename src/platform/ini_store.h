@@ -84,8 +84,8 @@ namespace IniStore {
 // The largest settings.cfg read: far above any real one; a larger file is damaged or planted.
 constexpr qint64 MAX_SETTINGS_BYTES = 4 * 1024 * 1024;
 
-// The file as it stands; nullopt when it does not exist or cannot be read. The key lines that
-// parsing dropped are listed in unreadable.
+// The file as it stands; nullopt when it does not exist, cannot be read or is larger than
+// MAX_SETTINGS_BYTES (logged). The key lines that parsing dropped are listed in unreadable.
 std::optional<IniFile> load(const QString &path, QList<IniFile::Unreadable> *unreadable = nullptr);
 
 enum class State {
@@ -98,12 +98,17 @@ struct ReadResult {
     State state = State::Absent;
     IniFile file; // empty unless read
     qint64 size = 0;
+    QList<IniFile::Unreadable> unreadable; // the key lines parsing dropped
 };
 // Tells a missing file from one that is there but cannot be read or is too large.
 ReadResult read(const QString &path, qint64 max_bytes);
 // Rewrites the whole file atomically. Returns QFileDevice::NoError, or the error code for the
 // "(код %d)" warnings; on failure the old file is left whole.
 QFileDevice::FileError save(const QString &path, const IniFile &file);
+// Copies a damaged file beside itself as "<name>.bad-<UTC time>" before its damaged part is
+// written over, so that what it held can still be looked at. Returns the copy's path, empty
+// when no copy could be made.
+QString set_aside(const QString &path, const QDateTime &utc_now);
 // The transport under save(): serialize writes into the device and returns false on a failed
 // write, in which case nothing replaces the old file.
 QFileDevice::FileError write_atomically(const QString &path, const std::function<bool(QIODevice *)> &serialize);
@@ -121,6 +126,9 @@ public:
     // The file as it stands now, empty when it is absent, unreadable or too large.
     const IniFile &file();
     IniStore::State state();
+    // The key lines of the file as read that were not "key=<JSON literal>".
+    const QList<IniFile::Unreadable> &unreadable();
+    bool is_unreadable(const QString &section, const QString &key);
     // Writes the whole file; refuses (QFileDevice::OpenError) when the file on disk could
     // not be read, so that its contents are not replaced by defaults.
     QFileDevice::FileError save(const IniFile &file);

@@ -200,9 +200,7 @@ SaveResult save(const LessonFields &fields, const ExportTarget &target, bool cop
     const QString content = build_event(fields, target.clock->utc_now());
     if (content.isEmpty())
         return failed(BUILD_FAILED);
-    const QString folder = QDir(target.data->root()).filePath(ICS_DIR);
-    if (!QDir(folder).exists())
-        QDir().mkpath(folder);
+    const QString folder = target.data->folder_path(ICS_DIR);
     if (!QFileInfo(folder).isDir())
         return failed(DIR_FAILED);
     const QString name = file_name(fields);

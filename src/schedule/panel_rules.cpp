@@ -425,7 +425,8 @@ QString error_text(const ApiOutcome &outcome)
         {{QStringLiteral("NOT_FOUND")}, QStringLiteral("Слот не найден — обновите список"), false},
         {{QStringLiteral("CONFLICT")}, QStringLiteral("Слот уже занят или действие недоступно"), true},
     };
-    const QString message = outcome.error.message.trimmed();
+    // The client's own text for a bare status gives way to the section's.
+    const QString message = outcome.error.stated_message().trimmed();
     for (const Entry &entry : table) {
         if (!entry.codes.contains(outcome.error.code))
             continue;

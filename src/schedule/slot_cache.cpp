@@ -72,7 +72,16 @@ void SlotStore::_load()
     state_.saved_at = SlotCacheRules::read_time(kSavedAt.read(file));
     state_.last_sync_at = SlotCacheRules::read_time(kLastSyncAt.read(file));
     state_.snapshot = SlotCacheRules::read_list(kSlots.read(file));
-    state_.pending = SlotCacheRules::read_list(kPending.read(file));
+    const QJsonValue pending = kPending.read(file);
+    state_.pending = SlotCacheRules::read_list(pending);
+    // The next write would put an empty queue in its place: the changes it may hold are kept
+    // beside the file first, and the app goes on without them.
+    if (SlotCacheRules::list_is_damaged(pending) ||
+        file_->is_unreadable(QString::fromLatin1(kPending.section), QString::fromLatin1(kPending.key))) {
+        const QString copy = IniStore::set_aside(path(), clock_.utc_now());
+        qCWarning(lcSlotCache, "SlotCache: очередь изменений в %s не читается; файл сохранён как %s",
+                  qUtf8Printable(path()), copy.isEmpty() ? "(копия не удалась)" : qUtf8Printable(copy));
+    }
     state_.students = SlotCacheRules::read_list(kStudents.read(file));
     // A change is taken out of the queue by its id: one without (a damaged file, another
     // version) would stay at the head and be sent again and again.
@@ -99,6 +108,7 @@ QFileDevice::FileError SlotStore::write()
     kPending.write(file, SlotCacheRules::list_text(state.pending));
     kStudents.write(file, SlotCacheRules::list_text(state.students));
     const QFileDevice::FileError error = file_->save(file);
+    last_write_error_ = error;
     if (error != QFileDevice::NoError)
         qCWarning(lcSlotCache, "SlotCache: не удалось сохранить %s (код %d)", qUtf8Printable(path()), int(error));
     return error;
@@ -241,9 +251,16 @@ QString SlotCache::enqueue(const QJsonObject &op)
     const bool needs_id = SlotRecords::trimmed_field(op, kIdKey).isEmpty();
     const QJsonObject normalized =
         SlotCacheRules::normalize_op(op, store_->now(), needs_id ? store_->next_op_id() : QString());
+    const QJsonArray before = state.pending;
     state.pending.append(normalized);
     SlotCacheRules::trim_queue(state.pending);
-    _changed();
+    store_->note_change();
+    if (store_->write() != QFileDevice::NoError) {
+        // Held only in memory it would be sent while this run lasts and lost if it ends: a change
+        // is queued on disk or not at all.
+        _state().pending = before;
+        return {};
+    }
     return normalized.value(kIdKey).toString();
 }
 

@@ -55,6 +55,7 @@ public:
     // Counts every change of the state, a reset included: a holder that remembers it can tell
     // that what it showed is out of date.
     quint64 revision() const { return revision_; }
+    QFileDevice::FileError last_write_error() const { return last_write_error_; }
     void note_change() { ++revision_; }
 
     // One replay of the queue at a time across the app. The lock is held while its object lives.
@@ -83,6 +84,7 @@ private:
     bool loaded_ = false;
     bool replay_running_ = false;
     quint64 revision_ = 0;
+    QFileDevice::FileError last_write_error_ = QFileDevice::NoError;
 };
 
 // The slot cache of one account: the last slot list, the teacher's students and the queue of
@@ -109,8 +111,12 @@ public:
     QJsonArray load_students() const;
     bool has_students() const;
 
-    // The op's id; see SlotCacheRules::normalize_op for the shape it is kept in.
+    // The op's id; see SlotCacheRules::normalize_op for the shape it is kept in. Empty when the
+    // file could not be written: the change is then not queued at all (not even in memory, where
+    // it would be lost at the next start), and the caller must say it was not kept.
     QString enqueue(const QJsonObject &op);
+    // What the last write of the file came to; NoError after one that went through.
+    QFileDevice::FileError last_write_error() const { return store_->last_write_error(); }
     QJsonArray pending() const;
     int pending_count() const;
     void clear_pending(int index);

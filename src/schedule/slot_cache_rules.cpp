@@ -113,6 +113,20 @@ QJsonArray read_list(const QJsonValue &value)
     return SlotRecords::records_of(document.array());
 }
 
+bool list_is_damaged(const QJsonValue &value)
+{
+    if (value.isNull() || value.isUndefined())
+        return false;
+    if (!value.isString())
+        return true;
+    const QByteArray text = value.toString().toUtf8();
+    if (text.trimmed().isEmpty())
+        return false;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    return error.error != QJsonParseError::NoError || !document.isArray();
+}
+
 QString list_text(const QJsonArray &list)
 {
     return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));

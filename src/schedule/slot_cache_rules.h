@@ -39,6 +39,9 @@ qint64 read_time(const QJsonValue &value);
 // A `json` value of the file: the records of the array its text holds; a blank text, broken
 // JSON, JSON that is not an array and anything that is not a text give an empty list.
 QJsonArray read_list(const QJsonValue &value);
+// A value that read_list turns into an empty list although it holds something: broken JSON,
+// JSON that is no array, a value that is no text. Absent, null and blank are not damaged.
+bool list_is_damaged(const QJsonValue &value);
 QString list_text(const QJsonArray &list);
 
 // Place of the first op that matches every non-empty argument, or -1; the time matches when

@@ -206,6 +206,37 @@ QJsonArray slots_of(const QJsonValue &data)
     return {};
 }
 
+namespace {
+// The records of a list; nullopt for a list that holds something, but no record.
+std::optional<QJsonArray> records_in(const QJsonArray &list)
+{
+    const QJsonArray records = records_of(list);
+    if (records.isEmpty() && !list.isEmpty())
+        return std::nullopt;
+    return records;
+}
+} // namespace
+
+std::optional<QJsonArray> read_slot_list(const ApiOutcome &reply)
+{
+    if (!reply.ok)
+        return std::nullopt;
+    const QJsonValue &data = reply.data;
+    if (data.isNull() && !reply.null_body)
+        return QJsonArray();
+    if (data.isArray())
+        return records_in(data.toArray());
+    if (!data.isObject())
+        return std::nullopt;
+    const QJsonObject object = data.toObject();
+    for (const char *key : {"slots", "items", "list", "data"}) {
+        const QJsonValue value = object.value(QLatin1String(key));
+        if (value.isArray())
+            return records_in(value.toArray());
+    }
+    return std::nullopt;
+}
+
 bool reopened(const QJsonValue &data, const QString &date, const QString &time)
 {
     const QString wanted = moment_key(date, time);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/api_outcome.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -80,6 +82,11 @@ QJsonArray records_of(const QJsonValue &value);
 // under `slots`, `items`, `list` or `data`; any other reply is an empty list. Elements that are
 // not records are dropped.
 QJsonArray slots_of(const QJsonValue &data);
+// The slot list of a successful reply, read as slots_of does; nullopt when the reply holds no
+// slot list: a failure, a body of `null`, a scalar, a record without a list under those keys, or
+// a non-empty list without a single record. A blank body is the empty list. Nothing saved may
+// be replaced by what a nullopt stands for.
+std::optional<QJsonArray> read_slot_list(const ApiOutcome &reply);
 // Whether a reopening took: the last entry with that date and time, in any status but
 // "cancelled".
 bool reopened(const QJsonValue &data, const QString &date, const QString &time);

@@ -3,6 +3,7 @@
 #include "schedule/panel_rules.h"
 #include "schedule/slot_cache_rules.h"
 #include "schedule/slot_records.h"
+#include "services/api_request.h"
 
 #include <QHash>
 
@@ -141,7 +142,21 @@ QString find_server_slot_id(const QJsonArray &slot_list, const QString &date, co
     return {};
 }
 
+namespace {
+std::optional<ApiCall> call_of(const QJsonObject &op, const QString &slot_id, const QString &teacher_kind);
+} // namespace
+
 std::optional<ApiCall> op_call(const QJsonObject &op, const QString &slot_id, const QString &teacher_kind)
+{
+    std::optional<ApiCall> call = call_of(op, slot_id, teacher_kind);
+    const QString key = trimmed_field(op, QStringLiteral("id"));
+    if (call && !key.isEmpty())
+        call->headers.append({ApiRequests::IDEMPOTENCY_HEADER, key.toUtf8()});
+    return call;
+}
+
+namespace {
+std::optional<ApiCall> call_of(const QJsonObject &op, const QString &slot_id, const QString &teacher_kind)
 {
     using namespace SlotCacheRules;
     const QString kind = trimmed_field(op, QStringLiteral("kind"));
@@ -167,6 +182,7 @@ std::optional<ApiCall> op_call(const QJsonObject &op, const QString &slot_id, co
         return SlotsApi::note_call(slot_id, SlotRecords::text_of(op.value(QStringLiteral("note"))));
     return std::nullopt;
 }
+} // namespace
 
 bool already_applied(const QJsonObject &op, const QJsonArray &server_slots, const QString &self_id)
 {

@@ -45,7 +45,8 @@ QString first_time(const QJsonObject &op);
 // Id of the first slot at that date and time that the server knows.
 QString find_server_slot_id(const QJsonArray &slot_list, const QString &date, const QString &time);
 // The request that sends the change to the slot `slot_id` (ignored by an opening); nullopt for a
-// kind this version does not know.
+// kind this version does not know. It carries the change's id as its Idempotency-Key, on every
+// try alike, so that a server that acted on a try whose answer was lost does not act twice.
 std::optional<ApiCall> op_call(const QJsonObject &op, const QString &slot_id, const QString &teacher_kind);
 // The slot at the change's date and time already shows what the change makes of it, so a
 // repeated send that the server refuses has nothing left to do.

@@ -432,10 +432,12 @@ QCoro::Task<ApiClient::HealthCheck> ApiClient::check_health()
     const Attempt attempt = co_await _send_once(request);
 
     HealthCheck check;
-    check.online = attempt.reached && attempt.outcome.ok;
+    // A 2xx answer proves the server reachable whatever its body says.
+    check.online =
+        attempt.reached && (attempt.outcome.ok || attempt.outcome.error.code == ApiErrors::invalid_reply().code);
     check.ok = check.online;
     check.info = attempt.outcome.data.isObject() ? attempt.outcome.data.toObject() : QJsonObject();
-    check.error = attempt.outcome.error;
+    check.error = check.online ? ApiError() : attempt.outcome.error;
     if (!self || self->closing_)
         co_return check;
     if (generation != health_generation_)

@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QStringDecoder>
 
+#include <optional>
+
 QJsonObject ApiError::to_json() const
 {
     if (is_empty())
@@ -27,10 +29,11 @@ namespace ApiErrors {
 
 ApiError http_error(int status)
 {
-    return {"HTTP_ERROR", QStringLiteral("Ошибка запроса (HTTP %1)").arg(status)};
+    return {"HTTP_ERROR", QStringLiteral("Ошибка запроса (HTTP %1)").arg(status), true};
 }
 
-ApiError for_status(int status)
+namespace {
+ApiError status_text(int status)
 {
     switch (status) {
     case 400:
@@ -54,6 +57,24 @@ ApiError for_status(int status)
     default:
         return http_error(status);
     }
+}
+} // namespace
+
+// The client's texts that say no more than the status: a section has a better one of its own.
+// Those for a refused input, a busy or a broken server say what to do and stay.
+bool says_no_more_than_the_status(const QString &code)
+{
+    static const QStringList generic{QStringLiteral("UNAUTHORIZED"), QStringLiteral("FORBIDDEN"),
+                                     QStringLiteral("NOT_FOUND"), QStringLiteral("CONFLICT"),
+                                     QStringLiteral("HTTP_ERROR")};
+    return generic.contains(code);
+}
+
+ApiError for_status(int status)
+{
+    ApiError error = status_text(status);
+    error.message_is_default = says_no_more_than_the_status(error.code);
+    return error;
 }
 
 ApiError token_expired()
@@ -92,23 +113,34 @@ ApiError reply_too_large()
 {
     return {"RESPONSE_TOO_LARGE", "Слишком большой ответ сервера"};
 }
+ApiError invalid_reply()
+{
+    return {"INVALID_RESPONSE", "Некорректный ответ сервера"};
+}
 
 } // namespace ApiErrors
 
 namespace {
 
-QJsonValue parse_body(const QByteArray &body)
+struct Body {
+    bool blank = false;
+    std::optional<QJsonValue> value; // nullopt when the body is not JSON
+};
+
+Body parse_body(const QByteArray &body)
 {
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder.decode(body);
     if (text.trimmed().isEmpty())
-        return QJsonValue(QJsonValue::Null);
+        return {true, QJsonValue(QJsonValue::Null)};
+    if (decoder.hasError())
+        return {};
     // Scalars are valid JSON bodies too, and QJsonDocument reads only arrays and objects.
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + text.toUtf8() + QByteArray("]"), &error);
     if (error.error != QJsonParseError::NoError || doc.array().size() != 1)
-        return QJsonValue(QJsonValue::Null);
-    return doc.array().first();
+        return {};
+    return {false, doc.array().first()};
 }
 
 // The code of the server's error object. One that is null, blank or neither a text nor a
@@ -117,6 +149,18 @@ QString code_text(const QJsonValue &value)
 {
     const QString text = value.isBool() ? QString() : json_text(value, JsonText::AS_STORED);
     return text.trimmed().isEmpty() ? QString() : text;
+}
+
+// Whether the client's text for a code the server sent without a usable message says no more
+// than the status.
+bool message_is_generic(const QString &code)
+{
+    for (const int known : {400, 401, 403, 404, 409, 429, 500}) {
+        const ApiError error = ApiErrors::for_status(known);
+        if (error.code == code)
+            return error.message_is_default;
+    }
+    return code != ApiErrors::token_expired().code; // any other code gets "Ошибка запроса (HTTP %d)"
 }
 
 // The client's text for a code the server sent without a usable message.
@@ -134,12 +178,27 @@ QString message_for(const QString &code, int status)
 
 } // namespace
 
+ApiOutcome record_missing(const ApiOutcome &reply)
+{
+    ApiOutcome outcome = reply;
+    outcome.ok = false;
+    outcome.error = ApiErrors::invalid_reply();
+    return outcome;
+}
+
 ApiOutcome outcome_from_reply(int status, const QByteArray &body)
 {
     ApiOutcome outcome;
     outcome.status = status;
-    outcome.data = parse_body(body);
+    const Body parsed = parse_body(body);
+    outcome.data = parsed.value.value_or(QJsonValue(QJsonValue::Null));
+    outcome.null_body = !parsed.blank && parsed.value && parsed.value->isNull();
     outcome.ok = status >= 200 && status <= 299;
+    if (outcome.ok && !parsed.value) {
+        outcome.ok = false;
+        outcome.error = ApiErrors::invalid_reply();
+        return outcome;
+    }
     if (outcome.ok)
         return outcome;
 
@@ -152,6 +211,7 @@ ApiOutcome outcome_from_reply(int status, const QByteArray &body)
         // that is missing or not a text is no message: the client's own text for the code.
         const QJsonValue message = e.value("message");
         outcome.error.message = message.isString() ? message.toString() : message_for(outcome.error.code, status);
+        outcome.error.message_is_default = !message.isString() && message_is_generic(outcome.error.code);
     } else {
         outcome.error = ApiErrors::for_status(status);
     }

@@ -25,6 +25,10 @@ struct ApiRequest {
 
 namespace ApiRequests {
 
+// Carries a queued change's own id on every try of it, so that a server that acted on a try
+// whose answer was lost answers the next one with that answer instead of acting again.
+inline const QByteArray IDEMPOTENCY_HEADER = "Idempotency-Key";
+
 // "GET", "POST", "PATCH", "DELETE" or "PUT" in any letter case; anything else is a GET.
 QByteArray normalize_method(const QString &method);
 // A query value as it travels: texts as they are, whole numbers without a fraction,

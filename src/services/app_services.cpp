@@ -9,6 +9,7 @@
 #include "platform/plugin_registry.h"
 #include "platform/system_services.h"
 #include "platform/token_vault.h"
+#include "schedule/ics_export.h"
 #include "schedule/slot_cache.h"
 #include "services/api_client.h"
 #include "services/chat_client.h"
@@ -52,6 +53,9 @@ const QString AppServices::VAULT_SERVICE = QStringLiteral("zorvel");
 AppServices::AppServices(Options options)
     : QObject(nullptr), data_(std::move(options.data)), tokens_option_(options.tokens)
 {
+    // A run stopped between writing a file and putting it in place leaves the new copy beside
+    // the old one; the old one is whole, the copy is of no use.
+    data_.remove_stale_temporaries({IcsExport::ICS_DIR});
     if (!options.clock)
         own_clock_ = std::make_unique<SystemClock>();
     if (!options.system)

@@ -256,14 +256,21 @@ QJsonObject Session::guest_permissions()
 QCoro::Task<> Session::load()
 {
     QPointer<Session> self(this);
-    std::optional<IniFile> stored = IniStore::load(path_);
-    if (!stored)
+    IniStore::ReadResult stored = IniStore::read(path_, IniStore::MAX_SETTINGS_BYTES);
+    if (stored.state == IniStore::State::Unreadable || stored.state == IniStore::State::TooLarge) {
+        qCWarning(lcSession, "Session: файл входа %s не читается — нужен новый вход", qUtf8Printable(path_));
         co_return;
-    IniFile file = std::move(*stored);
+    }
+    if (stored.state != IniStore::State::Read)
+        co_return;
+    IniFile file = std::move(stored.file);
 
     bool damaged = false;
     const QJsonObject user = stored_record(file, SECTION_PROFILE, &damaged);
     const QJsonObject permissions = stored_record(file, SECTION_PERMISSIONS, &damaged);
+    // One line, the path alone: the file may hold what must not reach the log.
+    if (damaged || !stored.unreadable.isEmpty())
+        qCWarning(lcSession, "Session: файл входа %s повреждён — нужен новый вход", qUtf8Printable(path_));
 
     QString access;
     QString refresh;

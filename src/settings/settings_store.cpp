@@ -86,6 +86,8 @@ const IniField<bool> kPinEnabled{"security", "pin_enabled", false};
 const IniField<QString> kPinHash{"security", "pin_hash", QString()};
 const IniField<int> kPinFailures{"security", "pin_failures", 0};
 const IniField<qint64> kPinFailedAt{"security", "pin_failed_at_ms", 0};
+// -1: not kept (a file written before the wait was kept this way).
+const IniField<qint64> kPinWaitLeft{"security", "pin_wait_left_ms", -1};
 const IniField<bool> kQuietEnabled{"notifications", "quiet_enabled", false};
 const IniField<QString> kQuietFrom{"notifications", "quiet_from", SettingsStore::QUIET_DEFAULT_FROM};
 const IniField<QString> kQuietTo{"notifications", "quiet_to", SettingsStore::QUIET_DEFAULT_TO};
@@ -677,12 +679,28 @@ int SettingsStore::record_pin_failure(qint64 at_ms)
     return next;
 }
 
+qint64 SettingsStore::pin_wait_left_ms() const
+{
+    return std::max<qint64>(kPinWaitLeft.read(_load()), -1);
+}
+
+void SettingsStore::set_pin_wait_left_ms(qint64 ms)
+{
+    IniFile file = _load();
+    const qint64 left = std::max<qint64>(ms, 0);
+    if (kPinWaitLeft.read(file) == left)
+        return;
+    kPinWaitLeft.write(file, left);
+    _save(file);
+}
+
 void SettingsStore::reset_pin_failures()
 {
     IniFile file = _load();
-    if (kPinFailures.read(file) == 0 && kPinFailedAt.read(file) == 0)
+    if (kPinFailures.read(file) == 0 && kPinFailedAt.read(file) == 0 && kPinWaitLeft.read(file) <= 0)
         return;
     kPinFailures.write(file, 0);
     kPinFailedAt.write(file, 0);
+    kPinWaitLeft.write(file, 0);
     _save(file);
 }

@@ -154,6 +154,12 @@ public:
     // written (the caller keeps counting for the rest of the run).
     int record_pin_failure(qint64 at_ms);
     void reset_pin_failures();
+    // What is left of the wait after wrong PINs, counted down on the monotonic clock while the
+    // app runs, so that neither a restart nor a change of the device clock shortens it; -1 when
+    // the file does not keep it (an older file: the wait is then worked out from the time of
+    // the last failure).
+    qint64 pin_wait_left_ms() const;
+    void set_pin_wait_left_ms(qint64 ms);
 
 private:
     const IniFile &_load() const;

@@ -1,5 +1,7 @@
 #include "tabs/content_api.h"
 
+#include "tabs/content_cache.h"
+
 #include "services/api_call.h"
 
 #include "platform/json_text.h"
@@ -175,6 +177,25 @@ QJsonArray extract_items(const QJsonValue &data, const QString &key)
     return items.isArray() ? items.toArray() : QJsonArray();
 }
 
+std::optional<QJsonArray> read_items(const ApiOutcome &reply, const QString &key)
+{
+    if (!reply.ok)
+        return std::nullopt;
+    if (reply.data.isNull() && !reply.null_body)
+        return QJsonArray();
+    const QJsonValue items = reply.data.toObject().value(key);
+    if (!items.isArray())
+        return std::nullopt;
+    QJsonArray records;
+    for (const QJsonValue &item : items.toArray()) {
+        if (item.isObject())
+            records.append(item);
+    }
+    if (records.isEmpty() && !items.toArray().isEmpty())
+        return std::nullopt;
+    return records;
+}
+
 QString error_code(const ApiOutcome &outcome)
 {
     return outcome.error.code;
@@ -227,7 +248,10 @@ QString error_text(const QJsonValue &error)
 
 QString error_text(const ApiError &error)
 {
-    return error_text(QJsonValue(error.to_json()));
+    // The client's own text for a bare status gives way to the section's fallback.
+    ApiError stated = error;
+    stated.message = error.stated_message();
+    return error_text(QJsonValue(stated.to_json()));
 }
 
 } // namespace ContentReplies
@@ -345,6 +369,10 @@ QCoro::Task<ApiOutcome> ContentApi::send_change(QJsonObject change, QString own_
         tab = own_tab.trimmed();
     const QJsonValue payload_value = change.value(QStringLiteral("payload"));
     QJsonObject payload = payload_value.isObject() ? payload_value.toObject() : QJsonObject();
+    ApiHeaders key;
+    const QString change_id = trimmed_of(change.value(QStringLiteral("id")));
+    if (!change_id.isEmpty())
+        key.append({ApiRequests::IDEMPOTENCY_HEADER, change_id.toUtf8()});
 
     if (!ContentRecords::is_op_kind(kind))
         return unknown_change();
@@ -357,11 +385,31 @@ QCoro::Task<ApiOutcome> ContentApi::send_change(QJsonObject change, QString own_
         if (payload.contains(optional) && trimmed_of(payload.value(optional)).isEmpty())
             payload.remove(optional);
         payload.insert(QStringLiteral("tab"), tab);
-        return api_.post_json(material ? MATERIALS_PATH : SCHEDULE_PATH, payload);
+        return api_.request_async(QStringLiteral("POST"), material ? MATERIALS_PATH : SCHEDULE_PATH, payload, {}, key);
     }
     if (!usable_id(target))
         return unknown_record();
     const QString path = material ? material_item_path(target) : schedule_item_path(target);
     const bool edit = action == QLatin1String("edit");
-    return edit ? api_.patch_json(path, payload) : api_.delete_json(path, QJsonObject());
+    return api_.request_async(edit ? QStringLiteral("PATCH") : QStringLiteral("DELETE"), path,
+                              edit ? payload : QJsonObject(), {}, key);
+}
+
+bool ContentApi::delete_already_done(const QJsonObject &change, const ApiOutcome &outcome)
+{
+    return ContentRecords::op_action(trimmed_of(change.value(QStringLiteral("kind")))) == QLatin1String("delete") &&
+        change.value(SENT_MARK).toBool() && !outcome.ok && outcome.status == 404;
+}
+
+QCoro::Task<ApiOutcome> ContentApi::replay_change(ContentCache &cache, QJsonObject change, QString own_tab)
+{
+    // Saved before the request leaves, so that a run stopped before the answer knows next time.
+    const ContentWritten<QJsonObject> marked = cache.mark_sent(change);
+    const QJsonObject sent = marked.value.isEmpty() ? change : marked.value;
+    ApiOutcome outcome = co_await send_change(sent, own_tab);
+    if (delete_already_done(change, outcome)) {
+        outcome.ok = true;
+        outcome.error = ApiError();
+    }
+    co_return outcome;
 }

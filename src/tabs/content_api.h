@@ -11,6 +11,7 @@
 #include <optional>
 
 class ApiClient;
+class ContentCache;
 
 // The material and lesson records as the content sections read and write them: the list
 // kinds, the field limits, the date-time texts and the chips of a lesson's status.
@@ -67,6 +68,11 @@ QString format_when(const QString &starts_at, const QString &ends_at);
 namespace ContentReplies {
 // data[key] when it is an array; an empty list for any other shape.
 QJsonArray extract_items(const QJsonValue &data, const QString &key);
+// The list of a successful list reply: the records of data[key]; nullopt when the reply holds
+// no such list (a failure, a body of `null`, a bare array, a record without the key or with
+// something else under it). A blank body is the empty list. A nullopt replaces nothing saved:
+// the section shows record_missing(reply) as its load error.
+std::optional<QJsonArray> read_items(const ApiOutcome &reply, const QString &key);
 QString error_code(const ApiOutcome &outcome);
 // Refused for good: a queued change that met this is dropped.
 bool is_drop(const ApiOutcome &outcome);
@@ -104,10 +110,20 @@ public:
     QCoro::Task<ApiOutcome> create_lesson(QString tab, QJsonObject fields);
     QCoro::Task<ApiOutcome> edit_lesson(QString id, QJsonObject fields);
     QCoro::Task<ApiOutcome> delete_lesson(QString id);
+    // Set on a queued change, and saved, before it is sent: the answer to that send may be lost.
+    static inline const QString SENT_MARK = QStringLiteral("sent_once");
+
     // A queued change as it is replayed: a creation's payload with the change's tab (else
     // `own_tab`), an edit's payload as it was queued, a delete with an empty body. An unknown
-    // kind sends nothing and fails as a validation error, so the change is dropped.
+    // kind sends nothing and fails as a validation error, so the change is dropped. Every try
+    // carries the change's id as its Idempotency-Key.
     QCoro::Task<ApiOutcome> send_change(QJsonObject change, QString own_tab);
+    // One step of the replay: marks the change as sent in the queue, then sends it. A delete
+    // that an earlier try may have carried out and that now finds nothing to delete (404) is
+    // done: the outcome is a success.
+    QCoro::Task<ApiOutcome> replay_change(ContentCache &cache, QJsonObject change, QString own_tab);
+    // The rule under replay_change.
+    static bool delete_already_done(const QJsonObject &change, const ApiOutcome &outcome);
 
 private:
     ApiClient &api_;

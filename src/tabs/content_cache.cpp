@@ -159,6 +159,11 @@ const IniFile &ContentFile::_file()
     return cache_->file();
 }
 
+bool ContentFile::_is_unreadable(const QString &section, const QString &key)
+{
+    return cache_->is_unreadable(section, key);
+}
+
 QFileDevice::FileError ContentFile::_save(const IniFile &file)
 {
     if (hook_)
@@ -202,9 +207,22 @@ ContentQueueFile::State ContentQueueFile::read()
     State state;
     state.owner = trimmed_of(META_OWNER.read(file));
     state.last_sync_at = integer_of(META_LAST_SYNC.read(file));
-    const QJsonValue queue = parsed(QUEUE_JSON.read(file));
+    const QJsonValue stored = QUEUE_JSON.read(file);
+    const QJsonValue queue = parsed(stored);
     if (queue.isArray())
         state.queue = objects_of(queue);
+    const bool blank =
+        stored.isNull() || stored.isUndefined() || (stored.isString() && stored.toString().trimmed().isEmpty());
+    const bool damaged = (!blank && !queue.isArray()) ||
+        _is_unreadable(QString::fromLatin1(QUEUE_JSON.section), QString::fromLatin1(QUEUE_JSON.key));
+    if (damaged && !damage_set_aside_) {
+        // The next write would put an empty queue in its place: the changes it may hold are kept
+        // beside the file first, once, and the app goes on without them.
+        damage_set_aside_ = true;
+        const QString copy = IniStore::set_aside(path(), clock_.utc_now());
+        qCWarning(lcContent, "ContentCache: очередь изменений в %s не читается; файл сохранён как %s",
+                  qUtf8Printable(path()), copy.isEmpty() ? "(копия не удалась)" : qUtf8Printable(copy));
+    }
     return state;
 }
 
@@ -215,7 +233,10 @@ QFileDevice::FileError ContentQueueFile::write(const State &state)
     META_OWNER.write(file, state.owner);
     META_LAST_SYNC.write(file, QJsonValue(state.last_sync_at));
     QUEUE_JSON.write(file, json_of(state.queue));
-    return _save(file);
+    const QFileDevice::FileError error = _save(file);
+    if (error == QFileDevice::NoError)
+        damage_set_aside_ = false; // a damage found from now on is a new one
+    return error;
 }
 
 QString ContentQueueFile::_next_number()
@@ -619,6 +640,25 @@ ContentWritten<bool> ContentCache::remove_change(const QJsonObject &change)
             state.queue.removeAt(i);
             return {true, _write(state)};
         }
+    }
+    return {};
+}
+
+ContentWritten<QJsonObject> ContentCache::mark_sent(const QJsonObject &change)
+{
+    const QString wanted = change.value(K_ID).toString().trimmed();
+    if (wanted.isEmpty())
+        return {};
+    State state = _read();
+    for (qsizetype i = 0; i < state.queue.size(); ++i) {
+        QJsonObject op = state.queue.at(i).toObject();
+        if (op.value(K_ID).toString() != wanted)
+            continue;
+        if (op.value(ContentApi::SENT_MARK).toBool())
+            return {op, {}};
+        op.insert(ContentApi::SENT_MARK, true);
+        state.queue.replace(i, op);
+        return {op, _write(state)};
     }
     return {};
 }

@@ -51,6 +51,7 @@ public:
 
 protected:
     const IniFile &_file();
+    bool _is_unreadable(const QString &section, const QString &key);
     QFileDevice::FileError _save(const IniFile &file);
 
 private:
@@ -102,6 +103,7 @@ private:
 
     Clock &clock_;
     int sequence_ = 0;
+    bool damage_set_aside_ = false;
 };
 
 // A content section's handle on the content cache and the offline queue. Handles hold no copy
@@ -142,6 +144,9 @@ public:
     // The queued change as it was taken: by its id, or, where the file gave it none that can
     // be matched, the first entry equal to it. False when neither is queued any more.
     ContentWritten<bool> remove_change(const QJsonObject &change);
+    // Sets ContentApi::SENT_MARK on the queued change with that id; `value` is the change as
+    // it now stands, empty when it is no longer queued or has no id.
+    ContentWritten<QJsonObject> mark_sent(const QJsonObject &change);
     ContentSaved mark_synced();
     qint64 last_sync_at();
 

@@ -470,7 +470,7 @@ QCoro::Task<> ContentTabBase::sync_pending()
         }
         if (change.isEmpty())
             break;
-        const ApiOutcome outcome = co_await content.send_change(change, tab);
+        const ApiOutcome outcome = co_await content.replay_change(cache, change, tab);
         const bool settled = outcome.ok || ContentReplies::is_drop(outcome);
         // A change that could not be taken out of the queue (its removal not saved) would be
         // the head again at the next step: the run ends after it rather than send it twice.

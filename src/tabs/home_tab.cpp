@@ -164,9 +164,11 @@ QCoro::Task<> HomeTab::_load()
         const ApiOutcome outcome = co_await _get(path, query);
         if (!self || generation != generation_)
             co_return;
-        if (!outcome.ok && i < 5)
+        // A reply without its list counts as a failed read, not as an empty list.
+        const std::optional<QJsonArray> list = ContentReplies::read_items(outcome, reads.at(i).list);
+        if (!list && i < 5)
             ++failed;
-        lists.append(outcome.ok ? ContentReplies::extract_items(outcome.data, reads.at(i).list) : QJsonArray());
+        lists.append(list.value_or(QJsonArray()));
     }
     loading_ = false;
     refresh_->setEnabled(true);

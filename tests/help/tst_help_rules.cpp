@@ -1,5 +1,6 @@
 #include "help/application_form_rules.h"
 #include "help/help_tab_rules.h"
+#include "services/api_outcome.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -37,6 +38,8 @@ private slots:
     void taps();
     void load_error_texts_data();
     void load_error_texts();
+    void error_texts_of_replies_data();
+    void error_texts_of_replies();
     void school_records_data();
     void school_records();
     void schools_of_a_reply_data();
@@ -124,6 +127,35 @@ void TestHelpRules::load_error_texts_data()
     QTest::newRow("server message trimmed") << "SERVER_ERROR" << "  Сервер недоступен \n" << "Сервер недоступен";
     QTest::newRow("blank message") << "FORBIDDEN" << "   " << "Не удалось загрузить данные. Попробуйте ещё раз.";
     // clang-format on
+}
+
+void TestHelpRules::error_texts_of_replies_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("load_text");
+    QTest::addColumn<QString>("form_text");
+    const QString load = QStringLiteral("Не удалось загрузить данные. Попробуйте ещё раз.");
+    const QString form = QStringLiteral("Не удалось отправить заявку. Попробуйте ещё раз.");
+    QTest::newRow("409 without a body") << 409 << QByteArray() << load << form;
+    QTest::newRow("503 without a body") << 503 << QByteArray() << "Сервер недоступен"
+                                        << "Сервер недоступен";
+    QTest::newRow("403 code alone") << 403 << QByteArray(R"({"error":{"code":"FORBIDDEN"}})") << load << form;
+    QTest::newRow("the server's words") << 409
+                                        << QByteArray(R"({"error":{"code":"DUPLICATE","message":"Заявка уже есть"}})")
+                                        << "Заявка уже есть"
+                                        << "Заявка уже есть";
+    QTest::newRow("sign-in page") << 200 << QByteArray("<html>") << "Некорректный ответ сервера"
+                                  << "Некорректный ответ сервера";
+}
+
+void TestHelpRules::error_texts_of_replies()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    const ApiError error = outcome_from_reply(status, body).error;
+    QTEST(HelpTabRules::error_text(error.code, error.stated_message()), "load_text");
+    QTEST(ApplicationFormRules::server_error_text(error.code, error.stated_message(), {}), "form_text");
 }
 
 void TestHelpRules::load_error_texts()

@@ -19,6 +19,8 @@ private slots:
     void delay_after_wrong_pins();
     void remaining_wait_data();
     void remaining_wait();
+    void wait_at_start_data();
+    void wait_at_start();
     void countdown_text_data();
     void countdown_text();
     void first_digit_data();
@@ -101,6 +103,32 @@ void TestLockRules::remaining_wait()
     QFETCH(qint64, now);
     QFETCH(qint64, left);
     QCOMPARE(LockRules::remaining_ms(failures, failed_at, now), left);
+}
+
+void TestLockRules::wait_at_start_data()
+{
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<qint64>("kept");
+    QTest::addColumn<qint64>("failed_at");
+    QTest::addColumn<qint64>("now");
+    QTest::addColumn<qint64>("left");
+    const qint64 t = 1'700'000'000'000;
+    QTest::newRow("kept wait, clock set a day forward") << 5 << qint64(20'000) << t << t + 86'400'000 << qint64(20'000);
+    QTest::newRow("kept wait, clock set back") << 6 << qint64(45'000) << t << t - 3'600'000 << qint64(45'000);
+    QTest::newRow("kept wait over") << 5 << qint64(0) << t << t << qint64(0);
+    QTest::newRow("kept longer than the wait") << 5 << qint64(10'000'000) << t << t << qint64(30'000);
+    QTest::newRow("kept, but below the limit") << 4 << qint64(30'000) << t << t << qint64(0);
+    QTest::newRow("older file: from the wall clock") << 5 << qint64(-1) << t << t + 12'500 << qint64(17'500);
+}
+
+void TestLockRules::wait_at_start()
+{
+    QFETCH(int, failures);
+    QFETCH(qint64, kept);
+    QFETCH(qint64, failed_at);
+    QFETCH(qint64, now);
+    QFETCH(qint64, left);
+    QCOMPARE(LockRules::wait_at_start(failures, kept, failed_at, now), left);
 }
 
 void TestLockRules::countdown_text_data()

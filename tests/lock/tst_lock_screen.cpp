@@ -64,6 +64,8 @@ private slots:
     void wrong_pins_wait_data();
     void wrong_pins_wait();
     void wait_survives_a_restart();
+    void wait_is_not_shortened_by_the_device_clock_data();
+    void wait_is_not_shortened_by_the_device_clock();
     void forgotten_pin_data();
     void forgotten_pin();
     void unreadable_settings_do_not_open_the_lock();
@@ -73,6 +75,8 @@ private slots:
 private:
     void make_window();
     void restart();
+    // As a kill would leave it: the screens go without writing anything more.
+    void restart_without_closing();
     LockScreen *open_lock();
     // Routes from the splash until it has switched screens.
     void run_splash();
@@ -111,12 +115,14 @@ void TestLockScreen::init()
     QVERIFY(SettingsStore(services.settings().path(), app_->clock, 100).set_pin(kPin));
     UIKit::set_theme_mode(UIKit::MODE_DARK);
     // The sign-in itself starts the monitor and the inbox; the lock meets a stored sign-in at
-    // the next start.
+    // the next start. Their requests are waited for, so that none of them lands among the
+    // requests a test counts.
     QCoro::waitFor(services.session().vault_idle());
+    QTRY_VERIFY(!server_->requests_to(Notifier::INBOX_PATH).isEmpty());
+    QTRY_VERIFY(!server_->requests_to(ApiClient::HEALTH_PATH).isEmpty());
     app_->start();
     QVERIFY(app_->services->session().is_logged_in());
     make_window();
-    QTest::qWait(20);
     server_->clear_requests();
 }
 
@@ -149,6 +155,18 @@ void TestLockScreen::restart()
     navigator_.reset();
     window_.reset();
     QCoro::waitFor(app_->services->session().vault_idle());
+    app_->start();
+    make_window();
+}
+
+void TestLockScreen::restart_without_closing()
+{
+    const QByteArray settings_file = app_->dir.read(Config::SETTINGS_FILE);
+    lock_ = nullptr;
+    navigator_.reset();
+    window_.reset();
+    QCoro::waitFor(app_->services->session().vault_idle());
+    app_->dir.write(Config::SETTINGS_FILE, settings_file);
     app_->start();
     make_window();
 }
@@ -440,6 +458,44 @@ void TestLockScreen::wait_survives_a_restart()
     type(kPin);
     QCOMPARE(navigator_->current_path(), Screens::MAIN);
     QCOMPARE(settings().pin_failures(), 0);
+}
+
+void TestLockScreen::wait_is_not_shortened_by_the_device_clock_data()
+{
+    QTest::addColumn<qint64>("clock_moved_ms");
+    QTest::addColumn<bool>("closed_in_order");
+    QTest::newRow("clock an hour forward, closed") << qint64(3'600'000) << true;
+    QTest::newRow("clock a day forward, killed") << qint64(86'400'000) << false;
+    QTest::newRow("clock an hour back, closed") << qint64(-3'600'000) << true;
+}
+
+void TestLockScreen::wait_is_not_shortened_by_the_device_clock()
+{
+    QFETCH(qint64, clock_moved_ms);
+    QFETCH(bool, closed_in_order);
+    seed_failures(5, 0);
+    QVERIFY(open_lock());
+    type(kWrong);
+    QCOMPARE(status_line()->text(), delay_text(QStringLiteral("1:00")));
+    app_->clock.advance(15'000);
+    QCOMPARE(status_line()->text(), delay_text(QStringLiteral("0:45")));
+    if (!closed_in_order) {
+        // Killed 5 s after the wait was last written down: those 5 s count for nothing.
+        QVERIFY(app_->dir.read(Config::SETTINGS_FILE).contains("pin_wait_left_ms=50000"));
+        restart_without_closing();
+    }
+    app_->clock.set_utc(app_->clock.utc_now().addMSecs(clock_moved_ms));
+    if (closed_in_order)
+        restart();
+    QVERIFY(open_lock());
+    QVERIFY(lock_->is_waiting());
+    QCOMPARE(status_line()->text(), delay_text(closed_in_order ? QStringLiteral("0:45") : QStringLiteral("0:50")));
+    app_->clock.advance(closed_in_order ? 44'999 : 49'999);
+    QVERIFY(lock_->is_waiting());
+    app_->clock.advance(1);
+    QVERIFY(!lock_->is_waiting());
+    type(kPin);
+    QCOMPARE(navigator_->current_path(), Screens::MAIN);
 }
 
 // ---- the forgotten PIN

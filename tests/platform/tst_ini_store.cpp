@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -54,6 +56,11 @@ private slots:
     void missing_file_is_not_a_file();
     void failed_write_keeps_the_old_file();
     void unwritable_path_reports_the_error_code();
+    void writes_stopped_before_their_rename_are_cleaned_up();
+    void inner_folders_are_the_users_alone();
+    void files_past_the_size_cap_are_not_loaded();
+    void symbolic_links_are_never_written_through_data();
+    void symbolic_links_are_never_written_through();
     void disk_refusing_the_last_bytes_keeps_the_old_file();
     void fields_of_another_type_read_as_default();
     void whole_fields_past_the_64_bit_range_read_as_default();
@@ -297,6 +304,109 @@ void TestIniStore::unwritable_path_reports_the_error_code()
     const QFileDevice::FileError error = IniStore::save(dir.path("plain-file") + "/x.cfg", file);
     QVERIFY(error != QFileDevice::NoError);
     QCOMPARE(dir.read("plain-file"), QByteArray("not a folder"));
+}
+
+void TestIniStore::writes_stopped_before_their_rename_are_cleaned_up()
+{
+    TempDataFolder dir;
+    dir.write("settings.cfg", "[ui]\ntheme=\"dark\"\n");
+    // What the atomic writer leaves when the process ends between writing and renaming.
+    QSaveFile stopped(dir.path("slots_cache.cfg"));
+    QVERIFY(stopped.open(QIODevice::WriteOnly));
+    stopped.write("[meta]\nversion=2\n");
+    QVERIFY(stopped.flush());
+    const QString calendar = dir.folder().folder_path("calendar");
+    for (const char *name : {"calendar/lesson-1.ics.Ab12Cd", "settings.cfg.x9Y8z7"})
+        dir.write(name, "half a file");
+    // Not the writer's: kept.
+    const QStringList kept{"settings.cfg", "settings.cfg.bad-20261231T200000Z", "notes.cfg.ab", "readme.txt",
+                           "photo.jpg.Ab12Cd"};
+    for (const QString &name : kept)
+        if (name != "settings.cfg")
+            dir.write(name, "x");
+
+    // Where the system lets it, the writer's file has no name until its rename; else it is one
+    // of those to go.
+    const int writers_own = int(QDir(dir.folder().root()).entryList({"slots_cache.cfg.*"}, QDir::Files).size());
+    QCOMPARE(dir.folder().remove_stale_temporaries({"calendar"}), 2 + writers_own);
+    QStringList left = QDir(dir.folder().root()).entryList(QDir::Files);
+    QStringList expected = kept;
+    left.sort();
+    expected.sort();
+    QCOMPARE(left, expected);
+    QVERIFY(QDir(calendar).entryList(QDir::Files).isEmpty());
+    stopped.cancelWriting();
+}
+
+void TestIniStore::inner_folders_are_the_users_alone()
+{
+    QTemporaryDir parent;
+    const DataFolder folder(parent.filePath("data"));
+    const QString calendar = folder.folder_path("calendar");
+    QVERIFY(QFileInfo(calendar).isDir());
+    const QFileDevice::Permissions owner_only =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    for (const QString &path : {folder.root(), calendar})
+        QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+                 owner_only);
+}
+
+void TestIniStore::files_past_the_size_cap_are_not_loaded()
+{
+    TempDataFolder dir;
+    QByteArray big("[plan]\nsteps=\"");
+    big.append(QByteArray(IniStore::MAX_SETTINGS_BYTES, 'x')).append("\"\n");
+    dir.write("shot_plan.cfg", big);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("shot_plan\\.cfg"));
+    QVERIFY(!IniStore::load(dir.path("shot_plan.cfg")));
+    dir.write("shot_plan.cfg", "[plan]\nsteps=\"x\"\n");
+    QCOMPARE(IniStore::load(dir.path("shot_plan.cfg"))->value("plan", "steps").toString(), QStringLiteral("x"));
+}
+
+void TestIniStore::symbolic_links_are_never_written_through_data()
+{
+    QTest::addColumn<bool>("target_exists");
+    QTest::newRow("link to a file elsewhere") << true;
+    QTest::newRow("dangling link") << false;
+}
+
+void TestIniStore::symbolic_links_are_never_written_through()
+{
+    QFETCH(bool, target_exists);
+    TempDataFolder dir;
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath("victim.txt");
+    const QByteArray victim_bytes("not the app's to change\n");
+    const QFileDevice::Permissions open_mode =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    if (target_exists) {
+        QFile victim(target);
+        QVERIFY(victim.open(QIODevice::WriteOnly));
+        victim.write(victim_bytes);
+        victim.close();
+        QVERIFY(QFile::setPermissions(target, open_mode));
+    }
+    const QFileDevice::Permissions victim_mode = QFile::permissions(target);
+    const QString link = dir.path("slots_cache.cfg");
+    QVERIFY(QFile::link(target, link));
+
+    IniFile file;
+    file.set_value("meta", "version", 2);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(link)));
+    QCOMPARE(IniStore::save(link, file), QFileDevice::OpenError);
+    IniFileCache cache(link, 1024);
+    if (target_exists)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(link)));
+    QVERIFY(cache.save(file) != QFileDevice::NoError);
+
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+    QCOMPARE(QFileInfo::exists(target), target_exists);
+    if (target_exists) {
+        QCOMPARE(dir.read("slots_cache.cfg"), victim_bytes);
+        QCOMPARE(QFile::permissions(target), victim_mode);
+    }
+    QCOMPARE(QDir(dir.folder().root()).entryList(QDir::Files | QDir::System), QStringList({"slots_cache.cfg"}));
 }
 
 void TestIniStore::fields_of_another_type_read_as_default()

@@ -458,6 +458,21 @@ void TestPanelRules::failures_data()
     QTest::newRow("validation message") << failure(422, "VALIDATION_ERROR", "Неверная дата") << false
                                         << "Неверная дата";
     QTest::newRow("nothing at all") << failure(400, "", "") << false << "Не удалось выполнить запрос";
+    // As the client reads a reply without the server's words: its own text for the status
+    // gives way to the section's, but for the two codes whose status text is meant to show.
+    QTest::newRow("409 without a body") << outcome_from_reply(409, "") << false
+                                        << "Слот уже занят или действие недоступно";
+    QTest::newRow("409 with a code alone") << outcome_from_reply(409, R"({"error":{"code":"CONFLICT"}})") << false
+                                           << "Слот уже занят или действие недоступно";
+    QTest::newRow("409 with the server's words")
+        << outcome_from_reply(409, R"({"error":{"code":"CONFLICT","message":"Слот уже занят"}})") << false
+        << "Слот уже занят";
+    QTest::newRow("418 without a body") << outcome_from_reply(418, "") << false << "Не удалось выполнить запрос";
+    QTest::newRow("own code without words")
+        << outcome_from_reply(409, R"({"error":{"code":"SLOT_TAKEN"}})") << false << "Не удалось выполнить запрос";
+    QTest::newRow("400 without a body") << outcome_from_reply(400, "") << false << "Проверьте введённые данные";
+    QTest::newRow("503 without a body") << outcome_from_reply(503, "") << true << "Сервер недоступен";
+    QTest::newRow("sign-in page") << outcome_from_reply(200, "<html>") << false << "Некорректный ответ сервера";
 }
 
 void TestPanelRules::failures()

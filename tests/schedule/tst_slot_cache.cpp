@@ -3,9 +3,11 @@
 #include "schedule/slot_records.h"
 #include "services/app_services.h"
 #include "temp_data_folder.h"
+#include "warning_count.h"
 #include "test_app.h"
 #include "test_clock.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
@@ -55,6 +57,8 @@ private slots:
     void queue_operations();
     void file_is_read_tolerantly_data();
     void file_is_read_tolerantly();
+    void a_damaged_queue_is_set_aside_once_data();
+    void a_damaged_queue_is_set_aside_once();
     void unknown_keys_survive_a_rewrite();
     void handles_share_one_store();
     void a_reset_cannot_be_written_back();
@@ -261,6 +265,38 @@ void TestSlotCache::file_is_read_tolerantly()
     QCOMPARE(reread.pending_count(), pending);
 }
 
+void TestSlotCache::a_damaged_queue_is_set_aside_once_data()
+{
+    QTest::addColumn<QByteArray>("pending");
+    QTest::newRow("cut-off text") << QByteArray("json=\"[{\\\"id\\\":\\\"op-1\\\",\"");
+    QTest::newRow("text that is no list") << QByteArray("json=\"{\\\"id\\\":\\\"op-1\\\"}\"");
+    QTest::newRow("line that is no literal") << QByteArray("json=[{\"id\":\"op-1\",\"kind\"");
+    QTest::newRow("list stored as JSON, not as text") << QByteArray("json=[{\"id\":\"op-1\"}]");
+}
+
+void TestSlotCache::a_damaged_queue_is_set_aside_once()
+{
+    QFETCH(QByteArray, pending);
+    const QByteArray bytes = "[meta]\nowner_id=\"A\"\n[pending]\n" + pending + "\n";
+    dir_->write(SlotStore::FILE_NAME, bytes);
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^SlotCache: очередь изменений в .*slots_cache\\.cfg "
+                                            "не читается; файл сохранён как .*slots_cache\\.cfg\\.bad-"));
+    const WarningCount warnings{QRegularExpression("очередь изменений")};
+    SlotCache cache = open_cache();
+    QCOMPARE(cache.pending_count(), 0);
+    QCOMPARE(cache.owner_id(), QStringLiteral("A"));
+    cache.enqueue(op("book", "s1"));
+    cache.enqueue(op("close", "s2"));
+
+    const QStringList aside = QDir(dir_->folder().root()).entryList({"slots_cache.cfg.bad-*"}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(dir_->read(aside.first()), bytes);
+    QCOMPARE(open_cache().pending_count(), 2);
+    QCOMPARE(QDir(dir_->folder().root()).entryList({"slots_cache.cfg.bad-*"}, QDir::Files), aside);
+    QCOMPARE(warnings.count(), 1);
+}
+
 void TestSlotCache::unknown_keys_survive_a_rewrite()
 {
     dir_->write(SlotStore::FILE_NAME, "[meta]\nowner_id=\"A\"\nfuture=\"kept\"\n[elsewhere]\nkey=1\n");
@@ -398,13 +434,19 @@ void TestSlotCache::failed_write_keeps_the_old_file_and_the_changes()
     {
         FileSizeLimit limit(rlim_t(before.size()));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QString::fromUtf8(kWarning)));
-        cache.enqueue(op("close", "s2"));
+        // A change that did not reach the disk is not queued, and the caller is told.
+        QCOMPARE(cache.enqueue(op("close", "s2")), QString());
+        QVERIFY(cache.last_write_error() != QFileDevice::NoError);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QString::fromUtf8(kWarning)));
+        cache.save_students(QJsonArray{QJsonObject{{"id", "u1"}}});
     }
     QCOMPARE(dir_->read(SlotStore::FILE_NAME), before);
-    QCOMPARE(cache.pending_count(), 2);
-    // The next change writes everything again, the change that failed to reach the disk included.
-    cache.enqueue(op("note", "s3"));
-    QCOMPARE(field_of(open_cache().pending(), "slotId"), (QStringList{"s1", "s2", "s3"}));
+    QCOMPARE(field_of(cache.pending(), "slotId"), QStringList{"s1"});
+    // The next change writes everything again, the lists that failed to reach the disk included.
+    QVERIFY(!cache.enqueue(op("note", "s3")).isEmpty());
+    QCOMPARE(cache.last_write_error(), QFileDevice::NoError);
+    QCOMPARE(field_of(open_cache().pending(), "slotId"), (QStringList{"s1", "s3"}));
+    QCOMPARE(open_cache().load_students().size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSlotCache)

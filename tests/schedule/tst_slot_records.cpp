@@ -39,6 +39,8 @@ private slots:
     void names_fall_back();
     void slot_list_shapes_data();
     void slot_list_shapes();
+    void replies_without_a_slot_list_replace_nothing_data();
+    void replies_without_a_slot_list_replace_nothing();
     void reopening_reads_the_last_entry_data();
     void reopening_reads_the_last_entry();
     void students_and_stats_data();
@@ -168,6 +170,34 @@ void TestSlotRecords::slot_list_shapes()
     QFETCH(QJsonValue, data);
     QFETCH(QStringList, ids);
     QCOMPARE(ids_of(SlotRecords::slots_of(data)), ids);
+}
+
+void TestSlotRecords::replies_without_a_slot_list_replace_nothing_data()
+{
+    // The body as it came over the wire; "-" for no list at all.
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("ids");
+    QTest::newRow("bare list") << 200 << QByteArray(R"([{"id":"a"},{"id":"b"}])") << "a,b";
+    QTest::newRow("under slots") << 200 << QByteArray(R"({"slots":[{"id":"a"},7]})") << "a";
+    QTest::newRow("empty list") << 200 << QByteArray(R"({"slots":[]})") << "";
+    QTest::newRow("blank body") << 200 << QByteArray() << "";
+    QTest::newRow("body null") << 200 << QByteArray("null") << "-";
+    QTest::newRow("numbers where slots are expected") << 200 << QByteArray("[1,2,3]") << "-";
+    QTest::newRow("record without a list") << 200 << QByteArray(R"({"slots":null,"total":184})") << "-";
+    QTest::newRow("a text") << 200 << QByteArray(R"("ok")") << "-";
+    QTest::newRow("cut off") << 200 << QByteArray(R"({"slots":[{"id":"a"},{"i)") << "-";
+    QTest::newRow("sign-in page") << 200 << QByteArray("<html><body>Wi-Fi</body></html>") << "-";
+    QTest::newRow("server failure") << 500 << QByteArray(R"({"slots":[]})") << "-";
+}
+
+void TestSlotRecords::replies_without_a_slot_list_replace_nothing()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, ids);
+    const std::optional<QJsonArray> list = SlotRecords::read_slot_list(outcome_from_reply(status, body));
+    QCOMPARE(list ? ids_of(*list).join(',') : QStringLiteral("-"), ids);
 }
 
 void TestSlotRecords::reopening_reads_the_last_entry_data()

@@ -4,6 +4,7 @@
 #include "fake_school_server.h"
 #include "school_slot_routes.h"
 #include "schedule/slot_records.h"
+#include "schedule/slot_replay_rules.h"
 #include "schedule/slots_api.h"
 #include "services/api_client.h"
 #include "services/api_request.h"
@@ -55,6 +56,8 @@ private slots:
     void refusals_carry_their_codes();
     void students_and_stats_from_the_school();
     void demo_school_has_a_schedule_in_every_status();
+    void a_queued_change_whose_answer_was_lost_is_made_once_data();
+    void a_queued_change_whose_answer_was_lost_is_made_once();
 
 private:
     void as_student() { api_->set_token(STUDENT_TOKEN); }
@@ -295,7 +298,7 @@ void TestSlotsApi::list_replies_of_every_shape_data()
     QTest::newRow("list") << QByteArray(R"({"list":[{"id":"a"}]})") << 1;
     QTest::newRow("data") << QByteArray(R"({"data":[{"id":"a"},7]})") << 1;
     QTest::newRow("none of them") << QByteArray(R"({"result":[{"id":"a"}]})") << 0;
-    QTest::newRow("not json") << QByteArray("<html>ok</html>") << 0;
+    QTest::newRow("not json fails the call") << QByteArray("<html>ok</html>") << -1;
     QTest::newRow("empty body") << QByteArray() << 0;
     QTest::newRow("text") << QByteArray(R"("slots")") << 0;
     QTest::newRow("slots of the wrong type") << QByteArray(R"({"slots":"[]"})") << 0;
@@ -308,8 +311,11 @@ void TestSlotsApi::list_replies_of_every_shape()
     server_->route("GET", "/slots", FakeReply::raw(200, reply, "application/json"));
     SlotsApi calls(*api_);
     const ApiOutcome outcome = QCoro::waitFor(calls.list_slots("2030-01-01", "2030-01-02"));
-    QVERIFY(outcome.ok);
-    QCOMPARE(SlotRecords::slots_of(outcome.data).size(), count);
+    QCOMPARE(outcome.ok, count >= 0);
+    if (count < 0)
+        QCOMPARE(outcome.error.message, QStringLiteral("Некорректный ответ сервера"));
+    else
+        QCOMPARE(SlotRecords::slots_of(outcome.data).size(), count);
 }
 
 void TestSlotsApi::refusals_carry_their_codes_data()
@@ -380,6 +386,46 @@ void TestSlotsApi::students_and_stats_from_the_school()
     QCOMPARE(record.value("history").toArray().size(), 3);
     QVERIFY(record.value("nextLessonAt").isString());
     QCOMPARE(QCoro::waitFor(calls.student_stats("nobody")).error.code, QString("NOT_FOUND"));
+}
+
+void TestSlotsApi::a_queued_change_whose_answer_was_lost_is_made_once_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("opening") << "open_slots";
+    QTest::newRow("booking") << "book";
+}
+
+void TestSlotsApi::a_queued_change_whose_answer_was_lost_is_made_once()
+{
+    QFETCH(QString, kind);
+    SlotsApi calls(*api_);
+    const QString date = ahead();
+    QString slot_id;
+    if (kind == "book") {
+        const ApiOutcome opened = QCoro::waitFor(calls.open_slots(date, {"08:00"}, "instructor"));
+        slot_id = SlotRecords::slots_of(opened.data).at(0).toObject().value("id").toString();
+        as_student();
+    }
+    const QJsonObject op{{"id", "op-1767200000000000-0001"},
+                         {"kind", kind},
+                         {"date", date},
+                         {"times", QJsonArray{"08:00"}},
+                         {"slotId", slot_id}};
+    const std::optional<ApiCall> call = SlotReplayRules::op_call(op, slot_id, "instructor");
+    QVERIFY(call);
+    const qsizetype before = school().lesson_slots.size();
+
+    server_->cut_next_reply(call->method.toLatin1(), QUrl(call->path).path());
+    QVERIFY(!QCoro::waitFor(calls.send(*call)).ok);
+    const ApiOutcome again = QCoro::waitFor(calls.send(*SlotReplayRules::op_call(op, slot_id, "instructor")));
+    QVERIFY2(again.ok, qPrintable(again.error.message));
+
+    QCOMPARE(school().lesson_slots.size(), kind == "book" ? before : before + 1);
+    const QList<RecordedRequest> tries = server_->requests_to(QUrl(call->path).path());
+    QVERIFY(tries.size() >= 2);
+    for (const RecordedRequest &sent : tries)
+        QCOMPARE(sent.header(ApiRequests::IDEMPOTENCY_HEADER), QByteArray("op-1767200000000000-0001"));
+    QCOMPARE(server_->replayed_answers(), int(tries.size()) - 1);
 }
 
 void TestSlotsApi::demo_school_has_a_schedule_in_every_status()

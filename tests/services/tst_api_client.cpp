@@ -70,6 +70,8 @@ private slots:
     void redirect_rule();
     void replies_over_the_wire_data();
     void replies_over_the_wire();
+    void server_messages_are_told_from_the_clients_defaults_data();
+    void server_messages_are_told_from_the_clients_defaults();
     void transport_failures_data();
     void transport_failures();
     void time_out_on_the_clock();
@@ -220,8 +222,17 @@ void TestApiClient::replies_over_the_wire_data()
     QTest::addColumn<int>("data_type");
 
     QTest::newRow("empty body") << FakeReply::raw(200, "") << true << 200 << "" << "" << int(QJsonValue::Null);
-    QTest::newRow("not JSON") << FakeReply::raw(200, "<html>oops</html>", "text/html") << true << 200 << "" << ""
-                              << int(QJsonValue::Null);
+    QTest::newRow("blank body") << FakeReply::raw(200, " \r\n") << true << 200 << "" << "" << int(QJsonValue::Null);
+    QTest::newRow("body null") << FakeReply::raw(200, "null", "application/json") << true << 200 << "" << ""
+                               << int(QJsonValue::Null);
+    QTest::newRow("sign-in page of a public network")
+        << FakeReply::raw(200, "<html>oops</html>", "text/html") << false << 200 << "INVALID_RESPONSE"
+        << "Некорректный ответ сервера" << int(QJsonValue::Null);
+    QTest::newRow("truncated JSON") << FakeReply::raw(201, R"({"slots":[{"id":"s-1"},{"id")", "application/json")
+                                    << false << 201 << "INVALID_RESPONSE" << "Некорректный ответ сервера"
+                                    << int(QJsonValue::Null);
+    QTest::newRow("not UTF-8") << FakeReply::raw(200, "\"\xff\xfe\"", "application/json") << false << 200
+                               << "INVALID_RESPONSE" << "Некорректный ответ сервера" << int(QJsonValue::Null);
     QTest::newRow("array where a record is expected")
         << FakeReply::json(200, QJsonArray{1, 2}) << true << 200 << "" << "" << int(QJsonValue::Array);
     QTest::newRow("2 MB body")
@@ -263,8 +274,39 @@ void TestApiClient::replies_over_the_wire()
     QCOMPARE(outcome.error.code, code);
     QCOMPARE(outcome.error.message, message);
     QCOMPARE(int(outcome.data.type()), data_type);
+    QCOMPARE(outcome.null_body, QByteArray(QTest::currentDataTag()) == "body null");
     if (QByteArray(QTest::currentDataTag()) == "2 MB body")
         QCOMPARE(outcome.data.toObject().value("blob").toString().size(), 2 * 1024 * 1024);
+}
+
+void TestApiClient::server_messages_are_told_from_the_clients_defaults_data()
+{
+    QTest::addColumn<FakeReply>("reply");
+    QTest::addColumn<QString>("stated");
+    const auto error_object = [](int status, const QJsonObject &error) {
+        return FakeReply::json(status, QJsonObject{{"error", error}});
+    };
+    QTest::newRow("409 without a body") << FakeReply::raw(409, "") << "";
+    QTest::newRow("418 without a body") << FakeReply::raw(418, "") << "";
+    QTest::newRow("500 page keeps the client's words")
+        << FakeReply::raw(500, "<html>down</html>", "text/html") << "Сервер недоступен";
+    QTest::newRow("400 keeps the client's words") << FakeReply::raw(400, "") << "Проверьте введённые данные";
+    QTest::newRow("code without a message") << error_object(409, {{"code", "SLOT_TAKEN"}}) << "";
+    QTest::newRow("blank message") << error_object(409, {{"code", "CONFLICT"}, {"message", "  "}}) << "";
+    QTest::newRow("message not text") << error_object(404, {{"code", "NOT_FOUND"}, {"message", 7}}) << "";
+    QTest::newRow("server's own message")
+        << FakeReply::error(409, "CONFLICT", "Слот занят другим учеником") << "Слот занят другим учеником";
+    QTest::newRow("client's own failure") << FakeReply::raw(200, "<html>", "text/html") << "Некорректный ответ сервера";
+}
+
+void TestApiClient::server_messages_are_told_from_the_clients_defaults()
+{
+    QFETCH(FakeReply, reply);
+    QFETCH(QString, stated);
+    server_->route("GET", "/x", reply);
+    const ApiOutcome outcome = QCoro::waitFor(api_->get_json("/x"));
+    QVERIFY(!outcome.ok);
+    QCOMPARE(outcome.error.stated_message().trimmed(), stated);
 }
 
 void TestApiClient::transport_failures_data()
@@ -285,10 +327,12 @@ void TestApiClient::transport_failures()
     QFETCH(QString, where);
     QFETCH(QString, code);
     QFETCH(QString, message);
-    // Real time here, shortened through the seam: the request must end by itself.
+    // Real time here, shortened through the seam: the request must end by itself. Only the
+    // silent cases wait for it; the others end sooner, and a time-out must not overtake them on
+    // a loaded machine.
     SystemClock clock;
     ApiClient api(*config_, clock, holder_.get());
-    api.set_request_timeout_ms(300);
+    api.set_request_timeout_ms(code == "TIMEOUT" ? 300 : 60'000);
     QSignalSpy alive(&api, &ApiClient::health_changed);
 
     FakeReply drop = FakeReply::json(200, QJsonObject{{"blob", QString(100000, QLatin1Char('y'))}});

@@ -114,9 +114,11 @@ void TestApiRequest::outcome_of_reply_data()
     QTest::newRow("201 list kept as it is") << 201 << QByteArray("[1]") << true << QJsonValue(QJsonArray{1}) << "" << "";
     QTest::newRow("200 empty body") << 200 << QByteArray() << true << null << "" << "";
     QTest::newRow("200 blank body") << 200 << QByteArray(" \n") << true << null << "" << "";
-    QTest::newRow("200 not JSON") << 200 << QByteArray("<html>") << true << null << "" << "";
+    QTest::newRow("200 not JSON fails") << 200 << QByteArray("<html>") << false << null << "INVALID_RESPONSE"
+                                        << "Некорректный ответ сервера";
     QTest::newRow("200 scalar JSON") << 200 << QByteArray("42") << true << QJsonValue(42) << "" << "";
-    QTest::newRow("200 two values is not JSON") << 200 << QByteArray("1,2") << true << null << "" << "";
+    QTest::newRow("200 two values is not JSON") << 200 << QByteArray("1,2") << false << null << "INVALID_RESPONSE"
+                                                << "Некорректный ответ сервера";
     QTest::newRow("200 with an error object is still ok")
         << 200 << totp << true << QJsonValue(QJsonDocument::fromJson(totp).object()) << "" << "";
     QTest::newRow("401 error object wins") << 401 << totp << false

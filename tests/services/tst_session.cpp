@@ -12,11 +12,13 @@
 #include "test_clock.h"
 
 #include <QCoroTask>
+#include <QDir>
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -101,6 +103,8 @@ private slots:
     void restart_restores_the_sign_in();
     void stored_files_data();
     void stored_files();
+    void a_damaged_file_is_logged_once_data();
+    void a_damaged_file_is_logged_once();
     void failed_save_keeps_the_sign_in();
     void unreachable_vault_keeps_tokens_in_memory();
     void older_vault_entries_move_to_this_folder();
@@ -354,8 +358,8 @@ void TestSession::bad_sign_in_replies_data()
                                            << no_token_text << QJsonObject() << QJsonObject();
     QTest::newRow("reply is a list") << FakeReply::json(200, QJsonArray{sign_in_reply()}) << false << "SERVER_ERROR"
                                      << no_token_text << QJsonObject() << QJsonObject();
-    QTest::newRow("reply not JSON") << FakeReply::raw(200, "<html>") << false << "SERVER_ERROR" << no_token_text
-                                    << QJsonObject() << QJsonObject();
+    QTest::newRow("reply not JSON") << FakeReply::raw(200, "<html>") << false << "INVALID_RESPONSE"
+                                    << "Некорректный ответ сервера" << QJsonObject() << QJsonObject();
     QTest::newRow("server down") << FakeReply::raw(503, "") << false << "SERVER_ERROR" << "Сервер недоступен"
                                  << QJsonObject() << QJsonObject();
     QJsonObject no_user = sign_in_reply();
@@ -560,9 +564,9 @@ void TestSession::reload_data()
         << kPermissions;
     QTest::newRow("server down") << FakeReply::raw(503, "") << false << "SERVER_ERROR" << kUser << kPermissions;
     QTest::newRow("captive portal page") << FakeReply::raw(200, "<html>Войдите в сеть</html>", "text/html") << false
-                                         << "NETWORK_ERROR" << kUser << kPermissions;
+                                         << "INVALID_RESPONSE" << kUser << kPermissions;
     QTest::newRow("cut-off JSON") << FakeReply::raw(200, R"({"user":{"id":"u-7","role":"adm)", "application/json")
-                                  << false << "NETWORK_ERROR" << kUser << kPermissions;
+                                  << false << "INVALID_RESPONSE" << kUser << kPermissions;
     QTest::newRow("record without a user")
         << FakeReply::json(200, QJsonObject{{"ok", true}}) << false << "NETWORK_ERROR" << kUser << kPermissions;
     QTest::newRow("refused") << FakeReply::error(403, "FORBIDDEN", "Учётная запись отключена") << false << "FORBIDDEN"
@@ -857,6 +861,39 @@ void TestSession::stored_files_data()
         << false << false;
 }
 
+void TestSession::a_damaged_file_is_logged_once_data()
+{
+    QTest::addColumn<QByteArray>("file"); // "dir": a folder in the file's place
+    QTest::addColumn<bool>("logged");
+    const QString permissions = b64(kPermissions);
+    QTest::newRow("whole") << session_file(b64(kUser), permissions) << false;
+    QTest::newRow("no file") << QByteArray() << false;
+    QTest::newRow("profile JSON broken") << session_file(b64(QByteArray(R"({"id":"u-7",)")), permissions) << true;
+    QTest::newRow("permissions not Base64") << session_file(b64(kUser), "%%%") << true;
+    QTest::newRow("line that is no literal") << QByteArray("[profile]\njson=eyJpZCI6\n") << true;
+    QTest::newRow("larger than any session") << QByteArray(5 * 1024 * 1024, 'x') << true;
+    QTest::newRow("a folder in its place") << QByteArray("dir") << true;
+}
+
+void TestSession::a_damaged_file_is_logged_once()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, logged);
+    services_.reset();
+    if (file == "dir")
+        QVERIFY(QDir().mkpath(dir_->path(Session::SESSION_PATH)));
+    else if (!file.isEmpty())
+        dir_->write(Session::SESSION_PATH, file);
+    vault_->values.insert(Session::vault_key(Session::VAULT_ACCESS, dir_->folder().root()), "acc-1");
+    vault_->values.insert(Session::vault_key(Session::VAULT_REFRESH, dir_->folder().root()), "ref-1");
+    const QRegularExpression line("^Session: файл входа .*session\\.cfg (повреждён|не читается) — нужен новый вход$");
+    // Any further warning fails the test (see init).
+    if (logged)
+        QTest::ignoreMessage(QtWarningMsg, line);
+    start_services();
+    QCOMPARE(session().is_logged_in(), !logged && !file.isEmpty());
+}
+
 void TestSession::stored_files()
 {
     QFETCH(QByteArray, file);
@@ -869,6 +906,14 @@ void TestSession::stored_files()
         vault_->values.insert(Session::vault_key(Session::VAULT_ACCESS, dir_->folder().root()), "acc-1");
         vault_->values.insert(Session::vault_key(Session::VAULT_REFRESH, dir_->folder().root()), "ref-1");
     }
+    // A damaged file says so in the log at every start that meets it.
+    static const QSet<QByteArray> damaged{"profile not Base64",     "profile JSON broken",
+                                          "profile JSON a list",    "permissions not Base64",
+                                          "profile value not text", "older tokens section, broken profile"};
+    const bool logs = damaged.contains(QTest::currentDataTag());
+    const QRegularExpression line("^Session: файл входа .* повреждён — нужен новый вход$");
+    if (logs)
+        QTest::ignoreMessage(QtWarningMsg, line);
 
     start_services();
     QCOMPARE(session().is_logged_in(), signed_in);
@@ -896,6 +941,8 @@ void TestSession::stored_files()
         QCOMPARE(vault_->values.value(session().vault_refresh_key()), QString("ref-old"));
         QCOMPARE(after->value("profile", "json").toString(), b64(kUser));
     }
+    if (logs && after->has_section(Session::SECTION_PROFILE))
+        QTest::ignoreMessage(QtWarningMsg, line);
     start_services();
     QCOMPARE(session().is_logged_in(), signed_in);
 }

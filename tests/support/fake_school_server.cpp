@@ -1,5 +1,6 @@
 #include "fake_school_server.h"
 
+#include "services/api_request.h"
 #include "upgrade_splitting_server.h"
 
 #include <QHostAddress>
@@ -257,6 +258,11 @@ void FakeSchoolServer::route_sequence(const QByteArray &method, const QString &p
     });
 }
 
+void FakeSchoolServer::cut_next_reply(const QByteArray &method, const QString &path)
+{
+    cut_next_.insert(route_key(method, path));
+}
+
 QList<RecordedRequest> FakeSchoolServer::requests_to(const QString &path) const
 {
     QList<RecordedRequest> matching;
@@ -305,12 +311,32 @@ bool FakeSchoolServer::handleRequest(const QHttpServerRequest &request, QTcpSock
     requests_.append(recorded);
     emit request_received(recorded);
 
-    Handler handler = scripted_.find(recorded);
-    if (!handler)
-        handler = school_.find(recorded);
-    if (!handler)
-        handler = fallback_;
-    const FakeReply reply = handler(recorded);
+    const QString route = route_key(recorded.method, recorded.path());
+    const QByteArray key = recorded.header(ApiRequests::IDEMPOTENCY_HEADER);
+    FakeReply reply;
+    const auto kept = key.isEmpty() ? kept_answers_.constEnd() : kept_answers_.constFind(key);
+    if (kept != kept_answers_.constEnd()) {
+        reply = kept->route == route ? kept->reply
+                                     : FakeReply::error(422, QStringLiteral("IDEMPOTENCY_KEY_REUSED"),
+                                                        QStringLiteral("Ключ повтора уже использован другим запросом"));
+        ++replayed_answers_;
+    } else {
+        Handler handler = scripted_.find(recorded);
+        if (!handler)
+            handler = school_.find(recorded);
+        if (!handler)
+            handler = fallback_;
+        reply = handler(recorded);
+        const bool acted = !reply.never && reply.status != 429 && reply.status < 500;
+        if (!key.isEmpty() && acted) {
+            FakeReply whole = reply;
+            whole.drop_mid_body = false;
+            whole.delay_ms = 0;
+            kept_answers_.insert(key, {route, whole});
+        }
+    }
+    if (cut_next_.remove(route))
+        reply.drop_mid_body = true;
     if (reply.never)
         return true;
     if (reply.delay_ms > 0) {
@@ -332,6 +358,11 @@ void FakeSchoolServer::missingHandler(const QHttpServerRequest &, QTcpSocket *so
 
 void FakeSchoolServer::write_reply(QTcpSocket *socket, const FakeReply &reply)
 {
+    if (reply.drop_mid_body && reply.body.isEmpty()) {
+        // Nothing to cut in half: the connection goes before the head does.
+        socket->disconnectFromHost();
+        return;
+    }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reason(reply.status) + "\r\n";
     for (const auto &[name, value] : reply.headers)
         head += name + ": " + value + "\r\n";

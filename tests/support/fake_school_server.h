@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTcpServer>
@@ -97,6 +98,16 @@ public:
     FakeChatServer &chat() { return chat_; }
     QString ws_url() const;
 
+    // The next request to that method and path is answered as its route answers it, but the
+    // connection is closed halfway through the body: the server acted, the client never heard.
+    void cut_next_reply(const QByteArray &method, const QString &path);
+
+    // A request with an Idempotency-Key the server has answered before gets that first answer
+    // again, whole, and no route is run: a repeated change is made once. A key that comes back
+    // on another method or path is refused (422). Answers that say the server did nothing
+    // (429, 5xx, a silent route) are not kept, so a repeat after them is served afresh.
+    int replayed_answers() const { return replayed_answers_; }
+
     const QList<RecordedRequest> &requests() const { return requests_; }
     QList<RecordedRequest> requests_to(const QString &path) const;
     void clear_requests() { requests_.clear(); }
@@ -130,6 +141,13 @@ private:
     FakeChatServer chat_;
     Handler fallback_;
     QList<RecordedRequest> requests_;
+    struct KeptAnswer {
+        QString route;
+        FakeReply reply;
+    };
+    QHash<QByteArray, KeptAnswer> kept_answers_;
+    QSet<QString> cut_next_;
+    int replayed_answers_ = 0;
     QTcpServer silent_;
     QList<QPointer<QTcpSocket>> silent_sockets_;
 };

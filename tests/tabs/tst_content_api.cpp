@@ -2,7 +2,10 @@
 #include "fake_school.h"
 #include "fake_school_server.h"
 #include "services/api_client.h"
+#include "services/api_request.h"
 #include "tabs/content_api.h"
+#include "tabs/content_cache.h"
+#include "temp_data_folder.h"
 
 #include <QCoroTask>
 #include <QJsonDocument>
@@ -31,10 +34,14 @@ private slots:
     void titles_fall_back();
     void list_replies_data();
     void list_replies();
+    void replies_without_their_list_replace_nothing_data();
+    void replies_without_their_list_replace_nothing();
     void failure_classes_data();
     void failure_classes();
     void failure_wording_data();
     void failure_wording();
+    void failure_wording_of_replies_data();
+    void failure_wording_of_replies();
 
     void lists_are_asked_per_section();
     void writes_carry_the_form_fields();
@@ -44,6 +51,10 @@ private slots:
     void queued_changes_replay_as_queued_data();
     void queued_changes_replay_as_queued();
     void students_may_read_but_not_write();
+    void a_change_whose_answer_was_lost_is_made_once_data();
+    void a_change_whose_answer_was_lost_is_made_once();
+    void a_delete_tried_before_and_now_not_found_is_done_data();
+    void a_delete_tried_before_and_now_not_found_is_done();
 
 private:
     ContentApi content() { return ContentApi(*api_); }
@@ -168,6 +179,44 @@ void TestContentApi::list_replies()
     QCOMPARE(ContentReplies::extract_items(value, QStringLiteral("materials")).size(), count);
 }
 
+void TestContentApi::replies_without_their_list_replace_nothing_data()
+{
+    // Every list the sections keep or show: materials, lessons and the home section's slots.
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("count"); // -1: no list, nothing may be replaced
+    for (const char *key : {"materials", "items", "slots"}) {
+        const QByteArray k(key);
+        const QString name_of_list = QString::fromLatin1(key);
+        const auto row = [&](const char *name) -> QTestData & { return QTest::addRow("%s: %s", key, name); };
+        row("two records") << name_of_list << 200 << QByteArray(R"({")" + k + R"(":[{"id":"1"},{"id":"2"},3]})") << 2;
+        row("empty list") << name_of_list << 200 << QByteArray(R"({")" + k + R"(":[]})") << 0;
+        row("blank body") << name_of_list << 200 << QByteArray() << 0;
+        row("body null") << name_of_list << 200 << QByteArray("null") << -1;
+        row("bare list") << name_of_list << 200 << QByteArray(R"([{"id":"1"}])") << -1;
+        row("numbers") << name_of_list << 200 << QByteArray(R"({")" + k + R"(":[1,2,3]})") << -1;
+        row("record without the list") << name_of_list << 200 << QByteArray(R"({"other":[]})") << -1;
+        row("list is null") << name_of_list << 200 << QByteArray(R"({")" + k + R"(":null})") << -1;
+        row("cut off") << name_of_list << 200 << QByteArray(R"({")" + k + R"(":[{"id":"1"},{"i)") << -1;
+        row("sign-in page") << name_of_list << 200 << QByteArray("<html>Wi-Fi</html>") << -1;
+        row("failure") << name_of_list << 503 << QByteArray() << -1;
+    }
+}
+
+void TestContentApi::replies_without_their_list_replace_nothing()
+{
+    QFETCH(QString, key);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(int, count);
+    const ApiOutcome reply = outcome_from_reply(status, body);
+    const std::optional<QJsonArray> list = ContentReplies::read_items(reply, key);
+    QCOMPARE(list ? int(list->size()) : -1, count);
+    if (!list && reply.ok)
+        QCOMPARE(ContentReplies::error_text(record_missing(reply).error), QStringLiteral("Некорректный ответ сервера"));
+}
+
 void TestContentApi::failure_classes_data()
 {
     QTest::addColumn<int>("status");
@@ -233,6 +282,31 @@ void TestContentApi::failure_wording()
     QFETCH(QJsonValue, error);
     QFETCH(QString, text);
     QCOMPARE(ContentReplies::error_text(error), text);
+}
+
+void TestContentApi::failure_wording_of_replies_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("409 without a body") << 409 << QByteArray() << "Не удалось выполнить действие";
+    QTest::newRow("400 without a body") << 400 << QByteArray() << "Проверьте введённые данные";
+    QTest::newRow("418 without a body") << 418 << QByteArray() << "Не удалось выполнить действие";
+    QTest::newRow("500 page") << 500 << QByteArray("<html>") << "Сервер недоступен";
+    QTest::newRow("code without words") << 409 << QByteArray(R"({"error":{"code":"CONFLICT"}})")
+                                        << "Не удалось выполнить действие";
+    QTest::newRow("the server's words") << 422 << QByteArray(R"({"error":{"code":"X","message":"Укажите дату"}})")
+                                        << "Укажите дату";
+    QTest::newRow("sign-in page") << 200 << QByteArray("<html>") << "Некорректный ответ сервера";
+    QTest::newRow("404 without a body") << 404 << QByteArray() << "Запись не найдена на сервере";
+}
+
+void TestContentApi::failure_wording_of_replies()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, text);
+    QCOMPARE(ContentReplies::error_text(outcome_from_reply(status, body).error), text);
 }
 
 void TestContentApi::lists_are_asked_per_section()
@@ -368,6 +442,85 @@ void TestContentApi::queued_changes_replay_as_queued()
     QCOMPARE(sent.method, method);
     QCOMPARE(sent.target, target);
     QCOMPARE(sent.json(), QJsonDocument::fromJson(body).object());
+}
+
+void TestContentApi::a_change_whose_answer_was_lost_is_made_once_data()
+{
+    QTest::addColumn<QByteArray>("change");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QStringList>("titles"); // the materials on the server afterwards
+    QTest::newRow("creation") << QByteArray(R"({"kind":"create_material","tab":"theory","payload":{"title":"Новый"}})")
+                              << QByteArray("POST") << "/materials" << QStringList{"А", "Новый"};
+    QTest::newRow("edit") << QByteArray(R"({"kind":"edit_material","targetId":"m1","payload":{"title":"Б"}})")
+                          << QByteArray("PATCH") << "/materials/m1" << QStringList{"Б"};
+    QTest::newRow("delete") << QByteArray(R"({"kind":"delete_material","targetId":"m1"})") << QByteArray("DELETE")
+                            << "/materials/m1" << QStringList{};
+}
+
+void TestContentApi::a_change_whose_answer_was_lost_is_made_once()
+{
+    QFETCH(QByteArray, change);
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QStringList, titles);
+    school_->model().materials = QJsonArray{parse(R"({"id":"m1","tab":"theory","title":"А"})")};
+    TempDataFolder data;
+    ContentSnapshotFile lists(data.folder());
+    ContentQueueFile queue(data.folder(), *clock_);
+    ContentCache cache(lists, queue, *clock_);
+    const ContentWritten<QString> queued = cache.enqueue(QJsonDocument::fromJson(change).object());
+    QVERIFY(queued.saved.ok());
+    const QJsonObject op = cache.pending().first().toObject();
+
+    // The server acts on the first try, and the connection breaks before its answer is read.
+    server_->cut_next_reply(method, path);
+    const ApiOutcome lost = QCoro::waitFor(content().replay_change(cache, op, QStringLiteral("theory")));
+    QVERIFY(!lost.ok);
+    QCOMPARE(cache.pending().first().toObject().value(ContentApi::SENT_MARK), QJsonValue(true));
+    // The next run sends the change again as the queue holds it, and gets the first answer.
+    const ApiOutcome again =
+        QCoro::waitFor(content().replay_change(cache, cache.pending().first().toObject(), QStringLiteral("theory")));
+    QVERIFY2(again.ok, qPrintable(again.error.message));
+
+    QStringList on_server;
+    for (const QJsonValue &material : std::as_const(school_->model().materials))
+        on_server << material.toObject().value("title").toString();
+    QCOMPARE(on_server, titles);
+    const QList<RecordedRequest> tries = server_->requests_to(path);
+    QVERIFY(tries.size() >= 2);
+    for (const RecordedRequest &sent : tries)
+        QCOMPARE(sent.header(ApiRequests::IDEMPOTENCY_HEADER), queued.value.toUtf8());
+    QCOMPARE(server_->replayed_answers(), int(tries.size()) - 1);
+}
+
+void TestContentApi::a_delete_tried_before_and_now_not_found_is_done_data()
+{
+    QTest::addColumn<bool>("tried_before");
+    QTest::addColumn<bool>("done");
+    QTest::newRow("first try: the record was never there") << false << false;
+    QTest::newRow("after a try whose answer was lost") << true << true;
+}
+
+void TestContentApi::a_delete_tried_before_and_now_not_found_is_done()
+{
+    QFETCH(bool, tried_before);
+    QFETCH(bool, done);
+    // A server that keeps no answers: the earlier try deleted it, this one finds nothing.
+    server_->route("DELETE", "/materials/m9", FakeReply::raw(404, ""));
+    TempDataFolder data;
+    ContentSnapshotFile lists(data.folder());
+    ContentQueueFile queue(data.folder(), *clock_);
+    ContentCache cache(lists, queue, *clock_);
+    QJsonObject change{{"kind", "delete_material"}, {"targetId", "m9"}};
+    if (tried_before)
+        change.insert(ContentApi::SENT_MARK, true);
+    cache.enqueue(change);
+    const ApiOutcome outcome =
+        QCoro::waitFor(content().replay_change(cache, cache.pending().first().toObject(), QStringLiteral("theory")));
+    QCOMPARE(outcome.ok, done);
+    if (!done)
+        QCOMPARE(ContentReplies::error_text(outcome.error), QStringLiteral("Запись не найдена на сервере"));
 }
 
 void TestContentApi::students_may_read_but_not_write()

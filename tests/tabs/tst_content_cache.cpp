@@ -3,6 +3,7 @@
 #include "tabs/content_api.h"
 #include "tabs/content_cache.h"
 #include "temp_data_folder.h"
+#include "warning_count.h"
 #include "test_app.h"
 #include "test_clock.h"
 
@@ -75,6 +76,8 @@ private slots:
     void file_round_trip();
     void odd_files_read_as_empty_data();
     void odd_files_read_as_empty();
+    void a_damaged_queue_is_set_aside_once_data();
+    void a_damaged_queue_is_set_aside_once();
     void ids_stay_unique_across_restarts();
     void failed_queue_save_reaches_the_caller();
     void failed_list_save_keeps_the_change();
@@ -348,6 +351,38 @@ void TestContentCache::odd_files_read_as_empty()
     QCOMPARE(c.pending_count(), pending);
     QCOMPARE(c.last_sync_at(), last_sync);
     QCOMPARE(c.snapshot(T_INS, MAT).size(), 0);
+}
+
+void TestContentCache::a_damaged_queue_is_set_aside_once_data()
+{
+    QTest::addColumn<QByteArray>("queue");
+    QTest::newRow("cut-off text") << QByteArray("json=\"[{\\\"id\\\":\\\"cop-1\\\",\"");
+    QTest::newRow("text that is no list") << QByteArray("json=\"{\\\"id\\\":\\\"cop-1\\\"}\"");
+    QTest::newRow("line that is no literal") << QByteArray("json=[{\"id\":\"cop-1\",\"kind\"");
+    QTest::newRow("a number") << QByteArray("json=7");
+}
+
+void TestContentCache::a_damaged_queue_is_set_aside_once()
+{
+    QFETCH(QByteArray, queue);
+    const QByteArray bytes = "[meta]\nversion=1\n[queue]\n" + queue + "\n";
+    dir_->write(ContentQueueFile::FILE_NAME, bytes);
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^ContentCache: очередь изменений в .*content_queue\\.cfg "
+                                            "не читается; файл сохранён как .*content_queue\\.cfg\\.bad-"));
+    const WarningCount warnings{QRegularExpression("очередь изменений")};
+    ContentCache c = cache();
+    QCOMPARE(c.pending_count(), 0);
+    QCOMPARE(c.pending_count(), 0);
+    QVERIFY(c.apply_delete(T_INS, MAT, "m1").saved.ok());
+
+    const QStringList aside = QDir(dir_->folder().root()).entryList({"content_queue.cfg.bad-*"}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(dir_->read(aside.first()), bytes);
+    Stores again = fresh();
+    QCOMPARE(again.handle().pending_count(), 1);
+    QCOMPARE(QDir(dir_->folder().root()).entryList({"content_queue.cfg.bad-*"}, QDir::Files), aside);
+    QCOMPARE(warnings.count(), 1);
 }
 
 void TestContentCache::ids_stay_unique_across_restarts()
