@@ -85,7 +85,8 @@ protected:
 TicketsTab::TicketsTab(TicketsTabContext context, QWidget *parent) : QWidget(parent), context_(std::move(context))
 {
     setObjectName(QStringLiteral("TicketsTab"));
-    store_ = context_.make_store ? context_.make_store() : std::make_unique<TicketStore>();
+    Q_ASSERT(context_.make_store);
+    store_ = context_.make_store();
     _build();
     _draw();
 }
@@ -96,12 +97,12 @@ void TicketsTab::add_overlay_factories(TicketsTabContext &context)
 {
     Clock *clock = &context.clock;
     auto make_store = context.make_store;
+    if (!make_store)
+        return;
     context.make_ticket_view = [clock, make_store](QWidget *owner) {
-        return new TicketView({*clock, make_store ? make_store() : nullptr}, owner);
+        return new TicketView({*clock, make_store()}, owner);
     };
-    context.make_speedrun = [clock, make_store](QWidget *owner) {
-        return new Speedrun({*clock, make_store ? make_store() : nullptr}, owner);
-    };
+    context.make_speedrun = [clock, make_store](QWidget *owner) { return new Speedrun({*clock, make_store()}, owner); };
 }
 
 void TicketsTab::register_screen(ScreenRegistry &registry)

@@ -27,7 +27,7 @@ struct TicketsTabContext {
     ToastSink &toasts;
     // Asks the advertising service for a possible interstitial after an event.
     std::function<void(const QString &reason)> interstitial;
-    // Each ticket screen makes its own store over the one shared progress state.
+    // Each ticket screen makes its own store over the app's one progress state (required).
     std::function<std::unique_ptr<TicketStore>()> make_store;
     // The overlays, made on first use over the section; an empty factory is a missing screen.
     std::function<TicketView *(QWidget *owner)> make_ticket_view;

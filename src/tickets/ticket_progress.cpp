@@ -3,7 +3,6 @@
 #include "platform/clock.h"
 
 #include <QFileInfo>
-#include <QHash>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcTicketProgress, "zorvel.tickets")
@@ -11,27 +10,9 @@ Q_LOGGING_CATEGORY(lcTicketProgress, "zorvel.tickets")
 const QString TicketProgress::FILE_NAME = QStringLiteral("tickets_progress.cfg");
 const QString TicketProgress::UNREADABLE_SUFFIX = QStringLiteral(".unreadable");
 
-namespace {
-
-// Live states by absolute file path. Weak, so a state ends with its last holder; the owner in
-// the running app is AppServices, which keeps it for the whole run.
-QHash<QString, std::weak_ptr<TicketProgress>> &open_states()
-{
-    static QHash<QString, std::weak_ptr<TicketProgress>> states;
-    return states;
-}
-
-} // namespace
-
 std::shared_ptr<TicketProgress> TicketProgress::open(const QString &path, Clock *clock)
 {
-    const QString key = QFileInfo(path).absoluteFilePath();
-    auto &states = open_states();
-    if (std::shared_ptr<TicketProgress> live = states.value(key).lock())
-        return live;
-    std::shared_ptr<TicketProgress> made(new TicketProgress(key, clock));
-    states.insert(key, made);
-    return made;
+    return std::shared_ptr<TicketProgress>(new TicketProgress(QFileInfo(path).absoluteFilePath(), clock));
 }
 
 TicketProgress::TicketProgress(QString path, Clock *clock) : path_(std::move(path))
@@ -43,14 +24,7 @@ TicketProgress::TicketProgress(QString path, Clock *clock) : path_(std::move(pat
     clock_ = clock;
 }
 
-TicketProgress::~TicketProgress()
-{
-    auto &states = open_states();
-    // Only this object's entry: a new state of the same file may already stand there.
-    const auto found = states.constFind(path_);
-    if (found != states.constEnd() && found->expired())
-        states.erase(found);
-}
+TicketProgress::~TicketProgress() = default;
 
 IniFile &TicketProgress::file()
 {

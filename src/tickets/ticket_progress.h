@@ -9,10 +9,11 @@
 
 class Clock;
 
-// The one progress state of tickets_progress.cfg: every TicketStore of the app reads and writes
-// this object, so a result saved by the ticket view is what the tickets section reads next and
-// no store can write an older copy over another's change. Read from the file on first use and
-// kept for the run; every change rewrites the whole file before the operation returns.
+// The progress state of tickets_progress.cfg. The app holds one (AppServices owns it) and every
+// TicketStore of the app is made over it, so a result saved by the ticket view is what the
+// tickets section reads next and no store can write an older copy over another's change. Read
+// from the file on first use and kept for the run; every change rewrites the whole file before
+// the operation returns.
 class TicketProgress {
 public:
     static const QString FILE_NAME;
@@ -22,11 +23,10 @@ public:
     // Ends the name of a file set aside: "tickets_progress.cfg.20260301T090507.unreadable".
     static const QString UNREADABLE_SUFFIX;
 
-    // The state of the file at path. While any holder keeps the state of that file, the same
-    // object is returned, so that stores made apart (a TicketStore made with no arguments, in a
-    // screen or a test) meet the one AppServices made instead of loading a second copy; the
-    // lookup holds nothing alive and is no owner. The clock of the first opener stamps the
-    // times; without one the system clock does.
+    // A new state of the file at path, shared by the stores made over it. Two states of one
+    // file would each write their own copy over the other's: the app opens it once, and
+    // screens reach that one through their context. The clock stamps the times; without one
+    // the system clock does.
     static std::shared_ptr<TicketProgress> open(const QString &path, Clock *clock = nullptr);
     ~TicketProgress();
     TicketProgress(const TicketProgress &) = delete;

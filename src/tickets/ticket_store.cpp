@@ -1,6 +1,5 @@
 #include "tickets/ticket_store.h"
 
-#include "platform/data_folder.h"
 #include "platform/ini_store.h"
 #include "platform/json_text.h"
 #include "tickets/ticket_progress.h"
@@ -109,14 +108,10 @@ void append_questions(const QJsonObject &ticket, QJsonArray &out)
 
 } // namespace
 
-TicketStore::TicketStore()
-    : TicketStore(TicketProgress::open(DataFolder::from_environment().file_path(TicketProgress::FILE_NAME)))
-{
-}
-
 TicketStore::TicketStore(std::shared_ptr<TicketProgress> progress, QString catalog_path)
     : progress_(std::move(progress)), catalog_path_(std::move(catalog_path))
 {
+    Q_ASSERT(progress_);
 }
 
 TicketStore::~TicketStore() = default;

@@ -72,7 +72,7 @@ private slots:
     void unreadable_progress_is_set_aside_not_written_over();
     void failed_save_is_logged_and_written_with_the_next();
     void stores_share_one_progress_state();
-    void store_without_arguments_reaches_the_app_state();
+    void app_state_is_the_data_folder_file_on_the_app_clock();
     void another_process_reads_the_saved_progress();
 
 private:
@@ -484,8 +484,8 @@ void TicketStoreTest::stores_share_one_progress_state()
     const QString path = write_catalog(small_catalog());
     auto section = store_over(path);
     QCOMPARE(section->best("1").value("attempts"), QJsonValue(0));
-    // Another handle opened by path meets the same state.
-    TicketStore view(TicketProgress::open(dir_->path(TicketProgress::FILE_NAME)), path);
+    // Another screen's store over the same state (the ticket view's, say) meets it.
+    TicketStore view(progress_, path);
     view.record_answer("q0", "1", false);
     view.save_result("1", 1, 3, 12);
     QCOMPARE(section->best("1").value("attempts"), QJsonValue(1));
@@ -497,13 +497,13 @@ void TicketStoreTest::stores_share_one_progress_state()
     QCOMPARE(file.value("meta", "category"), QJsonValue("CD"));
 }
 
-void TicketStoreTest::store_without_arguments_reaches_the_app_state()
+void TicketStoreTest::app_state_is_the_data_folder_file_on_the_app_clock()
 {
     TestApp app;
     qputenv("ZORVEL_DATA_DIR", app.dir.folder().root().toUtf8());
     AppServices &services = app.make();
-    TicketStore store;
-    QCOMPARE(&store.progress(), services.ticket_progress().get());
+    TicketStore store(services.ticket_progress());
+    QCOMPARE(store.progress().path(), QFileInfo(app.dir.path(TicketProgress::FILE_NAME)).absoluteFilePath());
     store.save_result("7", 1, 2, 3);
     // Stamped by the app's clock.
     QCOMPARE(store.best("7").value("at"), QJsonValue(app.clock.utc_now().toString("yyyy-MM-ddTHH:mm:ss")));
