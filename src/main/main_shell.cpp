@@ -684,14 +684,16 @@ QCoro::Task<> MainShell::_on_pull_refresh()
 {
     _refresh_header();
     _show_offline_state();
-    // A theme rebuild while the recount runs takes this gesture away with the old tree.
+    // A theme rebuild while the recount runs takes this gesture away with the old tree; and a
+    // late end reports its own refresh, so that it never ends one the user started since.
     QPointer<PullToRefresh> pull = UIKit::pull_refresh_of(view_->launcher);
+    const int refresh = pull ? pull->refresh_count() : 0;
     QPointer<MainShell> self(this);
     co_await _refresh_unread_chats();
     if (!self)
         co_return;
     if (pull)
-        pull->finish();
+        pull->finish(refresh);
 }
 
 // --- sign-in changes ----------------------------------------------------------------------
