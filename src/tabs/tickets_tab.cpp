@@ -25,7 +25,6 @@ TicketsTab::TicketsTab(TicketsTabContext context, QWidget *parent) : QWidget(par
     frame_ = TicketsTabView::build_frame(this);
     connect(frame_.stats, &QAbstractButton::clicked, this, &TicketsTab::open_progress);
     connect(frame_.reset, &QAbstractButton::clicked, this, &TicketsTab::reset_progress);
-    _draw();
 }
 
 TicketsTab::~TicketsTab() = default;
@@ -59,8 +58,16 @@ void TicketsTab::register_screen(ScreenRegistry &registry)
 
 // --- frame and list --------------------------------------------------------------------------
 
+void TicketsTab::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!drawn_)
+        _draw();
+}
+
 void TicketsTab::_draw()
 {
+    drawn_ = true;
     QWidget *content = frame_.content;
     // The list is drawn anew: a control of it that held the focus (a category chosen by key)
     // hands it to its successor of the same name, or else to the section.

@@ -65,6 +65,9 @@ public:
     QWidget *progress_screen() const { return progress_.screen; }
 
 protected:
+    // The list is drawn when the section is first shown: the shell makes every section when it
+    // starts, and reading a learner's whole progress then would hold up the launcher.
+    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -78,6 +81,7 @@ private:
     QPointer<Speedrun> speedrun_;
     QPointer<KitDialog> reset_dialog_;
     TicketsTabView::Frame frame_;
+    bool drawn_ = false;
     // Built on first opening.
     TicketsTabView::Progress progress_;
 };
