@@ -6,6 +6,7 @@
 #include "services/config.h"
 #include "services/toast_sink.h"
 #include "tickets/speedrun.h"
+#include "tickets/ticket_progress.h"
 #include "tickets/ticket_view.h"
 #include "ui/kit_dialog.h"
 #include "ui/kit_widgets.h"
@@ -61,8 +62,20 @@ void TicketsTab::register_screen(ScreenRegistry &registry)
 void TicketsTab::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!drawn_)
+    if (drawn_)
+        return;
+    // A read of the progress still on its way ends in the list; meanwhile the section says so
+    // rather than hold the window up.
+    TicketProgress &progress = store_->progress();
+    if (progress.is_read()) {
         _draw();
+        return;
+    }
+    frame_.subtitle->setText(TicketsTabRules::LOADING_TEXT);
+    progress.when_read(this, [this] {
+        if (!drawn_)
+            _draw();
+    });
 }
 
 void TicketsTab::_draw()

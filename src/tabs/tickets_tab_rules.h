@@ -17,6 +17,7 @@ inline const QString DEFAULT_TITLE = QStringLiteral("Билет");
 inline const QString DEFAULT_CATEGORY = QStringLiteral("AB");
 inline const QString EMPTY_TEXT =
     QStringLiteral("Встроенные билеты не найдены.\nПроверьте, что data/tickets.json попал в сборку.");
+inline const QString LOADING_TEXT = QStringLiteral("Загрузка прогресса…");
 inline const QString HINT_TEXT =
     QStringLiteral("Правильных ответов должно быть не меньше 90 % — как на экзамене в ГИБДД.");
 

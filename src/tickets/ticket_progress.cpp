@@ -4,6 +4,11 @@
 
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QSemaphore>
+#include <QThreadPool>
+
+#include <chrono>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcTicketProgress, "zorvel.tickets")
 
@@ -24,18 +29,65 @@ TicketProgress::TicketProgress(QString path, Clock *clock) : path_(std::move(pat
     clock_ = clock;
 }
 
-TicketProgress::~TicketProgress() = default;
+TicketProgress::~TicketProgress()
+{
+    if (ahead_done_)
+        ahead_done_->acquire();
+}
+
+void TicketProgress::read_ahead()
+{
+    if (loaded_ || ahead_.valid())
+        return;
+    announcer_ = std::make_unique<QObject>();
+    ahead_done_ = std::make_shared<QSemaphore>();
+    auto promise = std::make_shared<std::promise<IniStore::ReadResult>>();
+    ahead_ = promise->get_future();
+    QObject *announcer = announcer_.get();
+    QThreadPool::globalInstance()->start([path = path_, promise, announcer, done = ahead_done_, this] {
+        promise->set_value(IniStore::read(path, MAX_FILE_BYTES));
+        QMetaObject::invokeMethod(
+            announcer, [this] { _announce(); }, Qt::QueuedConnection);
+        done->release();
+    });
+}
+
+bool TicketProgress::is_read() const
+{
+    return loaded_ || (ahead_.valid() && ahead_.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+}
+
+void TicketProgress::when_read(QObject *context, std::function<void()> done)
+{
+    if (loaded_ || !ahead_.valid()) {
+        done();
+        return;
+    }
+    waiting_.append({QPointer<QObject>(context), std::move(done)});
+}
+
+void TicketProgress::_announce()
+{
+    const auto waiting = std::exchange(waiting_, {});
+    for (const auto &[context, done] : waiting) {
+        if (context)
+            done();
+    }
+}
+
+void TicketProgress::_take(IniStore::ReadResult read)
+{
+    loaded_ = true;
+    // Missing, unreadable or oversized: progress starts empty and the next save makes the file.
+    if (read.state == IniStore::State::Read)
+        file_ = std::move(read.file);
+    unreadable_on_disk_ = read.state == IniStore::State::Unreadable || read.state == IniStore::State::TooLarge;
+}
 
 IniFile &TicketProgress::file()
 {
-    if (!loaded_) {
-        loaded_ = true;
-        // Missing, unreadable or oversized: progress starts empty and the next save makes the file.
-        IniStore::ReadResult read = IniStore::read(path_, MAX_FILE_BYTES);
-        if (read.state == IniStore::State::Read)
-            file_ = std::move(read.file);
-        unreadable_on_disk_ = read.state == IniStore::State::Unreadable || read.state == IniStore::State::TooLarge;
-    }
+    if (!loaded_)
+        _take(ahead_.valid() ? ahead_.get() : IniStore::read(path_, MAX_FILE_BYTES));
     return file_;
 }
 

@@ -72,6 +72,8 @@ private slots:
     void unreadable_progress_is_set_aside_not_written_over();
     void failed_save_is_logged_and_written_with_the_next();
     void stores_share_one_progress_state();
+    void read_ahead_data();
+    void read_ahead();
     void app_state_is_the_data_folder_file_on_the_app_clock();
     void another_process_reads_the_saved_progress();
 
@@ -477,6 +479,40 @@ void TicketStoreTest::failed_save_is_logged_and_written_with_the_next()
     QCOMPARE(store->best("1").value("best"), QJsonValue(100));
     store->record_answer("q1", "1", true);
     QCOMPARE(IniStore::load(progress_->path())->value("tickets/1", "best"), QJsonValue(100));
+}
+
+void TicketStoreTest::read_ahead_data()
+{
+    QTest::addColumn<bool>("wait_for_it");
+    QTest::newRow("asked for once it is read") << true;
+    QTest::newRow("asked for while it runs") << false;
+}
+
+void TicketStoreTest::read_ahead()
+{
+    QFETCH(bool, wait_for_it);
+    dir_->write(TicketProgress::FILE_NAME, "[tickets/1]\nbest=90\nattempts=2\n[meta]\ncategory=\"CD\"\n");
+    progress_ = TicketProgress::open(dir_->path(TicketProgress::FILE_NAME), clock_.get());
+    progress_->read_ahead();
+    int announced = 0;
+    QObject waiter;
+    auto gone = std::make_unique<QObject>();
+    progress_->when_read(&waiter, [&announced] { ++announced; });
+    progress_->when_read(gone.get(), [] { QFAIL("a waiter that is gone is not called"); });
+    gone.reset();
+    if (wait_for_it) {
+        // The end is announced on this thread, through its event loop.
+        QTRY_VERIFY(progress_->is_read());
+        QTRY_COMPARE(announced, 1);
+    }
+    TicketStore store(progress_, write_catalog(small_catalog()));
+    QCOMPARE(store.best("1").value("best"), QJsonValue(90));
+    QCOMPARE(store.selected_category(), QString("CD"));
+    QVERIFY(progress_->is_read());
+    QTRY_COMPARE(announced, 1);
+    // Once read, a new waiter is served at once.
+    progress_->when_read(&waiter, [&announced] { ++announced; });
+    QCOMPARE(announced, 2);
 }
 
 void TicketStoreTest::stores_share_one_progress_state()
