@@ -1,6 +1,8 @@
 #include "main/main_shell_view.h"
 
+#include "main/chat_badge.h"
 #include "main/content_area.h"
+#include "main/main_shell_rules.h"
 #include "main/launcher_tile.h"
 #include "main/tab_keys.h"
 #include "ui/kit_widgets.h"
@@ -406,4 +408,23 @@ void MainShellView::place_tiles(int columns)
         tiles_grid->addWidget(tiles.value(tile_order[i]), int(i / columns), int(i % columns));
     for (int c = 0; c < columns; ++c)
         tiles_grid->setColumnStretch(c, 1);
+}
+
+// The badge is made on the chat tile's layer the first time it has something to show; tiles
+// built again get it from the stored count.
+void MainShellView::show_unread(int unread_chats)
+{
+    LauncherTile *tile = tiles.value(QStringLiteral("chat"));
+    if (!tile)
+        return;
+    tile->setToolTip(ShellRules::chat_tooltip(unread_chats));
+    auto *badge = tile->findChild<ChatBadge *>();
+    const QString text = ShellRules::badge_text(unread_chats);
+    if (!badge && text.isEmpty())
+        return;
+    if (!badge) {
+        QWidget *layer = tile->findChild<QWidget *>(QStringLiteral("Layer"));
+        badge = new ChatBadge(layer ? layer : tile);
+    }
+    badge->set_text(text);
 }

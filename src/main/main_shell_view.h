@@ -55,6 +55,8 @@ public:
     void place_tiles(int columns);
     // At most `wanted` columns, fewer where the tiles of a shell this wide would cut a caption.
     int columns_that_fit(int wanted, int shell_width) const;
+    // The chat tile's tooltip and unread badge for a count of chats.
+    void show_unread(int unread_chats);
     QHash<QString, LauncherTile *> tiles;
     QStringList tile_order;
 

@@ -97,11 +97,11 @@ QString digits_of(const QString &date)
 MaintenanceSchedule::MaintenanceSchedule(Context context, QWidget *parent)
     : Layer(LAYER, parent),
       clock_(context.clock),
-      api_(context.api),
       signed_in_(std::move(context.signed_in)),
       user_(std::move(context.user)),
       role_of_(std::move(context.role)),
-      make_cache_(std::move(context.slot_cache))
+      make_cache_(std::move(context.slot_cache)),
+      route_(context.api)
 {
     setObjectName(QString::fromLatin1(NAME));
     set_input(Input::Block);
@@ -271,7 +271,8 @@ QCoro::Task<> MaintenanceSchedule::load()
         render();
     update_chip();
 
-    if (use_cache && cache_->has_snapshot() && api_ && api_->health_checked() && !api_->health_online()) {
+    const ApiClient *api = route_.client();
+    if (use_cache && cache_->has_snapshot() && api && api->health_checked() && !api->health_online()) {
         loading_ = false;
         offline_ = true;
         render();
@@ -284,17 +285,8 @@ QCoro::Task<> MaintenanceSchedule::load()
     if (viewer().is_student())
         call.query.append({QStringLiteral("mine"), true});
     QPointer<MaintenanceSchedule> self(this);
-    ApiOutcome outcome;
-    if (hook_) {
-        // The hook may be replaced while its reply is on the way: this call keeps its own copy.
-        const ApiHook hook = hook_;
-        outcome = co_await hook(call.method, call.path, call.query, QJsonValue());
-    } else if (api_) {
-        SlotsApi slots_api(*api_);
-        outcome = co_await slots_api.send(call);
-    } else {
-        outcome = ApiOutcome::failure(0, QStringLiteral("NETWORK"), QString());
-    }
+    // The route copies the hook: one replaced while this reply is on its way does not answer it.
+    const ApiOutcome outcome = co_await route_.send(ApiCall::get(call.path, call.query));
     if (!self || generation != generation_)
         co_return;
     loading_ = false;

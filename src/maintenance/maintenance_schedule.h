@@ -2,7 +2,9 @@
 
 #include "maintenance/maintenance_schedule_rules.h"
 #include "schedule/slot_cache.h"
-#include "services/api_outcome.h"
+#include "services/api_call.h"
+// ApiRoute holds the client through a QPointer, which needs the whole type.
+#include "services/api_client.h"
 #include "ui/layer_host.h"
 
 #include <QColor>
@@ -16,7 +18,6 @@
 #include <functional>
 #include <optional>
 
-class ApiClient;
 class Clock;
 class KitButton;
 class QLabel;
@@ -59,9 +60,6 @@ public:
     static inline const QColor WARNING_COLOR{0xF5, 0xB9, 0x42};
     static inline const QColor ON_ACCENT_COLOR{0x0C, 0x0C, 0x0E};
 
-    // Replaces the server: called with the method, the path, the query and an empty body.
-    using ApiHook =
-        std::function<QCoro::Task<ApiOutcome>(QString method, QString path, ApiQuery query, QJsonValue body)>;
     struct Context {
         // Today's local date.
         Clock &clock;
@@ -81,7 +79,8 @@ public:
     // Drops the load on its way.
     void hide_screen();
     QCoro::Task<> refresh_now();
-    void set_api_hook(ApiHook hook) { hook_ = std::move(hook); }
+    // Replaces the server: called with the method, the path, the query and an empty body.
+    void set_api_hook(ApiHook hook) { route_.set_hook(std::move(hook)); }
 
     bool is_loading() const { return loading_; }
     bool is_offline() const { return offline_; }
@@ -119,13 +118,12 @@ private:
     QString today() const;
 
     Clock &clock_;
-    ApiClient *api_;
     std::function<bool()> signed_in_;
     std::function<QJsonObject()> user_;
     std::function<QString()> role_of_;
     std::function<SlotCache()> make_cache_;
     std::optional<SlotCache> cache_;
-    ApiHook hook_;
+    ApiRoute route_;
 
     QJsonArray held_;
     bool loading_ = false;

@@ -135,7 +135,7 @@ void QrShowScreen::show_credentials(const QJsonObject &data)
     otp_->setText(or_dash(credentials.otp));
     payload_->setText(or_dash(credentials.payload));
 
-    const QString expiry = QrShowRules::expiry_text(credentials.otp_expires_at, context_.clock.utc_offset_seconds());
+    const QString expiry = QrShowRules::expiry_text(credentials.otp_expires_at);
     expiry_->setText(expiry.isEmpty() ? QString() : QStringLiteral("Код действует до: %1").arg(expiry));
     expiry_->setVisible(!expiry.isEmpty());
 

@@ -1,6 +1,7 @@
 #include "qr/qr_show_rules.h"
 
 #include "platform/json_text.h"
+#include "platform/local_time.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -40,7 +41,7 @@ Credentials read(const QJsonObject &data)
     return result;
 }
 
-QString expiry_text(const QString &value, int device_utc_offset_seconds)
+QString expiry_text(const QString &value)
 {
     const QString text = value.trimmed();
     if (text.isEmpty())
@@ -67,7 +68,7 @@ QString expiry_text(const QString &value, int device_utc_offset_seconds)
                 return text;
             offset = (hours * 3600 + minutes * 60) * (zone.startsWith(QLatin1Char('-')) ? -1 : 1);
         }
-        shown = shown.addSecs(device_utc_offset_seconds - offset);
+        shown = LocalTime::of(shown.addSecs(-offset));
     }
     return shown.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
 }

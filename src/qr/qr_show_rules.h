@@ -23,10 +23,11 @@ namespace QrShowRules {
 Credentials read(const QJsonObject &data);
 
 // "dd.MM.yyyy hh:mm" of an ISO 8601 date and time. A value with a time-zone suffix ("Z",
-// "+03:00") is moved into the device's zone, given as its offset from UTC in seconds, so a
-// Moscow user sees Moscow time; one without a suffix is shown as written. Empty for a blank
-// value; a value that is no date and time comes back trimmed and otherwise unchanged.
-QString expiry_text(const QString &value, int device_utc_offset_seconds);
+// "+03:00") is shown in the device's zone by the rules in force at that moment (an expiry in
+// summer seen in winter keeps its summer offset), so a Moscow user sees Moscow time; one
+// without a suffix is shown as written. Empty for a blank value; a value that is no date and
+// time comes back trimmed and otherwise unchanged.
+QString expiry_text(const QString &value);
 
 // The lines "Логин: %s", "Пароль: %s", "Код: %s", "QR: %s" of the non-empty values.
 QString copy_text(const Credentials &credentials);

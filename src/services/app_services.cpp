@@ -81,6 +81,8 @@ AppServices::AppServices(Options options)
     content_queue_ = std::make_unique<ContentQueueFile>(data_, *clock_);
     slot_store_ = SlotStore::create(data_.file_path(SlotStore::FILE_NAME), *clock_);
     ticket_progress_ = TicketProgress::open(data_.file_path(TicketProgress::FILE_NAME), clock_);
+    // Read on a worker meanwhile: the tickets section finds it read when first shown.
+    ticket_progress_->read_ahead();
 }
 
 SlotCache AppServices::slot_cache() const

@@ -86,8 +86,8 @@ public:
     // The one store of slots_cache.cfg, and a new handle on it for each holder.
     SlotStore &slot_store() const { return *slot_store_; }
     SlotCache slot_cache() const;
-    // The one progress state of tickets_progress.cfg, kept for the run. A TicketStore made
-    // with no arguments reaches this same object through TicketProgress::open by the path.
+    // The one progress state of tickets_progress.cfg, kept for the run; every TicketStore of
+    // the app is made over it.
     const std::shared_ptr<TicketProgress> &ticket_progress() const { return ticket_progress_; }
 
 signals:

@@ -29,7 +29,8 @@ const QStringList kTabKeys = {QStringLiteral("slots"), QStringLiteral("tickets")
 
 } // namespace
 
-HomeTab::HomeTab(HomeContext context, QWidget *parent) : QWidget(parent), context_(std::move(context))
+HomeTab::HomeTab(HomeContext context, QWidget *parent)
+    : QWidget(parent), context_(std::move(context)), route_(&context_.api)
 {
     setObjectName(QStringLiteral("HomeTab"));
     UIKit::apply_theme(this);
@@ -101,15 +102,6 @@ void HomeTab::refresh()
 
 // --- loading -------------------------------------------------------------------------------
 
-QCoro::Task<ApiOutcome> HomeTab::_get(QString path, ApiQuery query)
-{
-    if (hook_) {
-        ApiHook hook = hook_;
-        co_return co_await hook(QStringLiteral("GET"), path, query, QJsonValue(QJsonObject()));
-    }
-    co_return co_await context_.api.get_json(path, query);
-}
-
 ApiQuery HomeTab::_slots_query(int days) const
 {
     const auto [from, to] =
@@ -161,7 +153,7 @@ QCoro::Task<> HomeTab::_load()
     for (qsizetype i = 0; i < reads.size(); ++i) {
         const QString path = reads.at(i).path;
         const ApiQuery query = reads.at(i).query;
-        const ApiOutcome outcome = co_await _get(path, query);
+        const ApiOutcome outcome = co_await route_.send(ApiCall::get(path, query));
         if (!self || generation != generation_)
             co_return;
         // A reply without its list counts as a failed read, not as an empty list.
@@ -305,7 +297,7 @@ QCoro::Task<> HomeTab::download_schedule()
         UIKit::set_busy(this, true, QStringLiteral("Загружаем расписание…"));
         const QString path = QStringLiteral("/slots");
         const ApiQuery query = _slots_query(HomeTabRules::EXPORT_DAYS_AHEAD);
-        const ApiOutcome outcome = co_await _get(path, query);
+        const ApiOutcome outcome = co_await route_.send(ApiCall::get(path, query));
         if (!self)
             co_return;
         UIKit::set_busy(this, false);

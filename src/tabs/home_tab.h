@@ -2,7 +2,9 @@
 
 #include "app/screen_registry.h"
 #include "schedule/schedule_export.h"
-#include "services/api_outcome.h"
+#include "services/api_call.h"
+// ApiRoute holds the client through a QPointer, which needs the whole type.
+#include "services/api_client.h"
 #include "ui/kit_dialog.h"
 
 #include <QCoroTask>
@@ -13,7 +15,6 @@
 
 #include <functional>
 
-class ApiClient;
 class Clock;
 class KitButton;
 class QLabel;
@@ -37,9 +38,6 @@ struct HomeContext {
 class HomeTab : public QWidget {
     Q_OBJECT
 public:
-    using ApiHook =
-        std::function<QCoro::Task<ApiOutcome>(QString method, QString path, ApiQuery query, QJsonValue body)>;
-
     explicit HomeTab(HomeContext context, QWidget *parent = nullptr);
 
     static void register_screen(ScreenRegistry &registry);
@@ -47,7 +45,7 @@ public:
     Q_INVOKABLE void on_section_shown();
     void refresh();
     // Takes the server's place for this section's reads; an empty hook restores the client.
-    void set_api_hook(ApiHook hook) { hook_ = std::move(hook); }
+    void set_api_hook(ApiHook hook) { route_.set_hook(std::move(hook)); }
 
     bool loading() const { return loading_; }
     int next_count() const { return next_count_; }
@@ -67,7 +65,6 @@ protected:
 
 private:
     QCoro::Task<> _load();
-    QCoro::Task<ApiOutcome> _get(QString path, ApiQuery query);
     ApiQuery _slots_query(int days) const;
     void _show_guest();
     void _show_placeholders();
@@ -79,7 +76,7 @@ private:
     bool _is_current_page() const;
 
     HomeContext context_;
-    ApiHook hook_;
+    ApiRoute route_;
     QLabel *summary_ = nullptr;
     KitButton *refresh_ = nullptr;
     KitButton *download_ = nullptr;

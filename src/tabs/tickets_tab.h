@@ -4,7 +4,8 @@
 #include "tickets/speedrun.h"
 #include "tickets/ticket_store.h"
 #include "tickets/ticket_view.h"
-#include "tickets/ticket_view_rules.h"
+#include "tabs/tickets_tab_rules.h"
+#include "tabs/tickets_tab_view.h"
 
 #include <QPointer>
 #include <QString>
@@ -14,11 +15,7 @@
 #include <memory>
 
 class Clock;
-class KitButton;
 class KitDialog;
-class KitProgress;
-class QLabel;
-class QScrollArea;
 class ToastSink;
 
 // What the tickets section needs of the app.
@@ -27,7 +24,7 @@ struct TicketsTabContext {
     ToastSink &toasts;
     // Asks the advertising service for a possible interstitial after an event.
     std::function<void(const QString &reason)> interstitial;
-    // Each ticket screen makes its own store over the one shared progress state.
+    // Each ticket screen makes its own store over the app's one progress state (required).
     std::function<std::unique_ptr<TicketStore>()> make_store;
     // The overlays, made on first use over the section; an empty factory is a missing screen.
     std::function<TicketView *(QWidget *owner)> make_ticket_view;
@@ -40,12 +37,10 @@ struct TicketsTabContext {
 class TicketsTab : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int PROGRESS_MISTAKES_LIMIT = 10;
-    static constexpr int PASS_MARK = int(TicketViewRules::FAIL_THRESHOLD);
-    static inline const QString EMPTY_TEXT =
-        QStringLiteral("Встроенные билеты не найдены.\nПроверьте, что data/tickets.json попал в сборку.");
-    static inline const QString HINT_TEXT =
-        QStringLiteral("Правильных ответов должно быть не меньше 90 % — как на экзамене в ГИБДД.");
+    static constexpr int PROGRESS_MISTAKES_LIMIT = TicketsTabRules::PROGRESS_MISTAKES_LIMIT;
+    static constexpr int PASS_MARK = TicketsTabRules::PASS_MARK;
+    static inline const QString &EMPTY_TEXT = TicketsTabRules::EMPTY_TEXT;
+    static inline const QString &HINT_TEXT = TicketsTabRules::HINT_TEXT;
 
     explicit TicketsTab(TicketsTabContext context, QWidget *parent = nullptr);
     ~TicketsTab() override;
@@ -67,37 +62,26 @@ public:
     TicketStore &store() { return *store_; }
     TicketView *ticket_view() const { return ticket_view_; }
     Speedrun *speedrun() const { return speedrun_; }
-    QWidget *progress_screen() const { return progress_; }
+    QWidget *progress_screen() const { return progress_.screen; }
 
 protected:
+    // The list is drawn when the section is first shown: the shell makes every section when it
+    // starts, and reading a learner's whole progress then would hold up the launcher.
+    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void _build();
     void _draw();
-    void _build_progress();
-    void _fill_progress();
     TicketView *_ensure_ticket_view();
     Speedrun *_ensure_speedrun();
-    QWidget *_ticket_card(const QJsonObject &ticket);
-    QWidget *_mistake_row(const QJsonObject &card);
-    void _add(QWidget *widget);
 
     TicketsTabContext context_;
     std::unique_ptr<TicketStore> store_;
     QPointer<TicketView> ticket_view_;
     QPointer<Speedrun> speedrun_;
     QPointer<KitDialog> reset_dialog_;
-
-    QLabel *subtitle_ = nullptr;
-    QScrollArea *scroll_ = nullptr;
-    QWidget *content_ = nullptr;
-
-    QWidget *progress_ = nullptr;
-    QLabel *progress_percent_ = nullptr;
-    QLabel *progress_note_ = nullptr;
-    KitProgress *progress_bar_ = nullptr;
-    QWidget *progress_chips_ = nullptr;
-    QWidget *mistakes_ = nullptr;
-    KitButton *repeat_ = nullptr;
+    TicketsTabView::Frame frame_;
+    bool drawn_ = false;
+    // Built on first opening.
+    TicketsTabView::Progress progress_;
 };

@@ -37,7 +37,7 @@ public:
 
     struct Context {
         Clock &clock;
-        // The store the run reads; a store over the app's shared progress when left out.
+        // The store the run reads, over the app's progress (required).
         std::unique_ptr<TicketStore> store = {};
         // The order of an "infinite" run; a uniform shuffle when left out.
         SpeedrunRules::Shuffle shuffle = {};

@@ -25,8 +25,8 @@ TicketOverlay::TicketOverlay(Clock &clock, std::unique_ptr<TicketStore> store, Q
     setObjectName(QString::fromLatin1(name));
     set_input(Input::Block);
     setFocusPolicy(Qt::StrongFocus);
-    if (!store_)
-        store_ = std::make_unique<TicketStore>();
+    // The factory hands every overlay a store over the app's progress.
+    Q_ASSERT(store_);
     run_clock_ = new RunClock(clock_, this);
     connect(run_clock_, &RunClock::seconds_changed, this,
             [this](qint64 seconds) { clock_label_->setText(TicketViewRules::clock_text(seconds)); });

@@ -3,35 +3,21 @@
 #include "platform/clock.h"
 
 #include <QFileInfo>
-#include <QHash>
 #include <QLoggingCategory>
+#include <QSemaphore>
+#include <QThreadPool>
+
+#include <chrono>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcTicketProgress, "zorvel.tickets")
 
 const QString TicketProgress::FILE_NAME = QStringLiteral("tickets_progress.cfg");
 const QString TicketProgress::UNREADABLE_SUFFIX = QStringLiteral(".unreadable");
 
-namespace {
-
-// Live states by absolute file path. Weak, so a state ends with its last holder; the owner in
-// the running app is AppServices, which keeps it for the whole run.
-QHash<QString, std::weak_ptr<TicketProgress>> &open_states()
-{
-    static QHash<QString, std::weak_ptr<TicketProgress>> states;
-    return states;
-}
-
-} // namespace
-
 std::shared_ptr<TicketProgress> TicketProgress::open(const QString &path, Clock *clock)
 {
-    const QString key = QFileInfo(path).absoluteFilePath();
-    auto &states = open_states();
-    if (std::shared_ptr<TicketProgress> live = states.value(key).lock())
-        return live;
-    std::shared_ptr<TicketProgress> made(new TicketProgress(key, clock));
-    states.insert(key, made);
-    return made;
+    return std::shared_ptr<TicketProgress>(new TicketProgress(QFileInfo(path).absoluteFilePath(), clock));
 }
 
 TicketProgress::TicketProgress(QString path, Clock *clock) : path_(std::move(path))
@@ -45,23 +31,63 @@ TicketProgress::TicketProgress(QString path, Clock *clock) : path_(std::move(pat
 
 TicketProgress::~TicketProgress()
 {
-    auto &states = open_states();
-    // Only this object's entry: a new state of the same file may already stand there.
-    const auto found = states.constFind(path_);
-    if (found != states.constEnd() && found->expired())
-        states.erase(found);
+    if (ahead_done_)
+        ahead_done_->acquire();
+}
+
+void TicketProgress::read_ahead()
+{
+    if (loaded_ || ahead_.valid())
+        return;
+    announcer_ = std::make_unique<QObject>();
+    ahead_done_ = std::make_shared<QSemaphore>();
+    auto promise = std::make_shared<std::promise<IniStore::ReadResult>>();
+    ahead_ = promise->get_future();
+    QObject *announcer = announcer_.get();
+    QThreadPool::globalInstance()->start([path = path_, promise, announcer, done = ahead_done_, this] {
+        promise->set_value(IniStore::read(path, MAX_FILE_BYTES));
+        QMetaObject::invokeMethod(
+            announcer, [this] { _announce(); }, Qt::QueuedConnection);
+        done->release();
+    });
+}
+
+bool TicketProgress::is_read() const
+{
+    return loaded_ || (ahead_.valid() && ahead_.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+}
+
+void TicketProgress::when_read(QObject *context, std::function<void()> done)
+{
+    if (loaded_ || !ahead_.valid()) {
+        done();
+        return;
+    }
+    waiting_.append({QPointer<QObject>(context), std::move(done)});
+}
+
+void TicketProgress::_announce()
+{
+    const auto waiting = std::exchange(waiting_, {});
+    for (const auto &[context, done] : waiting) {
+        if (context)
+            done();
+    }
+}
+
+void TicketProgress::_take(IniStore::ReadResult read)
+{
+    loaded_ = true;
+    // Missing, unreadable or oversized: progress starts empty and the next save makes the file.
+    if (read.state == IniStore::State::Read)
+        file_ = std::move(read.file);
+    unreadable_on_disk_ = read.state == IniStore::State::Unreadable || read.state == IniStore::State::TooLarge;
 }
 
 IniFile &TicketProgress::file()
 {
-    if (!loaded_) {
-        loaded_ = true;
-        // Missing, unreadable or oversized: progress starts empty and the next save makes the file.
-        IniStore::ReadResult read = IniStore::read(path_, MAX_FILE_BYTES);
-        if (read.state == IniStore::State::Read)
-            file_ = std::move(read.file);
-        unreadable_on_disk_ = read.state == IniStore::State::Unreadable || read.state == IniStore::State::TooLarge;
-    }
+    if (!loaded_)
+        _take(ahead_.valid() ? ahead_.get() : IniStore::read(path_, MAX_FILE_BYTES));
     return file_;
 }
 

@@ -1,6 +1,5 @@
 #include "tickets/ticket_store.h"
 
-#include "platform/data_folder.h"
 #include "platform/ini_store.h"
 #include "platform/json_text.h"
 #include "tickets/ticket_progress.h"
@@ -11,6 +10,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 Q_LOGGING_CATEGORY(lcTicketStore, "zorvel.tickets")
 
@@ -79,17 +79,30 @@ int one_more(int count)
     return count < std::numeric_limits<int>::max() ? count + 1 : count;
 }
 
+// Counts only grow from 0; a negative one is damage and reads as none.
+int stored_count(const QJsonObject &stored, const QString &key)
+{
+    const QJsonValue value = stored.value(key);
+    return value.isDouble() ? std::max(0, value.toInt(0)) : 0;
+}
+
 QJsonObject stats_record(const QJsonObject &stored)
 {
-    // Counts only grow from 0; a negative one is damage and reads as none.
-    const auto count = [&](const QString &key) {
-        const QJsonValue value = stored.value(key);
-        return value.isDouble() ? std::max(0, value.toInt(0)) : 0;
-    };
-    return QJsonObject{{kCorrect, count(kCorrect)},
-                       {kWrong, count(kWrong)},
+    return QJsonObject{{kCorrect, stored_count(stored, kCorrect)},
+                       {kWrong, stored_count(stored, kWrong)},
                        {kTicketId, stored.value(kTicketId).toString()},
                        {kAt, stored.value(kAt).toString()}};
+}
+
+// The stored statistics of one question, if the file holds a record for it.
+std::optional<QJsonObject> stored_stats(const IniFile &file, const QString &id)
+{
+    if (id.trimmed().isEmpty())
+        return std::nullopt;
+    const QJsonValue value = file.value(kSectionQuestions, id);
+    if (!value.isObject())
+        return std::nullopt;
+    return value.toObject();
 }
 
 // The questions of a ticket that are records, each a copy carrying the ticket's id and title.
@@ -109,14 +122,10 @@ void append_questions(const QJsonObject &ticket, QJsonArray &out)
 
 } // namespace
 
-TicketStore::TicketStore()
-    : TicketStore(TicketProgress::open(DataFolder::from_environment().file_path(TicketProgress::FILE_NAME)))
-{
-}
-
 TicketStore::TicketStore(std::shared_ptr<TicketProgress> progress, QString catalog_path)
     : progress_(std::move(progress)), catalog_path_(std::move(catalog_path))
 {
+    Q_ASSERT(progress_);
 }
 
 TicketStore::~TicketStore() = default;
@@ -341,35 +350,42 @@ QJsonObject TicketStore::question_stats(const QString &question_id)
 QJsonObject TicketStore::all_question_stats()
 {
     const IniFile &file = progress_->file();
+    // A learner's file can hold tens of thousands of questions: the object is filled in its own
+    // key order, so that each insert lands at its end instead of moving the keys after it.
+    QStringList ids = file.keys(kSectionQuestions);
+    std::sort(ids.begin(), ids.end());
     QJsonObject out;
-    for (const QString &key : file.keys(kSectionQuestions)) {
-        const QJsonValue value = file.value(kSectionQuestions, key);
-        if (key.trimmed().isEmpty() || !value.isObject())
-            continue;
-        out.insert(key, stats_record(value.toObject()));
+    for (const QString &id : std::as_const(ids)) {
+        if (const std::optional<QJsonObject> stored = stored_stats(file, id))
+            out.insert(id, stats_record(*stored));
     }
     return out;
 }
 
 QJsonObject TicketStore::progress_summary(const QString &category)
 {
-    const QJsonObject stats = all_question_stats();
+    // Sums over every stored record, and one look-up per question of the catalogue: no record
+    // is built for the many questions the file may hold.
+    const IniFile &file = progress_->file();
     qint64 correct = 0;
     qint64 wrong = 0;
-    for (const QJsonValue &record : stats) {
-        correct += record.toObject().value(kCorrect).toInt();
-        wrong += record.toObject().value(kWrong).toInt();
+    for (const QString &id : file.keys(kSectionQuestions)) {
+        if (const std::optional<QJsonObject> stored = stored_stats(file, id)) {
+            correct += stored_count(*stored, kCorrect);
+            wrong += stored_count(*stored, kWrong);
+        }
     }
     const auto id_of = [](const QJsonValue &question) { return text_of(question.toObject().value(kId)).trimmed(); };
     int seen = 0;
     for (const QJsonValue &question : all_questions(category)) {
-        if (stats.contains(id_of(question)))
+        if (stored_stats(file, id_of(question)))
             ++seen;
     }
     // As many as mistake_questions lists: every question of the catalogue answered wrong at least once.
     int mistakes = 0;
     for (const QJsonValue &question : all_questions()) {
-        if (stats.value(id_of(question)).toObject().value(kWrong).toInt() > 0)
+        const std::optional<QJsonObject> stored = stored_stats(file, id_of(question));
+        if (stored && stored_count(*stored, kWrong) > 0)
             ++mistakes;
     }
     return QJsonObject{{kAnswered, correct + wrong},
@@ -383,11 +399,12 @@ QJsonObject TicketStore::progress_summary(const QString &category)
 
 QJsonArray TicketStore::mistake_questions(int limit)
 {
-    const QJsonObject stats = all_question_stats();
+    const IniFile &file = progress_->file();
     QList<QJsonObject> cards;
     for (const QJsonValue &entry : all_questions()) {
         QJsonObject card = entry.toObject();
-        const QJsonObject record = stats.value(text_of(card.value(kId)).trimmed()).toObject();
+        const std::optional<QJsonObject> stored = stored_stats(file, text_of(card.value(kId)).trimmed());
+        const QJsonObject record = stored ? stats_record(*stored) : QJsonObject();
         const int wrong = record.value(kWrong).toInt();
         if (wrong <= 0)
             continue;

@@ -11,15 +11,13 @@ class TicketProgress;
 
 // The one way to the traffic-rules exam tickets: the catalogue packaged with the app, read once
 // per store, and the learner's progress, which every store shares (TicketProgress). Each screen
-// makes its own store; stores share nothing but the progress state. Works without a server.
+// makes its own store over the progress its context hands it; stores share nothing else. Works without a server.
 class TicketStore {
 public:
     static const QString CATALOG_PATH;
 
-    // Over the progress file of the data folder the environment names; the state is the one
-    // AppServices holds for that file while it lives (see TicketProgress::open).
-    TicketStore();
-    // Over a given progress state and catalogue (tests, and screens that were handed both).
+    // Over the app's progress state (AppServices::ticket_progress, handed to screens through
+    // their context) and a catalogue.
     explicit TicketStore(std::shared_ptr<TicketProgress> progress, QString catalog_path = CATALOG_PATH);
     ~TicketStore();
     TicketStore(const TicketStore &) = delete;

@@ -39,7 +39,7 @@ public:
 
     struct Context {
         Clock &clock;
-        // The store the view reads; a store over the app's shared progress when left out.
+        // The store the view reads, over the app's progress (required).
         std::unique_ptr<TicketStore> store = {};
     };
 

@@ -18,6 +18,7 @@
 #include "temp_data_folder.h"
 #include "test_clock.h"
 #include "ui/kit_platform.h"
+#include "ui/pull_to_refresh.h"
 #include "ui/ui_kit.h"
 
 #include <QAbstractButton>
@@ -57,6 +58,7 @@ private slots:
     void recount_for_rights_taken_away_shows_nothing();
     void poll_ticks_and_stops_on_logout();
     void theme_rebuild_keeps_the_count_and_the_timers();
+    void a_late_end_of_a_pull_leaves_the_next_one_running();
     void notifications_card_follows_push_and_health();
     void banner_room_follows_the_launcher();
     void update_card_data();
@@ -252,6 +254,41 @@ void TestMainShellStatus::burst_of_events_gives_one_recount()
     clock_->advance(1);
     QTRY_COMPARE(shell_->unread_chat_count(), 2);
     QCOMPARE(routes_->chat_list_requests(), 2);
+}
+
+void TestMainShellStatus::a_late_end_of_a_pull_leaves_the_next_one_running()
+{
+    server_->route("GET", QStringLiteral("/chats"), [](const RecordedRequest &) {
+        return FakeReply::json(200, QJsonObject{{"chats", QJsonArray{}}}).after_ms(400);
+    });
+    // The client's own time-out (on the same clock) stays out of the way of the pull's.
+    api_->set_request_timeout_ms(10 * PullToRefresh::MAX_REFRESH_MS);
+    session_->sign_in(QStringLiteral("student"), {"home", "chat"}, true);
+    make_shell();
+    QTRY_VERIFY(!shell_->unread()->refresh_running());
+    PullToRefresh *pull = UIKit::pull_refresh_of(shell_->findChild<QScrollArea *>(QStringLiteral("Launcher")));
+    QVERIFY(pull);
+    // The first pull's recount hangs past the safety stop, which ends that pull.
+    pull->start_refresh();
+    QTRY_VERIFY(shell_->unread()->refresh_running());
+    clock_->advance(PullToRefresh::MAX_REFRESH_MS);
+    QVERIFY(!pull->is_refreshing());
+    // The user pulls again just as that recount answers: the late end of the first pull must
+    // not end the second, whose own recount goes out after it.
+    bool pulled_again = false;
+    connect(api_.get(), &ApiClient::request_finished, this, [&](int, bool, const QJsonValue &data) {
+        if (!pulled_again && data.toObject().contains(QStringLiteral("chats"))) {
+            pulled_again = true;
+            pull->start_refresh();
+        }
+    });
+    QTRY_VERIFY(pulled_again && shell_->unread()->refresh_running());
+    QCOMPARE(pull->refresh_count(), 2);
+    clock_->advance(PullToRefresh::MIN_SPIN_MS);
+    QVERIFY(pull->is_refreshing());
+    QTRY_VERIFY(!shell_->unread()->refresh_running());
+    QVERIFY(!pull->is_refreshing());
+    QCOMPARE(server_->requests_to(QStringLiteral("/chats")).size(), 3);
 }
 
 void TestMainShellStatus::recount_asked_while_running_comes_after_the_debounce()

@@ -200,14 +200,24 @@ void TestQrShow::server_png_when_there_is_no_payload()
 
 void TestQrShow::expiry_follows_the_device_zone()
 {
-    // The device's zone is the process's; the clock reads the offset at its own instant.
-    for (const auto &[zone, shown] :
-         {std::pair{"Europe/Moscow", "27.11.2026 13:15"}, std::pair{"UTC", "27.11.2026 10:15"}}) {
-        qputenv("TZ", zone);
+    // The device's zone is the process's; the expiry is shown by the zone's rules at the
+    // expiry itself, not at the clock's instant (a winter clock here, in both zones with
+    // daylight saving).
+    struct Case {
+        const char *zone;
+        const char *expiry;
+        const char *shown;
+    };
+    for (const Case &row : {Case{"Europe/Moscow", "2026-11-27T10:15:00Z", "27.11.2026 13:15"},
+                            Case{"UTC", "2026-11-27T10:15:00Z", "27.11.2026 10:15"},
+                            Case{"Europe/Berlin", "2027-07-01T10:00:00Z", "01.07.2027 12:00"},
+                            Case{"America/New_York", "2027-07-01T10:00:00Z", "01.07.2027 06:00"}}) {
+        qputenv("TZ", row.zone);
         tzset();
         QrShowScreen *screen = make_screen();
-        screen->show_credentials(record(R"({"otp":"1","otpExpiresAt":"2026-11-27T10:15:00Z"})"));
-        QCOMPARE(text("QrShowExpiry"), QStringLiteral("Код действует до: %1").arg(QString::fromLatin1(shown)));
+        const QByteArray json = QByteArray(R"({"otp":"1","otpExpiresAt":")") + row.expiry + "\"}";
+        screen->show_credentials(record(json.constData()));
+        QCOMPARE(text("QrShowExpiry"), QStringLiteral("Код действует до: %1").arg(QString::fromLatin1(row.shown)));
         delete screen;
     }
 }

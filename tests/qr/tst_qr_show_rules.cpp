@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include <ctime>
+
 class TestQrShowRules : public QObject {
     Q_OBJECT
 
@@ -63,19 +65,26 @@ void TestQrShowRules::reads_the_record()
 void TestQrShowRules::expiry_data()
 {
     QTest::addColumn<QString>("value");
-    QTest::addColumn<int>("offset");
+    QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<QString>("text");
 
-    const int moscow = 3 * 3600;
-    const int new_york = -5 * 3600;
+    const QByteArray moscow = "Europe/Moscow";
+    const QByteArray new_york = "America/New_York";
     QTest::newRow("UTC in Moscow") << "2026-11-27T10:15:00Z" << moscow << "27.11.2026 13:15";
     QTest::newRow("UTC in New York") << "2026-11-27T10:15:00Z" << new_york << "27.11.2026 05:15";
-    QTest::newRow("UTC at UTC") << "2026-11-27T10:15:00Z" << 0 << "27.11.2026 10:15";
+    QTest::newRow("UTC at UTC") << "2026-11-27T10:15:00Z" << QByteArray("UTC") << "27.11.2026 10:15";
     QTest::newRow("Moscow time in Moscow") << "2026-11-27T13:15:00+03:00" << moscow << "27.11.2026 13:15";
     QTest::newRow("Moscow time in New York") << "2026-11-27T13:15:00+03:00" << new_york << "27.11.2026 05:15";
     QTest::newRow("over midnight") << "2026-12-31T22:30:00.123Z" << moscow << "01.01.2027 01:30";
-    QTest::newRow("compact offset") << "2026-11-27 10:15+0530" << 0 << "27.11.2026 04:45";
+    QTest::newRow("compact offset") << "2026-11-27 10:15+0530" << QByteArray("UTC") << "27.11.2026 04:45";
     QTest::newRow("negative offset") << "2026-11-27T10:15:00-02:00" << moscow << "27.11.2026 15:15";
+    // By the zone rules of the moment shown, whatever season the device is in now.
+    QTest::newRow("Berlin summer") << "2027-07-01T10:00:00Z" << QByteArray("Europe/Berlin") << "01.07.2027 12:00";
+    QTest::newRow("Berlin winter") << "2027-01-15T10:00:00Z" << QByteArray("Europe/Berlin") << "15.01.2027 11:00";
+    QTest::newRow("New York summer") << "2027-07-01T10:00:00Z" << new_york << "01.07.2027 06:00";
+    QTest::newRow("the night the clocks go back")
+        << "2026-10-25T00:59:00Z" << QByteArray("Europe/Berlin") << "25.10.2026 02:59";
+    QTest::newRow("an hour later") << "2026-10-25T01:59:00Z" << QByteArray("Europe/Berlin") << "25.10.2026 02:59";
     QTest::newRow("no suffix is shown as written") << "2026-11-27T10:15:00" << new_york << "27.11.2026 10:15";
     QTest::newRow("blanks around") << "  2026-11-27T10:15  " << moscow << "27.11.2026 10:15";
     QTest::newRow("blank") << "   " << moscow << "";
@@ -87,8 +96,10 @@ void TestQrShowRules::expiry_data()
 void TestQrShowRules::expiry()
 {
     QFETCH(QString, value);
-    QFETCH(int, offset);
-    QTEST(QrShowRules::expiry_text(value, offset), "text");
+    QFETCH(QByteArray, zone);
+    qputenv("TZ", zone);
+    tzset();
+    QTEST(QrShowRules::expiry_text(value), "text");
 }
 
 void TestQrShowRules::png_bytes_data()

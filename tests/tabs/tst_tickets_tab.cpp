@@ -37,6 +37,7 @@ private slots:
     void list_follows_the_progress_data();
     void list_follows_the_progress();
     void category_choice_redraws();
+    void list_waits_until_the_section_is_shown();
     void reset_clears_everything_at_once();
     void progress_screen_fills_from_the_summary_data();
     void progress_screen_fills_from_the_summary();
@@ -222,6 +223,24 @@ void TicketsTabTest::list_follows_the_progress()
         const QColor want = best_colour == "success" ? UIKit::SUCCESS : UIKit::WARNING;
         QCOMPARE(best->style()->border_color, KitColor::at_opacity(want, 0.55));
     }
+}
+
+void TicketsTabTest::list_waits_until_the_section_is_shown()
+{
+    // The shell makes every section at its start, behind the launcher: the progress is read
+    // only when the learner opens this one.
+    const QString catalog = write_catalogue(two_categories());
+    QWidget behind;
+    TicketsTabContext context{
+        *clock_, toasts_, {}, [this, catalog] {
+                                  return std::make_unique<TicketStore>(progress_, catalog); }, {}, {}};
+    auto *hidden = new TicketsTab(std::move(context), &behind);
+    auto *subtitle = hidden->findChild<QLabel *>(QStringLiteral("TicketsSubtitle"));
+    QVERIFY(subtitle->text().isEmpty());
+    QVERIFY(hidden->findChildren<QWidget *>(QStringLiteral("TicketCard")).isEmpty());
+    behind.show();
+    QCOMPARE(subtitle->text(), QStringLiteral("2 билетов · 20 вопросов · работают офлайн"));
+    QCOMPARE(hidden->findChildren<QWidget *>(QStringLiteral("TicketCard")).size(), 2);
 }
 
 void TicketsTabTest::category_choice_redraws()

@@ -1,3 +1,5 @@
+#include "platform/data_folder.h"
+#include "tickets/ticket_progress.h"
 #include "tickets/ticket_store.h"
 
 #include <QCoreApplication>
@@ -12,7 +14,7 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() < 2)
         return 2;
-    TicketStore store;
+    TicketStore store(TicketProgress::open(DataFolder::from_environment().file_path(TicketProgress::FILE_NAME)));
     QJsonObject out = store.best(args.at(1));
     out.insert(QStringLiteral("lastTicket"), store.last_ticket());
     out.insert(QStringLiteral("stats"), store.question_stats(QStringLiteral("q1")));

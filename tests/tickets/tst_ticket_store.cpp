@@ -72,7 +72,9 @@ private slots:
     void unreadable_progress_is_set_aside_not_written_over();
     void failed_save_is_logged_and_written_with_the_next();
     void stores_share_one_progress_state();
-    void store_without_arguments_reaches_the_app_state();
+    void read_ahead_data();
+    void read_ahead();
+    void app_state_is_the_data_folder_file_on_the_app_clock();
     void another_process_reads_the_saved_progress();
 
 private:
@@ -479,13 +481,47 @@ void TicketStoreTest::failed_save_is_logged_and_written_with_the_next()
     QCOMPARE(IniStore::load(progress_->path())->value("tickets/1", "best"), QJsonValue(100));
 }
 
+void TicketStoreTest::read_ahead_data()
+{
+    QTest::addColumn<bool>("wait_for_it");
+    QTest::newRow("asked for once it is read") << true;
+    QTest::newRow("asked for while it runs") << false;
+}
+
+void TicketStoreTest::read_ahead()
+{
+    QFETCH(bool, wait_for_it);
+    dir_->write(TicketProgress::FILE_NAME, "[tickets/1]\nbest=90\nattempts=2\n[meta]\ncategory=\"CD\"\n");
+    progress_ = TicketProgress::open(dir_->path(TicketProgress::FILE_NAME), clock_.get());
+    progress_->read_ahead();
+    int announced = 0;
+    QObject waiter;
+    auto gone = std::make_unique<QObject>();
+    progress_->when_read(&waiter, [&announced] { ++announced; });
+    progress_->when_read(gone.get(), [] { QFAIL("a waiter that is gone is not called"); });
+    gone.reset();
+    if (wait_for_it) {
+        // The end is announced on this thread, through its event loop.
+        QTRY_VERIFY(progress_->is_read());
+        QTRY_COMPARE(announced, 1);
+    }
+    TicketStore store(progress_, write_catalog(small_catalog()));
+    QCOMPARE(store.best("1").value("best"), QJsonValue(90));
+    QCOMPARE(store.selected_category(), QString("CD"));
+    QVERIFY(progress_->is_read());
+    QTRY_COMPARE(announced, 1);
+    // Once read, a new waiter is served at once.
+    progress_->when_read(&waiter, [&announced] { ++announced; });
+    QCOMPARE(announced, 2);
+}
+
 void TicketStoreTest::stores_share_one_progress_state()
 {
     const QString path = write_catalog(small_catalog());
     auto section = store_over(path);
     QCOMPARE(section->best("1").value("attempts"), QJsonValue(0));
-    // Another handle opened by path meets the same state.
-    TicketStore view(TicketProgress::open(dir_->path(TicketProgress::FILE_NAME)), path);
+    // Another screen's store over the same state (the ticket view's, say) meets it.
+    TicketStore view(progress_, path);
     view.record_answer("q0", "1", false);
     view.save_result("1", 1, 3, 12);
     QCOMPARE(section->best("1").value("attempts"), QJsonValue(1));
@@ -497,13 +533,13 @@ void TicketStoreTest::stores_share_one_progress_state()
     QCOMPARE(file.value("meta", "category"), QJsonValue("CD"));
 }
 
-void TicketStoreTest::store_without_arguments_reaches_the_app_state()
+void TicketStoreTest::app_state_is_the_data_folder_file_on_the_app_clock()
 {
     TestApp app;
     qputenv("ZORVEL_DATA_DIR", app.dir.folder().root().toUtf8());
     AppServices &services = app.make();
-    TicketStore store;
-    QCOMPARE(&store.progress(), services.ticket_progress().get());
+    TicketStore store(services.ticket_progress());
+    QCOMPARE(store.progress().path(), QFileInfo(app.dir.path(TicketProgress::FILE_NAME)).absoluteFilePath());
     store.save_result("7", 1, 2, 3);
     // Stamped by the app's clock.
     QCOMPARE(store.best("7").value("at"), QJsonValue(app.clock.utc_now().toString("yyyy-MM-ddTHH:mm:ss")));
