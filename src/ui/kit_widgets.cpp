@@ -12,6 +12,7 @@
 #include <QAbstractItemView>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -915,6 +916,15 @@ KitOptionButton::KitOptionButton(const QStringList &items, QWidget *parent)
     setAttribute(Qt::WA_Hover);
     setFrame(false);
     addItems(items);
+}
+
+void KitOptionButton::wheelEvent(QWheelEvent *event)
+{
+    if (view() && view()->isVisible()) {
+        QComboBox::wheelEvent(event);
+        return;
+    }
+    event->ignore();
 }
 
 void KitOptionButton::showPopup()

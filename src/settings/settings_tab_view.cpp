@@ -1,0 +1,321 @@
+#include "settings/settings_tab_view.h"
+
+#include "settings/pin_settings.h"
+#include "settings/settings_store.h"
+#include "settings/settings_tab_rules.h"
+#include "ui/kit_widgets.h"
+#include "ui/ui_kit.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+// Two segments a row: four labels of a preset and its percentage do not fit side by side on
+// a phone at the larger sizes.
+constexpr int SCALE_COLUMNS = 2;
+
+KitButton *segment(const QString &text, const QString &name)
+{
+    KitButton *button = UIKit::button(text);
+    button->setObjectName(name);
+    button->setCheckable(true);
+    button->set_word_wrap(true);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    return button;
+}
+
+KitButton *wide_button(const QString &text, const char *name, bool primary = false)
+{
+    KitButton *button = UIKit::button(text, primary);
+    button->setObjectName(QString::fromLatin1(name));
+    button->set_word_wrap(true);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    return button;
+}
+
+KitLineEdit *pin_field(const QString &placeholder, const char *name)
+{
+    KitLineEdit *field = UIKit::line_edit(placeholder, true);
+    field->setObjectName(QString::fromLatin1(name));
+    field->setMaxLength(SettingsStore::PIN_LENGTH);
+    field->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    return field;
+}
+
+} // namespace
+
+QLabel *SettingsTabView::wrapped(QLabel *label, const QString &name)
+{
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    if (!name.isEmpty())
+        label->setObjectName(name);
+    return label;
+}
+
+KitPanel *SettingsTabView::card(const char *name, const QString &heading, const QString &subtitle, QVBoxLayout **column)
+{
+    KitPanel *panel = UIKit::card();
+    panel->setObjectName(QString::fromLatin1(name));
+    panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    *column = panel->column();
+    (*column)->setSpacing(UIKit::px(10));
+    (*column)->addWidget(UIKit::section(heading, subtitle));
+    return panel;
+}
+
+QWidget *SettingsTabView::switch_row(const QString &title, const QString &hint, KitSwitch **out,
+                                     const QString &row_name)
+{
+    QWidget *row = UIKit::hbox(12);
+    if (!row_name.isEmpty())
+        row->setObjectName(row_name);
+    QWidget *lines = UIKit::vbox(2);
+    lines->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    UIKit::box_layout(lines)->addWidget(wrapped(UIKit::label(title)));
+    if (!hint.isEmpty())
+        UIKit::box_layout(lines)->addWidget(wrapped(UIKit::muted(hint, 13)));
+    KitSwitch *toggle = UIKit::switch_button(QString());
+    toggle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    UIKit::box_layout(row)->addWidget(lines, 1);
+    UIKit::box_layout(row)->addWidget(toggle, 0, Qt::AlignVCenter);
+    *out = toggle;
+    return row;
+}
+
+SettingsTabView::SettingsTabView(QWidget *root, bool with_security)
+{
+    background = UIKit::gradient_bg();
+    background->setParent(root);
+
+    auto *column = new QVBoxLayout(root);
+    const int margin = UIKit::px(12);
+    column->setContentsMargins(margin, margin, margin, margin);
+    column->setSpacing(UIKit::px(12));
+
+    header = UIKit::card();
+    header->setObjectName(QStringLiteral("SettingsHeader"));
+    header->column()->setSpacing(UIKit::px(4));
+    header->column()->addWidget(wrapped(UIKit::title(SettingsRules::TITLE), QStringLiteral("SettingsTitle")));
+    header->column()->addWidget(wrapped(UIKit::muted(SettingsRules::SUBTITLE), QStringLiteral("SettingsSubtitle")));
+    column->addWidget(header);
+
+    scroll = UIKit::scroll();
+    scroll->setObjectName(QStringLiteral("SettingsScroll"));
+    content = new QWidget;
+    content->setObjectName(QStringLiteral("SettingsContent"));
+    auto *cards = new QVBoxLayout(content);
+    cards->setContentsMargins(0, 0, 0, 0);
+    cards->setSpacing(UIKit::px(12));
+    _build_scale(cards);
+    _build_appearance(cards);
+    _build_notifications(cards);
+    _build_maintenance(cards);
+    _build_pin(cards);
+    if (with_security)
+        _build_security(cards);
+    _build_about(cards);
+    _build_onboarding(cards);
+    _build_account(cards);
+    cards->addStretch(1);
+    scroll->setWidget(content);
+    UIKit::attach_touch_scroll(scroll);
+    column->addWidget(scroll, 1);
+}
+
+void SettingsTabView::_build_scale(QVBoxLayout *cards)
+{
+    const SettingsRules::Card &info = SettingsRules::scale_card();
+    QVBoxLayout *col = nullptr;
+    cards->addWidget(card(info.name, info.heading, info.subtitle, &col));
+
+    auto *grid = new QGridLayout;
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(UIKit::px(8));
+    scale_group = new QButtonGroup(content);
+    scale_group->setExclusive(true);
+    const QList<QJsonObject> presets = SettingsStore::scale_presets();
+    for (int i = 0; i < presets.size(); ++i) {
+        KitButton *button = segment(SettingsRules::scale_label(presets[i]), QStringLiteral("ScaleButton%1").arg(i));
+        scale_group->addButton(button, i);
+        scale_buttons << button;
+        grid->addWidget(button, i / SCALE_COLUMNS, i % SCALE_COLUMNS);
+    }
+    col->addLayout(grid);
+    col->addWidget(UIKit::divider());
+    scale_preview = wrapped(UIKit::label(SettingsRules::SCALE_PREVIEW), QStringLiteral("ScalePreview"));
+    col->addWidget(scale_preview);
+    scale_caption = wrapped(UIKit::muted(QString()), QStringLiteral("ScaleCaption"));
+    col->addWidget(scale_caption);
+}
+
+void SettingsTabView::_build_appearance(QVBoxLayout *cards)
+{
+    const SettingsRules::Card &info = SettingsRules::appearance_card();
+    QVBoxLayout *col = nullptr;
+    cards->addWidget(card(info.name, info.heading, info.subtitle, &col));
+
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(UIKit::px(8));
+    theme_group = new QButtonGroup(content);
+    theme_group->setExclusive(true);
+    const QList<QJsonObject> presets = SettingsStore::theme_presets();
+    for (int i = 0; i < presets.size(); ++i) {
+        KitButton *button =
+            segment(presets[i].value(QLatin1String("title")).toString(), QStringLiteral("ThemeButton%1").arg(i));
+        theme_group->addButton(button, i);
+        theme_buttons << button;
+        row->addWidget(button, 1);
+    }
+    col->addLayout(row);
+    theme_caption = wrapped(UIKit::muted(QString()), QStringLiteral("ThemeCaption"));
+    col->addWidget(theme_caption);
+    col->addWidget(UIKit::divider());
+    col->addWidget(switch_row(SettingsRules::VIBRATION_TITLE, SettingsRules::VIBRATION_HINT, &vibration_switch,
+                              QStringLiteral("VibrationRow")));
+    vibration_switch->setObjectName(QStringLiteral("VibrationSwitch"));
+}
+
+void SettingsTabView::_build_notifications(QVBoxLayout *cards)
+{
+    const SettingsRules::Card &info = SettingsRules::notifications_card();
+    QVBoxLayout *col = nullptr;
+    cards->addWidget(card(info.name, info.heading, info.subtitle, &col));
+
+    for (const QJsonObject &kind : SettingsStore::notification_kinds()) {
+        const QString key = kind.value(QLatin1String("key")).toString();
+        QString title = kind.value(QLatin1String("title")).toString();
+        if (title.isEmpty())
+            title = key;
+        KitSwitch *toggle = nullptr;
+        col->addWidget(switch_row(title, kind.value(QLatin1String("hint")).toString(), &toggle));
+        toggle->setObjectName(QStringLiteral("NotifSwitch_%1").arg(key));
+        notification_switches.insert(key, toggle);
+    }
+
+    col->addWidget(UIKit::divider());
+    col->addWidget(switch_row(SettingsRules::QUIET_TITLE, SettingsRules::QUIET_HINT, &quiet_switch));
+    quiet_switch->setObjectName(QStringLiteral("QuietSwitch"));
+
+    auto *times = new QHBoxLayout;
+    times->setContentsMargins(0, 0, 0, 0);
+    times->setSpacing(UIKit::px(8));
+    quiet_from = UIKit::option_button();
+    quiet_from->setObjectName(QStringLiteral("QuietFrom"));
+    quiet_to = UIKit::option_button();
+    quiet_to->setObjectName(QStringLiteral("QuietTo"));
+    for (KitOptionButton *list : {quiet_from, quiet_to})
+        list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    times->addWidget(UIKit::label(QStringLiteral("с")));
+    times->addWidget(quiet_from, 1);
+    times->addWidget(UIKit::label(QStringLiteral("по")));
+    times->addWidget(quiet_to, 1);
+    col->addLayout(times);
+    quiet_hint = wrapped(UIKit::muted(QString(), 13), QStringLiteral("QuietHint"));
+    col->addWidget(quiet_hint);
+}
+
+void SettingsTabView::_build_maintenance(QVBoxLayout *cards)
+{
+    const SettingsRules::Card &info = SettingsRules::maintenance_card();
+    QVBoxLayout *col = nullptr;
+    cards->addWidget(card(info.name, info.heading, info.subtitle, &col));
+    col->addWidget(switch_row(SettingsRules::MAINTENANCE_TITLE, SettingsRules::MAINTENANCE_HINT, &maintenance_switch,
+                              QStringLiteral("MaintenanceRow")));
+    maintenance_switch->setObjectName(QStringLiteral("MaintenanceSwitch"));
+    maintenance_switch->setToolTip(SettingsRules::MAINTENANCE_TOOLTIP);
+}
+
+void SettingsTabView::_build_pin(QVBoxLayout *cards)
+{
+    const SettingsRules::Card &info = SettingsRules::pin_card();
+    QVBoxLayout *col = nullptr;
+    cards->addWidget(card(info.name, info.heading, info.subtitle, &col));
+
+    pin_status = wrapped(UIKit::label(QString()), QStringLiteral("PinStatus"));
+    col->addWidget(pin_status);
+    pin_current = pin_field(QStringLiteral("Текущий PIN"), "PinCurrentEdit");
+    pin_new = pin_field(QStringLiteral("PIN (4 цифры)"), "PinNewEdit");
+    pin_repeat = pin_field(QStringLiteral("Повторите PIN"), "PinRepeatEdit");
+    col->addWidget(pin_current);
+    col->addWidget(pin_new);
+    col->addWidget(pin_repeat);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(UIKit::px(8));
+    pin_save = wide_button(QStringLiteral("Установить PIN"), "PinSaveButton", true);
+    pin_disable = wide_button(QStringLiteral("Отключить"), "PinDisableButton");
+    buttons->addWidget(pin_save, 1);
+    buttons->addWidget(pin_disable, 1);
+    col->addLayout(buttons);
+
+    pin_error = wrapped(UIKit::label(QString()), QStringLiteral("PinError"));
+    UIKit::set_text_color(pin_error, UIKit::DANGER);
+    pin_error->hide();
+    col->addWidget(pin_error);
+    col->addWidget(wrapped(UIKit::muted(PinSettings::HINT, 13), QStringLiteral("PinHint")));
+}
+
+void SettingsTabView::_build_security(QVBoxLayout *cards)
+{
+    const SettingsRules::Card &info = SettingsRules::security_card();
+    QVBoxLayout *col = nullptr;
+    cards->addWidget(card(info.name, info.heading, info.subtitle, &col));
+    col->addWidget(wrapped(UIKit::muted(SettingsRules::SECURITY_HINT, 13)));
+    security_two_factor = wide_button(QStringLiteral("Двухфакторная аутентификация"), "SecurityTwoFactorButton", true);
+    security_journal = wide_button(QStringLiteral("Журнал входов"), "SecurityJournalButton");
+    col->addWidget(security_two_factor);
+    col->addWidget(security_journal);
+}
+
+void SettingsTabView::_build_about(QVBoxLayout *cards)
+{
+    const SettingsRules::Card &info = SettingsRules::about_card();
+    QVBoxLayout *col = nullptr;
+    cards->addWidget(card(info.name, info.heading, info.subtitle, &col));
+    about_version = wrapped(UIKit::label(QString()), QStringLiteral("AboutVersion"));
+    about_server = wrapped(UIKit::muted(QString(), 13), QStringLiteral("AboutServer"));
+    col->addWidget(about_version);
+    col->addWidget(about_server);
+    diagnostics_button = wide_button(QStringLiteral("Диагностика"), "DiagnosticsButton");
+    authors_button = wide_button(QStringLiteral("Авторы проекта"), "AuthorsButton");
+    reset_cache_button = wide_button(SettingsRules::RESET_TITLE, "ResetCacheButton");
+    reset_cache_button->set_look_recipe([] {
+        ControlLook look;
+        look.text = look.text_hover = look.text_pressed = look.text_focus = UIKit::DANGER;
+        return look;
+    });
+    col->addWidget(diagnostics_button);
+    col->addWidget(authors_button);
+    col->addWidget(reset_cache_button);
+}
+
+void SettingsTabView::_build_onboarding(QVBoxLayout *cards)
+{
+    const SettingsRules::Card &info = SettingsRules::onboarding_card();
+    QVBoxLayout *col = nullptr;
+    cards->addWidget(card(info.name, info.heading, info.subtitle, &col));
+    col->addWidget(wrapped(UIKit::muted(SettingsRules::ONBOARDING_HINT, 13)));
+    onboarding_button = wide_button(SettingsRules::ONBOARDING_AGAIN, "OnboardingButton");
+    help_button = wide_button(SettingsRules::HELP_ALL, "HelpButton");
+    col->addWidget(onboarding_button);
+    col->addWidget(help_button);
+}
+
+void SettingsTabView::_build_account(QVBoxLayout *cards)
+{
+    const SettingsRules::Card &info = SettingsRules::account_card();
+    QVBoxLayout *col = nullptr;
+    cards->addWidget(card(info.name, info.heading, info.subtitle, &col));
+    account_caption = wrapped(UIKit::label(QString()), QStringLiteral("AccountCaption"));
+    col->addWidget(account_caption);
+    logout_button = wide_button(QStringLiteral("Выйти из аккаунта"), "LogoutButton");
+    col->addWidget(logout_button);
+}
