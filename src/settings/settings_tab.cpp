@@ -395,6 +395,8 @@ void SettingsTab::open_reset_confirmation()
     dialog->setObjectName(QStringLiteral("ResetCacheDialog"));
     dialog->add_button(QStringLiteral("Сбросить"), true, QStringLiteral("ResetCacheConfirm"));
     dialog->add_button(QStringLiteral("Отмена"), false, QStringLiteral("ResetCacheCancel"));
+    // Side by side the two would be cut short on a phone at the larger sizes.
+    dialog->stack_buttons();
     connect(dialog, &KitDialog::chosen, this, [this](int index) {
         if (index == 0)
             model_->reset_cache();

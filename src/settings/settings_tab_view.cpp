@@ -15,15 +15,34 @@
 
 namespace {
 
-// Two segments a row: four labels of a preset and its percentage do not fit side by side on
-// a phone at the larger sizes.
-constexpr int SCALE_COLUMNS = 2;
+// Two segments a row, of equal width: four preset labels, or three theme titles, do not fit
+// side by side on a phone at the larger sizes, and a word cut short reads as another word.
+constexpr int SEGMENT_COLUMNS = 2;
+constexpr int SEGMENT_FONT_SIZE = 15;
+
+// Lays the segments in rows of SEGMENT_COLUMNS; a last one alone takes the whole row.
+QGridLayout *segment_grid(const QList<KitButton *> &buttons)
+{
+    auto *grid = new QGridLayout;
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(UIKit::px(8));
+    for (int c = 0; c < SEGMENT_COLUMNS; ++c)
+        grid->setColumnStretch(c, 1);
+    for (int i = 0; i < buttons.size(); ++i) {
+        const bool alone = i == buttons.size() - 1 && i % SEGMENT_COLUMNS == 0;
+        grid->addWidget(buttons[i], i / SEGMENT_COLUMNS, i % SEGMENT_COLUMNS, 1, alone ? SEGMENT_COLUMNS : 1);
+    }
+    return grid;
+}
 
 KitButton *segment(const QString &text, const QString &name)
 {
     KitButton *button = UIKit::button(text);
     button->setObjectName(name);
     button->setCheckable(true);
+    // A size below the body's, so that the longest word of a label fits half a phone's width
+    // at the largest scale.
+    button->setFont(UIKit::font(SEGMENT_FONT_SIZE));
     button->set_word_wrap(true);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return button;
@@ -134,9 +153,6 @@ void SettingsTabView::_build_scale(QVBoxLayout *cards)
     QVBoxLayout *col = nullptr;
     cards->addWidget(card(info.name, info.heading, info.subtitle, &col));
 
-    auto *grid = new QGridLayout;
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(UIKit::px(8));
     scale_group = new QButtonGroup(content);
     scale_group->setExclusive(true);
     const QList<QJsonObject> presets = SettingsStore::scale_presets();
@@ -144,9 +160,8 @@ void SettingsTabView::_build_scale(QVBoxLayout *cards)
         KitButton *button = segment(SettingsRules::scale_label(presets[i]), QStringLiteral("ScaleButton%1").arg(i));
         scale_group->addButton(button, i);
         scale_buttons << button;
-        grid->addWidget(button, i / SCALE_COLUMNS, i % SCALE_COLUMNS);
     }
-    col->addLayout(grid);
+    col->addLayout(segment_grid(scale_buttons));
     col->addWidget(UIKit::divider());
     scale_preview = wrapped(UIKit::label(SettingsRules::SCALE_PREVIEW), QStringLiteral("ScalePreview"));
     col->addWidget(scale_preview);
@@ -160,9 +175,6 @@ void SettingsTabView::_build_appearance(QVBoxLayout *cards)
     QVBoxLayout *col = nullptr;
     cards->addWidget(card(info.name, info.heading, info.subtitle, &col));
 
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(UIKit::px(8));
     theme_group = new QButtonGroup(content);
     theme_group->setExclusive(true);
     const QList<QJsonObject> presets = SettingsStore::theme_presets();
@@ -171,9 +183,8 @@ void SettingsTabView::_build_appearance(QVBoxLayout *cards)
             segment(presets[i].value(QLatin1String("title")).toString(), QStringLiteral("ThemeButton%1").arg(i));
         theme_group->addButton(button, i);
         theme_buttons << button;
-        row->addWidget(button, 1);
     }
-    col->addLayout(row);
+    col->addLayout(segment_grid(theme_buttons));
     theme_caption = wrapped(UIKit::muted(QString()), QStringLiteral("ThemeCaption"));
     col->addWidget(theme_caption);
     col->addWidget(UIKit::divider());
@@ -203,19 +214,24 @@ void SettingsTabView::_build_notifications(QVBoxLayout *cards)
     col->addWidget(switch_row(SettingsRules::QUIET_TITLE, SettingsRules::QUIET_HINT, &quiet_switch));
     quiet_switch->setObjectName(QStringLiteral("QuietSwitch"));
 
-    auto *times = new QHBoxLayout;
+    // One list a line: side by side, a time and the list's arrow do not fit half a phone's
+    // width at the largest scale.
+    auto *times = new QGridLayout;
     times->setContentsMargins(0, 0, 0, 0);
-    times->setSpacing(UIKit::px(8));
+    times->setHorizontalSpacing(UIKit::px(12));
+    times->setVerticalSpacing(UIKit::px(8));
+    times->setColumnStretch(1, 1);
     quiet_from = UIKit::option_button();
     quiet_from->setObjectName(QStringLiteral("QuietFrom"));
     quiet_to = UIKit::option_button();
     quiet_to->setObjectName(QStringLiteral("QuietTo"));
-    for (KitOptionButton *list : {quiet_from, quiet_to})
-        list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    times->addWidget(UIKit::label(QStringLiteral("с")));
-    times->addWidget(quiet_from, 1);
-    times->addWidget(UIKit::label(QStringLiteral("по")));
-    times->addWidget(quiet_to, 1);
+    const QString words[2] = {QStringLiteral("с"), QStringLiteral("по")};
+    KitOptionButton *lists[2] = {quiet_from, quiet_to};
+    for (int i = 0; i < 2; ++i) {
+        lists[i]->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        times->addWidget(UIKit::label(words[i]), i, 0);
+        times->addWidget(lists[i], i, 1);
+    }
     col->addLayout(times);
     quiet_hint = wrapped(UIKit::muted(QString(), 13), QStringLiteral("QuietHint"));
     col->addWidget(quiet_hint);

@@ -762,6 +762,7 @@ void TestSettingsTab::pictures()
         QSKIP("set ZORVEL_SHOTS_DIR to write the pictures");
     UIKit::set_theme_mode(theme);
     UiScale::set_factor(scale);
+    app_->services->settings().save_theme_mode(theme);
     app_->services->settings().save_scale(scale);
     app_->services->settings().set_quiet_hours_enabled(true);
     QVERIFY(sign_in(login));
@@ -780,7 +781,12 @@ void TestSettingsTab::pictures()
         QCoreApplication::processEvents();
     const QWidget *last = find("AccountCard");
     const int bottom = last->mapTo(tab_.data(), QPoint(0, last->height())).y() + UIKit::px(12);
-    QVERIFY(tab_->grab(QRect(0, 0, width, bottom)).save(stem + ".png"));
+    const QPixmap whole = tab_->grab(QRect(0, 0, width, bottom));
+    QVERIFY(whole.save(stem + ".png"));
+    // The same in screen-high pieces, for viewers that shrink a tall picture.
+    const int piece = 760;
+    for (int top = 0, n = 1; top < whole.height(); top += piece, ++n)
+        QVERIFY(whole.copy(0, top, width, piece).save(stem + QStringLiteral("_part%1.png").arg(n)));
     // A failed PIN and the reset confirmation with changes waiting, on a phone's height.
     host_->resize(width, 760);
     tab_->setGeometry(host_->rect());
