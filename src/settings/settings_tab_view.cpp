@@ -15,33 +15,17 @@
 
 namespace {
 
-// Two segments a row, of equal width: four preset labels, or three theme titles, do not fit
-// side by side on a phone at the larger sizes, and a word cut short reads as another word.
-constexpr int SEGMENT_COLUMNS = 2;
 constexpr int SEGMENT_FONT_SIZE = 15;
-
-// Lays the segments in rows of SEGMENT_COLUMNS; a last one alone takes the whole row.
-QGridLayout *segment_grid(const QList<KitButton *> &buttons)
-{
-    auto *grid = new QGridLayout;
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(UIKit::px(8));
-    for (int c = 0; c < SEGMENT_COLUMNS; ++c)
-        grid->setColumnStretch(c, 1);
-    for (int i = 0; i < buttons.size(); ++i) {
-        const bool alone = i == buttons.size() - 1 && i % SEGMENT_COLUMNS == 0;
-        grid->addWidget(buttons[i], i / SEGMENT_COLUMNS, i % SEGMENT_COLUMNS, 1, alone ? SEGMENT_COLUMNS : 1);
-    }
-    return grid;
-}
+// Switch rows: the row's title a little below the body size, so that the longest word of a
+// category ("Напоминания") leaves room for the switch on a phone at the largest scale.
+constexpr int ROW_TITLE_FONT_SIZE = 15;
 
 KitButton *segment(const QString &text, const QString &name)
 {
     KitButton *button = UIKit::button(text);
     button->setObjectName(name);
     button->setCheckable(true);
-    // A size below the body's, so that the longest word of a label fits half a phone's width
-    // at the largest scale.
+    // A size below the body's, so that a label's longest word fits half a phone's width.
     button->setFont(UIKit::font(SEGMENT_FONT_SIZE));
     button->set_word_wrap(true);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -68,6 +52,51 @@ KitLineEdit *pin_field(const QString &placeholder, const char *name)
 
 } // namespace
 
+SegmentGrid::SegmentGrid(QList<KitButton *> buttons, QWidget *parent) : QWidget(parent), buttons_(std::move(buttons))
+{
+    grid_ = new QGridLayout(this);
+    grid_->setContentsMargins(0, 0, 0, 0);
+    grid_->setSpacing(UIKit::px(8));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    _place(COLUMNS);
+}
+
+int SegmentGrid::columns_for(int width) const
+{
+    const int column = (width - grid_->horizontalSpacing() * (COLUMNS - 1)) / COLUMNS;
+    for (const KitButton *button : buttons_) {
+        const QFontMetrics metrics(button->font());
+        const int padding = button->sizeHint().width() - metrics.size(0, button->text()).width();
+        for (const QString &word : button->text().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (metrics.horizontalAdvance(word) + padding > column)
+                return 1;
+        }
+    }
+    return COLUMNS;
+}
+
+void SegmentGrid::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int wanted = columns_for(width());
+    if (wanted != columns_)
+        _place(wanted);
+}
+
+void SegmentGrid::_place(int columns)
+{
+    columns_ = columns;
+    for (KitButton *button : buttons_)
+        grid_->removeWidget(button);
+    for (int c = 0; c < COLUMNS; ++c)
+        grid_->setColumnStretch(c, c < columns ? 1 : 0);
+    for (int i = 0; i < buttons_.size(); ++i) {
+        // A last one alone takes the whole row.
+        const bool alone = columns > 1 && i == buttons_.size() - 1 && i % columns == 0;
+        grid_->addWidget(buttons_[i], i / columns, i % columns, 1, alone ? columns : 1);
+    }
+}
+
 QLabel *SettingsTabView::wrapped(QLabel *label, const QString &name)
 {
     label->setWordWrap(true);
@@ -91,12 +120,14 @@ KitPanel *SettingsTabView::card(const char *name, const QString &heading, const 
 QWidget *SettingsTabView::switch_row(const QString &title, const QString &hint, KitSwitch **out,
                                      const QString &row_name)
 {
-    QWidget *row = UIKit::hbox(12);
+    QWidget *row = UIKit::hbox(8);
     if (!row_name.isEmpty())
         row->setObjectName(row_name);
     QWidget *lines = UIKit::vbox(2);
     lines->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    UIKit::box_layout(lines)->addWidget(wrapped(UIKit::label(title)));
+    QLabel *heading = wrapped(UIKit::label(title));
+    heading->setFont(UIKit::font(ROW_TITLE_FONT_SIZE));
+    UIKit::box_layout(lines)->addWidget(heading);
     if (!hint.isEmpty())
         UIKit::box_layout(lines)->addWidget(wrapped(UIKit::muted(hint, 13)));
     KitSwitch *toggle = UIKit::switch_button(QString());
@@ -112,9 +143,12 @@ SettingsTabView::SettingsTabView(QWidget *root, bool with_security)
     background = UIKit::gradient_bg();
     background->setParent(root);
 
+    // The shell's content area already keeps the sides clear; the section adds only a little,
+    // so that its cards keep their width on a narrow phone at the larger sizes.
     auto *column = new QVBoxLayout(root);
+    const int side = UIKit::px(4);
     const int margin = UIKit::px(12);
-    column->setContentsMargins(margin, margin, margin, margin);
+    column->setContentsMargins(side, margin, side, margin);
     column->setSpacing(UIKit::px(12));
 
     header = UIKit::card();
@@ -161,7 +195,7 @@ void SettingsTabView::_build_scale(QVBoxLayout *cards)
         scale_group->addButton(button, i);
         scale_buttons << button;
     }
-    col->addLayout(segment_grid(scale_buttons));
+    col->addWidget(new SegmentGrid(scale_buttons));
     col->addWidget(UIKit::divider());
     scale_preview = wrapped(UIKit::label(SettingsRules::SCALE_PREVIEW), QStringLiteral("ScalePreview"));
     col->addWidget(scale_preview);
@@ -184,7 +218,7 @@ void SettingsTabView::_build_appearance(QVBoxLayout *cards)
         theme_group->addButton(button, i);
         theme_buttons << button;
     }
-    col->addLayout(segment_grid(theme_buttons));
+    col->addWidget(new SegmentGrid(theme_buttons));
     theme_caption = wrapped(UIKit::muted(QString()), QStringLiteral("ThemeCaption"));
     col->addWidget(theme_caption);
     col->addWidget(UIKit::divider());

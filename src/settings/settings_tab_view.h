@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QWidget>
 
 class KitButton;
 class KitLineEdit;
@@ -10,10 +11,34 @@ class KitOptionButton;
 class KitPanel;
 class KitSwitch;
 class QButtonGroup;
+class QGridLayout;
+class QResizeEvent;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 class QWidget;
+
+// Toggle segments two to a row where each label's longest word fits half the width, else one to
+// a row: on a phone at the larger sizes a word cut short reads as another word.
+class SegmentGrid : public QWidget {
+public:
+    static constexpr int COLUMNS = 2;
+
+    explicit SegmentGrid(QList<KitButton *> buttons, QWidget *parent = nullptr);
+    int columns() const { return columns_; }
+    // The columns that fit a width.
+    int columns_for(int width) const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void _place(int columns);
+
+    QList<KitButton *> buttons_;
+    QGridLayout *grid_ = nullptr;
+    int columns_ = 0;
+};
 
 // The settings section's widget tree: the header over a scroll area of cards, each card in
 // the kit's look and named as the shell and the tests look it up. It holds no state and no

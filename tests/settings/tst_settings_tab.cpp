@@ -29,8 +29,10 @@
 #include <QButtonGroup>
 #include <QDir>
 #include <QLabel>
+#include <QLayout>
 #include <QMetaMethod>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -111,6 +113,8 @@ private slots:
     void scale_is_applied_live_in_the_shell();
     void pictures_data();
     void pictures();
+    void shell_pictures_data();
+    void shell_pictures();
 
 private:
     SettingsTab *make_tab(int width = 400);
@@ -795,6 +799,59 @@ void TestSettingsTab::pictures()
     tab_->open_reset_confirmation();
     QCoreApplication::processEvents();
     QVERIFY(host_->grab().save(stem + "_reset.png"));
+}
+
+// The launcher and every section of a role at the largest scale on a narrow phone, for a look
+// by eye; written only when ZORVEL_SHOTS_DIR names a folder.
+void TestSettingsTab::shell_pictures_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("theme");
+    QTest::newRow("student") << "student"
+                             << "dark";
+    QTest::newRow("teacher") << "teacher"
+                             << "light";
+    QTest::newRow("admin") << "admin"
+                           << "dark";
+}
+
+void TestSettingsTab::shell_pictures()
+{
+    QFETCH(QString, login);
+    QFETCH(QString, theme);
+    const QString folder = qEnvironmentVariable("ZORVEL_SHOTS_DIR");
+    if (folder.isEmpty())
+        QSKIP("set ZORVEL_SHOTS_DIR to write the pictures");
+    app_->services->settings().save_theme_mode(theme);
+    app_->services->settings().save_scale(SettingsStore::SCALE_MAX);
+    SettingsStore::apply_scale(window_.get(), SettingsStore::SCALE_MAX);
+    QVERIFY(sign_in(login));
+    window_->resize(360, 760);
+    window_->show();
+    QCOMPARE(navigator_->change_screen(Screens::MAIN), Navigator::OK);
+    auto *shell = qobject_cast<MainShell *>(navigator_->current_screen());
+    QVERIFY(shell);
+    QCoreApplication::processEvents();
+    const QString stem = QStringLiteral("%1/shell_%2_%3_1.3_360").arg(folder, login, theme);
+    QVERIFY(window_->grab().save(stem + "_launcher.png"));
+    for (const QString &key : shell->tile_keys()) {
+        if (key == "exit" || !shell->_open_section(key, true))
+            continue;
+        for (int i = 0; i < 30; ++i)
+            app_->clock.advance(16);
+        QCoreApplication::processEvents();
+        QVERIFY(window_->grab().save(QStringLiteral("%1_%2.png").arg(stem, key)));
+        // The settings scrolled a screen at a time, down to their last card.
+        if (auto *scroll = shell->page_of(key)->findChild<QScrollArea *>("SettingsScroll")) {
+            QScrollBar *bar = scroll->verticalScrollBar();
+            for (int n = 2; bar->value() < bar->maximum(); ++n) {
+                bar->setValue(bar->value() + scroll->viewport()->height());
+                QCoreApplication::processEvents();
+                QVERIFY(window_->grab().save(QStringLiteral("%1_%2_%3.png").arg(stem, key).arg(n)));
+            }
+        }
+        shell->_show_launcher(true);
+    }
 }
 
 QTEST_MAIN(TestSettingsTab)
