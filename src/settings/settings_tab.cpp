@@ -17,6 +17,7 @@
 #include "ui/kit_widgets.h"
 #include "ui/ui_kit.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QLabel>
@@ -63,6 +64,8 @@ QColor tone_color(SettingsRules::Tone tone)
 SettingsTab::SettingsTab(SettingsTabContext context, QWidget *parent) : QWidget(parent), context_(std::move(context))
 {
     setObjectName(QStringLiteral("SettingsTab"));
+    // Takes the keys back from a screen laid over it when that screen goes.
+    setFocusPolicy(Qt::ClickFocus);
     UIKit::apply_theme(this);
     if (!context_.model.cache)
         context_.model.cache = context_.cache.get();
@@ -438,5 +441,11 @@ void SettingsTab::_error_toast(const QString &text) const
 
 void SettingsTab::_on_security_closed()
 {
+    QWidget *screen = security_;
     security_ = nullptr;
+    // The screen goes with the keys it held: they come back to the section, so that the back
+    // keys and Tab still reach it.
+    QWidget *focused = QApplication::focusWidget();
+    if (screen && focused && (focused == screen || screen->isAncestorOf(focused)))
+        setFocus(Qt::OtherFocusReason);
 }

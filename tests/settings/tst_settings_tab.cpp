@@ -26,6 +26,7 @@
 #include "ui/ui_kit.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QDir>
 #include <QLabel>
@@ -700,9 +701,17 @@ void TestSettingsTab::security_screen_opens_once()
     QVERIFY(made->isVisible());
     QCOMPARE(made->journal_focus, 1);
     QCOMPARE(tab_->children().constLast(), made.data());
-    // Closed by itself: the section forgets it and the next press makes a new one.
+    // Closed by itself: the section forgets it, takes the keys back, and the next press makes a
+    // new one.
+    auto *field = new QLineEdit(made);
+    field->show();
+    host_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(host_.get()));
+    field->setFocus();
+    QCOMPARE(QApplication::focusWidget(), field);
     made->close_self();
     QVERIFY(!tab_->security_screen());
+    QCOMPARE(QApplication::focusWidget(), tab_.data());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     click("SecurityJournalButton");
     QCOMPARE(makes, 2);
