@@ -12,6 +12,7 @@
 #include "qr/qr_show.h"
 #include "schedule/journal_tab.h"
 #include "schedule/schedule_tab.h"
+#include "settings/settings_tab.h"
 #include "tabs/home_tab.h"
 #include "tabs/instructor_tab.h"
 #include "tabs/theory_tab.h"
@@ -31,6 +32,7 @@ ScreenRegistry app_screens()
     TicketsTab::register_screen(registry);
     ApplicationForm::register_screen(registry);
     AuthorsTab::register_screen(registry);
+    SettingsTab::register_screen(registry);
     MainShellScreens::register_screens(registry);
     OnboardingOverlay::register_screen(registry);
     HelpScreen::register_screen(registry);

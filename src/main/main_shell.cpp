@@ -18,6 +18,7 @@
 #include "services/session_links.h"
 #include "services/toast_sink.h"
 #include "settings/settings_store.h"
+#include "settings/ui_scale.h"
 #include "ui/kit_dialog.h"
 #include "ui/kit_widgets.h"
 #include "ui/pull_to_refresh.h"
@@ -128,6 +129,11 @@ void MainShell::_start()
     connect(session, &ShellSession::permissions_changed, this, &MainShell::_on_permissions_changed);
     if (context_.lifecycle)
         connect(context_.lifecycle, &AppLifecycle::resumed, this, &MainShell::on_app_resumed);
+    // A new UI scale holds for every widget built from then on: the shell's own widgets and
+    // its sections are built again at once, as for a theme, once the handler that set the
+    // scale (a section that the rebuild replaces) has returned.
+    connect(UiScale::notifier(), &UiScaleNotifier::factor_changed, this, &MainShell::rebuild_for_theme,
+            Qt::QueuedConnection);
 
     // An explicit redirect, then the tour.
     _apply_redirect();

@@ -47,7 +47,6 @@ const ScalePreset kScalePresets[] = {
     {0.9, "Мелкий"},
     {1.0, "Обычный"},
     {1.15, "Крупный"},
-    // Above SCALE_MAX on purpose: choosing it gives 1.2, whose title is "Свой".
     {1.3, "Очень крупный"},
 };
 const char kCustomScaleTitle[] = "Свой";

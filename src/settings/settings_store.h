@@ -33,7 +33,9 @@ public:
     static constexpr int PIN_LENGTH = 4;
     static constexpr double SCALE_DEFAULT = 1.0;
     static constexpr double SCALE_MIN = 0.9;
-    static constexpr double SCALE_MAX = 1.2;
+    // The largest preset's own value: a factor chosen from the presets is stored as it stands.
+    // Files from before the range grew hold 0.9 to 1.2 and read the same.
+    static constexpr double SCALE_MAX = 1.3;
     static const QString THEME_DARK;
     static const QString THEME_LIGHT;
     static const QString THEME_SYSTEM;

@@ -5,6 +5,7 @@
 #include "platform/json_text.h"
 #include "tabs/content_api.h"
 
+#include <QFile>
 #include <QHash>
 #include <QJsonDocument>
 #include <QRandomGenerator>
@@ -152,6 +153,11 @@ ContentFile::~ContentFile() = default;
 const QString &ContentFile::path() const
 {
     return cache_->path();
+}
+
+bool ContentFile::remove_file()
+{
+    return QFile::exists(path()) && QFile::remove(path());
 }
 
 const IniFile &ContentFile::_file()

@@ -48,6 +48,10 @@ public:
 
     const QString &path() const;
     void set_write_hook(WriteHook hook) { hook_ = std::move(hook); }
+    // Deletes the file (the cache reset of the settings); true when it was there and is gone.
+    // The parsed copy follows the disk, so the next read finds nothing and the next write
+    // starts the file afresh.
+    bool remove_file();
 
 protected:
     const IniFile &_file();

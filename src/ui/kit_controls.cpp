@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QAbstractItemView>
+#include <QWheelEvent>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -436,6 +437,15 @@ KitOptionButton::KitOptionButton(const QStringList &items, QWidget *parent)
     setAttribute(Qt::WA_Hover);
     setFrame(false);
     addItems(items);
+}
+
+void KitOptionButton::wheelEvent(QWheelEvent *event)
+{
+    if (view() && view()->isVisible()) {
+        QComboBox::wheelEvent(event);
+        return;
+    }
+    event->ignore();
 }
 
 void KitOptionButton::showPopup()

@@ -13,6 +13,7 @@
 #include <QAbstractItemView>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>

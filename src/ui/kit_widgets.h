@@ -282,6 +282,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // A closed list never changes its choice under the wheel: the notch scrolls the page it
+    // stands on, as the finger's drag does.
+    void wheelEvent(QWheelEvent *event) override;
     QWidget *as_widget() override { return this; }
     const QWidget *as_widget() const override { return this; }
 };

@@ -174,8 +174,10 @@ void TestSettingsStore::scale_normalisation_data()
     QTest::addColumn<double>("scale");
     QTest::addColumn<QString>("title");
     const double inf = std::numeric_limits<double>::infinity();
-    QTest::newRow("above the limit") << QJsonValue(1.3) << 1.2 << "Свой";
-    QTest::newRow("far above") << QJsonValue(7) << 1.2 << "Свой";
+    QTest::newRow("largest preset") << QJsonValue(1.3) << 1.3 << "Очень крупный";
+    QTest::newRow("the earlier limit") << QJsonValue(1.2) << 1.2 << "Свой";
+    QTest::newRow("above the limit") << QJsonValue(1.31) << 1.3 << "Очень крупный";
+    QTest::newRow("far above") << QJsonValue(7) << 1.3 << "Очень крупный";
     QTest::newRow("below the limit") << QJsonValue(0.5) << 0.9 << "Мелкий";
     QTest::newRow("negative") << QJsonValue(-3) << 0.9 << "Мелкий";
     QTest::newRow("rounded up to a preset") << QJsonValue(1.149) << 1.15 << "Крупный";
@@ -188,7 +190,7 @@ void TestSettingsStore::scale_normalisation_data()
     QTest::newRow("not a number") << QJsonValue(std::numeric_limits<double>::quiet_NaN()) << 1.0 << "Обычный";
     QTest::newRow("infinite") << QJsonValue(inf) << 1.0 << "Обычный";
     QTest::newRow("minus infinite") << QJsonValue(-inf) << 1.0 << "Обычный";
-    QTest::newRow("huge") << QJsonValue(1e308) << 1.2 << "Свой";
+    QTest::newRow("huge") << QJsonValue(1e308) << 1.3 << "Очень крупный";
     QTest::newRow("text") << QJsonValue("abc") << 1.0 << "Обычный";
     QTest::newRow("text of a number") << QJsonValue("1.1") << 1.0 << "Обычный";
     QTest::newRow("flag") << QJsonValue(true) << 1.0 << "Обычный";
@@ -222,7 +224,8 @@ void TestSettingsStore::stored_scale_data()
     QTest::addColumn<double>("applied");
     QTest::newRow("written by the app") << QByteArray("scale=1.15") << true << 1.15 << 1.15;
     QTest::newRow("a half, written by hand") << QByteArray("scale=1.005") << true << 1.01 << 1.01;
-    QTest::newRow("outside the limits") << QByteArray("scale=7") << true << 1.2 << 1.2;
+    QTest::newRow("written before the range grew") << QByteArray("scale=1.2") << true << 1.2 << 1.2;
+    QTest::newRow("outside the limits") << QByteArray("scale=7") << true << 1.3 << 1.3;
     QTest::newRow("whole number") << QByteArray("scale=1") << true << 1.0 << 1.0;
     QTest::newRow("text") << QByteArray("scale=\"abc\"") << true << 1.0 << 1.0;
     QTest::newRow("null") << QByteArray("scale=null") << true << 1.0 << 1.0;
@@ -611,7 +614,7 @@ void TestSettingsStore::failed_write_keeps_the_old_file_and_the_values()
         QTest::ignoreMessage(QtWarningMsg, warning);
         QCOMPARE(store_->save_theme_mode("Light"), QString("light")); // the value it would have stored
         QTest::ignoreMessage(QtWarningMsg, warning);
-        QCOMPARE(store_->save_scale(1.3), 1.2);
+        QCOMPARE(store_->save_scale(1.4), 1.3);
         // The app must not believe itself locked when the PIN never reached the file.
         QTest::ignoreMessage(QtWarningMsg, warning);
         QVERIFY(!store_->set_pin("2580"));
