@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/api_client.h"
 #include "services/api_outcome.h"
 #include "services/api_request.h"
 
@@ -13,7 +14,6 @@
 #include <functional>
 #include <utility>
 
-class ApiClient;
 
 // One request to the school server as a value: what a caller builds, a screen's test hook
 // sees and the route sends. A call built from an id that cannot be carried in a path is not
