@@ -141,6 +141,8 @@ void TestSecurityScreen::setup_shows_a_qr_of_the_link_and_enables()
     auto *qr = find<QrPicture>("TwoFactorQr");
     QVERIFY(qr->isVisible());
     QCOMPARE(QrCodec::decode(qr->image()).text, link);
+    // And as drawn on the screen, scaled into its square.
+    QCOMPARE(QrCodec::decode(qr->grab().toImage()).text, link);
     QCOMPARE(text("TwoFactorQrHint"), QStringLiteral("Отсканируйте QR в приложении-аутентификаторе."));
     QVERIFY(screen->findChild<QObject *>("SecurityQrEncoder"));
     QVERIFY(find<QWidget>("TwoFactorCodes")->isVisible());
