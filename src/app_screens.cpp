@@ -13,6 +13,7 @@
 #include "schedule/journal_tab.h"
 #include "schedule/schedule_tab.h"
 #include "settings/settings_tab.h"
+#include "security/security_screen.h"
 #include "tabs/home_tab.h"
 #include "tabs/instructor_tab.h"
 #include "tabs/theory_tab.h"
@@ -39,5 +40,6 @@ ScreenRegistry app_screens()
     QrScannerScreen::register_screen(registry);
     QrShowScreen::register_screen(registry);
     LockScreen::register_screen(registry);
+    SecurityScreen::register_screen(registry);
     return registry;
 }

@@ -44,4 +44,6 @@ inline const QString LOCK = QStringLiteral("scenes/lock/lock_screen");
 inline const QString QR_SCANNER = QStringLiteral("scenes/qr/qr_scanner");
 inline const QString QR_SHOW = QStringLiteral("scenes/qr/qr_show");
 inline const QString AUTHORS = QStringLiteral("scenes/authors/authors_tab");
+// Opened by the settings section over itself, never by the navigator.
+inline const QString SECURITY = QStringLiteral("scenes/settings/security_screen");
 } // namespace Screens

@@ -1,5 +1,6 @@
 #include "qr/qr_show.h"
 
+#include "platform/clipboard_guard.h"
 #include "platform/clock.h"
 #include "platform/qr_codec.h"
 #include "platform/system_services.h"
@@ -32,20 +33,6 @@ QColor qr_foreground()
     const QColor accent = UIKit::ACCENT;
     const double luminance = 0.2126 * accent.redF() + 0.7152 * accent.greenF() + 0.0722 * accent.blueF();
     return luminance > 0.75 ? QColor(QrShowScreen::QR_ACCENT_FALLBACK) : accent;
-}
-
-// Takes the copied text off the clipboard after a while, unless something else was copied
-// since. The timer hangs on the system services, so closing the screen does not cancel it.
-void clear_clipboard_later(Clock &clock, SystemServices &system, const QString &copied)
-{
-    ClockTimer *timer = clock.create_timer(&system);
-    timer->set_single_shot(true);
-    QObject::connect(timer, &ClockTimer::timeout, &system, [timer, &system, copied] {
-        if (system.clipboard_text() == copied)
-            system.set_clipboard_text(QString());
-        timer->deleteLater();
-    });
-    timer->start(QrShowScreen::CLIPBOARD_CLEAR_MS);
 }
 
 } // namespace
@@ -208,7 +195,7 @@ void QrShowScreen::_copy(const QString &done, const QString &nothing)
     // The password, the one-time code and the login link each let someone in: none of them is
     // left on the clipboard for longer than the paste takes.
     if (holds_secret_)
-        clear_clipboard_later(context_.clock, context_.system, copy_text_);
+        ClipboardGuard::clear_later(context_.clock, context_.system, copy_text_, CLIPBOARD_CLEAR_MS);
 }
 
 void QrShowScreen::_close()

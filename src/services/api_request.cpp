@@ -2,6 +2,7 @@
 
 #include "platform/json_text.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -54,13 +55,20 @@ QString build_url(const QString &base, const QString &path, const ApiQuery &quer
     return url;
 }
 
+QByteArray user_agent()
+{
+    // The login journal tells this app's sign-ins from a browser's by the product word.
+    const QString version = QCoreApplication::applicationVersion();
+    return "Zorvel/" + (version.isEmpty() ? QByteArray("dev") : version.toUtf8()) + " (Qt)";
+}
+
 ApiRequest build(const QString &method, const QString &base, const QString &path, const ApiQuery &query,
                  const QJsonValue &body, const QString &bearer_token, int timeout_ms)
 {
     ApiRequest request;
     request.method = normalize_method(method);
     request.url = build_url(base, path, query);
-    request.headers = {{"Accept", "application/json"}, {"Content-Type", "application/json"}};
+    request.headers = {{"Accept", "application/json"}, {"Content-Type", "application/json"}, {"User-Agent", user_agent()}};
     if (!bearer_token.isEmpty())
         request.headers.append({"Authorization", "Bearer " + bearer_token.toUtf8()});
     if (!body.isNull() && !body.isUndefined()) {

@@ -41,6 +41,8 @@ QString build_url(const QString &base, const QString &path, const ApiQuery &quer
 QString path_segment(const QString &id);
 // False for an empty id (it would leave "//" and reach the collection) and for "." and "..".
 bool usable_path_id(const QString &id);
+// "Zorvel/<version> (Qt)": the product word is what the login journal recognises the app by.
+QByteArray user_agent();
 ApiRequest build(const QString &method, const QString &base, const QString &path, const ApiQuery &query,
                  const QJsonValue &body, const QString &bearer_token, int timeout_ms);
 

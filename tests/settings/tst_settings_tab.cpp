@@ -15,6 +15,7 @@
 #include "services/config.h"
 #include "services/session.h"
 #include "settings/settings_store.h"
+#include "security/security_screen.h"
 #include "settings/settings_tab.h"
 #include "settings/settings_tab_view.h"
 #include "settings/ui_scale.h"
@@ -670,11 +671,20 @@ void TestSettingsTab::security_entry()
         QVERIFY(sign_in(login));
     QVERIFY(make_tab());
     QCOMPARE(find("SecurityCard") != nullptr, card);
+    // Taken out of the build: the unavailable branch.
+    navigator_->registry().remove(SettingsRules::SECURITY_LAYOUT);
     tab_->open_security(false);
     // Without the screen in this build: the unavailable toast; without the role: the refusal.
     QCOMPARE(toasts_.texts(), QStringList{card ? "Экран безопасности недоступен" : "Раздел доступен администраторам"});
     QCOMPARE(toasts_.shown.first().kind, ToastKind::Error);
     QVERIFY(!tab_->security_screen());
+    if (!card)
+        return;
+    // In the build, the real screen opens over the section.
+    SecurityScreen::register_screen(navigator_->registry());
+    tab_->open_security(true);
+    QVERIFY(qobject_cast<SecurityScreen *>(tab_->security_screen()));
+    QCOMPARE(tab_->security_screen()->objectName(), QStringLiteral("SecurityScreen"));
 }
 
 void TestSettingsTab::security_screen_opens_once()

@@ -1,5 +1,6 @@
 #include "demo_school.h"
 
+#include "school_security_routes.h"
 #include "school_slot_routes.h"
 
 #include <QDate>
@@ -192,6 +193,7 @@ DemoSchool::DemoSchool(FakeSchoolServer &server) : FakeSchool(server)
     school.add_account(super);
 
     add_demo_slots(school, QDate::currentDate());
+    fill_login_audit(school, 47, QDateTime::currentDateTimeUtc().addSecs(-5 * 60));
 
     school.add_one_time_code("123456", "student");
     school.add_expired_code("000000");

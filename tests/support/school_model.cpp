@@ -302,3 +302,17 @@ int SchoolModel::devices_of(const QString &user_id) const
         count += it.value() == user_id ? 1 : 0;
     return count;
 }
+
+SchoolModel::TwoFactor &SchoolModel::two_factor_of(const QString &user_id)
+{
+    auto found = two_factor_.find(user_id);
+    if (found != two_factor_.end())
+        return *found;
+    TwoFactor factor;
+    if (const Account *account = account_of_user(user_id)) {
+        factor.enabled = !account->app_code.isEmpty();
+        factor.fixed_code = account->app_code;
+        factor.recovery_codes = account->recovery_codes;
+    }
+    return *two_factor_.insert(user_id, factor);
+}

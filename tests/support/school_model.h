@@ -121,6 +121,20 @@ public:
     QJsonArray schools;
     QJsonArray applications;
 
+    // The second factor as the security screen manages it, per user. A user's entry is made
+    // from the account's sign-in factor the first time it is asked for.
+    struct TwoFactor {
+        bool enabled = false;
+        QString secret; // Base32; empty while the factor is off or came with the account
+        QString fixed_code; // the account's own authenticator code, when it came with one
+        QStringList recovery_codes; // upper-cased, without hyphens
+        QString pending_secret; // the setup not yet confirmed
+        QStringList pending_codes;
+    };
+    TwoFactor &two_factor_of(const QString &user_id);
+    // The school's sign-in and security events, newest first.
+    QJsonArray login_audit;
+
     // ISO 8601 UTC time as the server writes it.
     static QString now_text();
 
@@ -139,6 +153,7 @@ private:
     QHash<QString, int> open_sockets_;
     QHash<QString, QString> last_seen_;
     QHash<QString, QJsonArray> inboxes_;
+    QHash<QString, TwoFactor> two_factor_;
     int next_chat_ = 1;
     int next_message_ = 1;
     int next_notification_ = 1;
