@@ -12,6 +12,8 @@
 #include "qr/qr_show.h"
 #include "schedule/journal_tab.h"
 #include "schedule/schedule_tab.h"
+#include "staff/users_manage.h"
+#include "staff/users_tab.h"
 #include "tabs/home_tab.h"
 #include "tabs/instructor_tab.h"
 #include "tabs/theory_tab.h"
@@ -37,5 +39,7 @@ ScreenRegistry app_screens()
     QrScannerScreen::register_screen(registry);
     QrShowScreen::register_screen(registry);
     LockScreen::register_screen(registry);
+    UsersManage::register_screen(registry);
+    UsersTab::register_screen(registry);
     return registry;
 }

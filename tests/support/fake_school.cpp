@@ -6,6 +6,7 @@
 #include "school_content_routes.h"
 #include "school_notification_routes.h"
 #include "school_slot_routes.h"
+#include "school_staff_routes.h"
 
 FakeSchool::FakeSchool(FakeSchoolServer &server, ChatSocket socket)
 {
@@ -14,6 +15,7 @@ FakeSchool::FakeSchool(FakeSchoolServer &server, ChatSocket socket)
     install_school_help_routes(server, model_);
     install_school_slot_routes(server, model_);
     install_school_content_routes(server, model_);
+    install_school_staff_routes(server, model_);
     chat_ = std::make_unique<SchoolChatRoutes>(server, model_, socket == ChatSocket::School);
 }
 
