@@ -2,6 +2,7 @@
 // stale and folded loads, block and credentials on the wire, and saves that clear what was
 // emptied.
 #include "api_fixture.h"
+#include "staff/staff_records.h"
 #include "staff/user_editor_model.h"
 #include "staff/users_manage_model.h"
 
@@ -23,6 +24,7 @@ private slots:
     void a_load_asked_during_one_runs_once_after();
     void guest_and_refused_make_no_request();
     void block_and_unblock_on_the_wire();
+    void deletes_on_the_wire();
     void credentials_handed_over();
     void editor_creates_and_saves();
     void editor_failure_keeps_the_form();
@@ -215,6 +217,26 @@ void TestStaffModels::block_and_unblock_on_the_wire()
     QCoro::waitFor(model.set_active(school_->model().user(odd), true));
     QCOMPARE(toasts.last().at(0).toString(), QStringLiteral("Недостаточно прав"));
     QVERIFY(toasts.last().at(1).toBool());
+}
+
+void TestStaffModels::deletes_on_the_wire()
+{
+    const QString odd = QStringLiteral("ид 7/б");
+    school_->model().add_user(QJsonObject{{"id", odd}, {"role", "student"}, {"fullName", "Странный"}});
+    const ApiRoute route(api_.get());
+    QVERIFY(QCoro::waitFor(route.send(StaffRecords::delete_call(odd, false))).ok);
+    const RecordedRequest block = server_->requests().last();
+    QCOMPARE(block.method, QByteArray("DELETE"));
+    QCOMPARE(block.target, QByteArray("/users/%D0%B8%D0%B4%207%2F%D0%B1"));
+    QCOMPARE(block.body, QByteArray("{}"));
+    QVERIFY(school_->model().has_user(odd));
+    QVERIFY(!school_->model().user(odd).value("active").toBool(true));
+
+    QVERIFY(QCoro::waitFor(route.send(StaffRecords::delete_call(odd, true))).ok);
+    const RecordedRequest hard = server_->requests().last();
+    QCOMPARE(hard.target, QByteArray("/users/%D0%B8%D0%B4%207%2F%D0%B1?hard=true"));
+    QVERIFY(hard.body.isEmpty());
+    QVERIFY(!school_->model().has_user(odd));
 }
 
 void TestStaffModels::credentials_handed_over()
