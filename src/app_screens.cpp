@@ -12,6 +12,7 @@
 #include "qr/qr_show.h"
 #include "schedule/journal_tab.h"
 #include "schedule/schedule_tab.h"
+#include "staff/students_tab.h"
 #include "staff/users_manage.h"
 #include "staff/users_tab.h"
 #include "tabs/home_tab.h"
@@ -41,5 +42,6 @@ ScreenRegistry app_screens()
     LockScreen::register_screen(registry);
     UsersManage::register_screen(registry);
     UsersTab::register_screen(registry);
+    StudentsTab::register_screen(registry);
     return registry;
 }
