@@ -14,6 +14,9 @@
 #include "schedule/schedule_tab.h"
 #include "settings/settings_tab.h"
 #include "security/security_screen.h"
+#include "staff/students_tab.h"
+#include "staff/users_manage.h"
+#include "staff/users_tab.h"
 #include "tabs/home_tab.h"
 #include "tabs/instructor_tab.h"
 #include "tabs/theory_tab.h"
@@ -41,5 +44,8 @@ ScreenRegistry app_screens()
     QrShowScreen::register_screen(registry);
     LockScreen::register_screen(registry);
     SecurityScreen::register_screen(registry);
+    UsersManage::register_screen(registry);
+    UsersTab::register_screen(registry);
+    StudentsTab::register_screen(registry);
     return registry;
 }

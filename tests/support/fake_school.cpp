@@ -7,6 +7,7 @@
 #include "school_notification_routes.h"
 #include "school_security_routes.h"
 #include "school_slot_routes.h"
+#include "school_staff_routes.h"
 
 FakeSchool::FakeSchool(FakeSchoolServer &server, ChatSocket socket)
 {
@@ -16,6 +17,7 @@ FakeSchool::FakeSchool(FakeSchoolServer &server, ChatSocket socket)
     install_school_slot_routes(server, model_);
     install_school_content_routes(server, model_);
     install_school_security_routes(server, model_);
+    install_school_staff_routes(server, model_);
     chat_ = std::make_unique<SchoolChatRoutes>(server, model_, socket == ChatSocket::School);
 }
 

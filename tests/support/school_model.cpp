@@ -53,6 +53,15 @@ void SchoolModel::add_user(const QJsonObject &user)
     users_.insert(id, user);
 }
 
+void SchoolModel::remove_user(const QString &user_id)
+{
+    users_.remove(user_id);
+    user_order_.removeAll(user_id);
+    const QString login = login_of_user_.take(user_id);
+    if (!login.isEmpty())
+        accounts_.remove(login);
+}
+
 const SchoolModel::Account *SchoolModel::account(const QString &login) const
 {
     const auto it = accounts_.constFind(login);

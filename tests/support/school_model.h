@@ -37,6 +37,8 @@ public:
     void add_account(Account account);
     // A user who only appears in records (a chat peer) and never signs in here.
     void add_user(const QJsonObject &user);
+    // Takes a user away with their account, tokens aside (they stop finding a user).
+    void remove_user(const QString &user_id);
     const Account *account(const QString &login) const;
     const Account *account_of_user(const QString &user_id) const;
     QJsonObject user(const QString &user_id) const { return users_.value(user_id); }

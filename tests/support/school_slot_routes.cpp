@@ -402,30 +402,6 @@ void install_school_slot_routes(FakeSchoolServer &server, SchoolModel &model)
 
     install_slot_actions(server, model);
 
-    server.serve("GET", QStringLiteral("/students"), [&model](const RecordedRequest &r) {
-        const QString user = model.user_of_bearer(r.header("Authorization"));
-        if (user.isEmpty())
-            return FakeReply::unauthorized();
-        if (role_of(model, user) == QLatin1String("student"))
-            return not_yours();
-        const QUrlQuery query(r.query_text());
-        const QString limit_text = query.queryItemValue("limit");
-        const int limit = limit_text.isEmpty() ? 500 : qBound(1, limit_text.toInt(), 500);
-        // q narrows by a part of the name or the phone, in any case, as the school's search does.
-        const QString q = query.queryItemValue("q", QUrl::FullyDecoded).trimmed();
-        const auto found = [&q](const QJsonObject &record) {
-            return q.isEmpty() || text(record, "fullName").contains(q, Qt::CaseInsensitive) ||
-                text(record, "phone").contains(q, Qt::CaseInsensitive);
-        };
-        QJsonArray students;
-        for (const QString &id : model.user_ids()) {
-            const QJsonObject record = model.user(id);
-            if (text(record, "role") == QLatin1String("student") && found(record) && students.size() < limit)
-                students.append(record);
-        }
-        return FakeReply::json(200, QJsonObject{{"students", students}});
-    });
-
     const QRegularExpression stats_pattern(QStringLiteral("^/students/([^/]+)/stats$"));
     server.serve_matching("GET", stats_pattern, [&model, stats_pattern](const RecordedRequest &r) {
         const QString user = model.user_of_bearer(r.header("Authorization"));

@@ -1,0 +1,333 @@
+#include "staff/users_manage.h"
+
+#include "app/navigator.h"
+#include "services/app_services.h"
+#include "services/session.h"
+#include "services/toast_sink.h"
+#include "staff/staff_records.h"
+#include "staff/user_editor.h"
+#include "ui/fit_row.h"
+#include "ui/kit_dialog.h"
+#include "ui/kit_widgets.h"
+#include "ui/parent_fill.h"
+#include "ui/ui_kit.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace StaffRecords;
+
+namespace {
+
+QLabel *wrapped(QLabel *label)
+{
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+const QList<std::pair<QString, QString>> kModeCaptions{
+    {STUDENTS, QStringLiteral("Ученики")}, {TEACHERS, QStringLiteral("Учителя")}, {ADMINS, QStringLiteral("Админы")}};
+
+} // namespace
+
+UsersManage::UsersManage(UsersManageContext context, QWidget *parent)
+    : QWidget(parent), context_(std::move(context)), model_(new UsersManageModel(context_.staff, this))
+{
+    setObjectName(QStringLiteral("UsersManage"));
+    new ParentFill(this);
+    _build();
+    connect(model_, &UsersManageModel::changed, this, &UsersManage::_render_controls);
+    connect(model_, &UsersManageModel::list_changed, this, &UsersManage::_render_list);
+    connect(model_, &UsersManageModel::toast, this, [this](const QString &text, bool error) {
+        context_.toasts.show(error ? ToastKind::Error : ToastKind::Info, text);
+    });
+    connect(model_, &UsersManageModel::credentials_ready, this, &UsersManage::open_credentials);
+    _render_controls();
+}
+
+void UsersManage::register_screen(ScreenRegistry &registry)
+{
+    registry.add(LAYOUT, [](ScreenContext &screen) -> QWidget * {
+        AppServices &services = screen.services;
+        Session *session = &services.session();
+        StaffContext staff{ApiRoute(&services.api()),
+                           [session] { return session->is_logged_in(); },
+                           [session] { return session->role(); },
+                           [session] { return session->can_manage_users(); },
+                           [session] { return session->can_create_teachers(); },
+                           [session] { return session->can_create_admins(); }};
+        ScreenContext inner = screen;
+        auto credentials = [inner](QWidget *parent) mutable -> QWidget * {
+            QWidget *shown = inner.navigator.registry().create(Screens::QR_SHOW, inner);
+            if (shown)
+                shown->setParent(parent);
+            return shown;
+        };
+        return new UsersManage({staff, screen.toasts, credentials});
+    });
+}
+
+void UsersManage::_build()
+{
+    auto *column = new QVBoxLayout(this);
+    const int margin = UIKit::px(12);
+    column->setContentsMargins(margin, margin, margin, margin);
+    column->setSpacing(UIKit::px(10));
+
+    KitPanel *header = UIKit::card();
+    QWidget *top = UIKit::hbox(8);
+    QWidget *texts = UIKit::vbox(2);
+    UIKit::box_layout(texts)->addWidget(wrapped(UIKit::title(QStringLiteral("Пользователи"))));
+    UIKit::box_layout(texts)->addWidget(wrapped(UIKit::muted(QStringLiteral("Ученики, учителя и администраторы"), 13)));
+    close_ = UIKit::icon_button(QStringLiteral("✕"), QStringLiteral("Закрыть"));
+    UIKit::box_layout(top)->addWidget(texts, 1);
+    UIKit::box_layout(top)->addWidget(close_, 0, Qt::AlignTop);
+    header->column()->addWidget(top);
+    column->addWidget(header);
+
+    QWidget *modes = UIKit::hbox(8);
+    modes->setObjectName(QStringLiteral("UsersManageModes"));
+    for (const auto &[mode, caption] : kModeCaptions) {
+        KitButton *button = UIKit::button(caption);
+        button->setObjectName(QStringLiteral("UsersMode_") + mode);
+        mode_buttons_.insert(mode, button);
+        UIKit::box_layout(modes)->addWidget(button, 1);
+        connect(button, &QAbstractButton::clicked, this, [this, mode = mode] { model_->press_mode(mode); });
+    }
+    column->addWidget(modes);
+
+    QWidget *search_row = UIKit::hbox(8);
+    search_ = UIKit::line_edit(QStringLiteral("Поиск по ФИО или логину"));
+    search_->setObjectName(QStringLiteral("UsersSearch"));
+    find_ = UIKit::button(QStringLiteral("Найти"), true);
+    find_->setObjectName(QStringLiteral("UsersFind"));
+    UIKit::box_layout(search_row)->addWidget(search_, 1);
+    UIKit::box_layout(search_row)->addWidget(find_);
+    column->addWidget(search_row);
+    auto search = [this] { model_->search(search_->text()); };
+    connect(find_, &QAbstractButton::clicked, this, search);
+    connect(search_, &QLineEdit::returnPressed, this, search);
+
+    QWidget *status_row = UIKit::hbox(8);
+    spinner_ = UIKit::spinner(16);
+    spinner_->hide();
+    status_ = wrapped(UIKit::muted(QString(), 13));
+    status_->setObjectName(QStringLiteral("UsersStatus"));
+    UIKit::box_layout(status_row)->addWidget(spinner_, 0, Qt::AlignVCenter);
+    UIKit::box_layout(status_row)->addWidget(status_, 1);
+    column->addWidget(status_row);
+
+    scroll_ = UIKit::scroll();
+    scroll_->setObjectName(QStringLiteral("UsersList"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QWidget *content = UIKit::vbox(8);
+    list_ = UIKit::box_layout(content);
+    scroll_->setWidget(content);
+    column->addWidget(scroll_, 1);
+
+    QWidget *actions = UIKit::hbox(8);
+    create_ = UIKit::button(QString(), true);
+    create_->setObjectName(QStringLiteral("UsersCreate"));
+    refresh_ = UIKit::refresh_button(QStringLiteral("Обновить список"));
+    refresh_->setObjectName(QStringLiteral("UsersRefresh"));
+    UIKit::box_layout(actions)->addWidget(create_, 1);
+    UIKit::box_layout(actions)->addWidget(refresh_);
+    column->addWidget(actions);
+    connect(create_, &QAbstractButton::clicked, this, [this] { open_editor({}); });
+    connect(refresh_, &QAbstractButton::clicked, this, [this] { model_->load(); });
+    connect(close_, &QAbstractButton::clicked, this, &UsersManage::_close);
+}
+
+void UsersManage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    model_->start();
+}
+
+void UsersManage::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QColor background = UIKit::BG;
+    background.setAlphaF(0.88);
+    painter.fillRect(rect(), background);
+}
+
+void UsersManage::_render_controls()
+{
+    const QString current = model_->mode();
+    for (auto it = mode_buttons_.cbegin(); it != mode_buttons_.cend(); ++it) {
+        it.value()->setVisible(model_->allowed(it.key()));
+        it.value()->setCheckable(true);
+        it.value()->setChecked(it.key() == current);
+    }
+    create_->setVisible(model_->allowed(current));
+    create_->setText(model_->create_text());
+    refresh_->setEnabled(model_->can_refresh());
+    status_->setText(model_->status());
+    UIKit::set_text_color(status_, model_->status_error() ? UIKit::DANGER : UIKit::MUTED);
+    spinner_->setVisible(model_->status_busy());
+}
+
+void UsersManage::_render_list()
+{
+    UIKit::clear_content(scroll_->widget());
+    using Note = UsersManageModel::Note;
+    switch (model_->note()) {
+    case Note::Loading:
+        for (int i = 0; i < 3; ++i)
+            list_->addWidget(UIKit::skeleton(112));
+        break;
+    case Note::Guest:
+        list_->addWidget(UIKit::empty_state(QStringLiteral("i"), QStringLiteral("Требуется вход"),
+                                            QStringLiteral("Войдите в аккаунт, чтобы управлять пользователями"),
+                                            UIKit::WARNING));
+        break;
+    case Note::Forbidden:
+        list_->addWidget(UIKit::empty_state(QStringLiteral("!"), QStringLiteral("Недостаточно прав"),
+                                            QStringLiteral("Ваша роль не позволяет управлять этими пользователями"),
+                                            UIKit::DANGER));
+        break;
+    case Note::Failed: {
+        list_->addWidget(UIKit::empty_state(QStringLiteral("!"), QStringLiteral("Не удалось загрузить список"),
+                                            QStringLiteral("Проверьте соединение с сервером и повторите"),
+                                            UIKit::DANGER));
+        KitButton *retry = UIKit::button(QStringLiteral("Повторить"), true);
+        retry->setObjectName(QStringLiteral("UsersRetry"));
+        connect(retry, &QAbstractButton::clicked, this, [this] { model_->load(); });
+        list_->addWidget(retry);
+        break;
+    }
+    case Note::Empty:
+        list_->addWidget(UIKit::empty_state(QStringLiteral("○"), QStringLiteral("Пользователей нет"),
+                                            QStringLiteral("Измените фильтр или создайте нового пользователя"),
+                                            UIKit::MUTED));
+        break;
+    case Note::None:
+        for (int i = 0; i < model_->entries().size(); ++i) {
+            QWidget *row = _row(model_->entries().at(i), i + 1);
+            list_->addWidget(row);
+            UIKit::animate_in(row, qMin(0.04 * i, 0.4));
+        }
+        break;
+    }
+    list_->addStretch(1);
+    _render_controls();
+}
+
+QWidget *UsersManage::_row(const QJsonObject &record, int number)
+{
+    KitPanel *card = UIKit::card();
+    card->setObjectName(QStringLiteral("UserRow%1").arg(number));
+    QWidget *top = UIKit::hbox(8);
+    QLabel *badge = UIKit::label(QString::number(number));
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setMinimumWidth(UIKit::px(28));
+    UIKit::set_text_color(badge, UIKit::ACCENT);
+    const QString name = text(record, QStringLiteral("fullName"));
+    QLabel *title = wrapped(UIKit::label(name.isEmpty() ? QStringLiteral("Без имени") : name));
+    const bool on = active(record);
+    UIKit::box_layout(top)->addWidget(badge, 0, Qt::AlignTop);
+    UIKit::box_layout(top)->addWidget(title, 1);
+    card->column()->addWidget(top);
+    // Under the name, not beside it: a long name and the chip would not share a narrow row.
+    card->column()->addWidget(UIKit::chip(on ? QStringLiteral("Активен") : QStringLiteral("Заблокирован"),
+                                          on ? UIKit::SUCCESS : UIKit::DANGER),
+                              0, Qt::AlignLeft);
+
+    QStringList parts;
+    if (const QString login = text(record, QStringLiteral("login")); !login.isEmpty())
+        parts << QStringLiteral("Логин: %1").arg(login);
+    if (const QString role = role_caption(record); !role.isEmpty())
+        parts << role;
+    if (const QString group = text(record, QStringLiteral("groupId")); !group.isEmpty())
+        parts << QStringLiteral("Группа: %1").arg(group);
+    if (const QString phone = text(record, QStringLiteral("phone")); !phone.isEmpty())
+        parts << phone;
+    if (!parts.isEmpty()) {
+        QLabel *meta = wrapped(UIKit::muted(parts.join(QStringLiteral(" · ")), 13));
+        meta->setObjectName(QStringLiteral("UserRow%1Meta").arg(number));
+        card->column()->addWidget(meta);
+    }
+
+    auto *buttons = new FitRow;
+    KitButton *edit = UIKit::button(QStringLiteral("Изменить"));
+    edit->setObjectName(QStringLiteral("UserRow%1Edit").arg(number));
+    KitButton *access = UIKit::button(QStringLiteral("Доступы"), true);
+    access->setObjectName(QStringLiteral("UserRow%1Access").arg(number));
+    buttons->add(edit);
+    buttons->add(access);
+    connect(edit, &QAbstractButton::clicked, this, [this, record] { open_editor(record); });
+    connect(access, &QAbstractButton::clicked, this, [this, record] { model_->fetch_credentials(record); });
+    if (context_.staff.manages_users()) {
+        KitButton *block = UIKit::button(on ? QStringLiteral("Блокировать") : QStringLiteral("Разблокировать"));
+        block->setObjectName(QStringLiteral("UserRow%1Block").arg(number));
+        buttons->add(block);
+        connect(block, &QAbstractButton::clicked, this, [this, record] { ask_set_active(record); });
+    }
+    card->column()->addWidget(buttons);
+    return card;
+}
+
+void UsersManage::ask_set_active(const QJsonObject &record)
+{
+    const bool on = active(record);
+    const QString name = text(record, QStringLiteral("fullName"));
+    auto *dialog = new KitDialog(
+        window(), QStringLiteral("Подтверждение"),
+        QStringLiteral("%1 %2?").arg(on ? QStringLiteral("Заблокировать") : QStringLiteral("Разблокировать"),
+                                     name.isEmpty() ? QStringLiteral("пользователя") : name));
+    dialog->add_button(QStringLiteral("Да"), true, QStringLiteral("ConfirmYes"));
+    dialog->add_button(QStringLiteral("Отмена"), false, QStringLiteral("ConfirmCancel"));
+    QPointer<UsersManage> self(this);
+    connect(dialog, &KitDialog::chosen, this, [self, record, on](int index) {
+        if (self && index == 0)
+            self->model_->set_active(record, !on);
+    });
+    dialog->open();
+}
+
+void UsersManage::open_editor(const QJsonObject &record)
+{
+    auto *editor = new UserEditor(context_.staff, context_.toasts, this);
+    editor_ = editor;
+    connect(editor, &UserEditor::created, this, [this](const QJsonObject &credentials) {
+        model_->load();
+        if (!credentials.isEmpty())
+            open_credentials(credentials);
+    });
+    connect(editor, &UserEditor::updated, this, [this] { model_->load(); });
+    if (record.isEmpty())
+        editor->setup(model_->mode());
+    else
+        editor->open_edit(record);
+    editor->show();
+    editor->raise();
+    editor->setFocus();
+}
+
+void UsersManage::open_credentials(const QJsonObject &credentials)
+{
+    QWidget *screen = context_.create_credentials_screen ? context_.create_credentials_screen(this) : nullptr;
+    if (!screen) {
+        context_.toasts.show(ToastKind::Error, QStringLiteral("Модуль недоступен"));
+        return;
+    }
+    credentials_ = screen;
+    screen->raise();
+    QMetaObject::invokeMethod(screen, "show_credentials", Q_ARG(QJsonObject, credentials));
+}
+
+void UsersManage::_close()
+{
+    if (closing_)
+        return;
+    closing_ = true;
+    model_->shut();
+    emit closed();
+    hide();
+    deleteLater();
+}
