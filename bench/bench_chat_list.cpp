@@ -30,16 +30,17 @@ QJsonObject chats_reply()
     const QStringList roles{"student", "teacher", "admin"};
     QJsonArray chats;
     for (int i = 0; i < CHATS; ++i) {
-        chats.append(QJsonObject{
-            {"id", QStringLiteral("c-%1").arg(i)},
-            {"peer", QJsonObject{{"id", QStringLiteral("u-%1").arg(i)},
-                                 {"fullName", QStringLiteral("Собеседник номер %1").arg(i)},
-                                 {"role", roles.at(i % 3)},
-                                 {"online", i % 4 == 0},
-                                 {"lastSeen", "2026-12-30T08:15:00Z"}}},
-            {"lastMessage", QJsonObject{{"text", QStringLiteral("Сообщение %1 о занятии в среду в 10:00").arg(i)},
-                                        {"createdAt", "2026-12-31T09:30:00Z"}}},
-            {"unreadCount", i % 5}});
+        chats.append(QJsonObject{{"id", QStringLiteral("c-%1").arg(i)},
+                                 {"peer",
+                                  QJsonObject{{"id", QStringLiteral("u-%1").arg(i)},
+                                              {"fullName", QStringLiteral("Собеседник номер %1").arg(i)},
+                                              {"role", roles.at(i % 3)},
+                                              {"online", i % 4 == 0},
+                                              {"lastSeen", "2026-12-30T08:15:00Z"}}},
+                                 {"lastMessage",
+                                  QJsonObject{{"text", QStringLiteral("Сообщение %1 о занятии в среду в 10:00").arg(i)},
+                                              {"createdAt", "2026-12-31T09:30:00Z"}}},
+                                 {"unreadCount", i % 5}});
     }
     return QJsonObject{{"chats", chats}};
 }
@@ -75,7 +76,8 @@ int main(int argc, char *argv[])
         return window;
     };
     auto make_list = [&](QWidget *window) {
-        auto *list = new ChatList(ChatListContext{ApiRoute(nullptr, hook), clock, [] { return true; }}, nullptr, window);
+        auto *list =
+            new ChatList(ChatListContext{ApiRoute(nullptr, hook), clock, [] { return true; }}, nullptr, window);
         new ParentFill(list);
         return list;
     };

@@ -228,6 +228,11 @@ void TestChatList::peers_layer()
     QVERIFY(peers.layer->isVisible());
     QTest::mouseClick(peers.close, Qt::LeftButton);
     QVERIFY(!peers.layer->isVisible());
+    // A back key closes it as "✕" does, and the keys stay with the list.
+    QTest::mouseClick(list_->view().new_chat, Qt::LeftButton);
+    QTRY_COMPARE(peers.rows->row_count(), 3);
+    QTest::keyClick(peers.rows, Qt::Key_Escape);
+    QVERIFY(!peers.layer->isVisible());
 }
 
 void TestChatList::many_chats_are_painted_in_view_only()

@@ -238,7 +238,6 @@ DemoSchool::DemoSchool(FakeSchoolServer &server) : FakeSchool(server)
                      {"u-admin", "Памятка для новых учеников: https://perekrestok.example/memo"}});
     // Who is not connected was seen at some time: the lists tell it in words.
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    school.set_last_seen("u-teacher", now.addSecs(-25 * 60).toString(Qt::ISODate));
     school.set_last_seen("u-theory", now.addDays(-1).toString(Qt::ISODate));
     school.set_last_seen("u-admin", now.addDays(-4).toString(Qt::ISODate));
 }
