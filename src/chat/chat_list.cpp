@@ -149,7 +149,8 @@ void ChatList::_show_peers()
     if (!peers.layer->isVisible()) {
         peers.layer->show();
         peers.layer->raise();
-        peers.rows->setFocus(Qt::OtherFocusReason);
+        // The layer covers the list: the keys go into it, not to the controls underneath.
+        peers.close->setFocus(Qt::OtherFocusReason);
     }
     peers.placeholders->setVisible(state == Peers::Loading);
     peers.empty->setVisible(state == Peers::Empty);

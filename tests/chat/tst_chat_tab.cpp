@@ -267,6 +267,11 @@ void TestChatTab::pictures()
     settle();
     const QString stem = QStringLiteral("chat_tab_%1").arg(width);
     QVERIFY(PictureRows::save(host_.get(), stem, theme, scale));
+    // The peers layer over the list, with a name that takes two lines.
+    QTest::mouseClick(tab_->list()->view().new_chat, Qt::LeftButton);
+    QTRY_VERIFY(tab_->list()->view().peers.rows->row_count() > 0);
+    settle();
+    QVERIFY(PictureRows::save(host_.get(), QStringLiteral("chat_peers_%1").arg(width), theme, scale));
 }
 
 QTEST_MAIN(TestChatTab)
