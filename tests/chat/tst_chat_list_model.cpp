@@ -21,6 +21,7 @@ private slots:
     void failures_show_the_error_state_data();
     void failures_show_the_error_state();
     void search_survives_reloads();
+    void a_row_without_an_id_opens_nothing();
     void a_reload_while_one_waits_sends_nothing();
     void guest_makes_no_request();
     void live_messages_reload_once_after_the_last();
@@ -155,6 +156,26 @@ void TestChatListModel::search_survives_reloads()
     QCOMPARE(ids(), (QStringList{"c-1", "c-3", "c-4"}));
     model->set_filter(QString());
     QCOMPARE(model->shown().size(), 4);
+}
+
+void TestChatListModel::a_row_without_an_id_opens_nothing()
+{
+    const QJsonObject peer{{"id", TEACHER}, {"fullName", "Сергей Волков"}};
+    server_->route("GET", "/chats",
+                   FakeReply::json(200,
+                                   QJsonObject{{"chats",
+                                                QJsonArray{QJsonObject{{"id", "<null>"}, {"peer", peer}},
+                                                           QJsonObject{{"peer", peer}},
+                                                           QJsonObject{{"id", " c-1 "}, {"peer", peer}}}}}));
+    const auto model = loaded();
+    QCOMPARE(model->rows().size(), 3);
+    QSignalSpy selected(model.get(), &ChatListModel::chat_selected);
+    model->select(0);
+    model->select(1);
+    QCOMPARE(selected.size(), 0);
+    model->select(2);
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.at(0).at(0).toString(), QStringLiteral("c-1"));
 }
 
 void TestChatListModel::a_reload_while_one_waits_sends_nothing()
