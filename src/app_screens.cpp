@@ -2,6 +2,7 @@
 
 #include "auth/login.h"
 #include "authors/authors_tab.h"
+#include "chat/chat_tab.h"
 #include "help/application_form.h"
 #include "help/help_screen.h"
 #include "help/help_tab.h"
@@ -37,6 +38,7 @@ ScreenRegistry app_screens()
     ApplicationForm::register_screen(registry);
     AuthorsTab::register_screen(registry);
     SettingsTab::register_screen(registry);
+    ChatTab::register_screen(registry);
     MainShellScreens::register_screens(registry);
     OnboardingOverlay::register_screen(registry);
     HelpScreen::register_screen(registry);
