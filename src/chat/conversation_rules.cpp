@@ -1,0 +1,129 @@
+#include "chat/conversation_rules.h"
+
+#include "platform/local_time.h"
+#include "services/chat_api.h"
+
+#include <QJsonArray>
+#include <QUrl>
+
+using ChatRecords::text_of;
+using ChatRecords::trimmed_text_of;
+
+namespace ConversationRules {
+
+namespace {
+
+const QString kCreatedAt = QStringLiteral("createdAt");
+const QString kId = QStringLiteral("id");
+
+// The ids of a list member; not a list gives none.
+bool list_holds(const QJsonValue &list, const std::function<bool(const QString &)> &match)
+{
+    if (!list.isArray())
+        return false;
+    for (const QJsonValue &entry : list.toArray()) {
+        if (match(text_of(entry).trimmed()))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool comes_before(const QJsonObject &a, const QJsonObject &b)
+{
+    const QString at = text_of(a.value(kCreatedAt));
+    const QString bt = text_of(b.value(kCreatedAt));
+    if (at != bt)
+        return at < bt;
+    return text_of(a.value(kId)) < text_of(b.value(kId));
+}
+
+Delivery delivery_state(const QJsonObject &message, const QString &my_id, const QString &peer_id)
+{
+    const auto by = [&](const QString &id) { return peer_id.isEmpty() ? !id.isEmpty() && id != my_id : id == peer_id; };
+    if (list_holds(message.value(QStringLiteral("readBy")), by))
+        return Delivery::Read;
+    if (list_holds(message.value(QStringLiteral("deliveredTo")), by))
+        return Delivery::Delivered;
+    return Delivery::Sent;
+}
+
+QString mark_text(Delivery state)
+{
+    return state == Delivery::Sent ? QStringLiteral("✓") : QStringLiteral("✓✓");
+}
+
+bool is_own(const QJsonObject &message, const QString &my_id)
+{
+    return !my_id.isEmpty() && trimmed_text_of(message.value(QStringLiteral("senderId"))) == my_id;
+}
+
+bool is_failed(const QJsonObject &message)
+{
+    return message.value(FAILED_KEY).toBool();
+}
+
+bool is_local(const QString &id)
+{
+    return id.startsWith(LOCAL_PREFIX);
+}
+
+QString bubble_time(const QString &created_at)
+{
+    return LocalTime::hh_mm(LocalTime::from_iso(created_at.trimmed()));
+}
+
+QString error_text(const ApiOutcome &outcome)
+{
+    const QString &code = outcome.error.code;
+    if (code == QLatin1String("TIMEOUT") || code == QLatin1String("NETWORK_ERROR") ||
+        code == QLatin1String("NETWORK") || code == QLatin1String("CONNECTION_ERROR"))
+        return QStringLiteral("Нет соединения с сервером. Проверьте интернет и повторите.");
+    if (code == QLatin1String("CHAT_FORBIDDEN"))
+        return QStringLiteral("Нет доступа к этому чату.");
+    if (code == QLatin1String("RATE_LIMITED"))
+        return QStringLiteral("Слишком много запросов. Подождите немного.");
+    const QString message = outcome.error.message.trimmed();
+    return message.isEmpty() ? QStringLiteral("Не удалось загрузить чат.") : message;
+}
+
+QString chat_error_text(const QString &code, const QString &message)
+{
+    if (code == QLatin1String("CHAT_FORBIDDEN"))
+        return QStringLiteral("Нет доступа к этому чату.");
+    if (code == QLatin1String("RATE_LIMITED"))
+        return QStringLiteral("Слишком часто. Подождите немного.");
+    if (code == QLatin1String("VALIDATION_ERROR"))
+        return QStringLiteral("Проверьте текст сообщения.");
+    const QString text = message.trimmed();
+    return text.isEmpty() ? QStringLiteral("Ошибка чата.") : text;
+}
+
+bool is_not_found(const ApiOutcome &outcome)
+{
+    return outcome.status == 404 || is_not_found_code(outcome.error.code);
+}
+
+bool is_not_found_code(const QString &code)
+{
+    const QString upper = code.toUpper();
+    return upper == QLatin1String("NOT_FOUND") || upper == QLatin1String("CHAT_NOT_FOUND");
+}
+
+bool is_frame_code(const QString &code)
+{
+    const QString upper = code.toUpper();
+    return upper == QLatin1String("BAD_FRAME") || upper == QLatin1String("FRAME_TOO_LARGE");
+}
+
+bool may_open_link(const QString &address)
+{
+    const QString text = address.trimmed();
+    if (!text.startsWith(QLatin1String("http://")) && !text.startsWith(QLatin1String("https://")))
+        return false;
+    const QUrl url(text, QUrl::StrictMode);
+    return url.isValid() && !url.host().isEmpty();
+}
+
+} // namespace ConversationRules
