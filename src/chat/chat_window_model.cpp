@@ -17,6 +17,11 @@ namespace {
 const QString kId = QStringLiteral("id");
 const QString kFullName = QStringLiteral("fullName");
 
+ApiCall direct_call(const QString &peer_id)
+{
+    return ApiCall::post(QStringLiteral("/chats/direct"), QJsonObject{{QStringLiteral("peerId"), peer_id}});
+}
+
 QString name_of(const QJsonObject &peer)
 {
     return trimmed_text_of(peer.value(kFullName));
@@ -101,8 +106,8 @@ QCoro::Task<> ChatWindowModel::open_with_peer(QJsonObject peer)
         }
         set_hint(QStringLiteral("Открываем чат…"));
         QPointer<ChatWindowModel> self(this);
-        const ApiOutcome outcome =
-            co_await _send(ApiCall::post(QStringLiteral("/chats/direct"), QJsonObject{{"peerId", peer_id}}));
+        const ApiCall call = direct_call(peer_id);
+        const ApiOutcome outcome = co_await _send(call);
         // A reply that comes after the window was closed, or after another chat was opened,
         // would pull the user back into this one: it is dropped.
         if (!self || serial != serial_)
@@ -135,6 +140,7 @@ QCoro::Task<> ChatWindowModel::open_with_peer(QJsonObject peer)
         set_hint(QStringLiteral("Не удалось открыть чат. Обновите список и повторите."), true);
         co_return;
     }
+    peer_given_ = true;
     co_await open_chat(chat_id);
 }
 
@@ -146,6 +152,14 @@ QCoro::Task<> ChatWindowModel::open_chat(QString chat_id)
         co_return;
     }
     _set_layer(Layer::Conversation);
+    // The peer of the chat shown before is not this chat's: its name would title it and its
+    // marks would be read for the wrong person.
+    if (!peer_given_ && id != chat_id_) {
+        peer_ = {};
+        conversation_.set_peer_record_id(QString());
+        conversation_.set_noted_peer_id(QString());
+    }
+    peer_given_ = false;
     ++serial_;
     chat_id_ = id;
     vanished_ = false;
@@ -354,7 +368,8 @@ QCoro::Task<> ChatWindowModel::_resolve_title()
     const quint64 serial = serial_;
     const QString chat_id = chat_id_;
     QPointer<ChatWindowModel> self(this);
-    const ApiOutcome outcome = co_await _send(ApiCall::get(QStringLiteral("/chats")));
+    const ApiCall call = ApiCall::get(QStringLiteral("/chats"));
+    const ApiOutcome outcome = co_await _send(call);
     if (!self || !_still(serial, chat_id) || !outcome.ok)
         co_return;
     for (const QJsonValue &value : ChatReplies::chats(outcome.data)) {
@@ -379,7 +394,8 @@ QCoro::Task<bool> ChatWindowModel::verify_chat_exists(bool assume_gone)
     const quint64 serial = serial_;
     const QString chat_id = chat_id_;
     QPointer<ChatWindowModel> self(this);
-    const ApiOutcome outcome = co_await _send(ApiCall::get(QStringLiteral("/chats")));
+    const ApiCall call = ApiCall::get(QStringLiteral("/chats"));
+    const ApiOutcome outcome = co_await _send(call);
     if (!self || !_still(serial, chat_id))
         co_return true;
     if (!outcome.ok) {
@@ -527,8 +543,8 @@ QCoro::Task<> ChatWindowModel::recreate()
     recreating_ = true;
     set_hint(QStringLiteral("Создаём чат заново…"), false, true);
     QPointer<ChatWindowModel> self(this);
-    const ApiOutcome outcome =
-        co_await _send(ApiCall::post(QStringLiteral("/chats/direct"), QJsonObject{{"peerId", peer_id}}));
+    const ApiCall call = direct_call(peer_id);
+    const ApiOutcome outcome = co_await _send(call);
     if (!self)
         co_return;
     recreating_ = false;
@@ -558,5 +574,6 @@ QCoro::Task<> ChatWindowModel::recreate()
     set_hint(QString());
     vanished_ = false;
     toast(QStringLiteral("Чат создан заново"), ToastKind::Info);
+    peer_given_ = true;
     co_await open_chat(direct.chat_id);
 }

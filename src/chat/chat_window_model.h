@@ -172,6 +172,9 @@ private:
     bool came_from_list_ = false;
     bool vanished_ = false;
     bool recreating_ = false;
+    // The peer record was given for the chat about to be opened (by a peer, or re-created),
+    // rather than left from the chat open before.
+    bool peer_given_ = false;
     QHash<QString, QString> title_cache_;
     // Every opening and closing moves it on, so that a reply for what was open before is dropped.
     quint64 serial_ = 0;

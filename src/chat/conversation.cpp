@@ -202,3 +202,12 @@ ConversationRules::Delivery Conversation::delivery_state(const QJsonObject &mess
 {
     return ConversationRules::delivery_state(message, my_id_, peer_id());
 }
+
+QJsonObject Conversation::quote_for(const QJsonObject &message) const
+{
+    const QJsonObject quote = ChatRecords::object_of(message.value(QStringLiteral("replyTo")));
+    if (!quote.isEmpty())
+        return quote;
+    const int at = index_of(trimmed_text_of(message.value(QStringLiteral("replyToId"))));
+    return at < 0 ? QJsonObject() : ConversationRules::quote_snapshot(messages_.at(at));
+}

@@ -71,6 +71,9 @@ public:
     void mark_read_by_peer(const QString &user_id, const QString &message_id);
 
     ConversationRules::Delivery delivery_state(const QJsonObject &message) const;
+    // The quote a bubble shows: the message's own `replyTo`, else a snapshot of the loaded
+    // message its `replyToId` names; {} for none.
+    QJsonObject quote_for(const QJsonObject &message) const;
 
 signals:
     // The whole list is to be drawn anew.

@@ -1,10 +1,11 @@
 #include "chat/conversation_rules.h"
 
-#include "platform/local_time.h"
 #include "services/chat_api.h"
 
 #include <QJsonArray>
 #include <QUrl>
+
+#include <functional>
 
 using ChatRecords::text_of;
 using ChatRecords::trimmed_text_of;
@@ -59,6 +60,46 @@ bool is_own(const QJsonObject &message, const QString &my_id)
     return !my_id.isEmpty() && trimmed_text_of(message.value(QStringLiteral("senderId"))) == my_id;
 }
 
+bool is_deleted(const QJsonObject &message)
+{
+    return ChatRecords::is_deleted(message);
+}
+
+QJsonObject quote_snapshot(const QJsonObject &message)
+{
+    QString text = text_of(message.value(QStringLiteral("text"))).trimmed();
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    if (text.size() > REPLY_PREVIEW_CHARS)
+        text = text.left(REPLY_PREVIEW_CHARS - 1) + QStringLiteral("…");
+    return QJsonObject{{kId, text_of(message.value(kId))},
+                       {QStringLiteral("senderId"), text_of(message.value(QStringLiteral("senderId")))},
+                       {QStringLiteral("senderName"), text_of(message.value(QStringLiteral("senderName")))},
+                       {QStringLiteral("text"), text},
+                       {QStringLiteral("imageUrl"), text_of(message.value(QStringLiteral("imageUrl")))},
+                       {QStringLiteral("deleted"), is_deleted(message)}};
+}
+
+QString quote_author(const QJsonObject &quote, const QString &my_id)
+{
+    if (!my_id.isEmpty() && text_of(quote.value(QStringLiteral("senderId"))).trimmed() == my_id)
+        return QStringLiteral("Вы");
+    const QString name = trimmed_text_of(quote.value(QStringLiteral("senderName")));
+    return name.isEmpty() ? QStringLiteral("Собеседник") : name;
+}
+
+QString quote_body(const QJsonObject &quote)
+{
+    if (quote.value(QStringLiteral("deleted")).toBool())
+        return DELETED_TEXT;
+    const QString text = text_of(quote.value(QStringLiteral("text"))).trimmed();
+    if (!text.isEmpty())
+        return text;
+    return trimmed_text_of(quote.value(QStringLiteral("imageUrl"))).isEmpty() ? QStringLiteral("Сообщение")
+                                                                              : QStringLiteral("📷 Фото");
+}
+
 bool is_failed(const QJsonObject &message)
 {
     return message.value(FAILED_KEY).toBool();
@@ -67,11 +108,6 @@ bool is_failed(const QJsonObject &message)
 bool is_local(const QString &id)
 {
     return id.startsWith(LOCAL_PREFIX);
-}
-
-QString bubble_time(const QString &created_at)
-{
-    return LocalTime::hh_mm(LocalTime::from_iso(created_at.trimmed()));
 }
 
 QString error_text(const ApiOutcome &outcome)

@@ -32,12 +32,17 @@ Delivery delivery_state(const QJsonObject &message, const QString &my_id, const 
 QString mark_text(Delivery state);
 
 bool is_own(const QJsonObject &message, const QString &my_id);
+// Deleted for everyone.
+bool is_deleted(const QJsonObject &message);
+
+// Quotes: the snapshot of a message that a reply carries, the author line ("Вы" for the
+// user's own) and the body line of a quote.
+constexpr int REPLY_PREVIEW_CHARS = 200;
+QJsonObject quote_snapshot(const QJsonObject &message);
+QString quote_author(const QJsonObject &quote, const QString &my_id);
+QString quote_body(const QJsonObject &quote);
 bool is_failed(const QJsonObject &message);
 bool is_local(const QString &id);
-
-// The time on a bubble: hours and minutes of the message's moment in local time by the zone
-// rules of that moment; empty for a text that is no moment.
-QString bubble_time(const QString &created_at);
 
 // The texts of a failed call and of a socket error.
 QString error_text(const ApiOutcome &outcome);

@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -432,7 +433,6 @@ void TestChatWindowModel::title_lookup_and_cache()
     const QString first = add_history(PEER, 1);
     const QString second = add_history(OTHER, 1);
     auto model = make_model();
-    QSignalSpy changed(model.get(), &ChatWindowModel::changed);
     QCoro::Task<> opening = model->open_chat(first);
     // Until the chats reply names it.
     QCOMPARE(model->title(), QStringLiteral("Чат"));
@@ -442,10 +442,13 @@ void TestChatWindowModel::title_lookup_and_cache()
     QCOMPARE(model->cached_title(second), OTHER_NAME);
 
     server_->clear_requests();
+    // Opened straight by id (the chat section, a search hit): the first chat's peer is not this one's.
     QCoro::Task<> again = model->open_chat(second);
     QCOMPARE(model->title(), OTHER_NAME);
+    QVERIFY(model->peer().isEmpty());
     QCoro::waitFor(std::move(again));
     QCOMPARE(calls(), QStringList{"GET /chats/" + second + "/messages?limit=50"});
+    QCOMPARE(model->conversation().peer_id(), OTHER);
 
     // A failed lookup changes nothing.
     model->close();

@@ -6,9 +6,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <cstdlib>
-#include <ctime>
-
 using ConversationRules::Delivery;
 
 namespace {
@@ -42,8 +39,6 @@ QJsonObject own(const QString &id, const QString &at, const QJsonObject &extra =
 class TestConversation : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
-
     void merge_data();
     void merge();
     void own_message_replaces_its_echo();
@@ -54,20 +49,11 @@ private slots:
     void delivery();
     void read_marks_every_older_own_message();
     void remove_and_fail();
-    void bubble_time_is_local_data();
-    void bubble_time_is_local();
     void links_data();
     void links();
     void error_texts_data();
     void error_texts();
 };
-
-void TestConversation::initTestCase()
-{
-    // A zone whose offset changed over the years: a moment is shown by the rules of its day.
-    qputenv("TZ", "Europe/Moscow");
-    tzset();
-}
 
 void TestConversation::merge_data()
 {
@@ -291,34 +277,6 @@ void TestConversation::remove_and_fail()
     QCOMPARE(reset.count(), 2);
     QCOMPARE(ids_of(conversation), QStringList{"local-1-1"});
     QCOMPARE(conversation.index_of(QString()), -1);
-}
-
-void TestConversation::bubble_time_is_local_data()
-{
-    QTest::addColumn<QString>("created_at");
-    QTest::addColumn<QString>("time");
-    QTest::newRow("today's offset") << "2027-01-15T09:05:00Z"
-                                    << "12:05";
-    // Moscow kept summer time then: UTC+4 in July 2010, UTC+3 in January.
-    QTest::newRow("summer 2010") << "2010-07-01T09:05:00Z"
-                                 << "13:05";
-    QTest::newRow("winter 2010") << "2010-01-15T09:05:00Z"
-                                 << "12:05";
-    QTest::newRow("with fractions") << " 2027-01-15T21:30:59.123Z "
-                                    << "00:30";
-    QTest::newRow("date only") << "2027-01-15"
-                               << "";
-    QTest::newRow("not a time") << "вчера"
-                                << "";
-    QTest::newRow("empty") << ""
-                           << "";
-}
-
-void TestConversation::bubble_time_is_local()
-{
-    QFETCH(QString, created_at);
-    QFETCH(QString, time);
-    QCOMPARE(ConversationRules::bubble_time(created_at), time);
 }
 
 void TestConversation::links_data()
