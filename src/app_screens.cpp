@@ -2,6 +2,7 @@
 
 #include "auth/login.h"
 #include "authors/authors_tab.h"
+#include "chat/chat_window.h"
 #include "help/application_form.h"
 #include "help/help_screen.h"
 #include "help/help_tab.h"
@@ -31,6 +32,8 @@ ScreenRegistry app_screens()
     TicketsTab::register_screen(registry);
     ApplicationForm::register_screen(registry);
     AuthorsTab::register_screen(registry);
+    // The chat window the shell lays over its sections.
+    ChatWindow::register_screen(registry);
     MainShellScreens::register_screens(registry);
     OnboardingOverlay::register_screen(registry);
     HelpScreen::register_screen(registry);

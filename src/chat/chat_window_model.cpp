@@ -53,6 +53,8 @@ ChatWindowModel::ChatWindowModel(ChatWindowContext context, QObject *parent)
     }
 }
 
+ChatWindowModel::~ChatWindowModel() = default;
+
 void ChatWindowModel::set_api_hook(ApiHook hook)
 {
     route_.set_hook(std::move(hook));

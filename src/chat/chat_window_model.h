@@ -3,6 +3,8 @@
 #include "chat/conversation.h"
 #include "chat/send_watch.h"
 #include "services/api_call.h"
+// ApiRoute holds the client through a QPointer, which needs the whole type.
+#include "services/api_client.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -13,7 +15,6 @@
 
 #include <functional>
 
-class ApiClient;
 class ChatClient;
 class Clock;
 class ClockTimer;
@@ -69,6 +70,7 @@ public:
     };
 
     explicit ChatWindowModel(ChatWindowContext context, QObject *parent = nullptr);
+    ~ChatWindowModel() override;
 
     // Stands in for the server in tests; an empty hook sends through the client again.
     void set_api_hook(ApiHook hook);

@@ -216,6 +216,8 @@ public:
     static KitPanel *chip(const QString &text, const QColor &color);
     static KitPanel *info_chip(const QString &text);
     static KitPanel *bubble(bool own = false);
+    // The bubble's style in the palette in force, for lists that paint their bubbles themselves.
+    static StyleRef bubble_style(bool own = false);
     static StyleRef tile_style(bool active = false);
     static StyleRef tile_style_danger(bool active = false);
 
