@@ -2,6 +2,7 @@
 
 #include "auth/login.h"
 #include "authors/authors_tab.h"
+#include "chat/chat_tab.h"
 #include "chat/chat_window.h"
 #include "help/application_form.h"
 #include "help/help_screen.h"
@@ -32,6 +33,7 @@ ScreenRegistry app_screens()
     TicketsTab::register_screen(registry);
     ApplicationForm::register_screen(registry);
     AuthorsTab::register_screen(registry);
+    ChatTab::register_screen(registry);
     // The chat window the shell lays over its sections.
     ChatWindow::register_screen(registry);
     MainShellScreens::register_screens(registry);
