@@ -111,7 +111,7 @@ Window make_window(TestClock &clock, NoToasts &toasts, FakeSystemServices &syste
     context.toasts = &toasts;
     context.user = [] { return QJsonObject{{"id", ME}}; };
     context.can_chat = [] { return true; };
-    out.chat = new ChatWindow(std::move(context), &system, out.host.get());
+    out.chat = new ChatWindow(std::move(context), &system, {}, out.host.get());
     out.chat->setGeometry(out.host->rect());
     out.chat->set_api_hook(pages_of(total));
     out.host->show();

@@ -1,6 +1,7 @@
 #include "chat/chat_window.h"
 
 #include "app/screen_registry.h"
+#include "chat/chat_list.h"
 #include "chat/conversation_rules.h"
 #include "chat/message_list_view.h"
 #include "main/main_shell.h"
@@ -31,8 +32,8 @@ const QString kLinkFailed = QStringLiteral("Не удалось открыть �
 const QString kListUnavailable = QStringLiteral("Модуль списка чатов недоступен.");
 } // namespace
 
-ChatWindow::ChatWindow(ChatWindowContext context, SystemServices *system, QWidget *parent)
-    : QWidget(parent), model_(context), system_(system), toasts_(context.toasts)
+ChatWindow::ChatWindow(ChatWindowContext context, SystemServices *system, ListFactory make_list, QWidget *parent)
+    : QWidget(parent), model_(context), system_(system), toasts_(context.toasts), make_list_(std::move(make_list))
 {
     setObjectName(QStringLiteral("ChatWindow"));
     UIKit::apply_theme(this);
@@ -58,7 +59,7 @@ void ChatWindow::register_screen(ScreenRegistry &registry)
         context.chat = &services.chat();
         context.user = [session] { return session->user(); };
         context.can_chat = [session] { return session->is_logged_in() && !session->is_guest() && session->can_chat(); };
-        return new ChatWindow(std::move(context), &services.system());
+        return new ChatWindow(std::move(context), &services.system(), [&services] { return ChatList::make(services); });
     });
 }
 
@@ -73,10 +74,20 @@ void ChatWindow::_ensure_built()
     list_.layer->hide();
     conversation_.layer->hide();
 
-    QLabel *unavailable = UIKit::muted(kListUnavailable, 14);
-    unavailable->setWordWrap(true);
-    unavailable->setAlignment(Qt::AlignCenter);
-    UIKit::box_layout(list_.body)->addWidget(unavailable, 1);
+    chat_list_ = make_list_ ? make_list_() : nullptr;
+    if (chat_list_) {
+        chat_list_->set_embedded(true);
+        UIKit::box_layout(list_.body)->addWidget(chat_list_, 1);
+        connect(chat_list_, &ChatList::chat_selected, this,
+                [this](const QString &chat_id) { model_.pick_from_list(chat_id); });
+        connect(chat_list_, &ChatList::open_login_requested, this, &ChatWindow::open_login_requested);
+        connect(&model_, &ChatWindowModel::list_reload_requested, chat_list_, [this] { chat_list_->refresh(); });
+    } else {
+        QLabel *unavailable = UIKit::muted(kListUnavailable, 14);
+        unavailable->setWordWrap(true);
+        unavailable->setAlignment(Qt::AlignCenter);
+        UIKit::box_layout(list_.body)->addWidget(unavailable, 1);
+    }
 
     connect(list_.close, &QPushButton::clicked, this, &ChatWindow::close);
     connect(conversation_.back, &QPushButton::clicked, &model_, &ChatWindowModel::back);
@@ -105,6 +116,11 @@ const ChatWindowView::ConversationLayer &ChatWindow::conversation_view()
 {
     _ensure_built();
     return conversation_;
+}
+
+ChatList *ChatWindow::chat_list() const
+{
+    return chat_list_;
 }
 
 const ChatWindowView::ListLayer &ChatWindow::list_view()

@@ -9,6 +9,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
+class ChatList;
 class ScreenRegistry;
 class SystemServices;
 class ToastSink;
@@ -19,7 +22,12 @@ class ToastSink;
 class ChatWindow : public QWidget {
     Q_OBJECT
 public:
-    ChatWindow(ChatWindowContext context, SystemServices *system, QWidget *parent = nullptr);
+    // Makes the chat list the list layer embeds; empty (or a null list): the layer says the
+    // list is unavailable.
+    using ListFactory = std::function<ChatList *()>;
+
+    ChatWindow(ChatWindowContext context, SystemServices *system, ListFactory make_list = {},
+               QWidget *parent = nullptr);
     ~ChatWindow() override;
 
     // Puts the window under its layout path.
@@ -37,6 +45,8 @@ public:
     // The widgets, built on first use.
     const ChatWindowView::ConversationLayer &conversation_view();
     const ChatWindowView::ListLayer &list_view();
+    // The embedded chat list; null when none could be made.
+    ChatList *chat_list() const;
 
 signals:
     void closed();
@@ -58,6 +68,8 @@ private:
     ChatWindowModel model_;
     SystemServices *system_;
     ToastSink *toasts_ = nullptr;
+    ListFactory make_list_;
+    QPointer<ChatList> chat_list_;
     bool built_ = false;
     QWidget *backdrop_ = nullptr;
     ChatWindowView::ListLayer list_;

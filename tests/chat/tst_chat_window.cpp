@@ -98,7 +98,7 @@ ChatWindow *TestChatWindow::make_window()
     context.toasts = &toasts_;
     context.user = [] { return QJsonObject{{"id", SELF}, {"fullName", "Я"}}; };
     context.can_chat = [this] { return can_chat_; };
-    auto *window = new ChatWindow(std::move(context), system_.get(), host_.get());
+    auto *window = new ChatWindow(std::move(context), system_.get(), {}, host_.get());
     window->setGeometry(host_->rect());
     window->hide();
     return window;
