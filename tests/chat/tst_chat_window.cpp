@@ -1,4 +1,5 @@
 #include "api_fixture.h"
+#include "chat/chat_list.h"
 #include "chat/chat_window.h"
 #include "chat/message_list_view.h"
 #include "picture_rows.h"
@@ -50,6 +51,7 @@ private slots:
     void guest_sees_the_login_panel();
     void vanished_offers_the_list_and_recreation();
     void back_returns_to_the_list_or_closes();
+    void embedded_list_opens_its_chats();
     void older_page_keeps_the_top_message_in_place();
     void links_open_only_for_web_addresses_data();
     void links_open_only_for_web_addresses();
@@ -198,6 +200,42 @@ void TestChatWindow::back_returns_to_the_list_or_closes()
     QTest::keyClick(window_, Qt::Key_Escape);
     QCOMPARE(closed.count(), 1);
     QVERIFY(window_->isHidden());
+}
+
+void TestChatWindow::embedded_list_opens_its_chats()
+{
+    const QString chat = add_chat(3);
+    delete window_;
+    ChatWindowContext context;
+    context.api = api_.get();
+    context.clock = clock_.get();
+    context.toasts = &toasts_;
+    context.user = [] { return QJsonObject{{"id", SELF}}; };
+    context.can_chat = [] { return true; };
+    window_ = new ChatWindow(
+        std::move(context), system_.get(),
+        [this] {
+            return new ChatList(ChatListContext{ApiRoute(api_.get()), *clock_, [] { return true; }}, nullptr);
+        },
+        host_.get());
+    window_->setGeometry(host_->rect());
+    window_->open_list();
+    ChatList *embedded = window_->chat_list();
+    QVERIFY(embedded);
+    QVERIFY(embedded->is_embedded());
+    QVERIFY(window_->list_view().body->isAncestorOf(embedded));
+    QCoro::waitFor(embedded->refresh());
+
+    emit embedded->chat_selected(chat);
+    QVERIFY(window_->conversation_view().layer->isVisible());
+    QVERIFY(window_->model().came_from_list());
+    QCOMPARE(window_->model().chat_id(), chat);
+    QTest::mouseClick(window_->conversation_view().back, Qt::LeftButton);
+    QVERIFY(window_->list_view().layer->isVisible());
+
+    QSignalSpy login(window_, &ChatWindow::open_login_requested);
+    emit embedded->open_login_requested();
+    QCOMPARE(login.count(), 1);
 }
 
 void TestChatWindow::older_page_keeps_the_top_message_in_place()
