@@ -5,6 +5,7 @@
 #include "ui/parent_fill.h"
 #include "ui/ui_kit.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -253,9 +254,14 @@ QWidget *show_notice(QScrollArea *page, const QString &glyph, const QString &tit
     UIKit::box_layout(content)->addWidget(buttons);
     UIKit::box_layout(content)->addStretch(1);
     // The previous notice goes after the current event: a button may replace the notice it sits in.
-    if (QWidget *old = page->takeWidget())
-        old->deleteLater();
+    QWidget *old = page->takeWidget();
     page->setWidget(content);
+    if (old) {
+        // The keys stay in the window when the button that had them goes.
+        if (old->isAncestorOf(QApplication::focusWidget()))
+            page->setFocus(Qt::OtherFocusReason);
+        old->deleteLater();
+    }
     return buttons;
 }
 

@@ -38,6 +38,7 @@ void Conversation::note_peer(const QString &user_id)
 void Conversation::clear()
 {
     messages_.clear();
+    index_dirty_ = true;
     ids_.clear();
     echoes_.clear();
     has_more_ = false;
@@ -47,11 +48,15 @@ int Conversation::index_of(const QString &id) const
 {
     if (!holds(id))
         return -1;
-    for (int i = 0; i < messages_.size(); ++i) {
-        if (id_of(messages_.at(i)) == id)
-            return i;
+    // Looked up for every quote and every mark: the positions are read once after a change.
+    if (index_dirty_) {
+        index_.clear();
+        index_.reserve(messages_.size());
+        for (int i = 0; i < messages_.size(); ++i)
+            index_.insert(id_of(messages_.at(i)), i);
+        index_dirty_ = false;
     }
-    return -1;
+    return index_.value(id, -1);
 }
 
 QString Conversation::oldest_id() const
@@ -96,6 +101,7 @@ void Conversation::merge(const QJsonArray &incoming)
                 ids_.remove(id_of(messages_.at(echo)));
                 ids_.insert(id);
                 messages_[echo] = message;
+                index_dirty_ = true;
                 continue;
             }
         }
@@ -108,6 +114,7 @@ void Conversation::merge(const QJsonArray &incoming)
 
 void Conversation::_sort()
 {
+    index_dirty_ = true;
     std::stable_sort(messages_.begin(), messages_.end(), ConversationRules::comes_before);
 }
 
@@ -123,6 +130,7 @@ bool Conversation::append(const QJsonObject &message)
     // stable sort of the list with the message at its end would give.
     const auto at = std::upper_bound(messages_.begin(), messages_.end(), message, ConversationRules::comes_before);
     messages_.insert(at, message);
+    index_dirty_ = true;
     if (was_empty)
         emit reset();
     else
@@ -155,6 +163,7 @@ void Conversation::replace_local(const QString &local_id, const QJsonObject &ser
     ids_.remove(local_id);
     ids_.insert(id);
     messages_[echo] = message;
+    index_dirty_ = true;
     emit reset();
 }
 
@@ -164,6 +173,7 @@ void Conversation::remove(const QString &id)
     if (at < 0)
         return;
     messages_.removeAt(at);
+    index_dirty_ = true;
     ids_.remove(id);
     emit reset();
 }

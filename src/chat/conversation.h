@@ -2,6 +2,7 @@
 
 #include "chat/conversation_rules.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -92,6 +93,9 @@ private:
     QString peer_record_id_;
     QString peer_id_;
     QList<QJsonObject> messages_;
+    // Positions by id, made again on the first look-up after the list changed.
+    mutable QHash<QString, int> index_;
+    mutable bool index_dirty_ = true;
     QSet<QString> ids_;
     QSet<QString> hidden_;
     QList<Echo> echoes_;

@@ -79,17 +79,20 @@ int MessageListView::_index_of(const QString &id) const
 {
     if (id.isEmpty())
         return -1;
-    for (int i = row_count() - 1; i >= 0; --i) {
-        if (rows_[size_t(i)]->id() == id)
-            return i;
+    if (index_.size() != row_count()) {
+        index_.clear();
+        index_.reserve(row_count());
+        for (int i = 0; i < row_count(); ++i)
+            index_.insert(rows_[size_t(i)]->id(), i);
     }
-    return -1;
+    return index_.value(id, -1);
 }
 
 void MessageListView::clear()
 {
     documents_.clear();
     rows_.clear();
+    index_.clear();
     tops_.assign(1, 0);
     older_->hide();
     _relayout();
@@ -109,6 +112,7 @@ void MessageListView::render()
             kept.emplace(row->id(), std::move(row));
     }
     rows_.clear();
+    index_.clear();
     rows_.reserve(size_t(conversation_.size()));
     for (const QJsonObject &message : conversation_.messages()) {
         const QString id = message.value(QStringLiteral("id")).toString();
@@ -135,6 +139,8 @@ void MessageListView::render()
 void MessageListView::append(const QJsonObject &message)
 {
     rows_.push_back(_make_row(message));
+    if (index_.size() == row_count() - 1)
+        index_.insert(rows_.back()->id(), row_count() - 1);
     _measure(row_count() - 1);
     tops_.push_back(tops_.back() + rows_.back()->height());
     _relayout();

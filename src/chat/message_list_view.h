@@ -4,6 +4,7 @@
 
 #include <QAbstractScrollArea>
 #include <QCache>
+#include <QHash>
 #include <QJsonObject>
 #include <QPoint>
 #include <QString>
@@ -85,6 +86,8 @@ private:
     std::vector<std::unique_ptr<MessageRow>> rows_;
     // tops_[i] is the top of row i below the header; tops_.back() the height of all rows.
     std::vector<int> tops_;
+    // Rows by id; made again whenever it no longer counts every row.
+    mutable QHash<QString, int> index_;
     QCache<const MessageRow *, QTextDocument> documents_;
     KitButton *older_;
     QString my_id_;
