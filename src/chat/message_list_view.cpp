@@ -143,7 +143,7 @@ void MessageListView::append(const QJsonObject &message)
         index_.insert(rows_.back()->id(), row_count() - 1);
     _measure(row_count() - 1);
     tops_.push_back(tops_.back() + rows_.back()->height());
-    _relayout();
+    _update_range();
 }
 
 void MessageListView::refresh_row(const QString &id)
@@ -210,6 +210,11 @@ void MessageListView::_relayout()
         const MessageRow &row = *rows_[i];
         tops_[i + 1] = tops_[i] + (row.measured_at(width_) ? row.height() : row.estimate(look_));
     }
+    _update_range();
+}
+
+void MessageListView::_update_range()
+{
     QScrollBar *bar = verticalScrollBar();
     bar->setRange(0, std::max(0, content_height() - viewport()->height()));
     bar->setPageStep(viewport()->height());

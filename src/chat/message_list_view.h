@@ -75,6 +75,8 @@ private:
     QTextDocument *_document(int index);
     void _forget_document(const MessageRow *row);
     void _relayout();
+    // The scroll bar's range for the rows' height, the header's place, and a repaint.
+    void _update_range();
     void _settle();
     void _place_header();
     int _header_height() const;

@@ -87,6 +87,8 @@ MessageRowLook MessageRowLook::current()
     look.text_min = UIKit::px(200);
     look.quote_min = UIKit::px(140);
     look.factor = UIKit::scale_factor();
+    look.estimate = QFontMetrics(look.body).lineSpacing() * 2 + QFontMetrics(look.meta).height() + look.gap +
+        UIKit::px(24);
     return look;
 }
 
@@ -118,9 +120,7 @@ MessageRow::MessageRow(const QJsonObject &message, const QString &my_id, const Q
 
 int MessageRow::estimate(const MessageRowLook &look) const
 {
-    if (height_ > 0)
-        return height_;
-    return QFontMetrics(look.body).lineSpacing() * 2 + look.gap + UIKit::px(20);
+    return height_ > 0 ? height_ : look.estimate;
 }
 
 std::unique_ptr<QTextDocument> MessageRow::make_document(const MessageRowLook &look) const

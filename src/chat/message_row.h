@@ -24,6 +24,7 @@ struct MessageRowLook {
     int gap = 0; // between two rows
     int text_min = 0; // the text's least width
     int quote_min = 0;
+    int estimate = 0; // the height of a row of two lines, for rows not yet measured
     double factor = 1.0; // the UI scale, for the bubble's style
 
     static MessageRowLook current();
