@@ -55,6 +55,7 @@ private slots:
 
     void open_flows_data();
     void open_flows();
+    void hook_takes_the_servers_place();
     void pages_load_older_only_on_demand();
     void failed_pages();
     void vanished_and_recreated();
@@ -160,6 +161,9 @@ void TestChatWindowModel::open_flows_data()
     QTest::newRow("unknown peer") << "peer" << QJsonObject{{"id", "u-nobody"}} << "" << true
         << QStringList{direct} << conv << int(Mode::SignedIn) << "" << "Чат"
         << "Диалог больше не существует. Обновите список чатов и попробуйте снова.";
+    // An id that cannot be carried in a path is never sent: the chat counts as gone.
+    QTest::newRow("dot segment id") << "chat" << QJsonObject() << ".." << true << QStringList{chats}
+        << conv << int(Mode::Vanished) << "" << "Чат" << "";
     QTest::newRow("guest on a chat") << "chat" << QJsonObject() << "chat-1" << false << QStringList()
         << conv << int(Mode::Guest) << "" << "Чат" << "";
     QTest::newRow("guest on a peer") << "peer" << QJsonObject{{"id", PEER}, {"fullName", "Анна"}} << "" << false
@@ -208,6 +212,32 @@ void TestChatWindowModel::open_flows()
         QCOMPARE(int(model->list_state()), int(ListState::Guest));
     }
     QCOMPARE(toasts_.texts(), toast.isEmpty() ? QStringList() : QStringList{toast});
+}
+
+void TestChatWindowModel::hook_takes_the_servers_place()
+{
+    auto model = make_model();
+    QStringList seen;
+    model->set_api_hook([&seen](QString method, QString path, ApiQuery query, QJsonValue) -> QCoro::Task<ApiOutcome> {
+        seen << method + ' ' + path +
+                (query.isEmpty() ? QString() : QStringLiteral("?limit=") + query.first().second.toVariant().toString());
+        ApiOutcome outcome;
+        outcome.ok = true;
+        outcome.status = 200;
+        outcome.data = path.endsWith(QLatin1String("/messages"))
+            ? QJsonObject{{"messages", QJsonArray{QJsonObject{{"id", "h1"}, {"senderId", PEER}}}}}
+            : QJsonObject{{"chats", QJsonArray{}}};
+        co_return outcome;
+    });
+    QCoro::waitFor(model->open_chat(QStringLiteral("chat-9")));
+    QVERIFY(server_->requests().isEmpty());
+    seen.sort();
+    QCOMPARE(seen, (QStringList{"GET /chats", "GET /chats/chat-9/messages?limit=50"}));
+    QCOMPARE(model->conversation().size(), 1);
+    // Without the hook the school answers again.
+    model->set_api_hook({});
+    QCoro::waitFor(model->reload());
+    QCOMPARE(calls(), QStringList{"GET /chats/chat-9/messages?limit=50"});
 }
 
 void TestChatWindowModel::pages_load_older_only_on_demand()
