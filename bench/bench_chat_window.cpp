@@ -181,13 +181,18 @@ int main(int argc, char *argv[])
         const qint64 before = resident_bytes();
         QCoro::waitFor(model.open_chat(QStringLiteral("chat-1")));
         paint(window.host.get());
-        while (model.conversation().has_more())
-            QCoro::waitFor(model.load_older());
-        paint(window.host.get());
+        qint64 slowest_ns = 0;
+        while (model.conversation().has_more()) {
+            slowest_ns = std::max(slowest_ns, bench::time_ns([&] {
+                                      QCoro::waitFor(model.load_older());
+                                      paint(window.host.get());
+                                  }));
+        }
         const qint64 after = resident_bytes();
-        std::printf("10,000 messages loaded (%d held, %d rows): resident set grew by %.1f MB; limit 30 MB\n",
+        std::printf("10,000 messages loaded (%d held, %d rows): resident set grew by %.1f MB; limit 30 MB; "
+                    "slowest page drawn %.1f ms\n",
                     model.conversation().size(), window.chat->conversation_view().list->row_count(),
-                    double(after - before) / (1024.0 * 1024.0));
+                    double(after - before) / (1024.0 * 1024.0), slowest_ns / 1e6);
     }
     return 0;
 }

@@ -359,6 +359,16 @@ void TestChatWindow::pictures()
         settle();
         QVERIFY(PictureRows::save(host_.get(), QStringLiteral("chat_conversation_%1").arg(width), theme, scale));
     }
+    // The vanished chat and the guest, at the narrow width.
+    host_->resize(360, 720);
+    window_->setGeometry(host_->rect());
+    QCoro::waitFor(window_->model().open_with_peer(QJsonObject{{"id", PEER}, {"chatId", "chat-gone"}}));
+    settle();
+    QVERIFY(PictureRows::save(host_.get(), QStringLiteral("chat_gone"), theme, scale));
+    can_chat_ = false;
+    QCoro::waitFor(window_->model().open_chat(chat));
+    settle();
+    QVERIFY(PictureRows::save(host_.get(), QStringLiteral("chat_guest"), theme, scale));
 }
 
 QTEST_MAIN(TestChatWindow)
