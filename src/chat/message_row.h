@@ -47,6 +47,8 @@ public:
     bool has_text() const { return !html_.isEmpty(); }
     const QString &html() const { return html_; }
     const QJsonObject &quote() const { return quote_; }
+    // The time the bubble shows.
+    const QString &time_text() const { return time_; }
 
     bool measured_at(int width) const { return width_ == width; }
     int height() const { return height_; }

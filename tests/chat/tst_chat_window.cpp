@@ -14,6 +14,7 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include <ctime>
 #include <memory>
 
 using Layer = ChatWindowModel::Layer;
@@ -52,6 +53,9 @@ private slots:
     void vanished_offers_the_list_and_recreation();
     void back_returns_to_the_list_or_closes();
     void embedded_list_opens_its_chats();
+    void empty_chat_shows_the_notice();
+    void bubble_time_is_the_local_time_of_its_moment_data();
+    void bubble_time_is_the_local_time_of_its_moment();
     void older_page_keeps_the_top_message_in_place();
     void links_open_only_for_web_addresses_data();
     void links_open_only_for_web_addresses();
@@ -236,6 +240,62 @@ void TestChatWindow::embedded_list_opens_its_chats()
     QSignalSpy login(window_, &ChatWindow::open_login_requested);
     emit embedded->open_login_requested();
     QCOMPARE(login.count(), 1);
+}
+
+void TestChatWindow::empty_chat_shows_the_notice()
+{
+    const QString chat = add_chat(0);
+    window_->show();
+    QCoro::Task<> opening = window_->model().open_chat(chat);
+    // The first page on its way: the skeleton and the loading hint with its spinner.
+    settle();
+    const auto &view = window_->conversation_view();
+    QCOMPARE(view.area->currentWidget(), view.skeleton);
+    QCOMPARE(view.hint->text(), QStringLiteral("Загрузка истории…"));
+    QVERIFY(view.hint_spinner->isVisible());
+    QCoro::waitFor(std::move(opening));
+    settle();
+    QCOMPARE(view.area->currentWidget(), view.notice);
+    QStringList texts;
+    for (QLabel *label : view.notice->widget()->findChildren<QLabel *>())
+        texts << label->text();
+    QVERIFY(texts.contains(QStringLiteral("Сообщений пока нет")));
+    QVERIFY(texts.contains(QStringLiteral("Напишите первым — собеседник увидит сообщение")));
+    QVERIFY(!view.hint_row->isVisible());
+
+    // The first message replaces the notice with the list.
+    window_->model().conversation().append(
+        QJsonObject{{"id", "m1"}, {"senderId", PEER}, {"createdAt", stamp(1)}, {"text", "Привет"}});
+    settle();
+    QCOMPARE(view.area->currentWidget(), view.list);
+    QCOMPARE(list()->row_count(), 1);
+}
+
+void TestChatWindow::bubble_time_is_the_local_time_of_its_moment_data()
+{
+    QTest::addColumn<QString>("created_at");
+    QTest::addColumn<QString>("time");
+    // Moscow kept UTC+4 all year in 2011-2014 and has kept UTC+3 since: each moment by its own rules.
+    QTest::newRow("2013") << "2013-01-15T09:05:00Z"
+                          << "13:05";
+    QTest::newRow("2027") << "2027-01-15T09:05:00Z"
+                          << "12:05";
+    QTest::newRow("past midnight") << "2027-01-15T21:30:00Z"
+                                   << "00:30";
+    QTest::newRow("no time") << "2027-01-15"
+                             << "";
+}
+
+void TestChatWindow::bubble_time_is_the_local_time_of_its_moment()
+{
+    QFETCH(QString, created_at);
+    QFETCH(QString, time);
+    qputenv("TZ", "Europe/Moscow");
+    tzset();
+    const MessageRow row(QJsonObject{{"id", "m1"}, {"senderId", PEER}, {"createdAt", created_at}}, SELF, {});
+    qunsetenv("TZ");
+    tzset();
+    QCOMPARE(row.time_text(), time);
 }
 
 void TestChatWindow::older_page_keeps_the_top_message_in_place()
