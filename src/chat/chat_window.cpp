@@ -43,6 +43,9 @@ ChatWindow::ChatWindow(ChatWindowContext context, SystemServices *system, ListFa
         hide();
         emit closed();
     });
+    // The shell keeps the display's unsafe edges clear of the layers the window holds when it
+    // is made (it is made on first need): they are there from the start.
+    _ensure_built();
 }
 
 ChatWindow::~ChatWindow() = default;

@@ -135,6 +135,13 @@ QStringList TestChatWindow::notice_buttons()
 
 void TestChatWindow::shown_first_shows_the_list()
 {
+    // The shell keeps the unsafe edges clear of the plain layers the window holds when made.
+    QStringList plain;
+    for (QWidget *child : window_->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child->metaObject() == &QWidget::staticMetaObject)
+            plain << child->objectName();
+    }
+    QCOMPARE(plain, (QStringList{"ChatListLayer", "ChatConversationLayer"}));
     window_->show();
     settle();
     QVERIFY(window_->list_view().layer->isVisible());
