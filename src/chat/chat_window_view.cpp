@@ -45,22 +45,33 @@ void ElidedLabel::fit()
     setToolTip(shown == full_ ? QString() : full_);
 }
 
+ChatBackdrop::ChatBackdrop(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ChatBackdrop"));
+}
+
+void ChatBackdrop::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), KitColor::at_opacity(UIKit::BG, 0.88));
+}
+
+void ChatBackdrop::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void ChatBackdrop::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void ChatBackdrop::wheelEvent(QWheelEvent *event)
+{
+    event->accept();
+}
+
 namespace {
-
-class Backdrop final : public QWidget {
-public:
-    explicit Backdrop(QWidget *parent) : QWidget(parent) { setObjectName(QStringLiteral("ChatBackdrop")); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), KitColor::at_opacity(UIKit::BG, 0.88));
-    }
-    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
-    void wheelEvent(QWheelEvent *event) override { event->accept(); }
-};
 
 // A plain full-window layer with the card inside its margins.
 QWidget *layer(QWidget *window, const QString &name, KitPanel **card_out)
@@ -99,7 +110,7 @@ namespace ChatWindowView {
 
 QWidget *backdrop(QWidget *window)
 {
-    auto *backdrop = new Backdrop(window);
+    auto *backdrop = new ChatBackdrop(window);
     new ParentFill(backdrop);
     return backdrop;
 }

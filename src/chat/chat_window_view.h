@@ -29,13 +29,26 @@ private:
     QString full_;
 };
 
+// The theme's background at 88 % over the whole window; it takes every press, so nothing behind
+// the window can be touched. A class of its own: the shell's pass over the display's unsafe
+// edges is for the window's plain layers, not for it.
+class ChatBackdrop final : public QWidget {
+    Q_OBJECT
+public:
+    explicit ChatBackdrop(QWidget *parent);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+};
+
 // The chat window's widgets, built from the kit: the backdrop, the list layer and the
 // conversation layer with its header, hint line, message area and input row. The window wires
 // them.
 namespace ChatWindowView {
 
-// The theme's background at 88 % over the whole window; it takes every press, so nothing behind
-// the window can be touched.
 QWidget *backdrop(QWidget *window);
 
 struct ListLayer {
