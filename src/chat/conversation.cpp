@@ -35,8 +35,19 @@ void Conversation::note_peer(const QString &user_id)
     peer_id_ = id;
 }
 
+void Conversation::_touch(const QString &id)
+{
+    revisions_.insert(id, ++revision_);
+}
+
+quint64 Conversation::revision_of(const QString &id) const
+{
+    return revisions_.value(id);
+}
+
 void Conversation::clear()
 {
+    revisions_.clear();
     messages_.clear();
     index_dirty_ = true;
     ids_.clear();
@@ -88,6 +99,7 @@ int Conversation::_take_echo(const QJsonObject &message)
 
 void Conversation::merge(const QJsonArray &incoming)
 {
+    const qsizetype held = messages_.size();
     for (const QJsonValue &value : incoming) {
         const QJsonObject message = value.isObject() ? value.toObject() : QJsonObject();
         const QString id = id_of(message);
@@ -100,22 +112,33 @@ void Conversation::merge(const QJsonArray &incoming)
             if (echo >= 0) {
                 ids_.remove(id_of(messages_.at(echo)));
                 ids_.insert(id);
+                _touch(id);
                 messages_[echo] = message;
                 index_dirty_ = true;
                 continue;
             }
         }
         ids_.insert(id);
+        _touch(id);
         messages_.append(message);
     }
-    _sort();
+    _sort(held);
     emit reset();
 }
 
-void Conversation::_sort()
+// The same order a stable sort of the whole list gives, held messages before new ones of the
+// same time and id; but a page merged into thousands held sorts only its own and merges.
+void Conversation::_sort(qsizetype held)
 {
     index_dirty_ = true;
-    std::stable_sort(messages_.begin(), messages_.end(), ConversationRules::comes_before);
+    const auto begin = messages_.begin();
+    const auto middle = begin + std::min(held, messages_.size());
+    if (!std::is_sorted(begin, middle, ConversationRules::comes_before)) {
+        std::stable_sort(begin, messages_.end(), ConversationRules::comes_before);
+        return;
+    }
+    std::stable_sort(middle, messages_.end(), ConversationRules::comes_before);
+    std::inplace_merge(begin, middle, messages_.end(), ConversationRules::comes_before);
 }
 
 bool Conversation::append(const QJsonObject &message)
@@ -125,6 +148,7 @@ bool Conversation::append(const QJsonObject &message)
         return false;
     note_peer(trimmed_text_of(message.value(kSender)));
     ids_.insert(id);
+    _touch(id);
     const bool was_empty = messages_.isEmpty();
     // The sorted place, after every message that does not come after it: the same place a
     // stable sort of the list with the message at its end would give.
@@ -162,6 +186,7 @@ void Conversation::replace_local(const QString &local_id, const QJsonObject &ser
     }
     ids_.remove(local_id);
     ids_.insert(id);
+    _touch(id);
     messages_[echo] = message;
     index_dirty_ = true;
     emit reset();
@@ -184,6 +209,7 @@ void Conversation::mark_failed(const QString &local_id)
     if (at < 0)
         return;
     messages_[at].insert(ConversationRules::FAILED_KEY, true);
+    _touch(local_id);
     emit reset();
 }
 
@@ -203,6 +229,7 @@ void Conversation::mark_read_by_peer(const QString &user_id, const QString &mess
         if (read_by.contains(QJsonValue(reader)))
             continue;
         read_by.append(reader);
+        // Only the mark changes: the row keeps its build and repaints its mark.
         message.insert(QStringLiteral("readBy"), read_by);
         emit mark_changed(id_of(message));
     }

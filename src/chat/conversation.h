@@ -55,6 +55,12 @@ public:
     QString oldest_id() const;
     QString newest_id() const;
 
+    // Moves on whenever the held message with that id is added or changed, so a list can tell
+    // a row that needs building again from one that does not without comparing the records.
+    quint64 revision_of(const QString &id) const;
+    // The latest revision given to any message.
+    quint64 revision() const { return revision_; }
+
     void add_echo(const Echo &echo) { echoes_.append(echo); }
     const QList<Echo> &echoes() const { return echoes_; }
 
@@ -86,8 +92,10 @@ signals:
     void mark_changed(const QString &id);
 
 private:
-    void _sort();
+    // Puts the list in order; the first `held` messages were in order before.
+    void _sort(qsizetype held);
     int _take_echo(const QJsonObject &message);
+    void _touch(const QString &id);
 
     QString my_id_;
     QString peer_record_id_;
@@ -97,6 +105,8 @@ private:
     mutable QHash<QString, int> index_;
     mutable bool index_dirty_ = true;
     QSet<QString> ids_;
+    QHash<QString, quint64> revisions_;
+    quint64 revision_ = 0;
     QSet<QString> hidden_;
     QList<Echo> echoes_;
     bool has_more_ = false;

@@ -31,13 +31,21 @@ bool list_holds(const QJsonValue &list, const std::function<bool(const QString &
 
 } // namespace
 
+// Sorting thousands of messages calls this often: a text, as the fields almost always are, is
+// read straight.
+static QString key_of(const QJsonObject &message, const QString &key)
+{
+    const QJsonValue value = message.value(key);
+    return value.isString() ? value.toString() : text_of(value);
+}
+
 bool comes_before(const QJsonObject &a, const QJsonObject &b)
 {
-    const QString at = text_of(a.value(kCreatedAt));
-    const QString bt = text_of(b.value(kCreatedAt));
+    const QString at = key_of(a, kCreatedAt);
+    const QString bt = key_of(b, kCreatedAt);
     if (at != bt)
         return at < bt;
-    return text_of(a.value(kId)) < text_of(b.value(kId));
+    return key_of(a, kId) < key_of(b, kId);
 }
 
 Delivery delivery_state(const QJsonObject &message, const QString &my_id, const QString &peer_id)

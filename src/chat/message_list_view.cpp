@@ -57,7 +57,14 @@ MessageListView::~MessageListView() = default;
 
 std::unique_ptr<MessageRow> MessageListView::_make_row(const QJsonObject &message) const
 {
-    return std::make_unique<MessageRow>(message, my_id_, conversation_.quote_for(message));
+    auto row = std::make_unique<MessageRow>(message, my_id_, conversation_.quote_for(message));
+    row->set_revision(conversation_.revision_of(row->id()));
+    return row;
+}
+
+bool MessageListView::_has_quote(const QJsonObject &message)
+{
+    return message.contains(QStringLiteral("replyTo")) || message.contains(QStringLiteral("replyToId"));
 }
 
 int MessageListView::_header_height() const
@@ -105,29 +112,49 @@ void MessageListView::render()
         clear();
         my_id_ = conversation_.my_id();
     }
-    // Rows whose message and quote are as they were are kept with their measures.
-    std::unordered_map<QString, std::unique_ptr<MessageRow>, IdHash> kept;
-    for (std::unique_ptr<MessageRow> &row : rows_) {
-        if (!row->id().isEmpty())
-            kept.emplace(row->id(), std::move(row));
-    }
+    // Rows whose message and quote are as they were are kept with their measures. The rows
+    // held before come in their old order (a page only puts new ones among them), so each is
+    // looked for first where the last one was found; a table of them is made only when a row
+    // is not there.
+    std::vector<std::unique_ptr<MessageRow>> old = std::move(rows_);
+    std::unordered_map<QString, size_t, IdHash> old_at;
+    size_t next = 0;
+    const auto find_old = [&](const QString &id) -> std::unique_ptr<MessageRow> * {
+        while (next < old.size() && !old[next])
+            ++next;
+        if (next < old.size() && old[next]->id() == id)
+            return &old[next++];
+        if (old_at.empty()) {
+            for (size_t i = 0; i < old.size(); ++i) {
+                if (old[i])
+                    old_at.emplace(old[i]->id(), i);
+            }
+        }
+        const auto it = old_at.find(id);
+        return it != old_at.end() && old[it->second] ? &old[it->second] : nullptr;
+    };
     rows_.clear();
     index_.clear();
     rows_.reserve(size_t(conversation_.size()));
     for (const QJsonObject &message : conversation_.messages()) {
         const QString id = message.value(QStringLiteral("id")).toString();
-        auto it = kept.find(id);
-        if (it != kept.end() && it->second->message() == message &&
-            it->second->quote() ==
-                (ConversationRules::is_deleted(message) ? QJsonObject() : conversation_.quote_for(message))) {
-            rows_.push_back(std::move(it->second));
-            kept.erase(it);
+        const quint64 revision = conversation_.revision_of(id);
+        // Added or changed since the last render: built anew, nothing to look for.
+        std::unique_ptr<MessageRow> *kept = revision > rendered_revision_ ? nullptr : find_old(id);
+        // A row is kept while its message is at the revision it was built from and its quote
+        // (taken from another message) reads the same.
+        if (kept && (*kept)->revision() == revision &&
+            (!_has_quote(message) || (*kept)->quote() == conversation_.quote_for(message))) {
+            rows_.push_back(std::move(*kept));
             continue;
         }
         rows_.push_back(_make_row(message));
     }
-    for (const auto &[id, row] : kept)
-        _forget_document(row.get());
+    for (const std::unique_ptr<MessageRow> &row : old) {
+        if (row)
+            _forget_document(row.get());
+    }
+    rendered_revision_ = conversation_.revision();
     older_->setVisible(conversation_.has_more());
     // Only the rows in view are measured now, and only once the list has its real width; the
     // others keep an estimate until they come into view (or an anchor needs them).
@@ -345,7 +372,10 @@ void MessageListView::paintEvent(QPaintEvent *)
         const MessageRow &row = *rows_[size_t(i)];
         if (!row.measured_at(width_))
             continue;
-        row.paint(painter, offset + tops_[size_t(i)], look_, conversation_.delivery_state(row.message()), _document(i));
+        // The mark from the held message: read and delivered events change it without a rebuild.
+        const int held = conversation_.index_of(row.id());
+        const QJsonObject &message = held >= 0 ? conversation_.messages().at(held) : row.message();
+        row.paint(painter, offset + tops_[size_t(i)], look_, conversation_.delivery_state(message), _document(i));
     }
 }
 

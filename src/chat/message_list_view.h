@@ -71,6 +71,7 @@ protected:
 
 private:
     std::unique_ptr<MessageRow> _make_row(const QJsonObject &message) const;
+    static bool _has_quote(const QJsonObject &message);
     void _measure(int index);
     QTextDocument *_document(int index);
     void _forget_document(const MessageRow *row);
@@ -93,6 +94,8 @@ private:
     QCache<const MessageRow *, QTextDocument> documents_;
     KitButton *older_;
     QString my_id_;
+    // The conversation's revision at the last render: a message past it has no row to keep.
+    quint64 rendered_revision_ = 0;
     int width_ = -1;
     int measures_ = 0;
     QString anchor_id_;

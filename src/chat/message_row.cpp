@@ -87,8 +87,8 @@ MessageRowLook MessageRowLook::current()
     look.text_min = UIKit::px(200);
     look.quote_min = UIKit::px(140);
     look.factor = UIKit::scale_factor();
-    look.estimate = QFontMetrics(look.body).lineSpacing() * 2 + QFontMetrics(look.meta).height() + look.gap +
-        UIKit::px(24);
+    look.estimate =
+        QFontMetrics(look.body).lineSpacing() * 2 + QFontMetrics(look.meta).height() + look.gap + UIKit::px(24);
     return look;
 }
 

@@ -50,6 +50,10 @@ public:
     // The time the bubble shows.
     const QString &time_text() const { return time_; }
 
+    // The conversation's revision of the message the row was built from.
+    quint64 revision() const { return revision_; }
+    void set_revision(quint64 revision) { revision_ = revision; }
+
     bool measured_at(int width) const { return width_ == width; }
     int height() const { return height_; }
     // An estimate for a row not yet measured at this width: its last height, else one line.
@@ -81,6 +85,7 @@ private:
     QString quote_author_;
     QString quote_body_;
 
+    quint64 revision_ = 0;
     int width_ = -1;
     int height_ = 0;
     QRect bubble_, author_rect_, quote_rect_, text_, meta_, failed_rect_;
