@@ -7,6 +7,8 @@
 #include "ui/kit_widgets.h"
 #include "ui/ui_kit.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -15,6 +17,7 @@
 ChatList::ChatList(ChatListContext context, ChatClient *chat, QWidget *parent) : QWidget(parent)
 {
     setObjectName(NODE_NAME);
+    setFocusPolicy(Qt::ClickFocus); // where the keys go when the peers layer closes
     // Live messages reload the list only while it is on screen.
     context.visible = [this] { return isVisible(); };
     model_ = new ChatListModel(std::move(context), this);
@@ -88,6 +91,21 @@ void ChatList::showEvent(QShowEvent *event)
     model_->refresh();
 }
 
+void ChatList::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        _start_reload();
+        return;
+    }
+    if (view_.peers.layer->isVisible() && UIKit::is_back_key(event)) {
+        event->accept();
+        model_->close_peers();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void ChatList::_show_state()
 {
     using State = ChatListModel::State;
@@ -121,11 +139,19 @@ void ChatList::_show_peers()
     const Peers state = model_->peers_state();
     ChatListView::Peers &peers = view_.peers;
     if (state == Peers::Hidden) {
+        // The keys come back to the list rather than to whatever control lies next.
+        const bool had_focus = peers.layer->isAncestorOf(QApplication::focusWidget());
         peers.layer->hide();
+        if (had_focus)
+            setFocus(Qt::OtherFocusReason);
         return;
     }
-    peers.layer->show();
-    peers.layer->raise();
+    if (!peers.layer->isVisible()) {
+        peers.layer->show();
+        peers.layer->raise();
+        // The layer covers the list: the keys go into it, not to the controls underneath.
+        peers.close->setFocus(Qt::OtherFocusReason);
+    }
     peers.placeholders->setVisible(state == Peers::Loading);
     peers.empty->setVisible(state == Peers::Empty);
     peers.rows->setVisible(state == Peers::List);

@@ -45,6 +45,8 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // F5 reloads as a pull does; a back key closes the peers layer.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void _show_state();

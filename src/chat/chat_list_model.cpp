@@ -126,8 +126,7 @@ void ChatListModel::_render(const QJsonArray &chats)
             continue;
         ChatRow row = ChatListRules::chat_row(value.toObject());
         if (!row.chat_id.isEmpty()) {
-            // The store outlives reloads: a presence event that came in between is kept, as
-            // long as the reply says nothing newer.
+            // The store outlives reloads and rows: each reply writes what it knows.
             presence_.insert(row.chat_id, Presence{row.peer_id, row.online, row.last_seen});
             row_by_chat_.insert(row.chat_id, int(rows_.size()));
         }

@@ -232,4 +232,12 @@ DemoSchool::DemoSchool(FakeSchoolServer &server) : FakeSchool(server)
     school.add_chat("u-admin", "u-teacher",
                     {{"u-admin", "Сергей, проверьте, пожалуйста, расписание на следующую неделю."},
                      {"u-teacher", "Проверил, всё в порядке."}});
+    school.add_chat("u-super", "u-admin",
+                    {{"u-super", "Мария, журнал входов за неделю в порядке?"},
+                     {"u-admin", "Да, подозрительных входов нет."},
+                     {"u-admin", "Памятка для новых учеников: https://perekrestok.example/memo"}});
+    // Who is not connected was seen at some time: the lists tell it in words.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    school.set_last_seen("u-theory", now.addDays(-1).toString(Qt::ISODate));
+    school.set_last_seen("u-admin", now.addDays(-4).toString(Qt::ISODate));
 }

@@ -104,6 +104,8 @@ public:
     void socket_closed(const QString &user_id);
     bool online(const QString &user_id) const { return open_sockets_.value(user_id) > 0; }
     QString last_seen(const QString &user_id) const { return last_seen_.value(user_id); }
+    // When a user who has no socket open was last seen (ISO 8601 UTC), for demo and test data.
+    void set_last_seen(const QString &user_id, const QString &iso) { last_seen_.insert(user_id, iso); }
 
     // --- Notifications ------------------------------------------------------------------------
     // Appends an item to a user's inbox; the id is made up when the item has none.
