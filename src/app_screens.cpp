@@ -3,6 +3,7 @@
 #include "auth/login.h"
 #include "authors/authors_tab.h"
 #include "chat/chat_tab.h"
+#include "chat/chat_window.h"
 #include "help/application_form.h"
 #include "help/help_screen.h"
 #include "help/help_tab.h"
@@ -39,6 +40,8 @@ ScreenRegistry app_screens()
     AuthorsTab::register_screen(registry);
     SettingsTab::register_screen(registry);
     ChatTab::register_screen(registry);
+    // The chat window the shell lays over its sections.
+    ChatWindow::register_screen(registry);
     MainShellScreens::register_screens(registry);
     OnboardingOverlay::register_screen(registry);
     HelpScreen::register_screen(registry);

@@ -238,6 +238,8 @@ void set_card_style(KitPanel *card, StyleRef style);
 KitPanel *chip(const QString &text, const QColor &color);
 KitPanel *info_chip(const QString &text);
 KitPanel *bubble(bool own = false);
+// The bubble's style in the palette in force, for lists that paint their bubbles themselves.
+StyleRef bubble_style(bool own = false);
 StyleRef tile_style(bool active = false);
 StyleRef tile_style_danger(bool active = false);
 

@@ -466,12 +466,15 @@ KitPanel *UIKit::info_chip(const QString &text)
 KitPanel *UIKit::bubble(bool own)
 {
     auto *panel = new KitPanel;
-    panel->set_style_recipe([own] {
-        const QColor fill = own ? KitColor::at_opacity(ACCENT, 0.16) : SURFACE_ALT;
-        const QColor border = own ? KitColor::at_opacity(ACCENT, 0.55) : BORDER;
-        return StyleRef(style(fill, border, 1, 12, even(10)));
-    });
+    panel->set_style_recipe([own] { return bubble_style(own); });
     return panel;
+}
+
+StyleRef UIKit::bubble_style(bool own)
+{
+    const QColor fill = own ? KitColor::at_opacity(ACCENT, 0.16) : SURFACE_ALT;
+    const QColor border = own ? KitColor::at_opacity(ACCENT, 0.55) : BORDER;
+    return StyleRef(style(fill, border, 1, 12, even(10)));
 }
 
 StyleRef UIKit::tile_style(bool active)

@@ -127,6 +127,12 @@ void SchoolModel::add_message(const QString &chat_id, const QJsonObject &message
     chats_[chat_id].messages.append(message);
 }
 
+void SchoolModel::remove_chat(const QString &chat_id)
+{
+    chats_.remove(chat_id);
+    chat_order_.removeAll(chat_id);
+}
+
 SchoolModel::Chat *SchoolModel::chat_of(const QString &chat_id, const QString &user_id)
 {
     const auto it = chats_.find(chat_id);

@@ -72,6 +72,8 @@ public:
                      const QList<std::pair<QString, QString>> &messages = {}, const QString &id = {});
     // A message record stored as it is, for tests that need a page of a given shape.
     void add_message(const QString &chat_id, const QJsonObject &message);
+    // The chat is gone, as after a server restart that lost it or a delete by the other side.
+    void remove_chat(const QString &chat_id);
     // A chat a user takes part in; null otherwise.
     Chat *chat_of(const QString &chat_id, const QString &user_id);
     bool has_chat(const QString &chat_id) const { return chats_.contains(chat_id); }

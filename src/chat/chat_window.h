@@ -1,0 +1,77 @@
+#pragma once
+
+#include "chat/chat_window_model.h"
+#include "chat/chat_window_view.h"
+#include "services/api_call.h"
+
+#include <QJsonObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class ChatList;
+class ScreenRegistry;
+class SystemServices;
+class ToastSink;
+
+// The chat window the shell lays over everything: the list layer with the embedded chat list,
+// and the conversation layer of one chat. The shell drives it through open_list,
+// open_with_peer and open_chat and hides it on `closed`.
+class ChatWindow : public QWidget {
+    Q_OBJECT
+public:
+    // Makes the chat list the list layer embeds; empty (or a null list): the layer says the
+    // list is unavailable.
+    using ListFactory = std::function<ChatList *()>;
+
+    ChatWindow(ChatWindowContext context, SystemServices *system, ListFactory make_list = {},
+               QWidget *parent = nullptr);
+    ~ChatWindow() override;
+
+    // Puts the window under its layout path.
+    static void register_screen(ScreenRegistry &registry);
+
+    Q_INVOKABLE void open_list();
+    Q_INVOKABLE void open_with_peer(const QJsonObject &peer);
+    Q_INVOKABLE void open_chat(const QString &chat_id);
+    // Leaves the chat, hides the window and emits `closed`.
+    Q_INVOKABLE void close();
+    // Stands in for the server for the window's own calls.
+    void set_api_hook(ApiHook hook);
+
+    ChatWindowModel &model() { return model_; }
+    // The widgets, built on first use.
+    const ChatWindowView::ConversationLayer &conversation_view();
+    const ChatWindowView::ListLayer &list_view();
+    // The embedded chat list; null when none could be made.
+    ChatList *chat_list() const;
+
+signals:
+    void closed();
+    void open_login_requested();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    void _ensure_built();
+    void _sync();
+    void _sync_area();
+    void _on_link(const QString &address);
+
+    ChatWindowModel model_;
+    SystemServices *system_;
+    ToastSink *toasts_ = nullptr;
+    ListFactory make_list_;
+    QPointer<ChatList> chat_list_;
+    bool built_ = false;
+    QWidget *backdrop_ = nullptr;
+    ChatWindowView::ListLayer list_;
+    ChatWindowView::ConversationLayer conversation_;
+};
