@@ -8,7 +8,9 @@
 #include "schedule/panel_rules.h"
 #include "schedule/schedule_panel.h"
 #include "schedule/slot_cache.h"
+#include "file_size_limit.h"
 #include "tabs/content_api.h"
+#include "tabs/content_tab_list.h"
 #include "tabs/instructor_tab.h"
 #include "tabs/theory_tab.h"
 #include "ui/kit_widgets.h"
@@ -99,6 +101,10 @@ private:
     void press(QWidget *in, const char *name);
     QList<RecordedRequest> requests(const QByteArray &method, const QString &path) const;
     static QStringList shown_texts(QWidget *in);
+    // The painted cards: how many show the chip or the button, and a tap on a card's button.
+    static int chips(ContentTabBase *tab, const QString &name);
+    static int actions(ContentTabBase *tab, ContentCardList::Action action);
+    void tap(ContentCardList *rows, int row, ContentCardList::Action action);
 
     std::unique_ptr<LayerWindow> window_;
     std::unique_ptr<ContentSnapshotFile> snapshots_;
@@ -212,7 +218,39 @@ QStringList TestContentTab::shown_texts(QWidget *in)
     for (QPushButton *button : in->findChildren<QPushButton *>())
         if (button->isVisibleTo(in))
             out << button->text();
+    for (ContentCardList *rows : in->findChildren<ContentCardList *>())
+        if (rows->isVisibleTo(in))
+            for (int row = 0; row < rows->count(); ++row)
+                out << rows->texts(row);
     return out;
+}
+
+int TestContentTab::chips(ContentTabBase *tab, const QString &name)
+{
+    int found = 0;
+    for (ContentCardList *rows : {tab->frame().material_rows, tab->frame().schedule_rows})
+        if (rows->isVisibleTo(tab))
+            for (int row = 0; row < rows->count(); ++row)
+                found += int(rows->chip_names(row).count(name));
+    return found;
+}
+
+int TestContentTab::actions(ContentTabBase *tab, ContentCardList::Action action)
+{
+    int found = 0;
+    for (ContentCardList *rows : {tab->frame().material_rows, tab->frame().schedule_rows})
+        if (rows->isVisibleTo(tab))
+            for (int row = 0; row < rows->count(); ++row)
+                found += int(rows->actions(row).count(action));
+    return found;
+}
+
+void TestContentTab::tap(ContentCardList *rows, int row, ContentCardList::Action action)
+{
+    QVERIFY(rows->isVisible());
+    const QRect button = rows->action_rect(row, action);
+    QVERIFY(!button.isEmpty());
+    QTest::mouseClick(rows, Qt::LeftButton, Qt::NoModifier, button.center());
 }
 
 // --- who sees what -------------------------------------------------------------------------
@@ -610,7 +648,7 @@ void TestContentTab::online_save_outcomes()
     }
     if (queued) {
         QCOMPARE(section->status_text(), KEPT);
-        QVERIFY(section->findChild<KitPanel *>(QStringLiteral("PendingChip")));
+        QVERIFY(chips(section, QStringLiteral("PendingChip")) > 0);
     }
 }
 
@@ -658,7 +696,7 @@ void TestContentTab::back_keys_leave_the_form()
     section->show();
     wait_idle(section);
     if (field.isEmpty()) {
-        press(section, "CardDeleteButton");
+        tap(section->frame().material_rows, 0, ContentCardList::Action::Delete);
     } else {
         section->open_material_form();
         section->modal_field(field)->setFocus();
@@ -738,7 +776,7 @@ void TestContentTab::offline_create_is_sent_once_when_the_server_is_back()
     QCOMPARE(section->materials().size(), 1);
     const QString local_id = section->materials().first().toObject().value("id").toString();
     QVERIFY(local_id.startsWith(ContentCache::LOCAL_ID_PREFIX));
-    QVERIFY(section->findChild<KitPanel *>(QStringLiteral("PendingChip")));
+    QVERIFY(chips(section, QStringLiteral("PendingChip")) > 0);
     QCOMPARE(toasts_.texts(), QStringList{KEPT});
 
     toasts_.shown.clear();
@@ -784,7 +822,7 @@ void TestContentTab::offline_delete_of_the_only_material_empties_the_lists()
     section->show();
     wait_idle(section);
     QCOMPARE(section->materials().size(), 1);
-    press(section, "CardDeleteButton");
+    tap(section->frame().material_rows, 0, ContentCardList::Action::Delete);
     QCOMPARE(section->modal_state().value("title").toString(), QStringLiteral("Удалить материал?"));
     press(section->modal(), "ContentModalSave");
     QTRY_VERIFY(!section->modal_state().value("open").toBool());
@@ -838,7 +876,7 @@ void TestContentTab::cleared_link_reaches_the_server_through_the_queue()
     fill(section, "url", QStringLiteral("   "));
     QCoro::waitFor(section->submit_modal());
     QCOMPARE(section->status_text(), KEPT);
-    QVERIFY(!section->findChild<QPushButton *>(QStringLiteral("MaterialLink")));
+    QCOMPARE(actions(section, ContentCardList::Action::Link), 0);
     server_->unroute("GET", "/health");
     server_->clear_requests();
     go_online();
@@ -903,7 +941,7 @@ void TestContentTab::replay_that_sends_nothing_redraws_from_the_cache()
     QCOMPARE(toasts_.texts(), QStringList{STOPPED});
     QVERIFY(requests("GET", "/materials").isEmpty()); // drawn again from the cache, not loaded
     QCOMPARE(section->materials().size(), 2);
-    QCOMPARE(section->findChildren<KitPanel *>(QStringLiteral("PendingChip")).size(), 2);
+    QCOMPARE(chips(section, QStringLiteral("PendingChip")), 2);
 }
 
 void TestContentTab::replay_drops_a_refused_edit_with_its_text_data()
@@ -1066,11 +1104,10 @@ void TestContentTab::links_open_only_as_web_addresses()
     ContentTabBase *section = make_tab();
     section->show();
     wait_idle(section);
-    const QList<QPushButton *> links = section->findChildren<QPushButton *>(QStringLiteral("MaterialLink"));
-    QCOMPARE(links.size(), 2);
-    QVERIFY(!section->findChild<QPushButton *>(QStringLiteral("CardEditButton")));
-    for (QPushButton *link : links)
-        QTest::mouseClick(link, Qt::LeftButton);
+    QCOMPARE(actions(section, ContentCardList::Action::Link), 2);
+    QCOMPARE(actions(section, ContentCardList::Action::Edit), 0);
+    for (int row : {0, 1})
+        tap(section->frame().material_rows, row, ContentCardList::Action::Link);
     QCOMPARE(system_->opened_urls, QStringList{QStringLiteral("https://pdd.example/a?b=1")});
     QCOMPARE(toasts_.shown.size(), 1);
     QCOMPARE(toasts_.shown.first().kind, ToastKind::Warning);
