@@ -5,6 +5,7 @@
 #include "ui/kit_widgets.h"
 #include "ui/ui_kit.h"
 
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -17,7 +18,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <climits>
 
 namespace {
 
@@ -222,7 +222,8 @@ ContentCardList::Layout ContentCardList::_lay_out(const ContentTabRules::Card &c
     };
     const auto text = [&](const QString &shown, int size, bool bold, Role role, int gap_before) {
         const QFontMetrics metrics(_font(size, bold));
-        const QRect bound = metrics.boundingRect(QRect(0, 0, inner, INT_MAX), Qt::TextWordWrap, shown);
+        // A tall box, not an endless one: the metrics work in floating point past its edges.
+        const QRect bound = metrics.boundingRect(QRect(0, 0, inner, 1 << 20), Qt::TextWordWrap, shown);
         y += gap_before;
         out.pieces.push_back({QRect(m.left(), y, inner, bound.height()), shown, size, bold, role});
         y += bound.height();
@@ -325,7 +326,7 @@ int ContentCardList::_height(int row) const
     return r.layout ? r.layout->height : _estimate();
 }
 
-void ContentCardList::_update_offsets()
+void ContentCardList::_update_offsets() const
 {
     if (!offsets_dirty_ && offsets_.size() == rows_.size() + 1)
         return;
@@ -337,7 +338,10 @@ void ContentCardList::_update_offsets()
         offsets_[i] = y;
         y += (rows_[i].layout ? rows_[i].layout->height : estimate) + gap;
     }
-    offsets_[rows_.size()] = rows_.empty() ? 0 : y - gap;
+    // Room below the last card for its shadow, which the kit paints outside the box.
+    const StyleRef style = UIKit::_card_box();
+    const int shadow = style ? StylePaint::scaled(style->shadow_extent(), UIKit::scale_factor()).bottom() : 0;
+    offsets_[rows_.size()] = rows_.empty() ? 0 : y - gap + shadow;
     offsets_dirty_ = false;
 }
 
@@ -350,21 +354,21 @@ int ContentCardList::_row_at(int y) const
 
 int ContentCardList::heightForWidth(int width) const
 {
+    Q_UNUSED(width)
     if (rows_.empty())
         return 0;
-    if (width == width_ && !offsets_dirty_ && offsets_.size() == rows_.size() + 1)
+    if (!offsets_dirty_ && offsets_.size() == rows_.size() + 1)
         return offsets_.back();
-    // Another width: what it would come to with every row estimated there, close enough for
-    // the layout's first guess; the rows are laid out at the width they are given.
-    int total = 0;
-    for (size_t i = 0; i < rows_.size(); ++i)
-        total += (width == width_ ? _height(int(i)) : _estimate()) + UIKit::px(ROW_GAP);
-    return total - UIKit::px(ROW_GAP);
+    // The heights as laid out at the present width, whatever width is asked about: a layout
+    // probes widths a pixel or two apart, and the rows are laid out again at the width they
+    // are given (an answer per asked width would swing the layout between them).
+    _update_offsets();
+    return offsets_.back();
 }
 
 QSize ContentCardList::sizeHint() const
 {
-    return QSize(UIKit::px(200), heightForWidth(width_ > 0 ? width_ : width()));
+    return QSize(UIKit::px(200), heightForWidth(width()));
 }
 
 QSize ContentCardList::minimumSizeHint() const
@@ -409,12 +413,14 @@ void ContentCardList::_settle_heights(int anchor_row, int anchor_y)
 {
     _update_offsets();
     const int moved = offsets_[size_t(anchor_row)] - anchor_y;
-    updateGeometry();
+    if (offsets_.back() != height()) {
+        // The list's new height reaches the scroll area before the next paint, so that no row
+        // is cut at the list's old edge.
+        updateGeometry();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
     if (moved != 0 && scroll_ && _visible_rect().top() > 0) {
         // Rows above the one at the top grew or shrank: the view follows them.
-        if (QWidget *content = parentWidget())
-            if (content->layout())
-                content->layout()->activate();
         QScrollBar *bar = scroll_->verticalScrollBar();
         const QSignalBlocker quiet(bar);
         bar->setValue(bar->value() + moved);
@@ -517,6 +523,7 @@ void ContentCardList::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRect area = event->rect();
+    const int laid_out = laid_out_;
     for (int row = _row_at(area.top()); row < count(); ++row) {
         _layout(row);
         _update_offsets();
@@ -525,6 +532,9 @@ void ContentCardList::paintEvent(QPaintEvent *event)
             break;
         _paint_row(painter, row, top);
     }
+    // Rows first laid out by this paint may have changed the list's height.
+    if (laid_out_ != laid_out)
+        QTimer::singleShot(0, this, [this] { _prepare_visible(); });
 }
 
 void ContentCardList::_paint_row(QPainter &painter, int row, int top)

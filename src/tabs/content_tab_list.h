@@ -108,7 +108,7 @@ private:
     const Layout &_layout(int row);
     int _height(int row) const;
     int _estimate() const;
-    void _update_offsets();
+    void _update_offsets() const;
     int _row_at(int y) const;
     QRect _visible_rect() const;
     // Lays out the rows in sight, keeps the reader's place and updates the geometry.
@@ -127,8 +127,10 @@ private:
     bool lessons_;
     bool editable_ = false;
     std::vector<Row> rows_;
-    std::vector<int> offsets_; // top of each row, and the total after the last
-    bool offsets_dirty_ = true;
+    // The top of each row, and the list's height after the last; made again when a height
+    // changed, from the layouts kept and the estimate for the rest.
+    mutable std::vector<int> offsets_;
+    mutable bool offsets_dirty_ = true;
     int width_ = 0;
     int laid_out_ = 0;
     int next_background_ = 0;
