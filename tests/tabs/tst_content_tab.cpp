@@ -18,6 +18,7 @@
 
 #include <QCoroTask>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollArea>
@@ -25,6 +26,7 @@
 #include <QSignalSpy>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -69,6 +71,8 @@ private slots:
     void back_keys_leave_the_form();
     void status_comes_into_view_but_reloads_keep_the_place();
     void offline_create_is_sent_once_when_the_server_is_back();
+    void change_the_queue_cannot_take_stays_in_its_form_data();
+    void change_the_queue_cannot_take_stays_in_its_form();
     void offline_delete_of_the_only_material_empties_the_lists_data();
     void offline_delete_of_the_only_material_empties_the_lists();
     void edit_of_an_item_made_offline_folds_into_its_creation();
@@ -798,6 +802,69 @@ void TestContentTab::offline_create_is_sent_once_when_the_server_is_back()
     go_online();
     wait_idle(section);
     QCOMPARE(requests("POST", "/materials").size(), 1);
+}
+
+void TestContentTab::change_the_queue_cannot_take_stays_in_its_form_data()
+{
+    QTest::addColumn<QString>("queue"); // what stands in the queue file's place
+    QTest::addColumn<bool>("online"); // the server answers 500, which would queue the change
+    QTest::newRow("writes fail, offline") << "limit" << false;
+    QTest::newRow("writes fail, server error") << "limit" << true;
+    QTest::newRow("a folder") << "folder" << false;
+    QTest::newRow("a 50 MB file") << "huge" << false;
+}
+
+void TestContentTab::change_the_queue_cannot_take_stays_in_its_form()
+{
+    QFETCH(QString, queue);
+    QFETCH(bool, online);
+    const QString path = dir_->path(ContentQueueFile::FILE_NAME);
+    if (queue == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (queue == QLatin1String("huge")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(50 * 1024 * 1024));
+    }
+    if (online) {
+        server_->route("POST", "/materials", FakeReply::error(500, "SERVER_ERROR", "упало"));
+        go_online();
+    }
+    ContentTabBase *section = make_tab();
+    section->show();
+    wait_idle(section);
+    toasts_.shown.clear();
+    section->open_material_form();
+    fill(section, "title", QStringLiteral("Перекрёстки"));
+    fill(section, "body", QStringLiteral("Правило правой руки"));
+    {
+        std::optional<FileSizeLimit> limit;
+        if (queue == QLatin1String("limit"))
+            limit.emplace(16);
+        QCoro::waitFor(section->submit_modal());
+    }
+    // The form stays with what was typed and says the change was not saved.
+    const QVariantMap state = section->modal_state();
+    QVERIFY(state.value("open").toBool());
+    QVERIFY(!state.value("busy").toBool());
+    QVERIFY2(state.value("error").toString().startsWith(QStringLiteral("Не сохранено")),
+             qPrintable(state.value("error").toString()));
+    QCOMPARE(qobject_cast<KitLineEdit *>(section->modal_field("title"))->text(), QStringLiteral("Перекрёстки"));
+    QCOMPARE(qobject_cast<KitTextArea *>(section->modal_field("body"))->toPlainText(),
+             QStringLiteral("Правило правой руки"));
+    QVERIFY(section->findChild<QPushButton *>(QStringLiteral("ContentModalSave"))->isEnabled());
+    QVERIFY(!toasts_.texts().contains(KEPT));
+    QVERIFY(section->status_text() != KEPT);
+    QVERIFY(section->materials().isEmpty());
+    QCOMPARE(cache().pending_count(), 0);
+
+    // Once the file can be written again, the same form keeps the change.
+    if (queue == QLatin1String("limit")) {
+        QCoro::waitFor(section->submit_modal());
+        QVERIFY(!section->modal_state().value("open").toBool());
+        QCOMPARE(cache().pending_count(), 1);
+        QCOMPARE(section->status_text(), KEPT);
+    }
 }
 
 void TestContentTab::offline_delete_of_the_only_material_empties_the_lists_data()
