@@ -1,5 +1,6 @@
 #include "tabs/content_tab_list.h"
 
+#include "platform/json_text.h"
 #include "ui/focus_ring.h"
 #include "ui/kit_motion.h"
 #include "ui/kit_widgets.h"
@@ -123,6 +124,11 @@ void ContentCardList::set_items(const QJsonArray &items, bool editable)
         rows.push_back(std::move(row));
     }
     rows_ = std::move(rows);
+    // A Tab stop only where there is a button to press.
+    bool pressable = editable;
+    for (size_t i = 0; !pressable && i < rows_.size(); ++i)
+        pressable = !json_text(rows_[i].item.value(QStringLiteral("url")), JsonText::DISPLAY).trimmed().isEmpty();
+    setFocusPolicy(pressable ? Qt::TabFocus : Qt::NoFocus);
     laid_out_ = 0;
     for (const Row &row : rows_)
         laid_out_ += row.layout ? 1 : 0;
@@ -618,6 +624,15 @@ void ContentCardList::mousePressEvent(QMouseEvent *event)
         event->ignore();
         return;
     }
+    // As a kit button takes the focus from a tap: without the ring, which only keys bring.
+    const std::vector<ActionBox> &boxes = _layout(pressed_->first).actions;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        if (boxes[i].action == pressed_->second) {
+            focus_row_ = pressed_->first;
+            focus_index_ = int(i);
+        }
+    }
+    setFocus(Qt::MouseFocusReason);
     update();
 }
 
@@ -640,7 +655,6 @@ void ContentCardList::mouseReleaseEvent(QMouseEvent *event)
         event->ignore();
         return;
     }
-    // A tap leaves the keys where they were; the ring moves only with the keys.
     emit action_triggered(pressed->first, pressed->second);
 }
 

@@ -87,6 +87,7 @@ private slots:
     void freed_while_loading();
     void freed_while_replaying_keeps_the_accepted_change_out_of_the_queue();
     void links_open_only_as_web_addresses();
+    void keys_reach_every_button_of_the_cards();
     void pictures_data();
     void pictures();
 
@@ -1178,6 +1179,55 @@ void TestContentTab::links_open_only_as_web_addresses()
     QCOMPARE(system_->opened_urls, QStringList{QStringLiteral("https://pdd.example/a?b=1")});
     QCOMPARE(toasts_.shown.size(), 1);
     QCOMPARE(toasts_.shown.first().kind, ToastKind::Warning);
+}
+
+void TestContentTab::keys_reach_every_button_of_the_cards()
+{
+    school_->model().materials.append(material("m-1", "instructor", "Сайт", "https://pdd.example/a"));
+    school_->model().materials.append(material("m-2", "instructor", "Знаки"));
+    go_online();
+    window_->window->show();
+    ContentTabBase *section = make_tab();
+    section->show();
+    wait_idle(section);
+    window_->settle();
+    ContentCardList *rows = section->frame().material_rows;
+    using A = ContentCardList::Action;
+    // A tap presses the button and takes the keys there, without the ring, as on a kit button.
+    tap(rows, 0, A::Link);
+    QCOMPARE(system_->opened_urls, QStringList{QStringLiteral("https://pdd.example/a")});
+    QCOMPARE(QApplication::focusWidget(), rows);
+    QVERIFY(rows->focused_action() == std::make_pair(0, A::Link));
+    QVERIFY(!rows->focus_ring_shown());
+    section->frame().add_lesson->setFocus(Qt::TabFocusReason);
+
+    // Tab goes through the buttons card by card, with the ring on the one it reached.
+    const QList<std::pair<int, A>> order{{0, A::Link}, {0, A::Edit}, {0, A::Delete}, {1, A::Edit}, {1, A::Delete}};
+    for (const auto &expected : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), rows);
+        QVERIFY(rows->focused_action() == expected);
+        QVERIFY(rows->focus_ring_shown());
+    }
+    // Backtab goes back one, and Space presses it as a tap does.
+    QTest::keyClick(rows, Qt::Key_Backtab);
+    QVERIFY(rows->focused_action() == std::make_pair(1, A::Edit));
+    QTest::keyClick(rows, Qt::Key_Space);
+    QCOMPARE(section->modal_state().value("title").toString(), QStringLiteral("Изменить материал"));
+    QCOMPARE(qobject_cast<KitLineEdit *>(section->modal_field("title"))->text(), QStringLiteral("Знаки"));
+    section->close_modal();
+    rows->setFocus(Qt::TabFocusReason);
+    QVERIFY(rows->focused_action() == std::make_pair(0, A::Link));
+    QTest::keyClick(rows, Qt::Key_Tab);
+    QTest::keyClick(rows, Qt::Key_Tab);
+    QTest::keyClick(rows, Qt::Key_Return);
+    QCOMPARE(section->modal_state().value("title").toString(), QStringLiteral("Удалить материал?"));
+    section->close_modal();
+    // Past the last button the keys move on out of the list.
+    rows->setFocus(Qt::BacktabFocusReason);
+    QVERIFY(rows->focused_action() == std::make_pair(1, A::Delete));
+    QTest::keyClick(rows, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != rows);
 }
 
 // --- pictures ------------------------------------------------------------------------------

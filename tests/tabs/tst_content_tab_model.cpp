@@ -72,7 +72,9 @@ std::unique_ptr<ContentTabModel> TestContentTabModel::make(ApiHook hook)
                                 *clock_,
                                 [this] { return cache(); },
                                 [] { return true; },
-                                [] { return QJsonObject{{"id", SELF}, {"role", "teacher"}}; },
+                                [] {
+                                    return QJsonObject{{"id", SELF}, {"role", "teacher"}};
+                                },
                                 [] { return QStringLiteral("teacher"); },
                                 std::move(hook)};
     auto model =
@@ -251,8 +253,9 @@ void TestContentTabModel::replay_sends_oldest_first_and_stops_at_a_failure()
     QCOMPARE(posts.size(), 2);
     QCOMPARE(posts.at(0).json().value("title").toString(), QStringLiteral("Первый"));
     QCOMPARE(posts.at(1).json().value("title").toString(), QStringLiteral("Второй"));
-    QCOMPARE(toasts_, (QStringList{QStringLiteral("Изменения отправлены: 1"),
-                                   QStringLiteral("Часть изменений не отправилась — повторим позже")}));
+    QCOMPARE(toasts_,
+             (QStringList{QStringLiteral("Изменения отправлены: 1"),
+                          QStringLiteral("Часть изменений не отправилась — повторим позже")}));
     QCOMPARE(cache().pending_for("instructor").size(), 2);
     QCOMPARE(cache().pending_for("theory").size(), 1);
 }
