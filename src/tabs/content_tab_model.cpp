@@ -5,6 +5,10 @@
 #include "tabs/content_api.h"
 #include "tabs/content_tab_rules.h"
 
+#include <QCoroTimer>
+
+#include <chrono>
+
 ContentTabModel::ContentTabModel(QString tab_key, QString peer_field, ContentModelContext context, QObject *parent)
     : QObject(parent),
       tab_(std::move(tab_key)),
@@ -13,7 +17,7 @@ ContentTabModel::ContentTabModel(QString tab_key, QString peer_field, ContentMod
       route_(&context_.api, context_.hook),
       cache_(context_.cache())
 {
-    _bind_cache_owner();
+    // The cache is bound to the user by the first load, which start() begins at once.
     // The peer is fixed for the section's life.
     peer_id_ = ContentTabRules::peer_id(context_.logged_in(), context_.role(), context_.user(), peer_field_);
     connect(&context_.api, &ApiClient::health_changed, this, [this](bool online) { _on_health(online); });
@@ -208,6 +212,9 @@ QCoro::Task<> ContentTabModel::_fetch_lists()
         // Held in a named local: the request's task lives through the wait.
         QCoro::Task<ApiOutcome> request = route.send(ContentApi::list_call(kind, tab));
         const ApiOutcome outcome = co_await std::move(request);
+        // The reply was read and parsed in this turn of the event loop; its merge, its save
+        // and the drawing of a long list go in the next, so that neither holds a frame back.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         if (!self || !_present() || generation != load_generation_)
             co_return;
         QJsonArray &list = materials ? materials_ : schedule_;
@@ -216,7 +223,10 @@ QCoro::Task<> ContentTabModel::_fetch_lists()
             const QJsonArray items = ContentReplies::extract_items(
                 outcome.data, materials ? QStringLiteral("materials") : QStringLiteral("items"));
             const QJsonArray merged = cache_.merge(tab, kind, items);
-            cache_.save_snapshot(tab, kind, merged);
+            // A list as the device already holds it (read by this load) is not written again:
+            // every health report reloads, and a school's lists are megabytes.
+            if (merged != list)
+                cache_.save_snapshot(tab, kind, merged);
             list = merged;
             error.clear();
         } else {
