@@ -6,6 +6,7 @@
 #include "services/config.h"
 #include "services/toast_sink.h"
 #include "tickets/speedrun.h"
+#include "tickets/ticket_keys.h"
 #include "tickets/ticket_view.h"
 #include "tickets/ticket_widgets.h"
 #include "ui/flow_layout.h"
@@ -31,11 +32,11 @@ using TicketWidgets::named;
 
 namespace {
 
-const QString kId = QStringLiteral("id");
-const QString kTitle = QStringLiteral("title");
-const QString kBest = QStringLiteral("best");
-const QString kAttempts = QStringLiteral("attempts");
-const QString kStreak = QStringLiteral("streak");
+using TicketKeys::kId;
+using TicketKeys::kTitle;
+using TicketResultKeys::kAttempts;
+using TicketResultKeys::kBest;
+using TicketResultKeys::kStreak;
 
 QString title_of(const QJsonObject &ticket)
 {
@@ -247,7 +248,7 @@ void TicketsTab::_draw()
     _add(card_of({bold(QStringLiteral("Прогресс и ошибки"), QStringLiteral("TicketsProgressTitle")),
                   UIKit::wrap(named(UIKit::muted(QStringLiteral("Правильных: %1 % · вопросов с ошибками: %2")
                                                      .arg(summary.value(QStringLiteral("percent")).toInt())
-                                                     .arg(summary.value(QStringLiteral("mistakes")).toInt()),
+                                                     .arg(summary.value(TicketResultKeys::kMistakes).toInt()),
                                                  UIKit::BODY_FONT_SIZE),
                                     QStringLiteral("TicketsProgressLine"))),
                   progress},
@@ -438,9 +439,9 @@ void TicketsTab::_fill_progress()
     const QJsonObject summary = store_->progress_summary();
     const int percent = summary.value(QStringLiteral("percent")).toInt();
     const int answered = summary.value(QStringLiteral("answered")).toInt();
-    const int correct = summary.value(QStringLiteral("correct")).toInt();
+    const int correct = summary.value(TicketResultKeys::kCorrect).toInt();
     const int wrong = summary.value(QStringLiteral("wrong")).toInt();
-    const int mistakes = summary.value(QStringLiteral("mistakes")).toInt();
+    const int mistakes = summary.value(TicketResultKeys::kMistakes).toInt();
     progress_percent_->setText(QStringLiteral("%1 %").arg(percent));
     UIKit::set_text_color(progress_percent_, percent >= PASS_MARK ? UIKit::SUCCESS : UIKit::info());
     progress_note_->setText(answered > 0
@@ -486,7 +487,7 @@ QWidget *TicketsTab::_mistake_row(const QJsonObject &card)
     ticket->setText(ticket->fontMetrics().elidedText(ticket->text(), Qt::ElideRight, UIKit::px(150)));
     QWidget *top = UIKit::hbox(8);
     UIKit::box_layout(top)->addWidget(
-        UIKit::chip(QStringLiteral("Вопрос %1").arg(card.value(QStringLiteral("number")).toInt()), UIKit::ACCENT));
+        UIKit::chip(QStringLiteral("Вопрос %1").arg(card.value(TicketKeys::kNumber).toInt()), UIKit::ACCENT));
     UIKit::box_layout(top)->addWidget(ticket, 1);
     UIKit::box_layout(top)->addWidget(
         UIKit::chip(QStringLiteral("ошибок: %1").arg(card.value(QStringLiteral("wrong")).toInt()), UIKit::DANGER));
