@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMoveEvent>
 #include <QResizeEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QAbstractItemView>
@@ -490,6 +491,15 @@ QSize KitOptionButton::sizeHint() const
 QSize KitOptionButton::minimumSizeHint() const
 {
     return QSize(UIKit::px(60), sizeHint().height());
+}
+
+void KitOptionButton::wheelEvent(QWheelEvent *event)
+{
+    if (view() && view()->isVisible()) {
+        QComboBox::wheelEvent(event);
+        return;
+    }
+    event->ignore();
 }
 
 void KitOptionButton::paintEvent(QPaintEvent *)

@@ -9,6 +9,10 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QWheelEvent>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -54,6 +58,7 @@ private slots:
     void tinted_buttons_follow_the_palette_data();
     void tinted_buttons_follow_the_palette();
     void flow_layout_starts_a_new_line_when_full();
+    void wheel_over_a_closed_option_list_scrolls_the_page();
     void press_returns_to_rest_after_overlapping_presses();
     void every_activation_ends_at_rest_data();
     void every_activation_ends_at_rest();
@@ -269,6 +274,49 @@ void TestUiKitFactories::flow_layout_starts_a_new_line_when_full()
         QVERIFY(b->geometry().right() < row->width());
     }
     QVERIFY(row->height() >= flow->heightForWidth(row->width()));
+}
+
+void TestUiKitFactories::wheel_over_a_closed_option_list_scrolls_the_page()
+{
+    Stage stage;
+    QScrollArea *scroll = stage.put(UIKit::scroll());
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->addSpacing(400);
+    KitOptionButton *option = UIKit::option_button({QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
+    column->addWidget(option);
+    column->addSpacing(900);
+    scroll->setWidget(content);
+    scroll->setWidgetResizable(true);
+    stage.window->resize(360, 500);
+    stage.show();
+    scroll->ensureWidgetVisible(option);
+    QSignalSpy activated(option, &QComboBox::activated);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    const int start = bar->value();
+    const auto notch = [option](int delta) {
+        const QPointF at = QPointF(option->rect().center());
+        QWheelEvent wheel(at, option->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        // Spontaneous, as from the mouse, so that an ignored notch goes on to the parents.
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(option, &wheel);
+    };
+    for (const int delta : {-120, -120, 120, -120})
+        notch(delta);
+    QCOMPARE(option->currentIndex(), 0);
+    QCOMPARE(activated.size(), 0);
+    QVERIFY(bar->value() != start);
+
+    // A choice made on purpose still counts: the keys, and the open list.
+    option->setFocus();
+    QTest::keyClick(option, Qt::Key_Down);
+    QCOMPARE(option->currentIndex(), 1);
+    option->showPopup();
+    QTRY_VERIFY(option->view()->isVisible());
+    option->view()->setCurrentIndex(option->view()->model()->index(2, 0));
+    QTest::keyClick(option->view(), Qt::Key_Return);
+    QTRY_COMPARE(option->currentIndex(), 2);
 }
 
 void TestUiKitFactories::press_returns_to_rest_after_overlapping_presses()
