@@ -63,6 +63,8 @@ private slots:
     void every_activation_ends_at_rest_data();
     void every_activation_ends_at_rest();
     void focused_button_can_be_deleted();
+    void freed_focus_goes_to_its_screen_data();
+    void freed_focus_goes_to_its_screen();
     void back_keys_pass_from_a_button_to_its_screen();
     void press_gives_one_tap_per_press();
     void disabled_button_neither_animates_nor_vibrates();
@@ -418,6 +420,73 @@ void TestUiKitFactories::focused_button_can_be_deleted()
     QPointer<KitButton> alive(b);
     delete b;
     QVERIFY(!alive);
+}
+
+void TestUiKitFactories::freed_focus_goes_to_its_screen_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("the focused button is freed") << "free button";
+    QTest::newRow("its row is freed") << "free row";
+    QTest::newRow("the focus is taken away, the button stays") << "clear focus";
+    QTest::newRow("the whole screen is freed") << "free screen";
+}
+
+// A list rebuilt under the button just pressed: the keys go on reaching the screen, whose back
+// keys step back at once, rather than going nowhere until Tab is pressed.
+void TestUiKitFactories::freed_focus_goes_to_its_screen()
+{
+    QFETCH(QString, how);
+    struct Screen : QWidget {
+        int backs = 0;
+        void keyPressEvent(QKeyEvent *event) override
+        {
+            if (UIKit::is_back_key(event)) {
+                ++backs;
+                event->accept();
+                return;
+            }
+            QWidget::keyPressEvent(event);
+        }
+    };
+    Stage stage;
+    auto *screen = stage.put(new Screen);
+    UIKit::apply_theme(screen);
+    auto *row = new QWidget(screen);
+    auto *row_layout = new QVBoxLayout(row);
+    KitButton *button = UIKit::button(QStringLiteral("Проведено"));
+    row_layout->addWidget(button);
+    (new QVBoxLayout(screen))->addWidget(row);
+    stage.show();
+    stage.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(stage.window.get()));
+    button->setFocus(Qt::TabFocusReason);
+    QVERIFY(button->hasFocus());
+    QPointer<QWidget> screen_alive(screen);
+
+    if (how == QLatin1String("free button"))
+        delete button;
+    else if (how == QLatin1String("free row"))
+        delete row;
+    else if (how == QLatin1String("clear focus"))
+        button->clearFocus();
+    else
+        delete screen;
+    QCoreApplication::processEvents();
+
+    if (how == QLatin1String("clear focus")) {
+        // Taken on purpose (or by the window going inactive): not handed anywhere.
+        QCOMPARE(QApplication::focusWidget(), nullptr);
+        return;
+    }
+    if (how == QLatin1String("free screen")) {
+        QVERIFY(!screen_alive);
+        QVERIFY(QApplication::focusWidget() != screen); // nothing freed takes it
+        return;
+    }
+    QCOMPARE(QApplication::focusWidget(), screen);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::AltModifier);
+    QCOMPARE(screen->backs, 2);
 }
 
 void TestUiKitFactories::back_keys_pass_from_a_button_to_its_screen()
