@@ -91,20 +91,18 @@ void Boot::_build()
     title_label->setAlignment(Qt::AlignCenter);
     column->addWidget(title_label);
 
-    QLabel *subtitle = UIKit::muted(QStringLiteral("Мобильный клиент автошколы"), UIKit::BODY_FONT_SIZE);
+    QLabel *subtitle = UIKit::wrapped_muted(QStringLiteral("Мобильный клиент автошколы"), UIKit::BODY_FONT_SIZE);
     subtitle->setObjectName(QStringLiteral("BootSubtitle"));
     subtitle->setAlignment(Qt::AlignCenter);
-    subtitle->setWordWrap(true);
     column->addWidget(subtitle);
 
     column->addSpacing(UIKit::px(16));
     dot_ = new BootDot(UIKit::ACCENT, column_);
     column->addWidget(dot_, 0, Qt::AlignHCenter);
 
-    QLabel *status = UIKit::muted(QStringLiteral("Загрузка…"), UIKit::CAPTION_FONT_SIZE);
+    QLabel *status = UIKit::wrapped_muted(QStringLiteral("Загрузка…"), UIKit::CAPTION_FONT_SIZE);
     status->setObjectName(QStringLiteral("BootStatus"));
     status->setAlignment(Qt::AlignCenter);
-    status->setWordWrap(true);
     column->addWidget(status);
     status_ = status;
 

@@ -1,5 +1,7 @@
 #include "app/placeholder_screen.h"
 
+#include "ui/ui_kit.h"
+
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -7,10 +9,9 @@ PlaceholderScreen::PlaceholderScreen(const QString &title, QWidget *parent) : QW
 {
     setObjectName(QStringLiteral("PlaceholderScreen"));
     auto *layout = new QVBoxLayout(this);
-    auto *label = new QLabel(title, this);
+    QLabel *label = UIKit::wrapped(title);
+    label->setParent(this);
     label->setObjectName(QStringLiteral("PlaceholderTitle"));
-    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
     layout->addWidget(label);
 }

@@ -5,10 +5,8 @@
 #include "ui/style_box.h"
 #include "ui/ui_kit.h"
 
-#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,21 +33,9 @@ void set_text_color(QWidget *widget, const QColor &color)
     widget->setPalette(palette);
 }
 
-QLabel *wrapped(QLabel *label)
-{
-    label->setWordWrap(true);
-    return label;
-}
-
-QLabel *muted(const QString &text)
-{
-    return wrapped(UIKit::muted(text));
-}
-
 QLabel *heading(const QString &text, const QColor &color = UIKit::TEXT)
 {
-    QLabel *label = wrapped(UIKit::label(text));
-    label->setFont(UIKit::bold_font(18));
+    QLabel *label = UIKit::wrapped(text, 18, true);
     set_text_color(label, color);
     return label;
 }
@@ -78,25 +64,6 @@ KitPanel *card(QVBoxLayout **layout, StyleRef style = {})
     return panel;
 }
 
-// A closed combo box takes a wheel notch as a choice (and reports it as activated), so scrolling
-// the page over the preset list would switch and save another server. The wheel passes on to
-// the page unless the list is open.
-class WheelPassesClosedCombo final : public QObject {
-public:
-    using QObject::QObject;
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::Wheel)
-            return false;
-        auto *combo = qobject_cast<QComboBox *>(watched);
-        if (!combo || combo->view()->isVisible())
-            return false;
-        event->ignore();
-        return true;
-    }
-};
-
 template <typename W>
 W *named(W *widget, const char *name)
 {
@@ -123,8 +90,8 @@ LoginView::LoginView(QWidget *root, const QString &app_title, const QStringList 
     column->setContentsMargins(margin, margin, margin, margin);
     column->setSpacing(UIKit::px(12));
 
-    column->addWidget(named(wrapped(UIKit::title(app_title)), "LoginTitle"));
-    column->addWidget(named(muted(QStringLiteral("Вход в личный кабинет автошколы")), "LoginSubtitle"));
+    column->addWidget(named(UIKit::wrap(UIKit::title(app_title)), "LoginTitle"));
+    column->addWidget(named(UIKit::wrapped_muted(QStringLiteral("Вход в личный кабинет автошколы")), "LoginSubtitle"));
 
     // Mode row: three toggles of equal width, one pressed at a time.
     auto *mode_row = new QHBoxLayout;
@@ -158,7 +125,7 @@ LoginView::LoginView(QWidget *root, const QString &app_title, const QStringList 
     tl->setSpacing(UIKit::px(10));
     tl->addWidget(UIKit::divider());
     totp_heading = named(heading(QStringLiteral("Код из приложения-аутентификатора")), "TotpHeading");
-    totp_hint = named(muted(kAppCodeHint), "TotpHint");
+    totp_hint = named(UIKit::wrapped_muted(kAppCodeHint), "TotpHint");
     totp_edit = named(UIKit::line_edit(kAppCodePlaceholder), "TotpCodeEdit");
     totp_confirm = named(UIKit::button(QStringLiteral("Подтвердить"), true), "TotpConfirmButton");
     totp_recovery_toggle = named(link_button(kToRecovery), "TotpRecoveryToggle");
@@ -176,7 +143,7 @@ LoginView::LoginView(QWidget *root, const QString &app_title, const QStringList 
     QVBoxLayout *ol = nullptr;
     otp_card = named(card(&ol), "OtpCard");
     ol->addWidget(heading(QStringLiteral("Одноразовый код")));
-    ol->addWidget(muted(QStringLiteral("6 цифр — код выдаёт преподаватель или администратор")));
+    ol->addWidget(UIKit::wrapped_muted(QStringLiteral("6 цифр — код выдаёт преподаватель или администратор")));
     otp_edit = named(UIKit::line_edit(QStringLiteral("Например, 123456")), "OtpCodeEdit");
     otp_edit->setMaxLength(LoginRules::OTP_FIELD_LENGTH);
     otp_edit->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -188,7 +155,7 @@ LoginView::LoginView(QWidget *root, const QString &app_title, const QStringList 
     QVBoxLayout *ql = nullptr;
     qr_card = named(card(&ql), "QrCard");
     ql->addWidget(heading(QStringLiteral("Вход по QR-коду")));
-    ql->addWidget(muted(
+    ql->addWidget(UIKit::wrapped_muted(
         QStringLiteral("Отсканируйте QR-код или введите код из него вручную. Код одноразовый и живёт 10 минут.")));
     qr_edit = named(UIKit::line_edit(QStringLiteral("Код из QR-кода")), "QrCodeEdit");
     qr_button = named(UIKit::button(QStringLiteral("Войти по QR-коду"), true), "QrLoginButton");
@@ -207,18 +174,18 @@ LoginView::LoginView(QWidget *root, const QString &app_title, const QStringList 
     server_card = named(card(&sl), "ServerCard");
     sl->addWidget(named(heading(QStringLiteral("Свой адрес")), "ServerHeading"));
     sl->addWidget(
-        named(muted(QStringLiteral("Wi-Fi: введите IP компьютера (например 192.168.1.10:8000)")), "ServerHint"));
+        named(UIKit::wrapped_muted(QStringLiteral("Wi-Fi: введите IP компьютера (например 192.168.1.10:8000)")),
+              "ServerHint"));
     preset_choice = named(UIKit::option_button(preset_titles), "ServerPresetChoice");
-    preset_choice->installEventFilter(new WheelPassesClosedCombo(preset_choice));
     sl->addWidget(preset_choice);
     address_edit = named(UIKit::line_edit(QStringLiteral("http://192.168.1.10:8000")), "ServerAddressEdit");
     address_edit->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase);
     connect_button = named(UIKit::button(QStringLiteral("Подключиться"), true), "ConnectButton");
-    current_address = named(muted(QString()), "CurrentAddress");
+    current_address = named(UIKit::wrapped_muted(QString()), "CurrentAddress");
     first_run_hint =
-        named(wrapped(UIKit::label(QStringLiteral("Первый запуск: адрес 127.0.0.1 работает, только если порт сервера "
-                                                  "проброшен с компьютера. В Wi-Fi сети введите IP компьютера и "
-                                                  "нажмите «Подключиться»."))),
+        named(UIKit::wrapped(QStringLiteral("Первый запуск: адрес 127.0.0.1 работает, только если порт сервера "
+                                            "проброшен с компьютера. В Wi-Fi сети введите IP компьютера и "
+                                            "нажмите «Подключиться».")),
               "FirstRunHint");
     first_run_hint->setFont(UIKit::font(UIKit::CAPTION_FONT_SIZE));
     set_text_color(first_run_hint, UIKit::ACCENT_INFO);
@@ -238,13 +205,14 @@ LoginView::LoginView(QWidget *root, const QString &app_title, const QStringList 
     fl->setSpacing(UIKit::px(6));
     fl->addWidget(
         named(heading(QStringLiteral("Сервер не отвечает. Как подключиться:"), UIKit::DANGER), "OfflineHeading"));
-    fl->addWidget(muted(QStringLiteral("• Проверьте, что телефон и компьютер в одной сети Wi-Fi.")));
-    fl->addWidget(muted(QStringLiteral("• Адрес компьютера можно ввести в «Настройки подключения».")));
-    fl->addWidget(muted(QStringLiteral("• Войти гостем можно и без сервера — билеты ПДД работают офлайн.")));
+    fl->addWidget(UIKit::wrapped_muted(QStringLiteral("• Проверьте, что телефон и компьютер в одной сети Wi-Fi.")));
+    fl->addWidget(UIKit::wrapped_muted(QStringLiteral("• Адрес компьютера можно ввести в «Настройки подключения».")));
+    fl->addWidget(
+        UIKit::wrapped_muted(QStringLiteral("• Войти гостем можно и без сервера — билеты ПДД работают офлайн.")));
     offline_card->hide();
     column->addWidget(offline_card);
 
-    status = named(muted(QString()), "StatusLabel");
+    status = named(UIKit::wrapped_muted(QString()), "StatusLabel");
     status->setProperty(kErrorProperty, false);
     column->addWidget(status);
     column->addStretch(1);

@@ -28,8 +28,7 @@ constexpr double CARD_DELAY_MAX = 0.3;
 QLabel *wrapped(QLabel *label, const QString &name)
 {
     label->setObjectName(name);
-    label->setWordWrap(true);
-    return label;
+    return UIKit::wrap(label);
 }
 
 StyleRef badge_style()

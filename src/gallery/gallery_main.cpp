@@ -174,8 +174,7 @@ QWidget *build_page(const QString &mode, AdsService &ads)
     add(page, UIKit::title(QStringLiteral("Галерея набора — %1").arg(mode == UIKit::MODE_DARK ? "тёмная" : "светлая")));
     add(page, UIKit::section(QStringLiteral("Тексты"), QStringLiteral("label, title, muted, section")));
     QLabel *body =
-        UIKit::label(QStringLiteral("Обычный текст: съешь же ещё этих мягких французских булок, да выпей чаю"));
-    body->setWordWrap(true);
+        UIKit::wrapped(QStringLiteral("Обычный текст: съешь же ещё этих мягких французских булок, да выпей чаю"));
     add(page, body);
     add(page, UIKit::muted(QStringLiteral("Подпись серым, 14 px")));
     QLabel *plain = UIKit::label(UIKit::text_of(QJsonValue(QStringLiteral("<b>не жирный</b> — текст сервера"))));

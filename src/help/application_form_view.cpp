@@ -43,12 +43,6 @@ private:
     QCheckBox *box_;
 };
 
-QLabel *wrapped(QLabel *label)
-{
-    label->setWordWrap(true);
-    return label;
-}
-
 template <typename W>
 W *named(W *widget, const char *name)
 {
@@ -58,7 +52,7 @@ W *named(W *widget, const char *name)
 
 void add_field(QBoxLayout *column, const QString &caption, QWidget *control)
 {
-    column->addWidget(wrapped(UIKit::muted(caption, 13)));
+    column->addWidget(UIKit::wrapped_muted(caption, 13));
     column->addWidget(control);
 }
 
@@ -81,7 +75,7 @@ KitButton *add_header(QWidget *page)
     QBoxLayout *column = UIKit::box_layout(page);
     QWidget *row = UIKit::hbox(8);
     KitButton *close = named(UIKit::icon_button(QStringLiteral("✕"), QStringLiteral("Закрыть")), "FormCloseButton");
-    QLabel *title = named(wrapped(UIKit::title(QStringLiteral("Заявка на обучение"))), "FormTitle");
+    QLabel *title = named(UIKit::wrap(UIKit::title(QStringLiteral("Заявка на обучение"))), "FormTitle");
     UIKit::box_layout(row)->addWidget(close, 0, Qt::AlignTop);
     UIKit::box_layout(row)->addWidget(title, 1, Qt::AlignVCenter);
     column->addWidget(row);
@@ -99,7 +93,7 @@ FormPage add_form(QWidget *page, bool guest, bool bound, const QString &bound_sc
     body->setAutoFillBackground(false);
     QBoxLayout *column = UIKit::box_layout(body);
 
-    column->addWidget(wrapped(
+    column->addWidget(UIKit::wrap(
         UIKit::muted(QStringLiteral("Заполните заявку — администратор автошколы свяжется с вами по телефону."), 14)));
     if (guest) {
         column->addWidget(named(
@@ -110,8 +104,8 @@ FormPage add_form(QWidget *page, bool guest, bool bound, const QString &bound_sc
 
     column->addWidget(UIKit::section(kSchoolCaption));
     if (bound) {
-        made.school_line = named(wrapped(UIKit::label(QStringLiteral("%1: %2").arg(kSchoolCaption, bound_school_name))),
-                                 "FormSchoolLine");
+        made.school_line =
+            named(UIKit::wrapped(QStringLiteral("%1: %2").arg(kSchoolCaption, bound_school_name)), "FormSchoolLine");
         column->addWidget(made.school_line);
     } else {
         QWidget *row = UIKit::hbox(8);
@@ -156,7 +150,7 @@ FormPage add_form(QWidget *page, bool guest, bool bound, const QString &bound_sc
     UIKit::box_layout(consent_row)->addWidget(made.consent_caption, 1, Qt::AlignVCenter);
     column->addWidget(consent_row);
 
-    made.error = named(wrapped(UIKit::label(QString())), "FormErrorLine");
+    made.error = named(UIKit::wrapped(QString()), "FormErrorLine");
     made.error->setFont(UIKit::font(14));
     QPalette palette = made.error->palette();
     palette.setColor(QPalette::WindowText, UIKit::DANGER);
@@ -186,7 +180,7 @@ SuccessPage add_success(QWidget *page, const QString &application_id, const QStr
     UIKit::animate_in(done);
 
     const auto centred = [column](const QString &line, int size, const char *name) {
-        QLabel *label = named(wrapped(UIKit::muted(line, size)), name);
+        QLabel *label = named(UIKit::wrapped_muted(line, size), name);
         label->setAlignment(Qt::AlignHCenter);
         column->addWidget(label);
     };

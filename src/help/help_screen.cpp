@@ -26,8 +26,7 @@ QHBoxLayout *item_row(const QString &text)
     UIKit::set_text_color(bullet, UIKit::ACCENT_INFO);
     bullet->setFixedWidth(UIKit::px(BULLET_WIDTH));
     layout->addWidget(bullet, 0, Qt::AlignTop);
-    QLabel *label = UIKit::label(text);
-    label->setWordWrap(true);
+    QLabel *label = UIKit::wrapped(text);
     layout->addWidget(label, 1);
     return layout;
 }
@@ -62,13 +61,11 @@ HelpScreen::HelpScreen(QWidget *parent) : Layer(LAYER, parent)
     column->setSpacing(UIKit::px(12));
     // The heading lies on the black backdrop, not on a card: in the light theme its dark text
     // would not read there, so it is light in both themes.
-    QLabel *title = UIKit::title(QStringLiteral("Обучение и помощь"));
-    title->setWordWrap(true);
+    QLabel *title = UIKit::wrapped(QStringLiteral("Обучение и помощь"), UIKit::TITLE_FONT_SIZE, true);
     UIKit::set_text_color(title, QColor(0xF4, 0xF4, 0xF6));
     column->addWidget(title);
-    QLabel *caption =
-        UIKit::muted(QStringLiteral("Все возможности приложения — коротко и по делу."), UIKit::CAPTION_FONT_SIZE);
-    caption->setWordWrap(true);
+    QLabel *caption = UIKit::wrapped_muted(QStringLiteral("Все возможности приложения — коротко и по делу."),
+                                           UIKit::CAPTION_FONT_SIZE);
     UIKit::set_text_color(caption, QColor(0xB8, 0xB8, 0xC0));
     column->addWidget(caption);
 

@@ -43,12 +43,6 @@ void ButtonPair::fit()
 
 namespace HelpTabView {
 
-QLabel *wrapped(QLabel *label)
-{
-    label->setWordWrap(true);
-    return label;
-}
-
 Frame build_frame(QWidget *root)
 {
     Frame frame;
@@ -60,11 +54,11 @@ Frame build_frame(QWidget *root)
 
     KitPanel *header = UIKit::card();
     header->setObjectName(QStringLiteral("HelpHeader"));
-    frame.title = wrapped(UIKit::title(QStringLiteral("Помощь и рекомендации")));
+    frame.title = UIKit::wrap(UIKit::title(QStringLiteral("Помощь и рекомендации")));
     frame.title->setObjectName(QStringLiteral("HelpTitle"));
     header->column()->addWidget(frame.title);
     header->column()->addWidget(
-        wrapped(UIKit::muted(QStringLiteral("Контакты автошкол, памятка документов и заявка на обучение"), 13)));
+        UIKit::wrapped_muted(QStringLiteral("Контакты автошкол, памятка документов и заявка на обучение"), 13));
     QWidget *actions = UIKit::hbox(8);
     frame.refresh = UIKit::refresh_button(QStringLiteral("Обновить список школ"));
     frame.refresh->setObjectName(QStringLiteral("HelpRefreshButton"));
@@ -84,7 +78,7 @@ Frame build_frame(QWidget *root)
     frame.status_row = UIKit::hbox(8);
     frame.status_spinner = UIKit::spinner(16);
     frame.status_spinner->hide();
-    frame.status = wrapped(UIKit::muted(QString(), 13));
+    frame.status = UIKit::wrapped_muted(QString(), 13);
     frame.status->setObjectName(QStringLiteral("HelpStatus"));
     UIKit::box_layout(frame.status_row)->addWidget(frame.status_spinner, 0, Qt::AlignVCenter);
     UIKit::box_layout(frame.status_row)->addWidget(frame.status, 1);
@@ -116,7 +110,7 @@ Card school_card(const HelpTabRules::School &school, bool own)
     column->setSpacing(UIKit::px(6));
 
     QWidget *heading = UIKit::hbox(8);
-    QLabel *name = wrapped(UIKit::label(school.name));
+    QLabel *name = UIKit::wrapped(school.name);
     name->setObjectName(QStringLiteral("SchoolName"));
     name->setFont(UIKit::font(17));
     UIKit::box_layout(heading)->addWidget(name, 1);
@@ -127,7 +121,7 @@ Card school_card(const HelpTabRules::School &school, bool own)
     }
     column->addWidget(heading);
     if (!school.address.isEmpty())
-        column->addWidget(wrapped(UIKit::muted(school.address, 14)));
+        column->addWidget(UIKit::wrapped_muted(school.address, 14));
     if (!school.phone.isEmpty())
         column->addWidget(UIKit::muted(school.phone, 14));
     made.more = UIKit::button(QStringLiteral("Подробнее"));
@@ -143,7 +137,7 @@ KitPanel *info_card(const HelpTabRules::School &school)
     card->setObjectName(QStringLiteral("SchoolInfoCard"));
     QVBoxLayout *column = card->column();
     column->setSpacing(UIKit::px(8));
-    QLabel *name = wrapped(UIKit::title(school.name));
+    QLabel *name = UIKit::wrap(UIKit::title(school.name));
     name->setObjectName(QStringLiteral("SchoolInfoName"));
     column->addWidget(name);
     column->addWidget(UIKit::divider());
@@ -155,13 +149,13 @@ KitPanel *info_card(const HelpTabRules::School &school)
     for (const auto &[title, value] : lines) {
         if (value.isEmpty())
             continue;
-        QLabel *line = wrapped(UIKit::label(QStringLiteral("%1: %2").arg(title, value)));
+        QLabel *line = UIKit::wrapped(QStringLiteral("%1: %2").arg(title, value));
         line->setObjectName(QStringLiteral("SchoolInfoLine"));
         line->setFont(UIKit::font(14));
         column->addWidget(line);
     }
     if (!school.description.isEmpty()) {
-        QLabel *text = wrapped(UIKit::label(school.description));
+        QLabel *text = UIKit::wrapped(school.description);
         text->setObjectName(QStringLiteral("SchoolInfoDescription"));
         text->setFont(UIKit::font(14));
         column->addWidget(text);
@@ -178,7 +172,7 @@ KitPanel *memo_card(const QString &heading, const QStringList &lines)
     for (const QString &text : lines) {
         QWidget *row = UIKit::hbox(8);
         UIKit::box_layout(row)->addWidget(UIKit::muted(QStringLiteral("•"), 14), 0, Qt::AlignTop);
-        QLabel *line = wrapped(UIKit::label(text));
+        QLabel *line = UIKit::wrapped(text);
         line->setFont(UIKit::font(14));
         UIKit::box_layout(row)->addWidget(line, 1);
         column->addWidget(row);

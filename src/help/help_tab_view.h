@@ -62,6 +62,4 @@ KitPanel *info_card(const HelpTabRules::School &school);
 // A card with a section heading and one bulleted row per line.
 KitPanel *memo_card(const QString &heading, const QStringList &lines);
 
-QLabel *wrapped(QLabel *label);
-
 } // namespace HelpTabView

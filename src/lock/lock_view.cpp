@@ -24,8 +24,7 @@ W *named(W *widget, const QString &name)
 QLabel *centred(QLabel *label)
 {
     label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    return label;
+    return UIKit::wrap(label);
 }
 
 KitLineEdit *pin_field(int index)

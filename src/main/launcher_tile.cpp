@@ -54,11 +54,10 @@ LauncherTile::LauncherTile(const QString &key, const QString &title, bool danger
         icon->setPixmap(pixmap.scaled(icon_size, icon_size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     column->addWidget(icon, 0, Qt::AlignHCenter);
 
-    QLabel *caption = UIKit::label(title);
+    QLabel *caption = UIKit::wrapped(title);
     caption->setParent(body);
     caption->setObjectName(QStringLiteral("Title"));
     caption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    caption->setWordWrap(true);
     caption->setFont(UIKit::font(TILE_CAPTION_FONT_SIZE));
     // Room for two lines of the scaled font, so that a caption wrapped in a narrow tile is
     // never cut at the bottom whatever the layouts above make of its height for width.

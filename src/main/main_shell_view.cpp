@@ -32,13 +32,9 @@ protected:
 
 QLabel *text_label(const QString &text, int size, const QColor &color, QWidget *parent)
 {
-    QLabel *label = UIKit::label(text);
+    QLabel *label = UIKit::wrapped(text, size);
     label->setParent(parent);
-    label->setWordWrap(true);
-    label->setFont(UIKit::font(size));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    UIKit::set_text_color(label, color);
     return label;
 }
 
@@ -207,9 +203,8 @@ void MainShellView::_build_search(QVBoxLayout *into)
     KitPanel *results = card(QStringLiteral("SearchResults"), launcher_column);
     search_results = results;
     results->column()->setSpacing(UIKit::px(8));
-    search_hint = UIKit::muted(QString(), UIKit::CAPTION_FONT_SIZE);
+    search_hint = UIKit::wrapped_muted(QString(), UIKit::CAPTION_FONT_SIZE);
     search_hint->setObjectName(QStringLiteral("SearchHint"));
-    search_hint->setWordWrap(true);
     search_hint->hide();
     results->column()->addWidget(search_hint);
     search_list = new QWidget(results);

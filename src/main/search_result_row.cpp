@@ -59,13 +59,11 @@ SearchResultRow::SearchResultRow(const AppSearch::Item &item, QWidget *parent) :
     auto *lines = new QVBoxLayout;
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(UIKit::px(2));
-    QLabel *title = UIKit::label(item.title);
+    QLabel *title = UIKit::wrapped(item.title);
     title->setObjectName(QStringLiteral("SearchResultTitle"));
-    title->setWordWrap(true);
     lines->addWidget(title);
-    QLabel *subtitle = UIKit::muted(item.subtitle, 12);
+    QLabel *subtitle = UIKit::wrapped_muted(item.subtitle, 12);
     subtitle->setObjectName(QStringLiteral("SearchResultSubtitle"));
-    subtitle->setWordWrap(true);
     lines->addWidget(subtitle);
     row->addLayout(lines, 1);
     column()->addLayout(row);

@@ -55,14 +55,12 @@ LoginMaintenanceNotice::LoginMaintenanceNotice(Clock &clock, QWidget *parent) : 
     card_->setObjectName(QStringLiteral("LoginMaintenanceCard"));
     QVBoxLayout *column = card_->column();
     column->setSpacing(UIKit::px(6));
-    QLabel *title = UIKit::label(TITLE_TEXT);
+    QLabel *title = UIKit::wrapped(TITLE_TEXT);
     title->setObjectName(QStringLiteral("LoginMaintenanceTitle"));
-    title->setWordWrap(true);
     set_colour(title, UIKit::ACCENT_INFO);
     column->addWidget(title);
-    QLabel *hint = UIKit::muted(HINT_TEXT, UIKit::CAPTION_FONT_SIZE);
+    QLabel *hint = UIKit::wrapped_muted(HINT_TEXT, UIKit::CAPTION_FONT_SIZE);
     hint->setObjectName(QStringLiteral("LoginMaintenanceHint"));
-    hint->setWordWrap(true);
     column->addWidget(hint);
 
     auto *row = new QHBoxLayout;

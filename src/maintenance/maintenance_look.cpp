@@ -34,13 +34,11 @@ namespace MaintenanceLook {
 
 QLabel *label(const QString &text, int font_size, const QColor &color, bool bold)
 {
-    QLabel *l = UIKit::label(text);
-    l->setFont(UIKit::font(font_size, bold));
+    QLabel *l = UIKit::wrapped(text, font_size, bold);
     QPalette palette = l->palette();
     palette.setColor(QPalette::WindowText, color);
     l->setPalette(palette);
     l->setAlignment(Qt::AlignCenter);
-    l->setWordWrap(true);
     l->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     return l;
 }

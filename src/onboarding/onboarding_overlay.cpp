@@ -25,8 +25,7 @@ QLabel *centred_label(const QString &name, QLabel *label)
 {
     label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    return label;
+    return UIKit::wrap(label);
 }
 
 } // namespace

@@ -95,13 +95,3 @@ void QrPicture::paintEvent(QPaintEvent *event)
     const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
     painter.drawImage(target, image_);
 }
-
-namespace QrViews {
-
-QLabel *wrapped(QLabel *label)
-{
-    label->setWordWrap(true);
-    return label;
-}
-
-} // namespace QrViews

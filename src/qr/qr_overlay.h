@@ -50,8 +50,6 @@ private:
 };
 
 namespace QrViews {
-// Word-wrapped plain labels in the kit's fonts.
-QLabel *wrapped(QLabel *label);
 template <typename W>
 W *named(W *widget, const char *name)
 {

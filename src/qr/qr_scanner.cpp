@@ -71,9 +71,9 @@ void QrScannerScreen::register_screen(ScreenRegistry &registry)
 void QrScannerScreen::_build()
 {
     QVBoxLayout *column = card_layout();
-    QLabel *title = named(wrapped(UIKit::title(QStringLiteral("Сканер QR-кода"))), "QrScannerTitle");
+    QLabel *title = named(UIKit::wrap(UIKit::title(QStringLiteral("Сканер QR-кода"))), "QrScannerTitle");
     column->addWidget(title);
-    status_ = named(wrapped(UIKit::muted(QString())), "QrScannerStatus");
+    status_ = named(UIKit::wrapped_muted(QString()), "QrScannerStatus");
     column->addWidget(status_);
 
     auto *frame = new KitPanel(UIKit::_box(UIKit::SURFACE_ALT, 4, 12));
@@ -93,7 +93,7 @@ void QrScannerScreen::_build()
 
     column->addWidget(UIKit::divider());
     column->addWidget(
-        named(wrapped(UIKit::muted(QStringLiteral("Или введите код из QR-кода вручную — это работает всегда."))),
+        named(UIKit::wrapped_muted(QStringLiteral("Или введите код из QR-кода вручную — это работает всегда.")),
               "QrManualHint"));
     manual_edit_ = named(UIKit::line_edit(QStringLiteral("Вставьте код или zorvel://login?t=…")), "QrManualEdit");
     connect(manual_edit_, &QLineEdit::returnPressed, this, &QrScannerScreen::_on_apply);

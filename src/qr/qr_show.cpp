@@ -73,7 +73,7 @@ QWidget *QrShowScreen::_value(const char *caption, const char *name, QLabel **va
     QWidget *box = UIKit::vbox(2);
     QLayout *layout = box->layout();
     layout->addWidget(UIKit::muted(QString::fromUtf8(caption)));
-    QLabel *label = named(wrapped(UIKit::label(kEmpty)), name);
+    QLabel *label = named(UIKit::wrapped(kEmpty), name);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (large)
         label->setFont(UIKit::bold_font(UIKit::TITLE_FONT_SIZE + 6));
@@ -85,22 +85,22 @@ QWidget *QrShowScreen::_value(const char *caption, const char *name, QLabel **va
 void QrShowScreen::_build()
 {
     QVBoxLayout *column = card_layout();
-    title_ = named(wrapped(UIKit::title(kTitle)), "QrShowTitle");
+    title_ = named(UIKit::wrap(UIKit::title(kTitle)), "QrShowTitle");
     column->addWidget(title_);
-    column->addWidget(named(wrapped(UIKit::muted(QStringLiteral(
-                                "Передайте эти данные ученику. Одноразовый код и QR действуют ограниченное время."))),
+    column->addWidget(named(UIKit::wrapped_muted(QStringLiteral(
+                                "Передайте эти данные ученику. Одноразовый код и QR действуют ограниченное время.")),
                             "QrShowHint"));
     column->addWidget(_value("Логин", "QrShowLogin", &login_));
     column->addWidget(_value("Пароль", "QrShowPassword", &password_value_));
     column->addWidget(_value("Одноразовый код", "QrShowOtp", &otp_, true));
-    expiry_ = named(wrapped(UIKit::muted(QString())), "QrShowExpiry");
+    expiry_ = named(UIKit::wrapped_muted(QString()), "QrShowExpiry");
     column->addWidget(expiry_);
 
     const int side = UIKit::px(240);
     picture_ = named(new QrPicture(side, side), "QrShowPicture");
     picture_->hide();
     column->addWidget(picture_);
-    source_ = named(wrapped(UIKit::muted(QString())), "QrShowSource");
+    source_ = named(UIKit::wrapped_muted(QString()), "QrShowSource");
     column->addWidget(source_);
     column->addWidget(_value("Код из QR (можно ввести вручную)", "QrShowPayload", &payload_));
 

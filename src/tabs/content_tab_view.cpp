@@ -2,6 +2,7 @@
 
 #include "tabs/content_tab_list.h"
 #include "tabs/home_tab_view.h"
+#include "ui/flow_layout.h"
 #include "ui/glow_background.h"
 #include "ui/kit_widgets.h"
 #include "ui/ui_kit.h"

@@ -264,10 +264,8 @@ void HomeTab::_open_material(const QJsonObject &material)
     dialog->setObjectName(QStringLiteral("MaterialView"));
     QScrollArea *scroll = UIKit::scroll();
     scroll->setObjectName(QStringLiteral("MaterialViewScroll"));
-    QLabel *text = UIKit::label(HomeTabRules::material_view_text(material));
+    QLabel *text = UIKit::wrapped(HomeTabRules::material_view_text(material));
     text->setObjectName(QStringLiteral("MaterialViewText"));
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // A word longer than the line (a link, say) is cut at the edge instead of widening the
     // text past the panel.

@@ -1,6 +1,7 @@
 #include "tabs/home_tab_view.h"
 
 #include "tabs/home_tab_rules.h"
+#include "ui/flow_layout.h"
 #include "ui/glow_background.h"
 #include "ui/kit_widgets.h"
 #include "ui/ui_kit.h"
@@ -59,74 +60,9 @@ void MaterialCard::paint_box(QPainter &painter)
     StylePaint::paint(painter, QRectF(box_rect()), ring, UIKit::scale_factor());
 }
 
-FlowLayout::FlowLayout(QWidget *parent, int spacing) : QLayout(parent)
-{
-    setContentsMargins(0, 0, 0, 0);
-    setSpacing(spacing);
-}
-
-FlowLayout::~FlowLayout()
-{
-    while (QLayoutItem *item = takeAt(0))
-        delete item;
-}
-
-void FlowLayout::addItem(QLayoutItem *item)
-{
-    items_.append(item);
-}
-
-QLayoutItem *FlowLayout::takeAt(int index)
-{
-    if (index < 0 || index >= items_.size())
-        return nullptr;
-    return items_.takeAt(index);
-}
-
-QSize FlowLayout::minimumSize() const
-{
-    QSize size;
-    for (const QLayoutItem *item : items_)
-        size = size.expandedTo(item->minimumSize());
-    return size;
-}
-
-void FlowLayout::setGeometry(const QRect &rect)
-{
-    QLayout::setGeometry(rect);
-    arrange(rect, true);
-}
-
-int FlowLayout::arrange(const QRect &rect, bool apply) const
-{
-    int x = rect.x();
-    int y = rect.y();
-    int line_height = 0;
-    for (QLayoutItem *item : items_) {
-        const QSize hint = item->sizeHint();
-        if (x > rect.x() && x + hint.width() > rect.right() + 1) {
-            x = rect.x();
-            y += line_height + spacing();
-            line_height = 0;
-        }
-        if (apply)
-            item->setGeometry(QRect(QPoint(x, y), QSize(std::min(hint.width(), rect.width()), hint.height())));
-        x += hint.width() + spacing();
-        line_height = std::max(line_height, hint.height());
-    }
-    return y + line_height - rect.y();
-}
-
 namespace HomeTabView {
 
 namespace {
-
-QLabel *wrapped(QLabel *label)
-{
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 QWidget *card_with_column(const char *name, QBoxLayout *into)
 {
@@ -154,7 +90,7 @@ Frame build_frame(QWidget *root)
     QWidget *texts = UIKit::vbox(2);
     QLabel *title = UIKit::title(QStringLiteral("Главная"));
     title->setObjectName(QStringLiteral("HomeTitle"));
-    frame.summary = wrapped(UIKit::muted(QString(), 14));
+    frame.summary = UIKit::wrapped_muted(QString(), 14);
     frame.summary->setObjectName(QStringLiteral("HomeSummary"));
     UIKit::box_layout(texts)->addWidget(title);
     UIKit::box_layout(texts)->addWidget(frame.summary);
@@ -167,7 +103,7 @@ Frame build_frame(QWidget *root)
     frame.download = UIKit::button(QStringLiteral("Скачать расписание"));
     frame.download->setObjectName(QStringLiteral("HomeDownloadButton"));
     column->addWidget(frame.download);
-    frame.status = wrapped(UIKit::muted(QString(), 13));
+    frame.status = UIKit::wrapped_muted(QString(), 13);
     frame.status->setObjectName(QStringLiteral("HomeStatus"));
     column->addWidget(frame.status);
 
@@ -227,9 +163,9 @@ QWidget *upcoming_row(const QString &time_label, const QString &title, const QSt
     time->setMinimumWidth(UIKit::px(76));
     UIKit::set_text_color(time, UIKit::ACCENT);
     QWidget *texts = UIKit::vbox(2);
-    QLabel *heading = wrapped(UIKit::label(title));
+    QLabel *heading = UIKit::wrapped(title);
     heading->setObjectName(QStringLiteral("UpcomingTitle"));
-    QLabel *muted = wrapped(UIKit::muted(detail, 13));
+    QLabel *muted = UIKit::wrapped_muted(detail, 13);
     muted->setObjectName(QStringLiteral("UpcomingDetail"));
     UIKit::box_layout(texts)->addWidget(heading);
     UIKit::box_layout(texts)->addWidget(muted);
@@ -241,9 +177,9 @@ QWidget *upcoming_row(const QString &time_label, const QString &title, const QSt
 MaterialCard *material_card(const QJsonObject &material)
 {
     auto *card = new MaterialCard(material);
-    QLabel *title = wrapped(UIKit::label(HomeTabRules::material_title(material)));
+    QLabel *title = UIKit::wrapped(HomeTabRules::material_title(material));
     title->setObjectName(QStringLiteral("MaterialTitle"));
-    QLabel *summary = wrapped(UIKit::muted(HomeTabRules::material_summary(material), 13));
+    QLabel *summary = UIKit::wrapped_muted(HomeTabRules::material_summary(material), 13);
     summary->setObjectName(QStringLiteral("MaterialSummary"));
     card->column()->addWidget(title);
     card->column()->addWidget(summary);

@@ -4,7 +4,6 @@
 #include "ui/kit_widgets.h"
 
 #include <QJsonObject>
-#include <QLayout>
 #include <QList>
 #include <QString>
 
@@ -12,29 +11,6 @@ class KitButton;
 class QLabel;
 class QScrollArea;
 class QWidget;
-
-// Lays its items left to right and starts a new line when the next would not fit, so the
-// quick actions keep their captions whole at every UI scale.
-class FlowLayout : public QLayout {
-public:
-    explicit FlowLayout(QWidget *parent, int spacing);
-    ~FlowLayout() override;
-
-    void addItem(QLayoutItem *item) override;
-    int count() const override { return int(items_.size()); }
-    QLayoutItem *itemAt(int index) const override { return items_.value(index); }
-    QLayoutItem *takeAt(int index) override;
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-    QSize minimumSize() const override;
-    QSize sizeHint() const override { return minimumSize(); }
-    void setGeometry(const QRect &rect) override;
-
-private:
-    int arrange(const QRect &rect, bool apply) const;
-    QList<QLayoutItem *> items_;
-};
 
 // One material of the list: its title and summary on a card. It asks for the material's view on
 // a tap, and on Enter or Space once Tab has reached it, wearing the kit's focus ring then.

@@ -1,15 +1,15 @@
 #include "tabs/tickets_tab.h"
 
-#include "tabs/home_tab_view.h"
-
 #include "ads/ads_rules.h"
 #include "ads/ads_service.h"
 #include "services/app_services.h"
 #include "services/config.h"
 #include "services/toast_sink.h"
 #include "tickets/speedrun.h"
+#include "tickets/ticket_keys.h"
 #include "tickets/ticket_view.h"
 #include "tickets/ticket_widgets.h"
+#include "ui/flow_layout.h"
 #include "ui/kit_dialog.h"
 #include "ui/kit_theme.h"
 #include "ui/kit_widgets.h"
@@ -29,15 +29,14 @@
 using TicketWidgets::bold;
 using TicketWidgets::card_of;
 using TicketWidgets::named;
-using TicketWidgets::wrapped;
 
 namespace {
 
-const QString kId = QStringLiteral("id");
-const QString kTitle = QStringLiteral("title");
-const QString kBest = QStringLiteral("best");
-const QString kAttempts = QStringLiteral("attempts");
-const QString kStreak = QStringLiteral("streak");
+using TicketKeys::kId;
+using TicketKeys::kTitle;
+using TicketResultKeys::kAttempts;
+using TicketResultKeys::kBest;
+using TicketResultKeys::kStreak;
 
 QString title_of(const QJsonObject &ticket)
 {
@@ -133,8 +132,8 @@ void TicketsTab::_build()
     header->setSpacing(UIKit::px(8));
     auto *titles = new QVBoxLayout;
     titles->setSpacing(UIKit::px(2));
-    titles->addWidget(wrapped(named(UIKit::title(QStringLiteral("Билеты ПДД")), QStringLiteral("TicketsTitle"))));
-    subtitle_ = wrapped(named(UIKit::muted(QString()), QStringLiteral("TicketsSubtitle")));
+    titles->addWidget(UIKit::wrap(named(UIKit::title(QStringLiteral("Билеты ПДД")), QStringLiteral("TicketsTitle"))));
+    subtitle_ = UIKit::wrap(named(UIKit::muted(QString()), QStringLiteral("TicketsSubtitle")));
     titles->addWidget(subtitle_);
     header->addLayout(titles, 1);
     KitButton *stats =
@@ -203,7 +202,7 @@ void TicketsTab::_draw()
     }
 
     if (tickets.isEmpty()) {
-        _add(card_of({wrapped(named(UIKit::label(EMPTY_TEXT), QStringLiteral("TicketsEmptyText")))},
+        _add(card_of({UIKit::wrap(named(UIKit::label(EMPTY_TEXT), QStringLiteral("TicketsEmptyText")))},
                      QStringLiteral("TicketsEmpty")));
         return;
     }
@@ -234,12 +233,12 @@ void TicketsTab::_draw()
     _add(card_of(
         {row_of({bold(QStringLiteral("Спидран"), QStringLiteral("TicketsSpeedrunTitle")),
                  UIKit::info_chip(QStringLiteral("без ограничений"))}),
-         wrapped(named(UIKit::muted(QStringLiteral("Бесконечный: лучший %1 % · серия %2\nВсе подряд: лучший %3 %")
-                                        .arg(infinite.value(kBest).toInt())
-                                        .arg(infinite.value(kStreak).toInt())
-                                        .arg(all.value(kBest).toInt()),
-                                    UIKit::BODY_FONT_SIZE),
-                       QStringLiteral("TicketsSpeedrunNote"))),
+         UIKit::wrap(named(UIKit::muted(QStringLiteral("Бесконечный: лучший %1 % · серия %2\nВсе подряд: лучший %3 %")
+                                            .arg(infinite.value(kBest).toInt())
+                                            .arg(infinite.value(kStreak).toInt())
+                                            .arg(all.value(kBest).toInt()),
+                                        UIKit::BODY_FONT_SIZE),
+                           QStringLiteral("TicketsSpeedrunNote"))),
          run_infinite, run_all},
         QStringLiteral("TicketsSpeedrun")));
 
@@ -247,11 +246,11 @@ void TicketsTab::_draw()
     KitButton *progress = named(UIKit::button(QStringLiteral("Прогресс"), true), QStringLiteral("TicketsProgressOpen"));
     connect(progress, &QAbstractButton::clicked, this, &TicketsTab::open_progress);
     _add(card_of({bold(QStringLiteral("Прогресс и ошибки"), QStringLiteral("TicketsProgressTitle")),
-                  wrapped(named(UIKit::muted(QStringLiteral("Правильных: %1 % · вопросов с ошибками: %2")
-                                                 .arg(summary.value(QStringLiteral("percent")).toInt())
-                                                 .arg(summary.value(QStringLiteral("mistakes")).toInt()),
-                                             UIKit::BODY_FONT_SIZE),
-                                QStringLiteral("TicketsProgressLine"))),
+                  UIKit::wrap(named(UIKit::muted(QStringLiteral("Правильных: %1 % · вопросов с ошибками: %2")
+                                                     .arg(summary.value(QStringLiteral("percent")).toInt())
+                                                     .arg(summary.value(TicketResultKeys::kMistakes).toInt()),
+                                                 UIKit::BODY_FONT_SIZE),
+                                    QStringLiteral("TicketsProgressLine"))),
                   progress},
                  QStringLiteral("TicketsProgressCard")));
 
@@ -259,7 +258,7 @@ void TicketsTab::_draw()
     UIKit::box_layout(content_)->addWidget(heading);
     for (const QJsonValue &entry : tickets)
         _add(_ticket_card(entry.toObject()));
-    UIKit::box_layout(content_)->addWidget(wrapped(named(UIKit::muted(HINT_TEXT), QStringLiteral("TicketsHint"))));
+    UIKit::box_layout(content_)->addWidget(UIKit::wrap(named(UIKit::muted(HINT_TEXT), QStringLiteral("TicketsHint"))));
 }
 
 QWidget *TicketsTab::_ticket_card(const QJsonObject &ticket)
@@ -388,7 +387,7 @@ void TicketsTab::_build_progress()
     progress_percent_ = named(UIKit::title(QString()), QStringLiteral("TicketsProgressPercent"));
     progress_percent_->setFont(UIKit::bold_font(40));
     progress_note_ =
-        wrapped(named(UIKit::muted(QString(), UIKit::BODY_FONT_SIZE), QStringLiteral("TicketsProgressNote")));
+        UIKit::wrap(named(UIKit::muted(QString(), UIKit::BODY_FONT_SIZE), QStringLiteral("TicketsProgressNote")));
     progress_bar_ = named(UIKit::progress(0.0), QStringLiteral("TicketsProgressBar"));
     progress_chips_ = named(new QWidget, QStringLiteral("TicketsProgressChips"));
     // The chips wrap to a new line where the next would not fit, at every UI scale.
@@ -440,9 +439,9 @@ void TicketsTab::_fill_progress()
     const QJsonObject summary = store_->progress_summary();
     const int percent = summary.value(QStringLiteral("percent")).toInt();
     const int answered = summary.value(QStringLiteral("answered")).toInt();
-    const int correct = summary.value(QStringLiteral("correct")).toInt();
+    const int correct = summary.value(TicketResultKeys::kCorrect).toInt();
     const int wrong = summary.value(QStringLiteral("wrong")).toInt();
-    const int mistakes = summary.value(QStringLiteral("mistakes")).toInt();
+    const int mistakes = summary.value(TicketResultKeys::kMistakes).toInt();
     progress_percent_->setText(QStringLiteral("%1 %").arg(percent));
     UIKit::set_text_color(progress_percent_, percent >= PASS_MARK ? UIKit::SUCCESS : UIKit::info());
     progress_note_->setText(answered > 0
@@ -488,11 +487,11 @@ QWidget *TicketsTab::_mistake_row(const QJsonObject &card)
     ticket->setText(ticket->fontMetrics().elidedText(ticket->text(), Qt::ElideRight, UIKit::px(150)));
     QWidget *top = UIKit::hbox(8);
     UIKit::box_layout(top)->addWidget(
-        UIKit::chip(QStringLiteral("Вопрос %1").arg(card.value(QStringLiteral("number")).toInt()), UIKit::ACCENT));
+        UIKit::chip(QStringLiteral("Вопрос %1").arg(card.value(TicketKeys::kNumber).toInt()), UIKit::ACCENT));
     UIKit::box_layout(top)->addWidget(ticket, 1);
     UIKit::box_layout(top)->addWidget(
         UIKit::chip(QStringLiteral("ошибок: %1").arg(card.value(QStringLiteral("wrong")).toInt()), UIKit::DANGER));
-    return card_of({top, wrapped(UIKit::label(UIKit::text_of(card.value(QStringLiteral("text"))))),
+    return card_of({top, UIKit::wrapped(UIKit::text_of(card.value(QStringLiteral("text")))),
                     named(UIKit::muted(QStringLiteral("Верно: %1 · ошибок: %2")
                                            .arg(card.value(QStringLiteral("correctCount")).toInt())
                                            .arg(card.value(QStringLiteral("wrong")).toInt())),

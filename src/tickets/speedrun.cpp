@@ -1,6 +1,7 @@
 #include "tickets/speedrun.h"
 
 #include "platform/clock.h"
+#include "tickets/ticket_keys.h"
 #include "tickets/ticket_view_rules.h"
 #include "tickets/ticket_widgets.h"
 #include "ui/kit_widgets.h"
@@ -13,7 +14,6 @@
 
 namespace Rules = SpeedrunRules;
 using TicketWidgets::named;
-using TicketWidgets::wrapped;
 
 Speedrun::Speedrun(Context context, QWidget *owner)
     : TicketOverlay(context.clock, std::move(context.store), owner, NAME), shuffle_(std::move(context.shuffle))
@@ -36,7 +36,8 @@ void Speedrun::_build()
 
     auto *score_row = new QHBoxLayout;
     score_row->setSpacing(UIKit::px(10));
-    score_line_ = wrapped(named(UIKit::muted(IDLE_SCORE_LINE, UIKit::BODY_FONT_SIZE), QStringLiteral("SpeedrunScore")));
+    score_line_ =
+        UIKit::wrap(named(UIKit::muted(IDLE_SCORE_LINE, UIKit::BODY_FONT_SIZE), QStringLiteral("SpeedrunScore")));
     score_row->addWidget(score_line_, 1);
     finish_ = named(UIKit::button(FINISH_TEXT), QStringLiteral("SpeedrunFinish"));
     // Reached by Tab only, as the keyboard's way to end a run; a click leaves the keys with the
@@ -204,10 +205,10 @@ void Speedrun::_show_result(const QJsonObject &record, int score)
     UIKit::box_layout(chips)->addWidget(tally);
     UIKit::box_layout(chips)->addWidget(streak);
     UIKit::box_layout(chips)->addStretch(1);
-    QLabel *best = wrapped(named(UIKit::muted(QStringLiteral("Лучший результат: %1 % · лучшая серия %2")
-                                                  .arg(record.value(QStringLiteral("best")).toInt())
-                                                  .arg(record.value(QStringLiteral("streak")).toInt())),
-                                 QStringLiteral("SpeedrunRecord")));
+    QLabel *best = UIKit::wrap(named(UIKit::muted(QStringLiteral("Лучший результат: %1 % · лучшая серия %2")
+                                                      .arg(record.value(TicketResultKeys::kBest).toInt())
+                                                      .arg(record.value(TicketResultKeys::kStreak).toInt())),
+                                     QStringLiteral("SpeedrunRecord")));
     QWidget *card = TicketWidgets::card_of({score_label, chips, best}, QStringLiteral("SpeedrunResult"));
     content_layout()->addWidget(card);
     UIKit::animate_in(card);

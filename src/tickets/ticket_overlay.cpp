@@ -18,7 +18,6 @@
 Q_LOGGING_CATEGORY(lcTickets, "zorvel.tickets")
 
 using TicketWidgets::named;
-using TicketWidgets::wrapped;
 
 TicketOverlay::TicketOverlay(Clock &clock, std::unique_ptr<TicketStore> store, QWidget *owner, const char *name)
     : Layer(LAYER), clock_(clock), store_(std::move(store)), owner_(owner)
@@ -53,8 +52,8 @@ QVBoxLayout *TicketOverlay::build_frame(const QString &prefix, const QString &ti
     header->addWidget(back, 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(UIKit::px(2));
-    title_ = wrapped(named(UIKit::title(title), prefix + QStringLiteral("Title")));
-    subtitle_ = wrapped(named(UIKit::muted(QString()), prefix + QStringLiteral("Subtitle")));
+    title_ = UIKit::wrap(named(UIKit::title(title), prefix + QStringLiteral("Title")));
+    subtitle_ = UIKit::wrap(named(UIKit::muted(QString()), prefix + QStringLiteral("Subtitle")));
     titles->addWidget(title_);
     titles->addWidget(subtitle_);
     header->addLayout(titles, 1);
@@ -153,7 +152,7 @@ QBoxLayout *TicketOverlay::content_layout() const
 void TicketOverlay::show_missing_card(const QString &prefix, const QString &text)
 {
     clear_content();
-    QLabel *message = wrapped(named(UIKit::label(text), prefix + QStringLiteral("MissingText")));
+    QLabel *message = UIKit::wrap(named(UIKit::label(text), prefix + QStringLiteral("MissingText")));
     KitButton *leave = named(UIKit::button(BACK_HINT), prefix + QStringLiteral("MissingBack"));
     connect(leave, &QAbstractButton::clicked, this, &TicketOverlay::go_back);
     QWidget *card = TicketWidgets::card_of({message, leave}, prefix + QStringLiteral("Missing"));

@@ -1,5 +1,6 @@
 #include "tickets/ticket_view.h"
 
+#include "tickets/ticket_keys.h"
 #include "tickets/ticket_view_rules.h"
 #include "tickets/ticket_widgets.h"
 #include "ui/kit_widgets.h"
@@ -12,17 +13,16 @@
 
 namespace Rules = TicketViewRules;
 using TicketWidgets::named;
-using TicketWidgets::wrapped;
 
 namespace {
 
-const QString kId = QStringLiteral("id");
-const QString kNumber = QStringLiteral("number");
-const QString kText = QStringLiteral("text");
-const QString kAnswers = QStringLiteral("answers");
-const QString kCorrect = QStringLiteral("correct");
-const QString kExplanation = QStringLiteral("explanation");
-const QString kChosen = QStringLiteral("chosen");
+using TicketKeys::kAnswers;
+using TicketKeys::kCorrect;
+using TicketKeys::kExplanation;
+using TicketKeys::kId;
+using TicketKeys::kNumber;
+using TicketKeys::kText;
+using TicketResultKeys::kChosen;
 
 QString text_of(const QJsonValue &value)
 {
@@ -290,8 +290,8 @@ void TicketView::_add_explanation(bool right, const QString &explanation)
     caption->setFont(UIKit::bold_font(UIKit::BODY_FONT_SIZE));
     QList<QWidget *> parts{chip_row, caption};
     if (!explanation.isEmpty()) {
-        QLabel *body =
-            wrapped(named(UIKit::muted(explanation, UIKit::BODY_FONT_SIZE), QStringLiteral("TicketExplanationText")));
+        QLabel *body = UIKit::wrap(
+            named(UIKit::muted(explanation, UIKit::BODY_FONT_SIZE), QStringLiteral("TicketExplanationText")));
         parts.append(body);
     }
     QWidget *card = TicketWidgets::card_of(parts, QStringLiteral("TicketExplanation"));
@@ -341,16 +341,16 @@ void TicketView::_show_result()
     UIKit::box_layout(chips)->addWidget(verdict);
     UIKit::box_layout(chips)->addWidget(tally);
     UIKit::box_layout(chips)->addStretch(1);
-    QLabel *time = wrapped(named(UIKit::muted(QStringLiteral("Время: %1 · порог сдачи %2 %")
-                                                  .arg(Rules::clock_text(seconds))
-                                                  .arg(int(Rules::FAIL_THRESHOLD))),
-                                 QStringLiteral("TicketTimeLine")));
+    QLabel *time = UIKit::wrap(named(UIKit::muted(QStringLiteral("Время: %1 · порог сдачи %2 %")
+                                                      .arg(Rules::clock_text(seconds))
+                                                      .arg(int(Rules::FAIL_THRESHOLD))),
+                                     QStringLiteral("TicketTimeLine")));
     QWidget *summary = TicketWidgets::card_of({score_label, chips, time}, QStringLiteral("TicketResult"));
     content_layout()->addWidget(summary);
     UIKit::animate_in(summary);
 
     if (mistakes_.isEmpty()) {
-        content_layout()->addWidget(wrapped(named(UIKit::label(PERFECT_TEXT), QStringLiteral("TicketPerfect"))));
+        content_layout()->addWidget(UIKit::wrap(named(UIKit::label(PERFECT_TEXT), QStringLiteral("TicketPerfect"))));
     } else {
         QLabel *heading = named(UIKit::label(QStringLiteral("Разбор ошибок (%1)").arg(mistakes_.size())),
                                 QStringLiteral("TicketReviewHeading"));
@@ -365,17 +365,17 @@ void TicketView::_show_result()
             auto *number_row = UIKit::hbox();
             UIKit::box_layout(number_row)->addWidget(number);
             UIKit::box_layout(number_row)->addStretch(1);
-            QLabel *text = wrapped(UIKit::label(mistake.value(kText).toString()));
-            QLabel *yours = wrapped(UIKit::label(
-                QStringLiteral("Ваш ответ: %1").arg(Rules::answer_text(answers, mistake.value(kChosen).toInt(-1)))));
+            QLabel *text = UIKit::wrapped(mistake.value(kText).toString());
+            QLabel *yours = UIKit::wrapped(
+                QStringLiteral("Ваш ответ: %1").arg(Rules::answer_text(answers, mistake.value(kChosen).toInt(-1))));
             UIKit::set_text_color(yours, UIKit::DANGER);
-            QLabel *right_one = wrapped(UIKit::label(
-                QStringLiteral("Правильно: %1").arg(Rules::answer_text(answers, mistake.value(kCorrect).toInt(-1)))));
+            QLabel *right_one = UIKit::wrapped(
+                QStringLiteral("Правильно: %1").arg(Rules::answer_text(answers, mistake.value(kCorrect).toInt(-1))));
             UIKit::set_text_color(right_one, UIKit::SUCCESS);
             QList<QWidget *> parts{number_row, text, yours, right_one};
             const QString explanation = mistake.value(kExplanation).toString();
             if (!explanation.trimmed().isEmpty())
-                parts.append(wrapped(UIKit::muted(explanation)));
+                parts.append(UIKit::wrapped_muted(explanation));
             QWidget *card = TicketWidgets::card_of(parts, QStringLiteral("TicketMistake%1").arg(i));
             content_layout()->addWidget(card);
         }

@@ -207,15 +207,9 @@ void TicketPicture::mouseReleaseEvent(QMouseEvent *event)
 
 namespace TicketWidgets {
 
-QLabel *wrapped(QLabel *label)
-{
-    label->setWordWrap(true);
-    return label;
-}
-
 QLabel *bold(const QString &text, const QString &name)
 {
-    QLabel *label = wrapped(named(UIKit::label(text), name));
+    QLabel *label = UIKit::wrap(named(UIKit::label(text), name));
     label->setFont(UIKit::bold_font(UIKit::BODY_FONT_SIZE));
     return label;
 }

@@ -81,8 +81,6 @@ private:
 // The pieces the tickets section and its two overlays build alike.
 namespace TicketWidgets {
 
-QLabel *wrapped(QLabel *label);
-
 template <typename W>
 W *named(W *widget, const QString &name)
 {

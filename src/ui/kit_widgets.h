@@ -282,6 +282,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // A closed list takes no wheel notch as a choice: the notch goes on to the page, which
+    // scrolls. The value changes only on a choice in the open list or by the keys.
+    void wheelEvent(QWheelEvent *event) override;
     QWidget *as_widget() override { return this; }
     const QWidget *as_widget() const override { return this; }
 };

@@ -45,7 +45,7 @@ struct NumberToken {
 
 const QList<ColorToken> &color_tokens()
 {
-    using K = UIKit;
+    namespace K = UIKit;
     using KitColor::rgba;
     static const QList<ColorToken> table = {
         {"bg", &K::BG, hex("#0A0A0C"), hex("#F6F6F8")},
@@ -106,7 +106,7 @@ ControlLook text_look(const QColor &text, int size)
 
 ThemeRef build_theme()
 {
-    using K = UIKit;
+    namespace K = UIKit;
     using namespace KitColor;
     auto theme = std::make_shared<KitTheme>();
     theme->font_size = K::BODY_FONT_SIZE;

@@ -97,6 +97,23 @@ QLabel *UIKit::muted(const QString &text, int font_size)
     return make_label(text, MUTED, font_size);
 }
 
+QLabel *UIKit::wrap(QLabel *label)
+{
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+QLabel *UIKit::wrapped(const QString &text, int font_size, bool bold)
+{
+    return wrap(make_label(text, TEXT, font_size, bold));
+}
+
+QLabel *UIKit::wrapped_muted(const QString &text, int font_size)
+{
+    return wrap(make_label(text, MUTED, font_size));
+}
+
 QWidget *UIKit::section(const QString &title_text, const QString &subtitle)
 {
     QWidget *column = vbox(4);
@@ -214,6 +231,79 @@ KitButton *UIKit::link_button(const QString &text)
     b->setCursor(Qt::PointingHandCursor);
     b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return b;
+}
+
+QColor UIKit::tone_color(Tone tone)
+{
+    switch (tone) {
+    case Tone::Accent:
+        return ACCENT;
+    case Tone::Muted:
+        return MUTED;
+    case Tone::Success:
+        return SUCCESS;
+    case Tone::Danger:
+        return DANGER;
+    case Tone::Warning:
+        return WARNING;
+    }
+    return ACCENT;
+}
+
+StyleRef UIKit::tinted_box(const QColor &fill, const QColor &border, int width)
+{
+    auto box = std::make_shared<StyleBox>();
+    box->fill = fill;
+    box->border_color = border;
+    box->border_width = width;
+    box->set_radius(10);
+    box->content_margin = QMargins(8, 8, 8, 8);
+    return box;
+}
+
+namespace {
+
+const QColor kDarkText(0x0C, 0x0C, 0x0E);
+
+ControlLook tinted_look(UIKit::Tone tone, bool filled)
+{
+    const QColor color = UIKit::tone_color(tone);
+    ControlLook look;
+    if (filled) {
+        look.normal = UIKit::tinted_box(color, color, 2);
+        look.hover = UIKit::tinted_box(KitColor::lightened(color, 0.08), color, 2);
+        look.pressed = UIKit::tinted_box(KitColor::darkened(color, 0.08), color, 2);
+        // Dark text on the dark palette's bright tones; the light palette's tones are dark
+        // themselves, and there white reads better.
+        const QColor text = UIKit::contrast_ratio(kDarkText, color) >= UIKit::contrast_ratio(Qt::white, color)
+            ? kDarkText
+            : QColor(Qt::white);
+        look.text = look.text_hover = look.text_pressed = look.text_focus = text;
+    } else {
+        look.normal = UIKit::tinted_box(UIKit::SURFACE_ALT, color, 1);
+        look.hover = UIKit::tinted_box(KitColor::lightened(UIKit::SURFACE_ALT, 0.06), color, 1);
+        look.pressed = UIKit::tinted_box(KitColor::at_opacity(color, 0.18), color, 1);
+        look.text = look.text_hover = look.text_pressed = look.text_focus = color;
+    }
+    // The kit's ring, drawn only while the keyboard moves through the buttons.
+    look.focus = UIKit::_focus_box();
+    look.disabled = UIKit::tinted_box(UIKit::SURFACE, UIKit::BORDER, 1);
+    look.text_disabled = UIKit::MUTED;
+    look.font_size = 14;
+    return look;
+}
+
+} // namespace
+
+KitButton *UIKit::tinted_button(const QString &text, Tone tone, bool filled)
+{
+    auto *button = new KitButton(text);
+    button->setMinimumHeight(px(44));
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->set_look_recipe([tone, filled] { return tinted_look(tone, filled); });
+    button->set_word_wrap(true);
+    QObject::connect(button, &QAbstractButton::pressed, button, [button] { animate_press(button); });
+    return button;
 }
 
 // --- Fields and choices -----------------------------------------------------------------------

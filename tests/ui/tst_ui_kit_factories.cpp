@@ -1,4 +1,5 @@
 #include "kit_fixture.h"
+#include "ui/flow_layout.h"
 #include "ui/haptics.h"
 #include "ui/kit_widgets.h"
 
@@ -8,6 +9,10 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QWheelEvent>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -48,10 +53,18 @@ private slots:
     void unbroken_addresses_data();
     void unbroken_addresses();
     void labels_show_plain_text();
+    void wrapped_labels_break_into_lines_data();
+    void wrapped_labels_break_into_lines();
+    void tinted_buttons_follow_the_palette_data();
+    void tinted_buttons_follow_the_palette();
+    void flow_layout_starts_a_new_line_when_full();
+    void wheel_over_a_closed_option_list_scrolls_the_page();
     void press_returns_to_rest_after_overlapping_presses();
     void every_activation_ends_at_rest_data();
     void every_activation_ends_at_rest();
     void focused_button_can_be_deleted();
+    void freed_focus_goes_to_its_screen_data();
+    void freed_focus_goes_to_its_screen();
     void back_keys_pass_from_a_button_to_its_screen();
     void press_gives_one_tap_per_press();
     void disabled_button_neither_animates_nor_vibrates();
@@ -172,6 +185,142 @@ void TestUiKitFactories::labels_show_plain_text()
     QCOMPARE(m->font().pixelSize(), UIKit::CAPTION_FONT_SIZE);
 }
 
+void TestUiKitFactories::wrapped_labels_break_into_lines_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("font_size");
+    QTest::addColumn<bool>("muted");
+    QTest::newRow("wrap keeps its label's font") << "wrap" << UIKit::TITLE_FONT_SIZE << false;
+    QTest::newRow("wrapped body") << "wrapped" << UIKit::BODY_FONT_SIZE << false;
+    QTest::newRow("wrapped muted caption") << "wrapped_muted" << UIKit::CAPTION_FONT_SIZE << true;
+}
+
+void TestUiKitFactories::wrapped_labels_break_into_lines()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, font_size);
+    QFETCH(bool, muted);
+    const QString text = QStringLiteral("<i>Длинный</i> текст, который не помещается в одну строку узкого окна");
+    const auto make = [&] {
+        if (kind == QLatin1String("wrap"))
+            return UIKit::wrap(UIKit::title(text));
+        return kind == QLatin1String("wrapped") ? UIKit::wrapped(text) : UIKit::wrapped_muted(text);
+    };
+    Stage stage;
+    QLabel *label = stage.put(make());
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    QVERIFY(label->wordWrap());
+    QCOMPARE(label->font().pixelSize(), font_size);
+    QCOMPARE(label->palette().color(QPalette::WindowText), muted ? UIKit::MUTED : UIKit::TEXT);
+    stage.window->resize(240, 600);
+    stage.show();
+    // The whole text is there in more lines, none cut at the edge.
+    QVERIFY(label->height() >= 2 * label->fontMetrics().lineSpacing());
+    QVERIFY(label->width() <= 240);
+}
+
+void TestUiKitFactories::tinted_buttons_follow_the_palette_data()
+{
+    QTest::addColumn<int>("tone");
+    QTest::addColumn<bool>("filled");
+    QTest::newRow("accent outlined") << int(UIKit::Tone::Accent) << false;
+    QTest::newRow("success filled") << int(UIKit::Tone::Success) << true;
+    QTest::newRow("danger outlined") << int(UIKit::Tone::Danger) << false;
+    QTest::newRow("warning filled") << int(UIKit::Tone::Warning) << true;
+    QTest::newRow("muted filled") << int(UIKit::Tone::Muted) << true;
+}
+
+void TestUiKitFactories::tinted_buttons_follow_the_palette()
+{
+    QFETCH(int, tone);
+    QFETCH(bool, filled);
+    const auto kit_tone = UIKit::Tone(tone);
+    std::unique_ptr<KitButton> button(UIKit::tinted_button(QStringLiteral("Подтвердить"), kit_tone, filled));
+    QVERIFY(button->word_wrap());
+    for (const QString &mode : {UIKit::MODE_DARK, UIKit::MODE_LIGHT}) {
+        UIKit::set_theme_mode(mode);
+        button->refresh_look();
+        const ControlLook look = button->look();
+        const QColor color = UIKit::tone_color(kit_tone);
+        QCOMPARE(look.normal->border_color, color);
+        QCOMPARE(look.normal->fill, filled ? color : UIKit::SURFACE_ALT);
+        const QColor ground = filled ? color : UIKit::SURFACE_ALT;
+        if (filled) // the text that reads best on the tone
+            QVERIFY2(UIKit::contrast_ratio(look.text, ground) >= 3.0, qPrintable(mode));
+        else
+            QCOMPARE(look.text, color);
+    }
+}
+
+void TestUiKitFactories::flow_layout_starts_a_new_line_when_full()
+{
+    Stage stage;
+    auto *row = stage.put(new QWidget);
+    auto *flow = new FlowLayout(row, 8);
+    QList<KitButton *> buttons;
+    for (const char *text : {"Слоты", "Билеты", "Чат", "Помощь"}) {
+        buttons.append(UIKit::button(QString::fromUtf8(text)));
+        flow->addWidget(buttons.last());
+    }
+    const int one = buttons.first()->sizeHint().height();
+    int total = 8 * 3;
+    for (KitButton *b : buttons)
+        total += b->sizeHint().width();
+    // Wide enough: one line; narrower than all four: more lines, each button whole.
+    QCOMPARE(flow->heightForWidth(total + 1), one);
+    QVERIFY(flow->heightForWidth(total - 1) > one);
+    stage.window->resize(buttons.first()->sizeHint().width() + 40, 600);
+    stage.show();
+    for (KitButton *b : buttons) {
+        QCOMPARE(b->width(), b->sizeHint().width());
+        QVERIFY(b->geometry().right() < row->width());
+    }
+    QVERIFY(row->height() >= flow->heightForWidth(row->width()));
+}
+
+void TestUiKitFactories::wheel_over_a_closed_option_list_scrolls_the_page()
+{
+    Stage stage;
+    QScrollArea *scroll = stage.put(UIKit::scroll());
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->addSpacing(400);
+    KitOptionButton *option = UIKit::option_button({QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
+    column->addWidget(option);
+    column->addSpacing(900);
+    scroll->setWidget(content);
+    scroll->setWidgetResizable(true);
+    stage.window->resize(360, 500);
+    stage.show();
+    scroll->ensureWidgetVisible(option);
+    QSignalSpy activated(option, &QComboBox::activated);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    const int start = bar->value();
+    const auto notch = [option](int delta) {
+        const QPointF at = QPointF(option->rect().center());
+        QWheelEvent wheel(at, option->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        // Spontaneous, as from the mouse, so that an ignored notch goes on to the parents.
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(option, &wheel);
+    };
+    for (const int delta : {-120, -120, 120, -120})
+        notch(delta);
+    QCOMPARE(option->currentIndex(), 0);
+    QCOMPARE(activated.size(), 0);
+    QVERIFY(bar->value() != start);
+
+    // A choice made on purpose still counts: the keys, and the open list.
+    option->setFocus();
+    QTest::keyClick(option, Qt::Key_Down);
+    QCOMPARE(option->currentIndex(), 1);
+    option->showPopup();
+    QTRY_VERIFY(option->view()->isVisible());
+    option->view()->setCurrentIndex(option->view()->model()->index(2, 0));
+    QTest::keyClick(option->view(), Qt::Key_Return);
+    QTRY_COMPARE(option->currentIndex(), 2);
+}
+
 void TestUiKitFactories::press_returns_to_rest_after_overlapping_presses()
 {
     Stage stage;
@@ -271,6 +420,73 @@ void TestUiKitFactories::focused_button_can_be_deleted()
     QPointer<KitButton> alive(b);
     delete b;
     QVERIFY(!alive);
+}
+
+void TestUiKitFactories::freed_focus_goes_to_its_screen_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("the focused button is freed") << "free button";
+    QTest::newRow("its row is freed") << "free row";
+    QTest::newRow("the focus is taken away, the button stays") << "clear focus";
+    QTest::newRow("the whole screen is freed") << "free screen";
+}
+
+// A list rebuilt under the button just pressed: the keys go on reaching the screen, whose back
+// keys step back at once, rather than going nowhere until Tab is pressed.
+void TestUiKitFactories::freed_focus_goes_to_its_screen()
+{
+    QFETCH(QString, how);
+    struct Screen : QWidget {
+        int backs = 0;
+        void keyPressEvent(QKeyEvent *event) override
+        {
+            if (UIKit::is_back_key(event)) {
+                ++backs;
+                event->accept();
+                return;
+            }
+            QWidget::keyPressEvent(event);
+        }
+    };
+    Stage stage;
+    auto *screen = stage.put(new Screen);
+    UIKit::apply_theme(screen);
+    auto *row = new QWidget(screen);
+    auto *row_layout = new QVBoxLayout(row);
+    KitButton *button = UIKit::button(QStringLiteral("Проведено"));
+    row_layout->addWidget(button);
+    (new QVBoxLayout(screen))->addWidget(row);
+    stage.show();
+    stage.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(stage.window.get()));
+    button->setFocus(Qt::TabFocusReason);
+    QVERIFY(button->hasFocus());
+    QPointer<QWidget> screen_alive(screen);
+
+    if (how == QLatin1String("free button"))
+        delete button;
+    else if (how == QLatin1String("free row"))
+        delete row;
+    else if (how == QLatin1String("clear focus"))
+        button->clearFocus();
+    else
+        delete screen;
+    QCoreApplication::processEvents();
+
+    if (how == QLatin1String("clear focus")) {
+        // Taken on purpose (or by the window going inactive): not handed anywhere.
+        QCOMPARE(QApplication::focusWidget(), nullptr);
+        return;
+    }
+    if (how == QLatin1String("free screen")) {
+        QVERIFY(!screen_alive);
+        QVERIFY(QApplication::focusWidget() != screen); // nothing freed takes it
+        return;
+    }
+    QCOMPARE(QApplication::focusWidget(), screen);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::AltModifier);
+    QCOMPARE(screen->backs, 2);
 }
 
 void TestUiKitFactories::back_keys_pass_from_a_button_to_its_screen()
