@@ -78,7 +78,8 @@ struct School : ApiFixture {
 struct Figures {
     bench::Comparison open;
     double loaded_ms = 0; // median
-    double longest_turn_ms = 0; // over every round
+    double longest_turn_ms = 0; // over every timed round
+    double median_turn_ms = 0; // the median of the rounds' longest turns
 };
 
 Figures run(School &school, int count, int rounds)
@@ -89,6 +90,7 @@ Figures run(School &school, int count, int rounds)
     Clock &clock = *school.clock_;
     NoToasts toasts;
     std::vector<double> loaded;
+    std::vector<double> turns;
     bench::LoopWatchdog watchdog;
     Figures out;
     bool warm_up = true; // the untimed first round: fonts, caches and connections made once
@@ -134,8 +136,10 @@ Figures run(School &school, int count, int rounds)
         paint(window.get());
         loaded.push_back((since.nsecsElapsed() - open_ns) / 1e6);
         watchdog.stop();
-        if (!warm_up)
+        if (!warm_up) {
             out.longest_turn_ms = std::max(out.longest_turn_ms, watchdog.longest_ms());
+            turns.push_back(watchdog.longest_ms());
+        }
         warm_up = false;
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -144,6 +148,7 @@ Figures run(School &school, int count, int rounds)
     out.open = bench::run_rounds(rounds, round);
     loaded.erase(loaded.begin()); // the untimed first round
     out.loaded_ms = bench::median(loaded);
+    out.median_turn_ms = bench::median(turns);
     return out;
 }
 
@@ -172,8 +177,8 @@ int main(int argc, char *argv[])
         std::printf("materials section opened with %d materials: %.2f ms, one frame 16.7 ms; %s\n", load.count,
                     f.open.a_ms, bench::ratio_text(f.open, load.limit).c_str());
         std::printf("  then the server's list applied, painted and every row laid out: %.1f ms; longest event-loop "
-                    "turn of all rounds %.1f ms (limit %g)\n",
-                    f.loaded_ms, f.longest_turn_ms, STALL_LIMIT_MS);
+                    "turn %.1f ms in the median round, %.1f ms in the worst (limit %g)\n",
+                    f.loaded_ms, f.median_turn_ms, f.longest_turn_ms, STALL_LIMIT_MS);
         per_thousand[at++] = f.open.a_ms * 1000.0 / load.count;
     }
     std::printf("opening per 1,000 materials: %.2f ms at 50, %.2f ms at 500, %.2f ms at 5,000\n", per_thousand[0],

@@ -27,7 +27,6 @@ SOURCE_SUFFIXES = (".h", ".hpp", ".cpp")
 # Known violations being mended elsewhere. Both lists are to be emptied: an entry that no longer
 # violates fails the check, so it is struck off as soon as its class or file is mended.
 SPREAD_CLASSES_TO_MEND = {
-    "ContentTabBase",
     "MainShell",
     "SchedulePanel",
 }

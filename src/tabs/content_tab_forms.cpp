@@ -142,10 +142,7 @@ void ContentForm::_add_delete_lines(const QStringList &lines)
     for (const QString &text : lines) {
         if (text.isEmpty())
             continue;
-        QLabel *label = UIKit::label(text);
-        label->setWordWrap(true);
-        label->setTextFormat(Qt::PlainText);
-        rows->addWidget(label);
+        rows->addWidget(UIKit::wrapped(text));
     }
     rows->addWidget(UIKit::muted(QStringLiteral("Действие нельзя отменить"), 13));
     // The harmless button has the focus: a stray Enter keeps the item.

@@ -1,7 +1,7 @@
 #include "tabs/content_tab_view.h"
 
 #include "tabs/content_tab_list.h"
-#include "tabs/home_tab_view.h"
+#include "ui/flow_layout.h"
 #include "ui/flow_layout.h"
 #include "ui/glow_background.h"
 #include "ui/kit_widgets.h"
@@ -16,11 +16,10 @@ namespace ContentTabView {
 
 namespace {
 
+// A kit label that breaks into lines, named for the tests and the pictures.
 QLabel *wrapped(QLabel *label, const char *name)
 {
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setObjectName(QString::fromLatin1(name));
+    UIKit::wrap(label)->setObjectName(QString::fromLatin1(name));
     return label;
 }
 
