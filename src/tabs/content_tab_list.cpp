@@ -94,7 +94,14 @@ ContentCardList::ContentCardList(QScrollArea *scroll, bool lessons, QWidget *par
     background_->setInterval(0);
     connect(background_, &QTimer::timeout, this, &ContentCardList::_background_pass);
     if (scroll_)
-        connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _prepare_visible(); });
+        connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+            // A drag that began on a button scrolls instead: the button lets go.
+            if (pressed_) {
+                pressed_.reset();
+                update();
+            }
+            _prepare_visible();
+        });
 }
 
 ContentCardList::~ContentCardList() = default;

@@ -88,6 +88,7 @@ private slots:
     void freed_while_replaying_keeps_the_accepted_change_out_of_the_queue();
     void links_open_only_as_web_addresses();
     void keys_reach_every_button_of_the_cards();
+    void long_lists_lay_out_only_what_is_seen();
     void pictures_data();
     void pictures();
 
@@ -1228,6 +1229,42 @@ void TestContentTab::keys_reach_every_button_of_the_cards()
     QVERIFY(rows->focused_action() == std::make_pair(1, A::Delete));
     QTest::keyClick(rows, Qt::Key_Tab);
     QVERIFY(QApplication::focusWidget() != rows);
+}
+
+void TestContentTab::long_lists_lay_out_only_what_is_seen()
+{
+    constexpr int COUNT = 300;
+    QJsonArray kept;
+    for (int i = 0; i < COUNT; ++i)
+        kept.append(material(QStringLiteral("m-%1").arg(i), "instructor", QStringLiteral("Материал %1").arg(i)));
+    cache().bind_owner(SELF);
+    cache().save_snapshot("instructor", ContentRecords::KIND_MATERIALS, kept);
+    window_->window->show();
+    ContentTabBase *section = make_tab();
+    section->show();
+    ContentCardList *rows = section->frame().material_rows;
+    QCOMPARE(rows->count(), COUNT);
+    // The first paint lays out the cards in sight and a screen's worth beyond, not the list.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    window_->window->grab();
+    QVERIFY2(rows->laid_out_rows() < COUNT / 5, qPrintable(QString::number(rows->laid_out_rows())));
+    // The rest are laid out a few at a time, and the list's height comes out exact.
+    QTRY_COMPARE(rows->laid_out_rows(), COUNT);
+    window_->settle();
+    const QRect last = rows->row_rect(COUNT - 1);
+    QCOMPARE(rows->height(), rows->heightForWidth(rows->width()));
+    QVERIFY(last.bottom() < rows->height());
+
+    // The keys reach the last card, which comes into view.
+    rows->setFocus(Qt::BacktabFocusReason);
+    QVERIFY(rows->focused_action() == std::make_pair(COUNT - 1, ContentCardList::Action::Delete));
+    QWidget *viewport = section->frame().scroll->viewport();
+    const QRect button = rows->action_rect(COUNT - 1, ContentCardList::Action::Delete);
+    const QRect seen(rows->mapTo(viewport, button.topLeft()), button.size());
+    QVERIFY2(viewport->rect().contains(seen),
+             qPrintable(QStringLiteral("%1 in %2").arg(seen.top()).arg(viewport->height())));
+    QTest::keyClick(rows, Qt::Key_Return);
+    QCOMPARE(section->modal_state().value("title").toString(), QStringLiteral("Удалить материал?"));
 }
 
 // --- pictures ------------------------------------------------------------------------------
