@@ -302,6 +302,12 @@ ContentCardList::Layout ContentCardList::_lay_out(const ContentTabRules::Card &c
         for (Action action : {Action::Edit, Action::Delete}) {
             const QString caption = action_text(action);
             const QSize size = button_size(caption, LookKind::PushButton, UIKit::px(UIKit::CONTROL_HEIGHT));
+            // The second button goes below the first rather than past the card's edge.
+            if (x > m.left() && x + size.width() > m.left() + inner) {
+                x = m.left();
+                y += height + UIKit::px(BUTTON_GAP);
+                height = 0;
+            }
             out.actions.push_back({action, QRect(QPoint(x, y), size), caption});
             x += size.width() + UIKit::px(BUTTON_GAP);
             height = std::max(height, size.height());

@@ -1311,6 +1311,13 @@ void TestContentTab::pictures()
         go_online();
         server_->unroute("GET", "/health");
     }
+    // The narrowest phone: the cards as the device kept them.
+    window_->window->resize(360, 860);
+    window_->screen->setGeometry(window_->window->rect());
+    delete tab_;
+    shoot(make_tab(), QStringLiteral("instructor_360"));
+    window_->window->resize(400, 860);
+    window_->screen->setGeometry(window_->window->rect());
     // A student with an assigned instructor: the chat button, no staff row.
     sign_in(QStringLiteral("student"), QJsonObject{{"teacherInstructorId", "i1"}});
     go_online();
