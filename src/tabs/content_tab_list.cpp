@@ -87,7 +87,7 @@ ContentCardList::ContentCardList(QScrollArea *scroll, bool lessons, QWidget *par
     setObjectName(lessons ? QStringLiteral("ScheduleRows") : QStringLiteral("MaterialRows"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setFocusPolicy(Qt::TabFocus);
-    setAttribute(Qt::WA_MouseTracking, false);
+    setMouseTracking(true); // the button under the pointer shows it, as a kit button does
     ring_ = new FocusRing(this);
     background_ = new QTimer(this);
     background_->setSingleShot(true);
@@ -142,6 +142,7 @@ void ContentCardList::set_items(const QJsonArray &items, bool editable)
     next_background_ = 0;
     focus_row_ = std::min(focus_row_, count() - 1);
     pressed_.reset();
+    hovered_.reset();
     offsets_dirty_ = true;
     updateGeometry();
     if (changed)
@@ -590,15 +591,20 @@ void ContentCardList::_paint_row(QPainter &painter, int row, int top)
         if (box.action == Action::Delete)
             look = danger_look(look);
         const bool pressed = pressed_ && pressed_->first == row && pressed_->second == box.action;
+        const bool hovered = !pressed && hovered_ && hovered_->first == row && hovered_->second == box.action;
         const bool focused = hasFocus() && ring_->shown() && focus_row_ == row && focus_index_ == int(i);
-        StyleRef base = !isEnabled() && look.disabled ? look.disabled
-            : pressed && look.pressed                 ? look.pressed
-                                                      : look.normal;
+        StyleRef base = look.normal;
+        if (!isEnabled() && look.disabled)
+            base = look.disabled;
+        else if (pressed && look.pressed)
+            base = look.pressed;
+        else if (hovered && look.hover)
+            base = look.hover;
         if (base)
             StylePaint::paint(painter, QRectF(box.rect), *base, UIKit::scale_factor());
         if (focused && look.focus)
             StylePaint::paint(painter, QRectF(box.rect), *look.focus, UIKit::scale_factor());
-        painter.setPen(KitLook::text_for(look, isEnabled(), pressed, false, focused));
+        painter.setPen(KitLook::text_for(look, isEnabled(), pressed, hovered, focused));
         const QMargins bm =
             look.normal ? StylePaint::scaled(look.normal->content_margin, UIKit::scale_factor()) : QMargins();
         const QRect inner = box.rect.marginsRemoved(bm);
@@ -651,12 +657,26 @@ void ContentCardList::mousePressEvent(QMouseEvent *event)
 
 void ContentCardList::mouseMoveEvent(QMouseEvent *event)
 {
+    const std::optional<std::pair<int, Action>> under = _action_at(event->position().toPoint());
     // A finger that leaves the button lets it go, as a kit button does.
-    if (pressed_ && _action_at(event->position().toPoint()) != pressed_) {
+    if (pressed_ && under != pressed_) {
         pressed_.reset();
         update();
     }
+    if (under != hovered_) {
+        hovered_ = under;
+        update();
+    }
     event->ignore();
+}
+
+void ContentCardList::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    if (hovered_) {
+        hovered_.reset();
+        update();
+    }
 }
 
 void ContentCardList::mouseReleaseEvent(QMouseEvent *event)

@@ -68,6 +68,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -137,6 +138,7 @@ private:
     QTimer *background_ = nullptr;
     // The press under way and the button with the keys.
     std::optional<std::pair<int, Action>> pressed_;
+    std::optional<std::pair<int, Action>> hovered_;
     int focus_row_ = -1;
     int focus_index_ = 0;
     FocusRing *ring_ = nullptr;
