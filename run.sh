@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 BUILD=build/release
-./scripts/build.sh Release "$BUILD"
+# Only what it runs: the app, the demo server and the tool that points the app at a server.
+./scripts/build.sh Release "$BUILD" zorvel zorvel-fake-server zorvel-set-server
 
 SERVER="${1:-}"
 export ZORVEL_DATA_DIR="$PWD/.run/data"

@@ -6,6 +6,7 @@ zorvel_app. A file's layer is the library its folder's CMakeLists.txt adds it to
   - platform includes no header of core, ui or app;
   - core includes no header of ui or app, and no Qt Gui or Qt Widgets header;
   - ui includes no header of app.
+A project header counts whether it is included with quotes or angle brackets.
 A folder's CMakeLists.txt lists only files of its own folder, so a file's layer is read there.
 
   check_layers.py [--src DIR] [--qt-include DIR]   check a tree (default: this repository's src)
@@ -89,14 +90,18 @@ def check(src, qt_include):
         for match in INCLUDE.finditer(text):
             bracket, name = match.groups()
             line = text.count("\n", 0, match.start()) + 1
-            if bracket == "<":
-                if layer == "zorvel_core" and name in forbidden_in_core:
-                    errors.append(f"{rel}:{line}: {layer} includes the GUI header <{name}>")
+            if bracket == "<" and layer == "zorvel_core" and name in forbidden_in_core:
+                errors.append(f"{rel}:{line}: {layer} includes the GUI header <{name}>")
                 continue
-            candidates = [os.path.normpath(name), os.path.normpath(os.path.join(os.path.dirname(rel), name))]
+            # A project header is found through the include path whichever brackets name it;
+            # only quotes also look beside the including file.
+            candidates = [os.path.normpath(name)]
+            if bracket == '"':
+                candidates.append(os.path.normpath(os.path.join(os.path.dirname(rel), name)))
             target = next((layers[c] for c in candidates if c in layers), None)
             if target and RANK[target] > RANK[layer]:
-                errors.append(f"{rel}:{line}: {layer} includes \"{name}\" of {target}")
+                spelled = f"<{name}>" if bracket == "<" else f'"{name}"'
+                errors.append(f"{rel}:{line}: {layer} includes {spelled} of {target}")
     return errors
 
 
@@ -107,6 +112,8 @@ PLANTED = [
     ("platform/clock.cpp", '#include "services/config.h"\n'),
     ("ui/toast.cpp", '#include "app/navigator.h"\n'),
     ("services/session.cpp", '#include "ui/ui_kit.h"\n'),
+    ("services/session.cpp", "#include <ui/kit_platform.h>\n"),
+    ("platform/clock.h", "#include <services/config.h>\n"),
 ]
 
 

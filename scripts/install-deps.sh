@@ -7,6 +7,9 @@ PACKAGES=(
   qt6-base-dev qt6-websockets-dev qt6-httpserver-dev qt6-multimedia-dev qt6-svg-dev
   qcoro-qt6-dev qtkeychain-qt6-dev libzxing-dev
   xvfb xauth fonts-dejavu-core python3
+  # Symbols and emoji the texts show (⏳, 📊, ⛨) and the full-width signs (＋): without them
+  # they are drawn as empty boxes.
+  fonts-symbola fonts-droid-fallback
   gnome-keyring libsecret-1-0 dbus-x11
   libical-dev pkgconf
 )

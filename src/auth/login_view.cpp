@@ -5,10 +5,8 @@
 #include "ui/style_box.h"
 #include "ui/ui_kit.h"
 
-#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -65,25 +63,6 @@ KitPanel *card(QVBoxLayout **layout, StyleRef style = {})
     (*layout)->setSpacing(UIKit::px(10));
     return panel;
 }
-
-// A closed combo box takes a wheel notch as a choice (and reports it as activated), so scrolling
-// the page over the preset list would switch and save another server. The wheel passes on to
-// the page unless the list is open.
-class WheelPassesClosedCombo final : public QObject {
-public:
-    using QObject::QObject;
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::Wheel)
-            return false;
-        auto *combo = qobject_cast<QComboBox *>(watched);
-        if (!combo || combo->view()->isVisible())
-            return false;
-        event->ignore();
-        return true;
-    }
-};
 
 template <typename W>
 W *named(W *widget, const char *name)
@@ -198,7 +177,6 @@ LoginView::LoginView(QWidget *root, const QString &app_title, const QStringList 
         named(UIKit::wrapped_muted(QStringLiteral("Wi-Fi: введите IP компьютера (например 192.168.1.10:8000)")),
               "ServerHint"));
     preset_choice = named(UIKit::option_button(preset_titles), "ServerPresetChoice");
-    preset_choice->installEventFilter(new WheelPassesClosedCombo(preset_choice));
     sl->addWidget(preset_choice);
     address_edit = named(UIKit::line_edit(QStringLiteral("http://192.168.1.10:8000")), "ServerAddressEdit");
     address_edit->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase);

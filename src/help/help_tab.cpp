@@ -161,6 +161,12 @@ void HelpTab::_show_list_error()
 void HelpTab::_show_school(const QJsonObject &record)
 {
     const HelpTabRules::School school = HelpTabRules::read_school(record);
+    // The card pressed goes with the list, and its focus would pass along the window to what
+    // follows (the launcher), which would take the back keys meant for this page: the section
+    // holds them, so Escape comes back to the list.
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && content_ && content_->isAncestorOf(focus))
+        setFocus(Qt::OtherFocusReason);
     content_ = HelpTabView::replace_content(frame_.scroll);
     school_shown_ = true;
     school_shown_id_ = school.id;
@@ -201,7 +207,7 @@ void HelpTab::_show_school(const QJsonObject &record)
 void HelpTab::_back_to_list()
 {
     QWidget *focus = QApplication::focusWidget();
-    const bool focus_here = focus && content_ && content_->isAncestorOf(focus);
+    const bool focus_here = focus && (focus == this || (content_ && content_->isAncestorOf(focus)));
     const QString left = school_shown_id_;
     _show_list();
     if (!focus_here)

@@ -32,9 +32,7 @@ const QStringList &RECOMMENDATIONS()
 
 School read_school(const QJsonObject &record)
 {
-    const auto text = [&record](const char *key) {
-        return json_text(record.value(QLatin1String(key)), JsonText::DISPLAY);
-    };
+    const auto text = [&record](const char *key) { return json_field(record, key, JsonText::DISPLAY); };
     School school;
     school.id = text("id");
     const QJsonValue name = record.value(QStringLiteral("name"));

@@ -108,3 +108,26 @@ QString json_text(const QJsonValue &value, const JsonTextOptions &options, const
         return fallback;
     return text;
 }
+
+QString json_field(const QJsonObject &record, const char *key, const JsonTextOptions &options, const QString &fallback)
+{
+    return json_text(record.value(QLatin1String(key)), options, fallback);
+}
+
+QString json_field(const QJsonObject &record, const QString &key, const JsonTextOptions &options,
+                   const QString &fallback)
+{
+    return json_text(record.value(key), options, fallback);
+}
+
+QJsonArray json_objects(const QJsonValue &value)
+{
+    QJsonArray out;
+    if (!value.isArray())
+        return out;
+    for (const QJsonValue &entry : value.toArray()) {
+        if (entry.isObject())
+            out.append(entry);
+    }
+    return out;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 
@@ -34,6 +36,14 @@ struct JsonTextOptions {
 
 // Null and a missing value always give the fallback.
 QString json_text(const QJsonValue &value, const JsonTextOptions &options, const QString &fallback = {});
+// One field of a record as text, read as json_text reads it.
+QString json_field(const QJsonObject &record, const char *key, const JsonTextOptions &options,
+                   const QString &fallback = {});
+QString json_field(const QJsonObject &record, const QString &key, const JsonTextOptions &options,
+                   const QString &fallback = {});
+// The records of a list, in order: what is not an object is left out, and a value that is not an
+// array gives none.
+QJsonArray json_objects(const QJsonValue &value);
 
 namespace JsonText {
 using Whole = JsonTextOptions::Whole;

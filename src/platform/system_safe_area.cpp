@@ -1,4 +1,4 @@
-#include "platform/system_services.h"
+#include "platform/system_safe_area.h"
 
 #if defined(Q_OS_ANDROID)
 #include <QCoreApplication>
@@ -31,7 +31,7 @@ Insets insets_of(const QJniObject &from, const char *left, const char *top, cons
 
 // The decor view's size is the window in its own pixels; the system bars and (from Android 9)
 // the display cutout give the unsafe edges inside it.
-std::optional<SystemServices::SafeArea> NativeSystemServices::safe_area() const
+std::optional<SystemServices::SafeArea> SystemSafeArea::read()
 {
     QJniObject activity = QNativeInterface::QAndroidApplication::context();
     if (!activity.isValid())
@@ -60,7 +60,7 @@ std::optional<SystemServices::SafeArea> NativeSystemServices::safe_area() const
 }
 #else
 // Desktop windows have no unsafe edges.
-std::optional<SystemServices::SafeArea> NativeSystemServices::safe_area() const
+std::optional<SystemServices::SafeArea> SystemSafeArea::read()
 {
     return std::nullopt;
 }

@@ -1,5 +1,7 @@
 #include "platform/system_services.h"
 
+#include "platform/system_safe_area.h"
+
 #include <QDesktopServices>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -19,6 +21,11 @@ QString NativeSystemServices::platform_name() const
 #else
     return QSysInfo::kernelType();
 #endif
+}
+
+std::optional<SystemServices::SafeArea> NativeSystemServices::safe_area() const
+{
+    return SystemSafeArea::read();
 }
 
 bool NativeSystemServices::open_url(const QUrl &url)

@@ -11,7 +11,7 @@ namespace {
 
 QString field(const QJsonObject &object, const char *key)
 {
-    return json_text(object.value(QLatin1String(key)), JsonText::DISPLAY);
+    return json_field(object, key, JsonText::DISPLAY);
 }
 
 } // namespace

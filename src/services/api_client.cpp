@@ -63,7 +63,7 @@ ApiOutcome failed(const ApiError &error, int status = 0)
 // A member of the health body as text: servers send the version or time as numbers too.
 QString health_text(const QJsonObject &body, const char *name)
 {
-    return json_text(body.value(QLatin1String(name)), JsonText::PRECISE);
+    return json_field(body, name, JsonText::PRECISE);
 }
 
 } // namespace

@@ -73,9 +73,9 @@ AppServices::AppServices(Options options)
 
     lifecycle_ = std::make_unique<AppLifecycle>();
     lifecycle_->watch_application();
-    config_ = std::make_unique<Config>(data_, *system_);
-    // The same settings.cfg as Config's: each rewrites the whole file and keeps the other's keys.
-    settings_ = std::make_unique<SettingsStore>(config_->settings_path(), *clock_);
+    // settings.cfg has one writer, the store; Config keeps the server's address through it.
+    settings_ = std::make_unique<SettingsStore>(data_.file_path(Config::SETTINGS_FILE), *clock_);
+    config_ = std::make_unique<Config>(*settings_, *system_);
     session_ = std::make_unique<Session>(data_, *vault_, *clock_);
     content_snapshots_ = std::make_unique<ContentSnapshotFile>(data_);
     content_queue_ = std::make_unique<ContentQueueFile>(data_, *clock_);
@@ -171,8 +171,8 @@ AppServices::~AppServices()
     chat_.reset();
     api_.reset();
     session_.reset();
+    config_.reset(); // it keeps the address in the settings store
     settings_.reset();
-    config_.reset();
     lifecycle_.reset();
     content_queue_.reset();
     content_snapshots_.reset();

@@ -26,18 +26,6 @@ QJsonObject object_of(const QJsonValue &value)
     return value.isObject() ? value.toObject() : QJsonObject();
 }
 
-QJsonArray objects_of(const QJsonValue &value)
-{
-    QJsonArray out;
-    if (!value.isArray())
-        return out;
-    for (const QJsonValue &element : value.toArray()) {
-        if (element.isObject())
-            out.append(element);
-    }
-    return out;
-}
-
 bool is_deleted(const QJsonObject &message)
 {
     const QJsonValue deleted = message.value(QStringLiteral("deleted"));
@@ -67,12 +55,12 @@ using ChatRecords::object_of;
 // Elements that are not records are skipped, so every reader gets objects only.
 QJsonArray chats(const QJsonValue &data)
 {
-    return ChatRecords::objects_of(object_of(data).value(QStringLiteral("chats")));
+    return json_objects(object_of(data).value(QStringLiteral("chats")));
 }
 
 QJsonArray peers(const QJsonValue &data)
 {
-    return ChatRecords::objects_of(object_of(data).value(QStringLiteral("peers")));
+    return json_objects(object_of(data).value(QStringLiteral("peers")));
 }
 
 DirectChat direct_chat(const ApiOutcome &outcome)
@@ -89,7 +77,7 @@ MessagePage messages_page(const QJsonValue &data)
 {
     const QJsonObject object = object_of(data);
     MessagePage page;
-    page.messages = ChatRecords::objects_of(object.value(QStringLiteral("messages")));
+    page.messages = json_objects(object.value(QStringLiteral("messages")));
     const QJsonValue more = object.value(QStringLiteral("hasMore"));
     page.has_more = more.isBool() && more.toBool();
     return page;

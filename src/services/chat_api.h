@@ -18,8 +18,6 @@ QString text_of(const QJsonValue &value, const QString &fallback = QString());
 // As text_of, trimmed of surrounding blanks: for names and ids inside records.
 QString trimmed_text_of(const QJsonValue &value, const QString &fallback = QString());
 QJsonObject object_of(const QJsonValue &value);
-// Only the elements that are objects.
-QJsonArray objects_of(const QJsonValue &value);
 // Deleted for everyone: `deleted` is true or `deletedAt` is a non-blank text.
 bool is_deleted(const QJsonObject &message);
 // The key that tells repeated messages apart: the id, else sender, time and the text's digest.

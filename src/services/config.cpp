@@ -1,7 +1,8 @@
 #include "services/config.h"
 
-#include "platform/ini_store.h"
+#include "platform/clock.h"
 #include "platform/system_services.h"
+#include "settings/settings_store.h"
 
 #include <QLoggingCategory>
 
@@ -86,16 +87,36 @@ const QString Config::SETTINGS_FILE = QStringLiteral("settings.cfg");
 const QString Config::SETTINGS_SECTION = QStringLiteral("server");
 const QStringList Config::TABS = tab_keys();
 
+Config::Config(SettingsStore &settings, const SystemServices &system, QObject *parent)
+    : QObject(parent), settings_(settings), api_base_url_(API_BASE_URL), ws_url_(WS_URL)
+{
+    _load_overrides(system.is_android());
+}
+
 namespace {
-// Declared after the constants they default to: statics of one file start in this order.
-const IniField<QString> kBaseField{"server", "api_base_url", Config::API_BASE_URL};
-const IniField<QString> kWsField{"server", "ws_url", Config::WS_URL};
+// The store's clock serves only the quiet hours, which Config never asks about.
+std::unique_ptr<Clock> clock_for_own_store()
+{
+    return std::make_unique<SystemClock>();
+}
 } // namespace
 
 Config::Config(const DataFolder &data, const SystemServices &system, QObject *parent)
-    : QObject(parent), settings_path_(data.file_path(SETTINGS_FILE)), api_base_url_(API_BASE_URL), ws_url_(WS_URL)
+    : QObject(parent),
+      own_clock_(clock_for_own_store()),
+      own_settings_(std::make_unique<SettingsStore>(data.file_path(SETTINGS_FILE), *own_clock_)),
+      settings_(*own_settings_),
+      api_base_url_(API_BASE_URL),
+      ws_url_(WS_URL)
 {
     _load_overrides(system.is_android());
+}
+
+Config::~Config() = default;
+
+QString Config::settings_path() const
+{
+    return settings_.path();
 }
 
 QString Config::tab_title(const QString &key)
@@ -173,11 +194,8 @@ int Config::_detect_preset(const QString &base)
 
 void Config::_load_overrides(bool android)
 {
-    IniStore::ReadResult stored = IniStore::read(settings_path_, IniStore::MAX_SETTINGS_BYTES);
-    std::optional<IniFile> file;
-    if (stored.state == IniStore::State::Read)
-        file = std::move(stored.file);
-    if (!file) {
+    const SettingsStore::ServerAddress stored = settings_.stored_server_address();
+    if (!stored.file_read) {
         if (android) {
             api_base_url_ = ANDROID_DEFAULT_BASE;
             ws_url_ = default_ws_for(api_base_url_);
@@ -186,21 +204,19 @@ void Config::_load_overrides(bool android)
         preset_index_ = _detect_preset(api_base_url_);
         return;
     }
-    const QString stored_base = kBaseField.read(*file);
-    const QString stored_ws = kWsField.read(*file);
-    api_base_url_ = _normalize_base(stored_base, API_BASE_URL);
-    ws_url_ = _normalize_ws(stored_ws, api_base_url_);
+    // A value of another type reads as missing, and so as the default.
+    const auto text_of = [](const QJsonValue &raw, const QString &fallback) {
+        return raw.isString() ? raw.toString() : fallback;
+    };
+    api_base_url_ = _normalize_base(text_of(stored.base, API_BASE_URL), API_BASE_URL);
+    ws_url_ = _normalize_ws(text_of(stored.ws, WS_URL), api_base_url_);
     preset_index_ = _detect_preset(api_base_url_);
     // A value of another type counts as differing, so the file is corrected too.
-    const auto stored_as = [&file](const IniField<QString> &field, const QString &value) {
-        const QJsonValue raw = file->value(QString::fromLatin1(field.section), QString::fromLatin1(field.key));
-        return raw.isUndefined() ? value == field.fallback : raw == QJsonValue(value);
+    const auto stored_as = [](const QJsonValue &raw, const QString &value, const QString &fallback) {
+        return raw.isUndefined() ? value == fallback : raw == QJsonValue(value);
     };
-    if (!stored_as(kBaseField, api_base_url_) || !stored_as(kWsField, ws_url_)) {
-        kBaseField.write(*file, api_base_url_);
-        kWsField.write(*file, ws_url_);
-        IniStore::save(settings_path_, *file); // the corrected values stay in force either way
-    }
+    if (!stored_as(stored.base, api_base_url_, API_BASE_URL) || !stored_as(stored.ws, ws_url_, WS_URL))
+        settings_.save_server_address(api_base_url_, ws_url_); // the corrected values stay in force either way
 }
 
 void Config::save_overrides(const QString &base, const QString &ws)
@@ -215,12 +231,7 @@ void Config::save_overrides(const QString &base, const QString &ws)
 
     // A settings file that is there but cannot be read keeps the user's other settings:
     // the address stays in force for this run only.
-    IniStore::ReadResult stored = IniStore::read(settings_path_, IniStore::MAX_SETTINGS_BYTES);
-    IniFile file = std::move(stored.file);
-    kBaseField.write(file, api_base_url_);
-    kWsField.write(file, ws_url_);
-    const bool readable = stored.state == IniStore::State::Read || stored.state == IniStore::State::Absent;
-    const QFileDevice::FileError error = readable ? IniStore::save(settings_path_, file) : QFileDevice::OpenError;
+    const QFileDevice::FileError error = settings_.save_server_address(api_base_url_, ws_url_);
     if (error != QFileDevice::NoError)
         qCWarning(lcConfig, "Не удалось сохранить настройки сервера (код %d)", int(error));
 

@@ -8,10 +8,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class Clock;
+class SettingsStore;
 class SystemServices;
 
 // The app's fixed constants and the school server's address, kept in the "server" section of
-// settings.cfg. Every request reads api_base_url afresh; address_changed tells the rest.
+// settings.cfg through the settings store, the file's one writer. Every request reads
+// api_base_url afresh; address_changed tells the rest.
 class Config : public QObject {
     Q_OBJECT
 public:
@@ -28,12 +33,16 @@ public:
 
     static const QStringList TABS;
 
+    // The app's: the address in the settings store every other setting is kept in.
+    Config(SettingsStore &settings, const SystemServices &system, QObject *parent = nullptr);
+    // A tool's or a test's: a store of its own over the folder's settings.cfg.
     Config(const DataFolder &data, const SystemServices &system, QObject *parent = nullptr);
+    ~Config() override;
 
     QString api_base_url() const { return api_base_url_; }
     QString ws_url() const { return ws_url_; }
     bool first_run_android() const { return first_run_android_; }
-    QString settings_path() const { return settings_path_; }
+    QString settings_path() const;
 
     static QString tab_title(const QString &key);
     static QString scene_for_tab(const QString &key);
@@ -56,7 +65,9 @@ signals:
 private:
     void _load_overrides(bool android);
 
-    QString settings_path_;
+    std::unique_ptr<Clock> own_clock_;
+    std::unique_ptr<SettingsStore> own_settings_;
+    SettingsStore &settings_;
     QString api_base_url_;
     QString ws_url_;
     bool first_run_android_ = false;

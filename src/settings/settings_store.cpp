@@ -79,6 +79,9 @@ const char kNotificationsSection[] = "notifications";
 // Every fixed key of the file, once; defined after the constants they default to, since the
 // statics of one file start in this order. The category switches are keyed by the table above.
 const IniField<QJsonValue> kScale{"ui", "scale", QJsonValue(QJsonValue::Undefined)};
+// Config's section: read raw, so a value of another type shows, and Config normalises it.
+const IniField<QJsonValue> kServerBase{"server", "api_base_url", QJsonValue(QJsonValue::Undefined)};
+const IniField<QJsonValue> kServerWs{"server", "ws_url", QJsonValue(QJsonValue::Undefined)};
 const IniField<QString> kTheme{"ui", "theme", SettingsStore::THEME_DEFAULT};
 const IniField<bool> kVibration{"ui", "vibration", true};
 const IniField<bool> kPinEnabled{"security", "pin_enabled", false};
@@ -251,6 +254,24 @@ void SettingsStore::_write(const IniField<T> &field, const T &value) const
     IniFile file = _load();
     field.write(file, value);
     _save(file);
+}
+
+// --- Server address ----------------------------------------------------------------------------
+
+SettingsStore::ServerAddress SettingsStore::stored_server_address() const
+{
+    const IniFile &file = _load();
+    return {kServerBase.read(file), kServerWs.read(file), cache_->state() == IniStore::State::Read};
+}
+
+QFileDevice::FileError SettingsStore::save_server_address(const QString &base, const QString &ws)
+{
+    if (file_unreadable())
+        return QFileDevice::OpenError;
+    IniFile file = _load();
+    kServerBase.write(file, QJsonValue(base));
+    kServerWs.write(file, QJsonValue(ws));
+    return cache_->save(file);
 }
 
 // --- Scale ---------------------------------------------------------------------------------

@@ -24,8 +24,9 @@ struct IniField;
 // notification counts and whether its toast may show.
 //
 // The store keeps one parsed copy of the file, read again whenever the file changed on disk;
-// every change edits that copy and writes the whole file back, so the "server" section that
-// Config writes, and every key this store does not know, survive. A file that is there but
+// every change edits that copy and writes the whole file back, so every key this store does not
+// know survives. It is the file's one writer: Config keeps the server's address in it through
+// stored_server_address() and save_server_address(). A file that is there but
 // cannot be read, or is larger than MAX_FILE_BYTES, is never written over: the defaults apply
 // for the run and every change answers false.
 class SettingsStore {
@@ -162,6 +163,18 @@ public:
     // the last failure).
     qint64 pin_wait_left_ms() const;
     void set_pin_wait_left_ms(qint64 ms);
+
+    // The "server" section, which Config reads and corrects: both keys as stored (undefined when
+    // missing) and whether the file was read (false: absent, unreadable or too large).
+    struct ServerAddress {
+        QJsonValue base;
+        QJsonValue ws;
+        bool file_read = false;
+    };
+    ServerAddress stored_server_address() const;
+    // Writes both keys in one save. QFileDevice::OpenError, and nothing written, when the file on
+    // disk is there but could not be read: the user's other settings are not replaced.
+    QFileDevice::FileError save_server_address(const QString &base, const QString &ws);
 
 private:
     const IniFile &_load() const;

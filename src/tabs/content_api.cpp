@@ -258,18 +258,6 @@ QString error_text(const ApiError &error)
 
 namespace {
 
-QCoro::Task<ApiOutcome> unknown_record()
-{
-    // Answered as the server answers an id it does not hold, so that a form does not queue
-    // the change and a replay drops it.
-    co_return ApiLocal::unusable_id();
-}
-
-QCoro::Task<ApiOutcome> unknown_change()
-{
-    co_return ApiOutcome::failure(400, QStringLiteral("VALIDATION_ERROR"), QStringLiteral("Неизвестное изменение"));
-}
-
 QJsonObject written_fields(const QJsonObject &fields, std::initializer_list<const char *> texts, const char *optional,
                            const QString &tab_for_create)
 {
@@ -312,55 +300,42 @@ QJsonObject ContentApi::lesson_body(const QJsonObject &fields, const QString &ta
     return written_fields(fields, {"title", "startsAt", "endsAt"}, "place", tab_for_create);
 }
 
-QCoro::Task<ApiOutcome> ContentApi::list_materials(QString tab)
+ContentApi::ContentApi(ApiClient &api) : route_(&api) {}
+
+ContentApi::ContentApi(ApiRoute route) : route_(std::move(route)) {}
+
+ApiCall ContentApi::list_call(const QString &kind, const QString &tab)
 {
-    return api_.get_json(MATERIALS_PATH, ApiQuery{{QStringLiteral("tab"), tab.trimmed()}});
+    return ApiCall::get(kind == ContentRecords::KIND_SCHEDULE ? SCHEDULE_PATH : MATERIALS_PATH,
+                        ApiQuery{{QStringLiteral("tab"), tab.trimmed()}});
 }
 
-QCoro::Task<ApiOutcome> ContentApi::list_schedule(QString tab)
+ApiCall ContentApi::create_call(bool material, const QString &tab, const QJsonObject &fields)
 {
-    return api_.get_json(SCHEDULE_PATH, ApiQuery{{QStringLiteral("tab"), tab.trimmed()}});
+    if (material)
+        return ApiCall::post(MATERIALS_PATH, material_body(fields, tab));
+    return ApiCall::post(SCHEDULE_PATH, lesson_body(fields, tab));
 }
 
-QCoro::Task<ApiOutcome> ContentApi::create_material(QString tab, QJsonObject fields)
+ApiCall ContentApi::edit_call(bool material, const QString &id, const QJsonObject &fields)
 {
-    return api_.post_json(MATERIALS_PATH, material_body(fields, tab));
+    // Answered as the server answers an id it does not hold, so that a form does not queue
+    // the change and a replay drops it.
+    if (!usable_id(id))
+        return ApiCall::unsendable();
+    if (material)
+        return ApiCall::patch(material_item_path(id), material_body(fields));
+    return ApiCall::patch(schedule_item_path(id), lesson_body(fields));
 }
 
-QCoro::Task<ApiOutcome> ContentApi::edit_material(QString id, QJsonObject fields)
+ApiCall ContentApi::delete_call(bool material, const QString &id)
 {
     if (!usable_id(id))
-        return unknown_record();
-    return api_.patch_json(material_item_path(id), material_body(fields));
+        return ApiCall::unsendable();
+    return ApiCall::del(material ? material_item_path(id) : schedule_item_path(id), QJsonObject());
 }
 
-QCoro::Task<ApiOutcome> ContentApi::delete_material(QString id)
-{
-    if (!usable_id(id))
-        return unknown_record();
-    return api_.delete_json(material_item_path(id), QJsonObject());
-}
-
-QCoro::Task<ApiOutcome> ContentApi::create_lesson(QString tab, QJsonObject fields)
-{
-    return api_.post_json(SCHEDULE_PATH, lesson_body(fields, tab));
-}
-
-QCoro::Task<ApiOutcome> ContentApi::edit_lesson(QString id, QJsonObject fields)
-{
-    if (!usable_id(id))
-        return unknown_record();
-    return api_.patch_json(schedule_item_path(id), lesson_body(fields));
-}
-
-QCoro::Task<ApiOutcome> ContentApi::delete_lesson(QString id)
-{
-    if (!usable_id(id))
-        return unknown_record();
-    return api_.delete_json(schedule_item_path(id), QJsonObject());
-}
-
-QCoro::Task<ApiOutcome> ContentApi::send_change(QJsonObject change, QString own_tab)
+std::optional<ApiCall> ContentApi::change_call(const QJsonObject &change, const QString &own_tab)
 {
     const QString kind = trimmed_of(change.value(QStringLiteral("kind")));
     const QString target = trimmed_of(change.value(QStringLiteral("targetId")));
@@ -375,7 +350,7 @@ QCoro::Task<ApiOutcome> ContentApi::send_change(QJsonObject change, QString own_
         key.append({ApiRequests::IDEMPOTENCY_HEADER, change_id.toUtf8()});
 
     if (!ContentRecords::is_op_kind(kind))
-        return unknown_change();
+        return std::nullopt;
     const bool material = ContentRecords::op_list_kind(kind) == ContentRecords::KIND_MATERIALS;
     const QString action = ContentRecords::op_action(kind);
     if (action == QLatin1String("create")) {
@@ -385,14 +360,18 @@ QCoro::Task<ApiOutcome> ContentApi::send_change(QJsonObject change, QString own_
         if (payload.contains(optional) && trimmed_of(payload.value(optional)).isEmpty())
             payload.remove(optional);
         payload.insert(QStringLiteral("tab"), tab);
-        return api_.request_async(QStringLiteral("POST"), material ? MATERIALS_PATH : SCHEDULE_PATH, payload, {}, key);
+        ApiCall call = ApiCall::post(material ? MATERIALS_PATH : SCHEDULE_PATH, payload);
+        call.headers = key;
+        return call;
     }
     if (!usable_id(target))
-        return unknown_record();
+        return ApiCall::unsendable();
     const QString path = material ? material_item_path(target) : schedule_item_path(target);
-    const bool edit = action == QLatin1String("edit");
-    return api_.request_async(edit ? QStringLiteral("PATCH") : QStringLiteral("DELETE"), path,
-                              edit ? payload : QJsonObject(), {}, key);
+    ApiCall call = action == QLatin1String("edit") ? ApiCall::patch(path, payload) : ApiCall::del(path, QJsonObject());
+    // Every try of a queued change carries its id, so a server that acted on a try whose answer
+    // was lost does not act twice.
+    call.headers = key;
+    return call;
 }
 
 bool ContentApi::delete_already_done(const QJsonObject &change, const ApiOutcome &outcome)
@@ -412,4 +391,64 @@ QCoro::Task<ApiOutcome> ContentApi::replay_change(ContentCache &cache, QJsonObje
         outcome.error = ApiError();
     }
     co_return outcome;
+}
+
+ApiOutcome ContentApi::unknown_change_outcome()
+{
+    return ApiOutcome::failure(400, QStringLiteral("VALIDATION_ERROR"), QStringLiteral("Неизвестное изменение"));
+}
+
+QCoro::Task<ApiOutcome> ContentApi::list_materials(QString tab)
+{
+    return route_.send(list_call(ContentRecords::KIND_MATERIALS, tab));
+}
+
+QCoro::Task<ApiOutcome> ContentApi::list_schedule(QString tab)
+{
+    return route_.send(list_call(ContentRecords::KIND_SCHEDULE, tab));
+}
+
+QCoro::Task<ApiOutcome> ContentApi::create_material(QString tab, QJsonObject fields)
+{
+    return route_.send(create_call(true, tab, fields));
+}
+
+QCoro::Task<ApiOutcome> ContentApi::edit_material(QString id, QJsonObject fields)
+{
+    return route_.send(edit_call(true, id, fields));
+}
+
+QCoro::Task<ApiOutcome> ContentApi::delete_material(QString id)
+{
+    return route_.send(delete_call(true, id));
+}
+
+QCoro::Task<ApiOutcome> ContentApi::create_lesson(QString tab, QJsonObject fields)
+{
+    return route_.send(create_call(false, tab, fields));
+}
+
+QCoro::Task<ApiOutcome> ContentApi::edit_lesson(QString id, QJsonObject fields)
+{
+    return route_.send(edit_call(false, id, fields));
+}
+
+QCoro::Task<ApiOutcome> ContentApi::delete_lesson(QString id)
+{
+    return route_.send(delete_call(false, id));
+}
+
+namespace {
+QCoro::Task<ApiOutcome> answered(ApiOutcome outcome)
+{
+    co_return outcome;
+}
+} // namespace
+
+QCoro::Task<ApiOutcome> ContentApi::send_change(QJsonObject change, QString own_tab)
+{
+    std::optional<ApiCall> call = change_call(change, own_tab);
+    if (!call)
+        return answered(unknown_change_outcome());
+    return route_.send(std::move(*call));
 }

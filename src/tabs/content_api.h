@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/api_call.h"
+#include "services/api_client.h"
 #include "services/api_outcome.h"
 
 #include <QCoroTask>
@@ -100,7 +102,19 @@ public:
     static QJsonObject material_body(const QJsonObject &fields, const QString &tab_for_create = {});
     static QJsonObject lesson_body(const QJsonObject &fields, const QString &tab_for_create = {});
 
-    explicit ContentApi(ApiClient &api) : api_(api) {}
+    // What each request sends, apart from the sending. An id that cannot stand in a path
+    // gives a call that is not sendable (answered as an unknown record).
+    static ApiCall list_call(const QString &kind, const QString &tab);
+    static ApiCall create_call(bool material, const QString &tab, const QJsonObject &fields);
+    static ApiCall edit_call(bool material, const QString &id, const QJsonObject &fields);
+    static ApiCall delete_call(bool material, const QString &id);
+    // A queued change as it is replayed (below); nullopt for a kind that is none of the six.
+    static std::optional<ApiCall> change_call(const QJsonObject &change, const QString &own_tab);
+    // What a replay answers for a change of an unknown kind without sending it.
+    static ApiOutcome unknown_change_outcome();
+
+    explicit ContentApi(ApiClient &api);
+    explicit ContentApi(ApiRoute route);
 
     QCoro::Task<ApiOutcome> list_materials(QString tab);
     QCoro::Task<ApiOutcome> list_schedule(QString tab);
@@ -126,5 +140,5 @@ public:
     static bool delete_already_done(const QJsonObject &change, const ApiOutcome &outcome);
 
 private:
-    ApiClient &api_;
+    ApiRoute route_;
 };

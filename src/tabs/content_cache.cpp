@@ -187,7 +187,18 @@ ContentSnapshotFile::State ContentSnapshotFile::read()
     const IniFile &file = _file();
     State state;
     state.owner = trimmed_of(META_OWNER.read(file));
-    const QJsonValue snapshots = parsed(SNAPSHOT_JSON.read(file));
+    const QJsonValue stored = SNAPSHOT_JSON.read(file);
+    if (stored.isString()) {
+        const QString text = stored.toString();
+        if (text != parsed_text_) {
+            const QJsonValue snapshots = parsed(stored);
+            parsed_ = snapshots.isObject() ? snapshots.toObject() : QJsonObject();
+            parsed_text_ = text;
+        }
+        state.snapshots = parsed_;
+        return state;
+    }
+    const QJsonValue snapshots = parsed(stored);
     if (snapshots.isObject())
         state.snapshots = snapshots.toObject();
     return state;
@@ -198,8 +209,14 @@ QFileDevice::FileError ContentSnapshotFile::write(const State &state)
     IniFile file = _file();
     META_VERSION.write(file, ContentCache::FORMAT_VERSION);
     META_OWNER.write(file, state.owner);
-    SNAPSHOT_JSON.write(file, json_of(state.snapshots));
-    return _save(file);
+    const QString text = json_of(state.snapshots);
+    SNAPSHOT_JSON.write(file, text);
+    const QFileDevice::FileError error = _save(file);
+    if (error == QFileDevice::NoError) {
+        parsed_text_ = text;
+        parsed_ = state.snapshots;
+    }
+    return error;
 }
 
 ContentQueueFile::ContentQueueFile(const DataFolder &data, Clock &clock)

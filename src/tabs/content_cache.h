@@ -76,6 +76,12 @@ public:
     explicit ContentSnapshotFile(const DataFolder &data);
     State read();
     QFileDevice::FileError write(const State &state);
+
+private:
+    // The lists as last parsed, with the text they came from: every operation reads the file,
+    // and a school's lists are megabytes of JSON that are parsed again only when they changed.
+    QString parsed_text_;
+    QJsonObject parsed_;
 };
 
 // content_queue.cfg: the owner, the time of the last complete replay and the changes made

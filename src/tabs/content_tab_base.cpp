@@ -9,6 +9,8 @@
 #include "services/session.h"
 #include "services/toast_sink.h"
 #include "tabs/content_api.h"
+#include "tabs/content_tab_forms.h"
+#include "tabs/content_tab_list.h"
 #include "tabs/content_tab_rules.h"
 #include "ui/kit_widgets.h"
 #include "ui/ui_kit.h"
@@ -21,16 +23,6 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QUrl>
-
-#include <algorithm>
-
-namespace {
-
-const QString STATUS_LOADING = QStringLiteral("Загрузка материалов и расписания…");
-const QString STATUS_OFFLINE = QStringLiteral("Нет связи — показаны сохранённые данные");
-const QString STATUS_KEPT = QStringLiteral("Сохранено — изменения появятся при подключении");
-
-} // namespace
 
 ContentContext ContentContext::of(ScreenContext &screen)
 {
@@ -54,11 +46,15 @@ ContentContext ContentContext::of(ScreenContext &screen)
 }
 
 ContentTabBase::ContentTabBase(ContentSectionHooks hooks, ContentContext context, QWidget *parent)
-    : QWidget(parent), hooks_(std::move(hooks)), context_(std::move(context)), cache_(context_.cache())
+    : QWidget(parent), hooks_(std::move(hooks)), context_(std::move(context))
 {
     setObjectName(QStringLiteral("ContentTab_") + hooks_.tab_key);
     UIKit::apply_theme(this);
-    _bind_cache_owner();
+    model_ = new ContentTabModel(hooks_.tab_key, hooks_.peer_field,
+                                 ContentModelContext{context_.api, context_.clock, context_.cache, context_.logged_in,
+                                                     context_.user, context_.role},
+                                 this);
+    model_->set_presence([this] { return _is_shown(); }, [this] { return parentWidget() != nullptr; });
     frame_ = ContentTabView::build_frame(
         this,
         ContentTabView::Texts{hooks_.screen_title, hooks_.screen_subtitle, hooks_.chat_button_text,
@@ -69,28 +65,36 @@ ContentTabBase::ContentTabBase(ContentSectionHooks hooks, ContentContext context
     connect(frame_.add_material, &QPushButton::clicked, this, [this] { open_material_form(); });
     connect(frame_.add_lesson, &QPushButton::clicked, this, [this] { open_lesson_form(); });
     connect(frame_.login, &QPushButton::clicked, this, &ContentTabBase::open_login_requested);
+    connect(frame_.material_rows, &ContentCardList::action_triggered, this,
+            [this](int row, ContentCardList::Action action) { _on_row_action(true, row, int(action)); });
+    connect(frame_.schedule_rows, &ContentCardList::action_triggered, this,
+            [this](int row, ContentCardList::Action action) { _on_row_action(false, row, int(action)); });
+
+    connect(model_, &ContentTabModel::lists_changed, this, &ContentTabBase::_draw_lists);
+    connect(model_, &ContentTabModel::status_changed, this, &ContentTabBase::_show_status);
+    connect(model_, &ContentTabModel::guest_changed, this, &ContentTabBase::_show_guest);
+    connect(model_, &ContentTabModel::busy_changed, this, [this] {
+        frame_.refresh->setEnabled(!model_->loading());
+        _update_staff_row();
+    });
+    connect(model_, &ContentTabModel::connection_changed, this,
+            [this] { frame_.offline->setVisible(!model_->online()); });
+    connect(model_, &ContentTabModel::toast, this,
+            [this](ToastKind kind, const QString &text) { context_.toasts.show(kind, text); });
 
     // The peer and the chat button are fixed for the screen's life.
-    peer_id_ = ContentTabRules::peer_id(context_.logged_in(), context_.role(), context_.user(), hooks_.peer_field);
-    frame_.chat->setVisible(!peer_id_.isEmpty());
+    frame_.chat->setVisible(!model_->peer_id().isEmpty());
     frame_.status_spinner->hide();
-    _set_status(QString());
+    _show_status();
     _update_staff_row();
-    _update_offline_row();
-    connect(&context_.api, &ApiClient::health_changed, this, [this](bool online) { _on_health(online); });
-    if (context_.logged_in()) {
-        _show_guest_state(false);
-        load_data();
-    } else {
-        _show_guest_state(true);
-    }
+    frame_.offline->setVisible(!model_->online());
+    model_->start();
 }
 
-ContentTabBase::~ContentTabBase() = default;
-
-bool ContentTabBase::can_edit_content() const
+ContentTabBase::~ContentTabBase()
 {
-    return ContentTabRules::can_edit(context_.logged_in(), context_.role());
+    // The model asks the screen where it stands: it goes first.
+    delete model_;
 }
 
 QString ContentTabBase::status_text() const
@@ -98,7 +102,28 @@ QString ContentTabBase::status_text() const
     return frame_.status->text();
 }
 
-// --- triggers ------------------------------------------------------------------------------
+QWidget *ContentTabBase::modal() const
+{
+    return form_;
+}
+
+QWidget *ContentTabBase::modal_field(const QString &key) const
+{
+    return form_ ? form_->field(key) : nullptr;
+}
+
+QVariantMap ContentTabBase::modal_state() const
+{
+    if (form_)
+        return form_->state();
+    return QVariantMap{{QStringLiteral("open"), false},
+                       {QStringLiteral("title"), QString()},
+                       {QStringLiteral("fields"), QStringList()},
+                       {QStringLiteral("busy"), false},
+                       {QStringLiteral("error"), QString()}};
+}
+
+// --- where the section stands --------------------------------------------------------------
 
 bool ContentTabBase::_is_shown() const
 {
@@ -108,85 +133,36 @@ bool ContentTabBase::_is_shown() const
     return !stack || stack->currentWidget() == this;
 }
 
-bool ContentTabBase::_has_pending()
-{
-    return cache_.pending_count_for(hooks_.tab_key) > 0;
-}
-
 void ContentTabBase::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous() && _is_shown())
-        _on_became_visible();
+        model_->became_visible();
 }
 
-void ContentTabBase::_on_became_visible()
+void ContentTabBase::resizeEvent(QResizeEvent *event)
 {
-    if (loading_ || syncing_)
-        return;
-    if (context_.logged_in() && context_.api.health_online() && _has_pending())
-        sync_pending();
-    else
-        load_data();
-}
-
-void ContentTabBase::_on_health(bool online)
-{
-    if (!_in_tree())
-        return;
-    _update_offline_row();
-    if (!online || loading_ || syncing_)
-        return;
-    // A hidden section still sends what it queued; only the visible one reloads, and a load
-    // with nobody signed in any more turns the section to its guest state.
-    if (context_.logged_in() && _has_pending())
-        sync_pending();
-    else if (_is_shown())
-        load_data();
-}
-
-void ContentTabBase::refresh()
-{
-    refresh_now();
-}
-
-QCoro::Task<> ContentTabBase::refresh_now()
-{
-    if (!context_.logged_in()) {
-        _show_guest_state(true);
-        co_return;
-    }
-    if (loading_ || syncing_)
-        co_return;
-    if (!context_.api.health_online()) {
-        QPointer<ContentTabBase> self(this);
-        co_await context_.api.check_health();
-        if (!self || !_in_tree())
-            co_return;
-        // The check's own report may have started a load or a replay meanwhile.
-        if (loading_ || syncing_)
-            co_return;
-    }
-    if (context_.api.health_online() && _has_pending())
-        co_await sync_pending();
-    else
-        co_await load_data();
+    QWidget::resizeEvent(event);
+    if (form_)
+        form_->setGeometry(rect());
+    if (panel_)
+        panel_->setGeometry(rect());
 }
 
 // --- chat and schedule ---------------------------------------------------------------------
 
 void ContentTabBase::request_chat()
 {
-    if (peer_id_.isEmpty()) {
+    if (model_->peer_id().isEmpty()) {
         context_.toasts.show(ToastKind::Warning, QStringLiteral("Преподаватель не закреплён"));
         return;
     }
-    emit chat_requested(peer_id_);
+    emit chat_requested(model_->peer_id());
 }
 
 void ContentTabBase::open_schedule()
 {
-    if (!context_.logged_in()) {
+    if (!model_->logged_in()) {
         context_.toasts.show(ToastKind::Warning, QStringLiteral("Войдите, чтобы открыть расписание"));
         return;
     }
@@ -201,7 +177,7 @@ void ContentTabBase::open_schedule()
         connect(panel, &SchedulePanel::closed, this, [this] {
             if (panel_)
                 panel_->hide();
-            frame_.content->setEnabled(!modal_.layer);
+            frame_.content->setEnabled(!form_);
         });
         panel_ = panel;
     }
@@ -210,45 +186,33 @@ void ContentTabBase::open_schedule()
     panel_->raise();
     // The panel covers the section: what it keeps from a tap, it keeps from the keys.
     frame_.content->setEnabled(false);
-    if (context_.role() == QLatin1String("student"))
+    if (model_->is_student())
         panel_->open_for_student();
     else
         panel_->open_for_teacher();
 }
 
-// --- states --------------------------------------------------------------------------------
+// --- drawing what the model reports --------------------------------------------------------
 
-void ContentTabBase::_show_guest_state(bool guest)
+void ContentTabBase::_show_guest()
 {
-    guest_ = guest;
+    const bool guest = model_->guest();
     frame_.guest_box->setVisible(guest);
     frame_.lists->setVisible(!guest);
     _update_staff_row();
-    if (guest) {
-        _set_status(QString());
+    if (guest)
         close_modal();
-    }
 }
 
 void ContentTabBase::_update_staff_row()
 {
-    frame_.staff_row->setVisible(!guest_ && can_edit_content());
+    frame_.staff_row->setVisible(!model_->guest() && model_->can_edit());
 }
 
-void ContentTabBase::_update_offline_row()
+void ContentTabBase::_show_status()
 {
-    frame_.offline->setVisible(!context_.api.health_online());
-}
-
-void ContentTabBase::_bind_cache_owner()
-{
-    const QString id = ContentTabRules::owner_id(context_.user());
-    if (!id.isEmpty())
-        cache_.bind_owner(id);
-}
-
-void ContentTabBase::_set_status(const QString &text, bool spinner)
-{
+    const QString text = model_->status_text();
+    const bool spinner = model_->status_spinner();
     const bool changed = text != frame_.status->text();
     frame_.status->setText(text);
     frame_.status->parentWidget()->setVisible(!text.isEmpty() || spinner);
@@ -267,154 +231,65 @@ void ContentTabBase::_set_status(const QString &text, bool spinner)
     }
 }
 
-// --- loading -------------------------------------------------------------------------------
-
-QCoro::Task<> ContentTabBase::load_data()
+void ContentTabBase::_draw_lists()
 {
-    if (!context_.logged_in()) {
-        _show_guest_state(true);
-        co_return;
-    }
-    _bind_cache_owner();
-    _show_guest_state(false);
-    if (loading_)
-        co_return;
-    loading_ = true;
-    const int generation = ++load_generation_;
+    _draw_list(true);
+    _draw_list(false);
     _update_staff_row();
-    _update_offline_row();
-    frame_.refresh->setEnabled(false);
-    const bool had_cache = _render_from_cache();
-    if (context_.api.health_online()) {
-        if (!had_cache)
-            _draw_lists(ListMode::Placeholders);
-        _set_status(STATUS_LOADING, true);
-        QPointer<ContentTabBase> self(this);
-        co_await _fetch_lists();
-        if (!self || generation != load_generation_)
-            co_return;
-        if (!_in_tree()) {
-            // Taken out of the tree: nothing is drawn, but a later return may load again.
-            loading_ = false;
-            co_return;
-        }
-    } else {
-        if (!had_cache)
-            _draw_lists(ListMode::Offline);
-        _set_status(STATUS_OFFLINE);
-    }
-    loading_ = false;
-    frame_.refresh->setEnabled(true);
 }
 
-bool ContentTabBase::_render_from_cache()
-{
-    materials_error_.clear();
-    schedule_error_.clear();
-    materials_ = cache_.snapshot(hooks_.tab_key, ContentRecords::KIND_MATERIALS);
-    schedule_ = cache_.snapshot(hooks_.tab_key, ContentRecords::KIND_SCHEDULE);
-    if (materials_.isEmpty() && schedule_.isEmpty())
-        return false;
-    _draw_lists();
-    return true;
-}
-
-QCoro::Task<> ContentTabBase::_fetch_lists()
-{
-    QPointer<ContentTabBase> self(this);
-    const int generation = load_generation_;
-    ContentApi content(context_.api);
-    const QString tab = hooks_.tab_key;
-    for (bool materials : {true, false}) {
-        // Each request awaited on its own: a task chosen inside a conditional expression does
-        // not live through the wait with this compiler.
-        ApiOutcome outcome;
-        if (materials)
-            outcome = co_await content.list_materials(tab);
-        else
-            outcome = co_await content.list_schedule(tab);
-        if (!self || !_in_tree() || generation != load_generation_)
-            co_return;
-        const QString kind = materials ? ContentRecords::KIND_MATERIALS : ContentRecords::KIND_SCHEDULE;
-        QJsonArray &list = materials ? materials_ : schedule_;
-        QString &error = materials ? materials_error_ : schedule_error_;
-        if (outcome.ok) {
-            const QJsonArray items = ContentReplies::extract_items(
-                outcome.data, materials ? QStringLiteral("materials") : QStringLiteral("items"));
-            const QJsonArray merged = cache_.merge(tab, kind, items);
-            cache_.save_snapshot(tab, kind, merged);
-            list = merged;
-            error.clear();
-        } else {
-            error = ContentReplies::error_text(outcome.error);
-            if (list.isEmpty())
-                list = cache_.snapshot(tab, kind);
-        }
-    }
-    _draw_lists();
-    _update_offline_row();
-    _set_status(QString());
-}
-
-void ContentTabBase::_draw_lists(ListMode mode)
-{
-    _draw_list(true, mode);
-    _draw_list(false, mode);
-}
-
-void ContentTabBase::_draw_list(bool materials, ListMode mode)
+void ContentTabBase::_draw_list(bool materials)
 {
     QWidget *column = materials ? frame_.materials : frame_.schedule_list;
-    ContentTabView::clear(column);
-    QBoxLayout *layout = UIKit::box_layout(column);
-    const QJsonArray &list = materials ? materials_ : schedule_;
-    const QString &error = materials ? materials_error_ : schedule_error_;
-    QList<QJsonObject> items;
+    ContentCardList *rows = materials ? frame_.material_rows : frame_.schedule_rows;
+    const QJsonArray &list = materials ? model_->materials() : model_->schedule();
+    const QString &error = materials ? model_->materials_error() : model_->schedule_error();
+    QJsonArray items;
     for (const QJsonValue &value : list) {
         if (value.isObject())
-            items << value.toObject();
+            items.append(value);
+    }
+    if (!items.isEmpty()) {
+        ContentTabView::show_rows(column, rows, items, model_->can_edit() && !model_->guest());
+        return;
     }
     const QString empty_text =
         materials ? QStringLiteral("Материалов пока нет") : QStringLiteral("Ближайших занятий нет");
-    if (items.isEmpty()) {
+    QWidget *state = nullptr;
+    if (!error.isEmpty()) {
         QPointer<ContentTabBase> self(this);
-        if (!error.isEmpty()) {
-            layout->addWidget(ContentTabView::list_state(
-                QStringLiteral("!"), error, QStringLiteral("Проверьте соединение и обновите список"), true, [self] {
-                    if (self)
-                        self->refresh();
-                }));
-        } else if (mode == ListMode::Placeholders) {
-            layout->addWidget(UIKit::skeleton_list(2, materials ? 72 : 64));
-        } else if (mode == ListMode::Offline) {
-            layout->addWidget(ContentTabView::list_state(
-                QStringLiteral("○"), empty_text, QStringLiteral("Данные появятся после подключения к серверу"), false));
-        } else {
-            const QString hint = materials ? QStringLiteral("Инструктор ещё не опубликовал материалы")
-                                           : QStringLiteral("Как только появится запись — она отобразится здесь");
-            layout->addWidget(ContentTabView::list_state(QStringLiteral("○"), empty_text, hint, false));
-        }
-        return;
+        state = ContentTabView::list_state(QStringLiteral("!"), error,
+                                           QStringLiteral("Проверьте соединение и обновите список"), true, [self] {
+                                               if (self)
+                                                   self->refresh();
+                                           });
+    } else if (model_->list_mode() == ContentTabModel::ListMode::Placeholders) {
+        state = UIKit::skeleton_list(2, materials ? 72 : 64);
+    } else if (model_->list_mode() == ContentTabModel::ListMode::Offline) {
+        state = ContentTabView::list_state(QStringLiteral("○"), empty_text,
+                                           QStringLiteral("Данные появятся после подключения к серверу"), false);
+    } else {
+        const QString hint = materials ? QStringLiteral("Инструктор ещё не опубликовал материалы")
+                                       : QStringLiteral("Как только появится запись — она отобразится здесь");
+        state = ContentTabView::list_state(QStringLiteral("○"), empty_text, hint, false);
     }
-    const bool editable = can_edit_content() && !guest_;
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const QJsonObject item = items.at(i);
-        ContentTabView::CardActions actions;
-        actions.can_edit = editable;
-        if (materials) {
-            actions.edit = [this, item] { open_material_form(item); };
-            actions.remove = [this, item] { open_delete_material(item); };
-            const QString url = UIKit::text_of(item.value(QStringLiteral("url"))).trimmed();
-            if (!url.isEmpty())
-                actions.open_link = [this, url] { _open_link(url); };
-        } else {
-            actions.edit = [this, item] { open_lesson_form(item); };
-            actions.remove = [this, item] { open_delete_lesson(item); };
-        }
-        KitPanel *card =
-            materials ? ContentTabView::material_card(item, actions) : ContentTabView::schedule_card(item, actions);
-        layout->addWidget(card);
-        UIKit::animate_in(card, std::min(0.05 * double(i), 0.4));
+    ContentTabView::show_state(column, rows, state);
+}
+
+void ContentTabBase::_on_row_action(bool materials, int row, int action)
+{
+    ContentCardList *rows = materials ? frame_.material_rows : frame_.schedule_rows;
+    const QJsonObject item = rows->item(row);
+    switch (ContentCardList::Action(action)) {
+    case ContentCardList::Action::Link:
+        _open_link(rows->card(row).link);
+        break;
+    case ContentCardList::Action::Edit:
+        materials ? open_material_form(item) : open_lesson_form(item);
+        break;
+    case ContentCardList::Action::Delete:
+        materials ? open_delete_material(item) : open_delete_lesson(item);
+        break;
     }
 }
 
@@ -428,104 +303,83 @@ void ContentTabBase::_open_link(const QString &url)
     context_.system.open_url(QUrl(url.trimmed(), QUrl::StrictMode));
 }
 
-void ContentTabBase::_after_local_change()
+// --- forms ---------------------------------------------------------------------------------
+
+void ContentTabBase::open_material_form(const QJsonObject &item)
 {
-    materials_ = cache_.snapshot(hooks_.tab_key, ContentRecords::KIND_MATERIALS);
-    schedule_ = cache_.snapshot(hooks_.tab_key, ContentRecords::KIND_SCHEDULE);
-    materials_error_.clear();
-    schedule_error_.clear();
-    _draw_lists();
-    _update_offline_row();
-    _set_status(STATUS_KEPT);
-    if (_is_shown())
-        context_.toasts.show(ToastKind::Warning, STATUS_KEPT);
+    if (can_edit_content())
+        _open_form(ContentForm::material(this, item));
 }
 
-// --- replay --------------------------------------------------------------------------------
-
-QCoro::Task<> ContentTabBase::sync_pending()
+void ContentTabBase::open_lesson_form(const QJsonObject &item)
 {
-    if (syncing_)
-        co_return;
-    if (!context_.api.health_online() || !_has_pending()) {
-        _update_offline_row();
-        co_return;
+    if (can_edit_content())
+        _open_form(ContentForm::lesson(this, item, model_->local_now()));
+}
+
+void ContentTabBase::open_delete_material(const QJsonObject &item)
+{
+    if (can_edit_content())
+        _open_form(ContentForm::delete_material(this, item));
+}
+
+void ContentTabBase::open_delete_lesson(const QJsonObject &item)
+{
+    if (can_edit_content())
+        _open_form(ContentForm::delete_lesson(this, item));
+}
+
+void ContentTabBase::_open_form(ContentForm *form)
+{
+    if (!form)
+        return;
+    // At most one form: the new one takes the place of the one before.
+    if (form_ && form_ != form)
+        close_modal();
+    form_ = form;
+    connect(form, &ContentForm::dismissed, this, &ContentTabBase::close_modal);
+    connect(form, &ContentForm::save_pressed, this, [this] { submit_modal(); });
+    // Nothing beneath the form takes a key or a tap while it is open.
+    frame_.content->setEnabled(false);
+    form->open();
+}
+
+void ContentTabBase::close_modal()
+{
+    if (ContentForm *form = form_) {
+        form->hide();
+        form->deleteLater();
     }
-    syncing_ = true;
-    _update_offline_row();
-    // The run keeps its own handles: what the server accepted leaves the queue even when the
-    // section is freed while the reply is on its way, so it is never sent twice.
-    ContentCache cache = cache_;
-    ContentApi content(context_.api);
-    const QString tab = hooks_.tab_key;
+    form_ = nullptr;
+    // An open schedule panel still covers the section and keeps its keys.
+    frame_.content->setEnabled(!(panel_ && panel_->isVisible()));
+}
+
+QCoro::Task<> ContentTabBase::submit_modal()
+{
+    QPointer<ContentForm> form = form_;
+    if (!form || form->busy())
+        co_return;
+    if (!form->check())
+        co_return;
+    form->set_error(QString());
+    form->set_busy(true);
     QPointer<ContentTabBase> self(this);
-    int sent = 0;
-    int dropped = 0;
-    bool stopped = false;
-    for (int step = 0; step < ContentTabRules::SYNC_MAX_STEPS; ++step) {
-        QJsonObject change;
-        for (const QJsonValue &value : cache.pending_for(tab)) {
-            change = value.toObject();
-            break;
-        }
-        if (change.isEmpty())
-            break;
-        const ApiOutcome outcome = co_await content.replay_change(cache, change, tab);
-        const bool settled = outcome.ok || ContentReplies::is_drop(outcome);
-        // A change that could not be taken out of the queue (its removal not saved) would be
-        // the head again at the next step: the run ends after it rather than send it twice.
-        bool left_queue = false;
-        if (settled) {
-            const ContentWritten<bool> removed = cache.remove_change(change);
-            left_queue = removed.value && removed.saved.change_kept();
-        }
-        if (!self)
-            co_return;
-        if (!_in_tree()) {
-            syncing_ = false;
-            co_return;
-        }
-        if (outcome.ok) {
-            ++sent;
-        } else if (settled) {
-            ++dropped;
-            if (_is_shown())
-                context_.toasts.show(ToastKind::Warning,
-                                     ContentTabRules::dropped_change_text(change, QJsonValue(outcome.error.to_json())));
-        } else {
-            stopped = true;
-            break;
-        }
-        if (!left_queue) {
-            stopped = true;
-            break;
-        }
+    const auto still_open = [self, form] { return self && form && self->form_ == form; };
+    const ContentTabModel::SaveResult result = co_await model_->save(form->change(), still_open);
+    if (!still_open())
+        co_return;
+    switch (result.end) {
+    case ContentTabModel::SaveEnd::Saved:
+    case ContentTabModel::SaveEnd::Kept:
+        close_modal();
+        break;
+    case ContentTabModel::SaveEnd::Failed:
+        // The form stays with what was typed, and says why nothing was saved.
+        form->set_busy(false);
+        form->set_error(result.error);
+        break;
+    case ContentTabModel::SaveEnd::Gone:
+        break;
     }
-    syncing_ = false;
-    if (!_has_pending())
-        cache_.mark_synced();
-    if (sent > 0)
-        context_.toasts.show(ToastKind::Success, QStringLiteral("Изменения отправлены: %1").arg(sent));
-    if (stopped)
-        context_.toasts.show(ToastKind::Warning, QStringLiteral("Часть изменений не отправилась — повторим позже"));
-    _update_offline_row();
-    if (sent > 0 || dropped > 0) {
-        co_await load_data();
-    } else {
-        materials_ = cache_.snapshot(tab, ContentRecords::KIND_MATERIALS);
-        schedule_ = cache_.snapshot(tab, ContentRecords::KIND_SCHEDULE);
-        _draw_lists();
-        _update_offline_row();
-    }
-}
-
-// --- geometry and keys ---------------------------------------------------------------------
-
-void ContentTabBase::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    if (modal_.layer)
-        modal_.layer->setGeometry(rect());
-    if (panel_)
-        panel_->setGeometry(rect());
 }

@@ -1,11 +1,6 @@
-// The material and lesson forms of a content section: laid over the section, sent at once
-// while the server is online, kept in the offline queue otherwise.
-#include "platform/clock.h"
-#include "services/api_client.h"
-#include "services/toast_sink.h"
+#include "tabs/content_tab_forms.h"
+
 #include "tabs/content_api.h"
-#include "tabs/content_tab_base.h"
-#include "tabs/content_tab_rules.h"
 #include "ui/kit_widgets.h"
 #include "ui/ui_kit.h"
 
@@ -16,48 +11,7 @@
 #include <QPainter>
 #include <QScrollArea>
 
-#include <functional>
-
 namespace {
-
-// Takes every press over the section: one beside the card dismisses the form, a back key too.
-class ContentModalLayer final : public QWidget {
-public:
-    explicit ContentModalLayer(QWidget *parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("ContentModal"));
-        setAttribute(Qt::WA_NoMousePropagation);
-        setFocusPolicy(Qt::NoFocus);
-    }
-    std::function<void()> dismiss;
-    QPointer<QWidget> card;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), QColor(0, 0, 0, 168)); // 66 % black
-    }
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        event->accept();
-        const QPoint at = event->position().toPoint();
-        if (card && QRect(card->mapTo(this, QPoint(0, 0)), card->size()).contains(at))
-            return;
-        if (dismiss)
-            dismiss();
-    }
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (UIKit::is_back_key(event)) {
-            event->accept();
-            if (dismiss)
-                dismiss();
-            return;
-        }
-        QWidget::keyPressEvent(event);
-    }
-};
 
 QString field_text(const QWidget *control)
 {
@@ -84,56 +38,27 @@ QString text_of(const QJsonObject &item, const char *key)
 
 } // namespace
 
-QVariantMap ContentTabBase::modal_state() const
+ContentForm::ContentForm(QWidget *host, Kind kind, const QString &title, const QString &save_text,
+                         const QJsonObject &item)
+    : QWidget(host), kind_(kind), title_(title)
 {
-    const bool open = modal_.layer;
-    return QVariantMap{{QStringLiteral("open"), open},
-                       {QStringLiteral("title"), open ? modal_.title : QString()},
-                       {QStringLiteral("fields"), open ? modal_.keys : QStringList()},
-                       {QStringLiteral("busy"), open && modal_.busy},
-                       {QStringLiteral("error"), open ? modal_.frame.error->text() : QString()}};
+    setObjectName(QStringLiteral("ContentModal"));
+    setAttribute(Qt::WA_NoMousePropagation);
+    setFocusPolicy(Qt::NoFocus);
+    item_id_ = text_of(item, "id").trimmed();
+    editing_ = !item.isEmpty();
+    frame_ = ContentTabView::build_form(this, title, save_text, deleting());
+    connect(frame_.cancel, &QPushButton::clicked, this, &ContentForm::dismissed);
+    connect(frame_.save, &QPushButton::clicked, this, &ContentForm::save_pressed);
+    setGeometry(host->rect());
 }
 
-void ContentTabBase::_begin_modal(FormKind kind, const QString &title, const QString &save_text,
-                                  const QJsonObject &item)
+ContentForm *ContentForm::material(QWidget *host, const QJsonObject &item)
 {
-    close_modal();
-    auto *layer = new ContentModalLayer(this);
-    modal_.layer = layer;
-    modal_.kind = kind;
-    modal_.title = title;
-    modal_.item_id = text_of(item, "id").trimmed();
-    modal_.editing = !item.isEmpty();
-    modal_.serial = ++modal_serial_;
-    const bool deleting = kind == FormKind::DeleteMaterial || kind == FormKind::DeleteLesson;
-    modal_.frame = ContentTabView::build_form(layer, title, save_text, deleting);
-    layer->card = modal_.frame.card;
-    layer->dismiss = [this] {
-        if (!modal_.busy)
-            close_modal();
-    };
-    connect(modal_.frame.cancel, &QPushButton::clicked, this, &ContentTabBase::close_modal);
-    connect(modal_.frame.save, &QPushButton::clicked, this, [this] { submit_modal(); });
-    // Nothing beneath the form takes a key or a tap while it is open.
-    frame_.content->setEnabled(false);
-    layer->setGeometry(rect());
-}
-
-void ContentTabBase::_add_field(const QString &key, QWidget *control)
-{
-    control->setObjectName(QStringLiteral("ContentField_") + key);
-    modal_.fields.insert(key, control);
-    modal_.keys << key;
-}
-
-void ContentTabBase::open_material_form(const QJsonObject &item)
-{
-    if (!can_edit_content())
-        return;
-    _begin_modal(FormKind::Material,
-                 item.isEmpty() ? QStringLiteral("Новый материал") : QStringLiteral("Изменить материал"),
-                 QStringLiteral("Сохранить"), item);
-    QBoxLayout *rows = UIKit::box_layout(modal_.frame.rows);
+    auto *form = new ContentForm(
+        host, Kind::Material, item.isEmpty() ? QStringLiteral("Новый материал") : QStringLiteral("Изменить материал"),
+        QStringLiteral("Сохранить"), item);
+    QBoxLayout *rows = UIKit::box_layout(form->frame_.rows);
     KitLineEdit *title =
         line(QStringLiteral("Например: Перекрёстки и приоритет"), ContentRecords::TITLE_MAX, text_of(item, "title"));
     KitLineEdit *summary = line(QStringLiteral("Короткое описание (необязательно)"), ContentRecords::SUMMARY_MAX,
@@ -143,30 +68,29 @@ void ContentTabBase::open_material_form(const QJsonObject &item)
     body->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     body->setPlainText(text_of(item, "body"));
     KitLineEdit *url = line(QStringLiteral("https://… (необязательно)"), ContentRecords::URL_MAX, text_of(item, "url"));
-    _add_field(QStringLiteral("title"), title);
-    _add_field(QStringLiteral("summary"), summary);
-    _add_field(QStringLiteral("body"), body);
-    _add_field(QStringLiteral("url"), url);
+    form->_add_field(QStringLiteral("title"), title);
+    form->_add_field(QStringLiteral("summary"), summary);
+    form->_add_field(QStringLiteral("body"), body);
+    form->_add_field(QStringLiteral("url"), url);
     rows->addWidget(ContentTabView::captioned(QStringLiteral("Название"), title));
     rows->addWidget(ContentTabView::captioned(QStringLiteral("Кратко"), summary));
     rows->addWidget(ContentTabView::captioned(QStringLiteral("Содержание"), body));
     rows->addWidget(ContentTabView::captioned(QStringLiteral("Ссылка"), url));
-    _show_modal(title);
+    form->first_focus_ = title;
+    return form;
 }
 
-void ContentTabBase::open_lesson_form(const QJsonObject &item)
+ContentForm *ContentForm::lesson(QWidget *host, const QJsonObject &item, const QDateTime &now_local)
 {
-    if (!can_edit_content())
-        return;
-    _begin_modal(FormKind::Lesson,
-                 item.isEmpty() ? QStringLiteral("Новое занятие") : QStringLiteral("Изменить занятие"),
-                 QStringLiteral("Сохранить"), item);
-    QBoxLayout *rows = UIKit::box_layout(modal_.frame.rows);
+    auto *form = new ContentForm(host, Kind::Lesson,
+                                 item.isEmpty() ? QStringLiteral("Новое занятие") : QStringLiteral("Изменить занятие"),
+                                 QStringLiteral("Сохранить"), item);
+    QBoxLayout *rows = UIKit::box_layout(form->frame_.rows);
     const ContentTabRules::LessonTimes times =
-        ContentTabRules::lesson_times(text_of(item, "startsAt"), text_of(item, "endsAt"), context_.clock.local_now());
+        ContentTabRules::lesson_times(text_of(item, "startsAt"), text_of(item, "endsAt"), now_local);
     KitLineEdit *title =
         line(QStringLiteral("Например: Практика на автодроме"), ContentRecords::TITLE_MAX, text_of(item, "title"));
-    _add_field(QStringLiteral("title"), title);
+    form->_add_field(QStringLiteral("title"), title);
     rows->addWidget(ContentTabView::captioned(QStringLiteral("Название"), title));
     const auto time_row = [&](const QString &caption, const QString &date_key, const QString &date,
                               const QString &time_key, const QString &time) {
@@ -175,8 +99,8 @@ void ContentTabBase::open_lesson_form(const QJsonObject &item)
         KitLineEdit *time_edit = line(QStringLiteral("чч:мм"), 0, time);
         UIKit::box_layout(pair)->addWidget(date_edit, 3);
         UIKit::box_layout(pair)->addWidget(time_edit, 2);
-        _add_field(date_key, date_edit);
-        _add_field(time_key, time_edit);
+        form->_add_field(date_key, date_edit);
+        form->_add_field(time_key, time_edit);
         rows->addWidget(ContentTabView::captioned(caption, pair));
     };
     time_row(QStringLiteral("Начало"), QStringLiteral("start_date"), times.start_date, QStringLiteral("start_time"),
@@ -185,196 +109,165 @@ void ContentTabBase::open_lesson_form(const QJsonObject &item)
              times.end_time);
     KitLineEdit *place =
         line(QStringLiteral("Место (необязательно)"), ContentRecords::PLACE_MAX, text_of(item, "place"));
-    _add_field(QStringLiteral("place"), place);
+    form->_add_field(QStringLiteral("place"), place);
     rows->addWidget(ContentTabView::captioned(QStringLiteral("Место"), place));
-    _show_modal(title);
+    form->first_focus_ = title;
+    return form;
 }
 
-void ContentTabBase::open_delete_material(const QJsonObject &item)
+ContentForm *ContentForm::delete_material(QWidget *host, const QJsonObject &item)
 {
-    _open_delete(FormKind::DeleteMaterial, QStringLiteral("Удалить материал?"), item,
-                 {text_of(item, "title").trimmed()});
+    if (text_of(item, "id").trimmed().isEmpty())
+        return nullptr;
+    auto *form = new ContentForm(host, Kind::DeleteMaterial, QStringLiteral("Удалить материал?"),
+                                 QStringLiteral("Удалить"), item);
+    form->_add_delete_lines({text_of(item, "title").trimmed()});
+    return form;
 }
 
-void ContentTabBase::open_delete_lesson(const QJsonObject &item)
+ContentForm *ContentForm::delete_lesson(QWidget *host, const QJsonObject &item)
 {
-    _open_delete(FormKind::DeleteLesson, QStringLiteral("Удалить занятие?"), item,
-                 {text_of(item, "title").trimmed(),
-                  ContentRecords::format_when(text_of(item, "startsAt"), text_of(item, "endsAt"))});
+    if (text_of(item, "id").trimmed().isEmpty())
+        return nullptr;
+    auto *form =
+        new ContentForm(host, Kind::DeleteLesson, QStringLiteral("Удалить занятие?"), QStringLiteral("Удалить"), item);
+    form->_add_delete_lines({text_of(item, "title").trimmed(),
+                             ContentRecords::format_when(text_of(item, "startsAt"), text_of(item, "endsAt"))});
+    return form;
 }
 
-void ContentTabBase::_open_delete(FormKind kind, const QString &title, const QJsonObject &item,
-                                  const QStringList &lines)
+void ContentForm::_add_delete_lines(const QStringList &lines)
 {
-    if (!can_edit_content() || text_of(item, "id").trimmed().isEmpty())
-        return;
-    _begin_modal(kind, title, QStringLiteral("Удалить"), item);
-    QBoxLayout *rows = UIKit::box_layout(modal_.frame.rows);
+    QBoxLayout *rows = UIKit::box_layout(frame_.rows);
     for (const QString &text : lines) {
         if (text.isEmpty())
             continue;
-        QLabel *label = UIKit::label(text);
-        label->setWordWrap(true);
-        label->setTextFormat(Qt::PlainText);
-        rows->addWidget(label);
+        rows->addWidget(UIKit::wrapped(text));
     }
     rows->addWidget(UIKit::muted(QStringLiteral("Действие нельзя отменить"), 13));
     // The harmless button has the focus: a stray Enter keeps the item.
-    _show_modal(modal_.frame.cancel);
+    first_focus_ = frame_.cancel;
 }
 
-void ContentTabBase::_show_modal(QWidget *focus)
+void ContentForm::_add_field(const QString &key, QWidget *control)
 {
-    modal_.layer->show();
-    modal_.layer->raise();
-    focus->setFocus();
+    control->setObjectName(QStringLiteral("ContentField_") + key);
+    fields_.insert(key, control);
+    keys_ << key;
 }
 
-void ContentTabBase::close_modal()
+void ContentForm::open()
 {
-    if (QWidget *layer = modal_.layer) {
-        layer->hide();
-        layer->deleteLater();
-    }
-    modal_ = Modal{};
-    // An open schedule panel still covers the section and keeps its keys.
-    frame_.content->setEnabled(!(panel_ && panel_->isVisible()));
+    show();
+    raise();
+    if (first_focus_)
+        first_focus_->setFocus();
 }
 
-QMap<QString, QString> ContentTabBase::_field_texts() const
+QVariantMap ContentForm::state() const
 {
-    QMap<QString, QString> texts;
-    for (auto it = modal_.fields.begin(); it != modal_.fields.end(); ++it)
+    return QVariantMap{{QStringLiteral("open"), true},
+                       {QStringLiteral("title"), title_},
+                       {QStringLiteral("fields"), keys_},
+                       {QStringLiteral("busy"), busy_},
+                       {QStringLiteral("error"), error()}};
+}
+
+ContentTabRules::Fields ContentForm::_texts() const
+{
+    ContentTabRules::Fields texts;
+    for (auto it = fields_.begin(); it != fields_.end(); ++it)
         texts.insert(it.key(), field_text(it.value()));
     return texts;
 }
 
-void ContentTabBase::_set_modal_busy(bool busy)
+void ContentForm::set_busy(bool busy)
 {
-    modal_.busy = busy;
-    modal_.frame.spinner->setVisible(busy);
-    modal_.frame.save->setEnabled(!busy);
-    modal_.frame.cancel->setEnabled(!busy);
+    busy_ = busy;
+    frame_.spinner->setVisible(busy);
+    frame_.save->setEnabled(!busy);
+    frame_.cancel->setEnabled(!busy);
 }
 
-void ContentTabBase::_set_modal_error(const QString &text)
+QString ContentForm::error() const
 {
-    modal_.frame.error->setText(text);
-    modal_.frame.error->setVisible(!text.isEmpty());
+    return frame_.error->text();
+}
+
+void ContentForm::set_error(const QString &text)
+{
+    frame_.error->setText(text);
+    frame_.error->setVisible(!text.isEmpty());
     if (!text.isEmpty()) {
         // Laid out first, so that the line has its place when it is scrolled to.
-        modal_.frame.card->layout()->activate();
-        modal_.frame.scroll->ensureWidgetVisible(modal_.frame.error);
+        frame_.card->layout()->activate();
+        frame_.scroll->ensureWidgetVisible(frame_.error);
     }
 }
 
-QCoro::Task<> ContentTabBase::submit_modal()
+bool ContentForm::check()
 {
-    if (!modal_.layer || modal_.busy)
-        co_return;
-    if (modal_.kind == FormKind::DeleteMaterial || modal_.kind == FormKind::DeleteLesson)
-        co_await _submit_delete();
-    else
-        co_await _submit_save();
-}
-
-QCoro::Task<> ContentTabBase::_submit_save()
-{
-    const bool material = modal_.kind == FormKind::Material;
-    const ContentTabRules::Fields fields = _field_texts();
+    if (deleting())
+        return true;
     QList<QObject *> controls;
-    for (QWidget *control : std::as_const(modal_.fields))
+    for (QWidget *control : std::as_const(fields_))
         controls << control;
     UIKit::clear_invalid(controls);
+    const ContentTabRules::Fields texts = _texts();
     const ContentTabRules::FormCheck check =
-        material ? ContentTabRules::check_material(fields) : ContentTabRules::check_lesson(fields);
-    if (!check.ok()) {
-        if (QWidget *control = modal_.fields.value(check.field)) {
-            UIKit::invalid(control);
-            control->setFocus();
-        }
-        _set_modal_error(check.message);
-        co_return;
+        kind_ == Kind::Material ? ContentTabRules::check_material(texts) : ContentTabRules::check_lesson(texts);
+    if (check.ok())
+        return true;
+    if (QWidget *control = fields_.value(check.field)) {
+        UIKit::invalid(control);
+        control->setFocus();
     }
-    const QJsonObject payload =
-        material ? ContentTabRules::material_payload(fields) : ContentTabRules::lesson_payload(fields);
-    const QString tab = hooks_.tab_key;
-    const QString id = modal_.item_id;
-    const bool edit = modal_.editing;
-    const QString kind = material ? ContentRecords::KIND_MATERIALS : ContentRecords::KIND_SCHEDULE;
-    FormChange change;
-    change.done_text = material ? QStringLiteral("Материал сохранён") : QStringLiteral("Занятие сохранено");
-    change.send = [material, edit, id, tab, payload](ContentApi &content) {
-        if (edit)
-            return material ? content.edit_material(id, payload) : content.edit_lesson(id, payload);
-        return material ? content.create_material(tab, payload) : content.create_lesson(tab, payload);
-    };
-    change.keep = [this, material, edit, id, tab, kind, payload] {
-        if (edit && !id.isEmpty())
-            cache_.apply_edit(
-                tab, kind, id,
-                ContentTabRules::edit_payload(payload, material ? QStringLiteral("url") : QStringLiteral("place")));
-        else
-            cache_.apply_create(tab, kind, payload);
-    };
-    co_await _send_form_change(std::move(change));
+    set_error(check.message);
+    return false;
 }
 
-QCoro::Task<> ContentTabBase::_submit_delete()
+ContentChange ContentForm::change() const
 {
-    const bool material = modal_.kind == FormKind::DeleteMaterial;
-    const QString tab = hooks_.tab_key;
-    const QString id = modal_.item_id;
-    const QString kind = material ? ContentRecords::KIND_MATERIALS : ContentRecords::KIND_SCHEDULE;
-    FormChange change;
-    change.done_text = material ? QStringLiteral("Материал удалён") : QStringLiteral("Занятие удалено");
-    change.send = [material, id](ContentApi &content) {
-        return material ? content.delete_material(id) : content.delete_lesson(id);
-    };
-    change.keep = [this, tab, kind, id] { cache_.apply_delete(tab, kind, id); };
-    co_await _send_form_change(std::move(change));
+    ContentChange change;
+    change.material = kind_ == Kind::Material || kind_ == Kind::DeleteMaterial;
+    change.remove = deleting();
+    change.editing = editing_;
+    change.id = item_id_;
+    if (!change.remove) {
+        const ContentTabRules::Fields texts = _texts();
+        change.payload =
+            change.material ? ContentTabRules::material_payload(texts) : ContentTabRules::lesson_payload(texts);
+    }
+    return change;
 }
 
-QCoro::Task<> ContentTabBase::_send_form_change(FormChange change)
+void ContentForm::_dismiss()
 {
-    _set_modal_error(QString());
-    _set_modal_busy(true);
-    const int serial = modal_.serial;
-    // An item made offline is known only to the queue: its changes fold into its creation.
-    const bool local_item = modal_.item_id.startsWith(ContentCache::LOCAL_ID_PREFIX);
-    bool called = false;
-    ApiOutcome outcome;
-    if (context_.api.health_online() && !local_item) {
-        called = true;
-        ContentApi content(context_.api);
-        QPointer<ContentTabBase> self(this);
-        // Held in a named local: the request's task lives through the wait.
-        QCoro::Task<ApiOutcome> request = change.send(content);
-        outcome = co_await std::move(request);
-        if (!self || !_in_tree())
-            co_return;
-        if (!_modal_is(serial)) {
-            if (!outcome.ok && !ContentReplies::is_retryable(outcome) && _is_shown())
-                context_.toasts.show(ToastKind::Error, ContentReplies::error_text(outcome.error));
-            co_return;
-        }
+    if (!busy_)
+        emit dismissed();
+}
+
+void ContentForm::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, 168)); // 66 % black
+}
+
+void ContentForm::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    const QPoint at = event->position().toPoint();
+    if (frame_.card && QRect(frame_.card->mapTo(this, QPoint(0, 0)), frame_.card->size()).contains(at))
+        return;
+    _dismiss();
+}
+
+void ContentForm::keyPressEvent(QKeyEvent *event)
+{
+    if (UIKit::is_back_key(event)) {
+        event->accept();
+        _dismiss();
+        return;
     }
-    if (called && outcome.ok) {
-        close_modal();
-        context_.toasts.show(ToastKind::Success, change.done_text);
-        load_data();
-        co_return;
-    }
-    if (!called || ContentReplies::is_retryable(outcome)) {
-        change.keep();
-        close_modal();
-        _after_local_change();
-        // An item made offline is known only to the queue, even while the server is online:
-        // its change goes at once rather than at the next health report.
-        if (local_item && context_.api.health_online() && !loading_ && !syncing_)
-            sync_pending();
-        co_return;
-    }
-    _set_modal_busy(false);
-    _set_modal_error(ContentReplies::error_text(outcome.error));
+    QWidget::keyPressEvent(event);
 }

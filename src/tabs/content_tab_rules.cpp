@@ -247,3 +247,82 @@ QString dropped_change_text(const QJsonObject &change, const QJsonValue &error)
 }
 
 } // namespace ContentTabRules
+
+namespace ContentTabRules {
+
+namespace {
+
+// As the kit shows a server value: anything has a text, the server's "<null>" is nothing.
+QString shown(const QJsonObject &item, const char *key)
+{
+    return json_text(item.value(QLatin1String(key)), JsonText::DISPLAY);
+}
+
+QString trimmed_field(const QJsonObject &item, const char *key)
+{
+    return shown(item, key).trimmed();
+}
+
+CardTone tone_of(ContentRecords::ChipTone tone)
+{
+    switch (tone) {
+    case ContentRecords::ChipTone::Accent:
+        return CardTone::Accent;
+    case ContentRecords::ChipTone::Success:
+        return CardTone::Success;
+    case ContentRecords::ChipTone::Danger:
+        return CardTone::Danger;
+    case ContentRecords::ChipTone::Muted:
+        break;
+    }
+    return CardTone::Muted;
+}
+
+void add_pending_chip(Card &card, const QJsonObject &item)
+{
+    if (item.value(QStringLiteral("pending")).toBool())
+        card.chips.append({QStringLiteral("не отправлено"), CardTone::Warning, QStringLiteral("PendingChip")});
+}
+
+} // namespace
+
+QString not_kept_text(int file_error)
+{
+    return QStringLiteral("Не сохранено: изменение не удалось записать на устройство (код %1). "
+                          "Проверьте свободное место и попробуйте ещё раз")
+        .arg(file_error);
+}
+
+Card material_card(const QJsonObject &material)
+{
+    Card card;
+    card.title = ContentRecords::material_title(material);
+    add_pending_chip(card, material);
+    card.summary = trimmed_field(material, "summary");
+    card.body = body_preview(shown(material, "body"));
+    const QString updated = ContentRecords::format_iso(shown(material, "updatedAt"));
+    if (!updated.isEmpty())
+        card.updated = QStringLiteral("Обновлено: %1").arg(updated);
+    card.link = trimmed_field(material, "url");
+    return card;
+}
+
+Card lesson_card(const QJsonObject &item)
+{
+    Card card;
+    card.title = ContentRecords::lesson_title(item);
+    const ContentRecords::StatusChip status = ContentRecords::status_chip(item.value(QStringLiteral("status")));
+    if (status.shown)
+        card.chips.append({status.text, tone_of(status.tone), QStringLiteral("StatusChip")});
+    add_pending_chip(card, item);
+    QStringList parts;
+    const QString when = ContentRecords::format_when(shown(item, "startsAt"), shown(item, "endsAt"));
+    for (const QString &part : {when, trimmed_field(item, "place"), trimmed_field(item, "teacherName")}) {
+        if (!part.isEmpty())
+            parts << part;
+    }
+    card.detail = parts.join(QStringLiteral(" · "));
+    return card;
+}
+
+} // namespace ContentTabRules

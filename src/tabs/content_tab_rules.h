@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -68,5 +69,30 @@ FormCheck check_lesson(const Fields &fields);
 
 // "Не удалось изменить занятие «Площадка»: Запись не найдена на сервере".
 QString dropped_change_text(const QJsonObject &change, const QJsonValue &error);
+
+// What a form reports when its change could neither reach the server nor be written to the
+// device: the change exists only in the form, which stays open with it.
+QString not_kept_text(int file_error);
+
+// What one card of a list shows, as texts; the view lays them out and paints them.
+enum class CardTone { Muted, Accent, Success, Danger, Warning };
+struct CardChip {
+    QString text;
+    CardTone tone = CardTone::Muted;
+    QString name; // "StatusChip" or "PendingChip"
+    bool operator==(const CardChip &) const = default;
+};
+struct Card {
+    QString title;
+    QList<CardChip> chips;
+    QString summary; // muted
+    QString body; // the preview
+    QString updated; // "Обновлено: …"
+    QString detail; // a lesson's span, place and teacher, muted
+    QString link; // the address behind "Открыть материал"; empty: no link
+    bool operator==(const Card &) const = default;
+};
+Card material_card(const QJsonObject &material);
+Card lesson_card(const QJsonObject &item);
 
 } // namespace ContentTabRules

@@ -1,8 +1,7 @@
 #include "tabs/content_tab_view.h"
 
-#include "tabs/content_api.h"
-#include "tabs/content_tab_rules.h"
-#include "tabs/home_tab_view.h"
+#include "tabs/content_tab_list.h"
+#include "ui/flow_layout.h"
 #include "ui/flow_layout.h"
 #include "ui/glow_background.h"
 #include "ui/kit_widgets.h"
@@ -17,89 +16,27 @@ namespace ContentTabView {
 
 namespace {
 
+// A kit label that breaks into lines, named for the tests and the pictures.
 QLabel *wrapped(QLabel *label, const char *name)
 {
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setObjectName(QString::fromLatin1(name));
+    UIKit::wrap(label)->setObjectName(QString::fromLatin1(name));
     return label;
 }
 
-QWidget *list_card(const QString &title, const QString &subtitle, const char *name, QBoxLayout *into, QWidget **column)
+// The column holds the list's state box, when it shows one, above its rows.
+QWidget *list_card(const QString &title, const QString &subtitle, const char *name, QBoxLayout *into, QWidget **column,
+                   ContentCardList *rows)
 {
     KitPanel *card = UIKit::card();
     card->setObjectName(QString::fromLatin1(name));
     card->column()->addWidget(UIKit::section(title, subtitle));
     *column = UIKit::vbox(10);
     (*column)->setObjectName(QString::fromLatin1(name) + QStringLiteral("List"));
+    UIKit::box_layout(*column)->addWidget(rows);
+    rows->hide();
     card->column()->addWidget(*column);
     into->addWidget(card);
     return card;
-}
-
-QColor tone_color(ContentRecords::ChipTone tone)
-{
-    switch (tone) {
-    case ContentRecords::ChipTone::Accent:
-        return UIKit::ACCENT;
-    case ContentRecords::ChipTone::Success:
-        return UIKit::SUCCESS;
-    case ContentRecords::ChipTone::Danger:
-        return UIKit::DANGER;
-    case ContentRecords::ChipTone::Muted:
-        break;
-    }
-    return UIKit::MUTED;
-}
-
-// The title, wrapped, and its chips on a line below that wraps at small widths and large scales.
-QWidget *title_row(const QString &title, const QList<KitPanel *> &chips)
-{
-    QWidget *column = UIKit::vbox(6);
-    QLabel *heading = wrapped(UIKit::label(title), "CardTitle");
-    heading->setFont(UIKit::bold_font(UIKit::BODY_FONT_SIZE));
-    UIKit::box_layout(column)->addWidget(heading);
-    if (!chips.isEmpty()) {
-        auto *row = new QWidget;
-        auto *flow = new FlowLayout(row, UIKit::px(6));
-        for (KitPanel *chip : chips)
-            flow->addWidget(chip);
-        UIKit::box_layout(column)->addWidget(row);
-    }
-    return column;
-}
-
-void add_edit_row(KitPanel *card, const CardActions &actions)
-{
-    if (!actions.can_edit)
-        return;
-    QWidget *row = UIKit::hbox(8);
-    row->setObjectName(QStringLiteral("CardActions"));
-    KitButton *edit = UIKit::button(QStringLiteral("Изменить"));
-    edit->setObjectName(QStringLiteral("CardEditButton"));
-    KitButton *remove = danger_text_button(QStringLiteral("Удалить"));
-    remove->setObjectName(QStringLiteral("CardDeleteButton"));
-    QObject::connect(edit, &QPushButton::clicked, edit, [f = actions.edit] {
-        if (f)
-            f();
-    });
-    QObject::connect(remove, &QPushButton::clicked, remove, [f = actions.remove] {
-        if (f)
-            f();
-    });
-    UIKit::box_layout(row)->addWidget(edit);
-    UIKit::box_layout(row)->addWidget(remove);
-    UIKit::box_layout(row)->addStretch(1);
-    card->column()->addWidget(row);
-}
-
-KitPanel *pending_chip(const QJsonObject &item)
-{
-    if (!item.value(QStringLiteral("pending")).toBool())
-        return nullptr;
-    KitPanel *chip = UIKit::chip(QStringLiteral("не отправлено"), UIKit::WARNING);
-    chip->setObjectName(QStringLiteral("PendingChip"));
-    return chip;
 }
 
 } // namespace
@@ -168,8 +105,12 @@ Frame build_frame(QWidget *root, const Texts &texts)
     frame.lists = UIKit::vbox(12);
     frame.lists->setObjectName(QStringLiteral("ContentLists"));
     QBoxLayout *lists = UIKit::box_layout(frame.lists);
-    list_card(QStringLiteral("Материалы"), texts.materials_subtitle, "MaterialsCard", lists, &frame.materials);
-    list_card(QStringLiteral("Расписание"), texts.schedule_subtitle, "ScheduleCard", lists, &frame.schedule_list);
+    frame.material_rows = new ContentCardList(frame.scroll, false);
+    frame.schedule_rows = new ContentCardList(frame.scroll, true);
+    list_card(QStringLiteral("Материалы"), texts.materials_subtitle, "MaterialsCard", lists, &frame.materials,
+              frame.material_rows);
+    list_card(QStringLiteral("Расписание"), texts.schedule_subtitle, "ScheduleCard", lists, &frame.schedule_list,
+              frame.schedule_rows);
     column->addWidget(frame.lists);
 
     frame.offline = wrapped(UIKit::label(QStringLiteral("Нет связи")), "ContentOffline");
@@ -186,9 +127,39 @@ Frame build_frame(QWidget *root, const Texts &texts)
     return frame;
 }
 
-void clear(QWidget *column)
+namespace {
+// Frees the column's state box after the current event: a press inside it may be what
+// replaces it.
+void drop_state(QWidget *column, ContentCardList *rows)
 {
-    HomeTabView::clear(column);
+    QLayout *layout = column->layout();
+    for (int i = layout->count() - 1; i >= 0; --i) {
+        QWidget *widget = layout->itemAt(i)->widget();
+        if (!widget || widget == rows)
+            continue;
+        delete layout->takeAt(i);
+        widget->hide();
+        widget->setParent(nullptr);
+        widget->deleteLater();
+    }
+}
+} // namespace
+
+void show_rows(QWidget *column, ContentCardList *rows, const QJsonArray &items, bool editable)
+{
+    drop_state(column, rows);
+    rows->set_items(items, editable);
+    rows->show();
+}
+
+void show_state(QWidget *column, ContentCardList *rows, QWidget *state)
+{
+    rows->hide();
+    rows->set_items(QJsonArray(), false);
+    if (!state)
+        return;
+    drop_state(column, rows);
+    UIKit::box_layout(column)->insertWidget(0, state);
 }
 
 KitButton *danger_text_button(const QString &text)
@@ -200,62 +171,6 @@ KitButton *danger_text_button(const QString &text)
         return look;
     });
     return button;
-}
-
-KitPanel *material_card(const QJsonObject &material, const CardActions &actions)
-{
-    KitPanel *card = UIKit::card();
-    card->setObjectName(QStringLiteral("MaterialItem"));
-    QList<KitPanel *> chips;
-    if (KitPanel *chip = pending_chip(material))
-        chips << chip;
-    card->column()->addWidget(title_row(ContentRecords::material_title(material), chips));
-    const QString summary = UIKit::text_of(material.value(QStringLiteral("summary"))).trimmed();
-    if (!summary.isEmpty())
-        card->column()->addWidget(wrapped(UIKit::muted(summary, 14), "MaterialSummary"));
-    const QString body = ContentTabRules::body_preview(UIKit::text_of(material.value(QStringLiteral("body"))));
-    if (!body.isEmpty())
-        card->column()->addWidget(wrapped(UIKit::label(body), "MaterialBody"));
-    const QString updated = ContentRecords::format_iso(UIKit::text_of(material.value(QStringLiteral("updatedAt"))));
-    if (!updated.isEmpty())
-        card->column()->addWidget(
-            wrapped(UIKit::muted(QStringLiteral("Обновлено: %1").arg(updated), 13), "MaterialUpdated"));
-    if (actions.open_link) {
-        KitButton *link = UIKit::link_button(QStringLiteral("Открыть материал"));
-        link->setObjectName(QStringLiteral("MaterialLink"));
-        QObject::connect(link, &QPushButton::clicked, link, [f = actions.open_link] { f(); });
-        card->column()->addWidget(link, 0, Qt::AlignLeft);
-    }
-    add_edit_row(card, actions);
-    return card;
-}
-
-KitPanel *schedule_card(const QJsonObject &item, const CardActions &actions)
-{
-    KitPanel *card = UIKit::card();
-    card->setObjectName(QStringLiteral("ScheduleItem"));
-    QList<KitPanel *> chips;
-    const ContentRecords::StatusChip status = ContentRecords::status_chip(item.value(QStringLiteral("status")));
-    if (status.shown) {
-        KitPanel *chip = UIKit::chip(status.text, tone_color(status.tone));
-        chip->setObjectName(QStringLiteral("StatusChip"));
-        chips << chip;
-    }
-    if (KitPanel *chip = pending_chip(item))
-        chips << chip;
-    card->column()->addWidget(title_row(ContentRecords::lesson_title(item), chips));
-    QStringList parts;
-    const QString when = ContentRecords::format_when(UIKit::text_of(item.value(QStringLiteral("startsAt"))),
-                                                     UIKit::text_of(item.value(QStringLiteral("endsAt"))));
-    for (const QString &part : {when, UIKit::text_of(item.value(QStringLiteral("place"))).trimmed(),
-                                UIKit::text_of(item.value(QStringLiteral("teacherName"))).trimmed()}) {
-        if (!part.isEmpty())
-            parts << part;
-    }
-    if (!parts.isEmpty())
-        card->column()->addWidget(wrapped(UIKit::muted(parts.join(QStringLiteral(" · ")), 14), "ScheduleDetail"));
-    add_edit_row(card, actions);
-    return card;
 }
 
 QWidget *list_state(const QString &glyph, const QString &text, const QString &hint, bool danger,

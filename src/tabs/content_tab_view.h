@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
 #include <QString>
 
 #include <functional>
 
+class ContentCardList;
 class KitButton;
 class KitPanel;
 class KitSpinner;
@@ -34,23 +36,20 @@ struct Frame {
     QWidget *lists = nullptr; // both cards
     QWidget *materials = nullptr; // the column of the "Материалы" card
     QWidget *schedule_list = nullptr;
+    // The painted rows of each list, made once and filled in place; hidden while the list
+    // shows a state (loading, empty, an error) instead.
+    ContentCardList *material_rows = nullptr;
+    ContentCardList *schedule_rows = nullptr;
     QLabel *offline = nullptr;
     KitSpinner *status_spinner = nullptr;
     QLabel *status = nullptr;
 };
 Frame build_frame(QWidget *root, const Texts &texts);
 
-// Frees every child of a list's column after the current event.
-void clear(QWidget *column);
-
-struct CardActions {
-    bool can_edit = false;
-    std::function<void()> open_link; // empty: no link
-    std::function<void()> edit;
-    std::function<void()> remove;
-};
-KitPanel *material_card(const QJsonObject &material, const CardActions &actions);
-KitPanel *schedule_card(const QJsonObject &item, const CardActions &actions);
+// A list's column with its rows: the items, or, with none, `state` in their place (null
+// keeps whatever state the column shows).
+void show_rows(QWidget *column, ContentCardList *rows, const QJsonArray &items, bool editable);
+void show_state(QWidget *column, ContentCardList *rows, QWidget *state);
 
 // A list's state without items: glyph, text, hint, danger tone, and a "Повторить" button when
 // `retry` is given.

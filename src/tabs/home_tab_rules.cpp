@@ -16,7 +16,7 @@ namespace {
 // As the kit shows a value: the fallback for a missing or null field only.
 QString text(const QJsonObject &record, const char *key, const QString &fallback = {})
 {
-    return json_text(record.value(QLatin1String(key)), JsonText::DISPLAY, fallback);
+    return json_field(record, key, JsonText::DISPLAY, fallback);
 }
 
 // YYYY-MM-DDTHH:MM:SS of the first 19 characters, read as UTC.

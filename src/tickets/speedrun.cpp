@@ -1,6 +1,7 @@
 #include "tickets/speedrun.h"
 
 #include "platform/clock.h"
+#include "tickets/ticket_keys.h"
 #include "tickets/ticket_view_rules.h"
 #include "tickets/ticket_widgets.h"
 #include "ui/kit_widgets.h"
@@ -205,8 +206,8 @@ void Speedrun::_show_result(const QJsonObject &record, int score)
     UIKit::box_layout(chips)->addWidget(streak);
     UIKit::box_layout(chips)->addStretch(1);
     QLabel *best = UIKit::wrap(named(UIKit::muted(QStringLiteral("Лучший результат: %1 % · лучшая серия %2")
-                                                      .arg(record.value(QStringLiteral("best")).toInt())
-                                                      .arg(record.value(QStringLiteral("streak")).toInt())),
+                                                      .arg(record.value(TicketResultKeys::kBest).toInt())
+                                                      .arg(record.value(TicketResultKeys::kStreak).toInt())),
                                      QStringLiteral("SpeedrunRecord")));
     QWidget *card = TicketWidgets::card_of({score_label, chips, best}, QStringLiteral("SpeedrunResult"));
     content_layout()->addWidget(card);

@@ -2,6 +2,7 @@
 
 #include "platform/ini_store.h"
 #include "platform/json_text.h"
+#include "tickets/ticket_keys.h"
 #include "tickets/ticket_progress.h"
 
 #include <QFile>
@@ -26,22 +27,22 @@ const QString kSectionQuestions = QStringLiteral("questions");
 // Far above the real catalogue (a few hundred kilobytes); a larger file is not one of ours.
 constexpr qint64 MAX_CATALOG_BYTES = 32 * 1024 * 1024;
 
-const QString kId = QStringLiteral("id");
-const QString kTitle = QStringLiteral("title");
-const QString kCategory = QStringLiteral("category");
-const QString kQuestions = QStringLiteral("questions");
-const QString kBest = QStringLiteral("best");
-const QString kAttempts = QStringLiteral("attempts");
-const QString kLast = QStringLiteral("last");
-const QString kSeconds = QStringLiteral("seconds");
-const QString kAt = QStringLiteral("at");
-const QString kMistakes = QStringLiteral("mistakes");
-const QString kStreak = QStringLiteral("streak");
-const QString kAnswered = QStringLiteral("answered");
-const QString kCorrect = QStringLiteral("correct");
-const QString kWrong = QStringLiteral("wrong");
-const QString kTicketId = QStringLiteral("ticketId");
-const QString kTicketTitle = QStringLiteral("ticketTitle");
+using TicketKeys::kCategory;
+using TicketKeys::kId;
+using TicketKeys::kQuestions;
+using TicketKeys::kTitle;
+using TicketResultKeys::kAnswered;
+using TicketResultKeys::kAt;
+using TicketResultKeys::kAttempts;
+using TicketResultKeys::kBest;
+using TicketResultKeys::kCorrect;
+using TicketResultKeys::kLast;
+using TicketResultKeys::kMistakes;
+using TicketResultKeys::kSeconds;
+using TicketResultKeys::kStreak;
+using TicketResultKeys::kTicketId;
+using TicketResultKeys::kTicketTitle;
+using TicketResultKeys::kWrong;
 const QString kMetaCategory = QStringLiteral("category");
 const QString kMetaLastTicket = QStringLiteral("last_ticket");
 

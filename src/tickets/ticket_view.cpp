@@ -1,5 +1,6 @@
 #include "tickets/ticket_view.h"
 
+#include "tickets/ticket_keys.h"
 #include "tickets/ticket_view_rules.h"
 #include "tickets/ticket_widgets.h"
 #include "ui/kit_widgets.h"
@@ -15,13 +16,13 @@ using TicketWidgets::named;
 
 namespace {
 
-const QString kId = QStringLiteral("id");
-const QString kNumber = QStringLiteral("number");
-const QString kText = QStringLiteral("text");
-const QString kAnswers = QStringLiteral("answers");
-const QString kCorrect = QStringLiteral("correct");
-const QString kExplanation = QStringLiteral("explanation");
-const QString kChosen = QStringLiteral("chosen");
+using TicketKeys::kAnswers;
+using TicketKeys::kCorrect;
+using TicketKeys::kExplanation;
+using TicketKeys::kId;
+using TicketKeys::kNumber;
+using TicketKeys::kText;
+using TicketResultKeys::kChosen;
 
 QString text_of(const QJsonValue &value)
 {

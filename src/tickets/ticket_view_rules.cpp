@@ -1,6 +1,7 @@
 #include "tickets/ticket_view_rules.h"
 
 #include "platform/json_text.h"
+#include "tickets/ticket_keys.h"
 #include "tickets/ticket_store.h"
 
 namespace TicketViewRules {
@@ -20,7 +21,7 @@ QString answer_text(const QJsonArray &answers, int index)
 
 bool askable(const QJsonValue &entry)
 {
-    const QJsonValue answers = entry.toObject().value(QStringLiteral("answers"));
+    const QJsonValue answers = entry.toObject().value(TicketKeys::kAnswers);
     return entry.isObject() && answers.isArray() && !answers.toArray().isEmpty();
 }
 

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMoveEvent>
 #include <QResizeEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QAbstractItemView>
@@ -335,6 +336,7 @@ void KitCheckBox::paintEvent(QPaintEvent *)
 
 namespace {
 constexpr int TRACK_W = 44;
+constexpr double OFF_OUTLINE_WIDTH = 2.0;
 constexpr int TRACK_H = 24;
 } // namespace
 
@@ -373,12 +375,22 @@ void KitSwitch::paintEvent(QPaintEvent *)
     StyleBox box;
     box.set_radius(TRACK_H / 2);
     box.fill = isChecked() ? UIKit::ACCENT : UIKit::SURFACE_ALT;
-    box.border_color = isChecked() ? UIKit::ACCENT : isEnabled() ? UIKit::control_outline() : UIKit::BORDER;
-    box.border_width = 1;
     if (!isEnabled())
         box.fill = isChecked() ? KitColor::mix(UIKit::SURFACE_ALT, UIKit::ACCENT, 0.3)
                                : UIKit::quiet_fill(UIKit::SURFACE, UIKit::SURFACE_ALT);
     StylePaint::paint(p, track, box, f);
+    // The off track's edge is all that shows it: a stroke wide enough that antialiasing round the
+    // ends leaves a pixel of the full outline colour on every line across it (a one-pixel ring
+    // fades to about half its contrast on the diagonals).
+    const QColor edge = isChecked() ? UIKit::ACCENT : isEnabled() ? UIKit::control_outline() : UIKit::BORDER;
+    const double pen = (isChecked() || !isEnabled() ? 1.0 : OFF_OUTLINE_WIDTH) * f;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(edge, pen));
+    p.setBrush(Qt::NoBrush);
+    const QRectF stroke = QRectF(track).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2);
+    p.drawRoundedRect(stroke, stroke.height() / 2, stroke.height() / 2);
+    p.restore();
     const int knob = th - UIKit::px(6);
     const int kx = isChecked() ? track.right() - UIKit::px(3) - knob + 1 : track.left() + UIKit::px(3);
     p.setRenderHint(QPainter::Antialiasing);
@@ -439,15 +451,6 @@ KitOptionButton::KitOptionButton(const QStringList &items, QWidget *parent)
     addItems(items);
 }
 
-void KitOptionButton::wheelEvent(QWheelEvent *event)
-{
-    if (view() && view()->isVisible()) {
-        QComboBox::wheelEvent(event);
-        return;
-    }
-    event->ignore();
-}
-
 void KitOptionButton::showPopup()
 {
     const ThemeRef theme = KitLook::theme_for(this);
@@ -500,6 +503,15 @@ QSize KitOptionButton::sizeHint() const
 QSize KitOptionButton::minimumSizeHint() const
 {
     return QSize(UIKit::px(60), sizeHint().height());
+}
+
+void KitOptionButton::wheelEvent(QWheelEvent *event)
+{
+    if (view() && view()->isVisible()) {
+        QComboBox::wheelEvent(event);
+        return;
+    }
+    event->ignore();
 }
 
 void KitOptionButton::paintEvent(QPaintEvent *)

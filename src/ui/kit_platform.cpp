@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/system_services.h"
+#include "ui/focus_keeper.h"
 #include "ui/haptics.h"
 
 #include <QList>
@@ -29,6 +30,7 @@ KitPlatform::KitPlatform(SystemServices &system, Clock &clock, VibrationSwitch v
     : system_(system), clock_(clock), vibration_(std::move(vibration))
 {
     installed().append(this);
+    focus_keeper_ = std::make_unique<FocusKeeper>();
     // The cached switch belonged to the store in force until now.
     Haptics::refresh();
 }

@@ -282,8 +282,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    // A closed list never changes its choice under the wheel: the notch scrolls the page it
-    // stands on, as the finger's drag does.
+    // A closed list takes no wheel notch as a choice: the notch goes on to the page, which
+    // scrolls. The value changes only on a choice in the open list or by the keys.
     void wheelEvent(QWheelEvent *event) override;
     QWidget *as_widget() override { return this; }
     const QWidget *as_widget() const override { return this; }

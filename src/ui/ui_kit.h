@@ -151,8 +151,10 @@ StyleRef _empty_box();
 // Colours derived from the palette in force, for what the tokens leave open.
 // The outline of a control that has no fill to show its edge (an unchecked check box, the
 // switch's off track): BORDER moved towards MUTED just far enough to stand out at least
-// CONTROL_OUTLINE_CONTRAST from BG, SURFACE and SURFACE_ALT, the grounds controls sit on.
-constexpr double CONTROL_OUTLINE_CONTRAST = 3.0;
+// CONTROL_OUTLINE_CONTRAST from BG, SURFACE and SURFACE_ALT, the grounds controls sit on. The
+// target lies above the 3:1 a control's edge needs, because antialiasing softens a thin line
+// drawn round a curve: as drawn, the edge still keeps 3:1.
+constexpr double CONTROL_OUTLINE_CONTRAST = 3.5;
 QColor control_outline();
 // The fill of a control at rest (disabled, read-only), which must read quieter than its
 // active fill: the recipe's colour where it lies nearer BG than the active fill does (the

@@ -47,6 +47,7 @@ private slots:
     void back_keys_leave_the_detail_data();
     void back_keys_leave_the_detail();
     void back_key_leaves_the_focus_on_the_school_left();
+    void school_opened_by_the_keys_steps_back_by_the_keys();
     void call_data();
     void call();
     void tap_on_a_card_data();
@@ -315,6 +316,35 @@ void TestHelpTab::back_key_leaves_the_focus_on_the_school_left()
     // The focus that went with the page lands on the school left, not on "Билеты ПДД".
     QWidget *more = card_of("s3")->findChild<QWidget *>(QStringLiteral("SchoolMoreButton"));
     QTRY_COMPARE(QApplication::focusWidget(), more);
+}
+
+// The card's button that opened the page goes with the list: the keys stay with the section, so
+// Escape goes back to the list, not past it to what follows in the window (the launcher).
+void TestHelpTab::school_opened_by_the_keys_steps_back_by_the_keys()
+{
+    open_tab();
+    auto *after = new QPushButton(QStringLiteral("Билеты ПДД"), host_.get());
+    host_->layout()->addWidget(after);
+    after->show();
+    KeyCount outside;
+    after->installEventFilter(&outside);
+    host_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(host_.get()));
+    QWidget *more = card_of("s2")->findChild<QWidget *>(QStringLiteral("SchoolMoreButton"));
+    // The shell's launcher comes next in the window's tab order, as it may in the app.
+    QWidget::setTabOrder(more, after);
+    more->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(more, Qt::Key_Space);
+    QVERIFY(find<QWidget>("HelpBackButton"));
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus && (focus == tab_ || tab_->isAncestorOf(focus)));
+    QTest::keyClick(focus, Qt::Key_Escape);
+    QCOMPARE(outside.keys, 0);
+    QCOMPARE(cards().size(), 3);
+    QCOMPARE(text("HelpTitle"), QStringLiteral("Помощь и рекомендации"));
+    // And the keys are back on the school they opened.
+    QTRY_COMPARE(QApplication::focusWidget(), card_of("s2")->findChild<QWidget *>(QStringLiteral("SchoolMoreButton")));
+    after->removeEventFilter(&outside);
 }
 
 void TestHelpTab::refresh_from_the_detail_view()

@@ -96,6 +96,10 @@ class TestJsonText : public QObject {
 private slots:
     void texts_data();
     void texts();
+    // A field reads as its value does, and a missing one as the fallback.
+    void fields_read_as_their_values();
+    void objects_data();
+    void objects();
 };
 
 void TestJsonText::texts_data()
@@ -116,6 +120,43 @@ void TestJsonText::texts()
     QFETCH(QJsonValue, value);
     QFETCH(QString, text);
     QCOMPARE(json_text(value, SETS[set].options, FALLBACK), text);
+}
+
+void TestJsonText::fields_read_as_their_values()
+{
+    const QJsonObject record{{"id", 42}, {"name", " Анна "}, {"none", QJsonValue::Null}};
+    for (int set = 0; set < SET_COUNT; ++set) {
+        const JsonTextOptions &options = SETS[set].options;
+        for (const char *key : {"id", "name", "none", "missing"}) {
+            const QString expected = json_text(record.value(QLatin1String(key)), options, FALLBACK);
+            QCOMPARE(json_field(record, key, options, FALLBACK), expected);
+            QCOMPARE(json_field(record, QString::fromLatin1(key), options, FALLBACK), expected);
+        }
+    }
+    QCOMPARE(json_field(record, "missing", JsonText::DISPLAY, FALLBACK), FALLBACK);
+}
+
+void TestJsonText::objects_data()
+{
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<QJsonArray>("objects");
+    const QJsonObject a{{"id", 1}};
+    const QJsonObject b{{"id", 2}};
+    QTest::newRow("objects in order") << QJsonValue(QJsonArray{a, b}) << QJsonArray{a, b};
+    QTest::newRow("others left out") << QJsonValue(QJsonArray{1, a, "x", QJsonValue::Null, QJsonArray{b}, b})
+                                     << QJsonArray{a, b};
+    QTest::newRow("empty list") << QJsonValue(QJsonArray()) << QJsonArray();
+    QTest::newRow("an object is no list") << QJsonValue(a) << QJsonArray();
+    QTest::newRow("text") << QJsonValue("[{}]") << QJsonArray();
+    QTest::newRow("null") << QJsonValue(QJsonValue::Null) << QJsonArray();
+    QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << QJsonArray();
+}
+
+void TestJsonText::objects()
+{
+    QFETCH(QJsonValue, value);
+    QFETCH(QJsonArray, objects);
+    QCOMPARE(json_objects(value), objects);
 }
 
 QTEST_GUILESS_MAIN(TestJsonText)

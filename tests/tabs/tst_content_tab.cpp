@@ -8,7 +8,9 @@
 #include "schedule/panel_rules.h"
 #include "schedule/schedule_panel.h"
 #include "schedule/slot_cache.h"
+#include "file_size_limit.h"
 #include "tabs/content_api.h"
+#include "tabs/content_tab_list.h"
 #include "tabs/instructor_tab.h"
 #include "tabs/theory_tab.h"
 #include "ui/kit_widgets.h"
@@ -16,6 +18,7 @@
 
 #include <QCoroTask>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollArea>
@@ -23,6 +26,7 @@
 #include <QSignalSpy>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -67,6 +71,8 @@ private slots:
     void back_keys_leave_the_form();
     void status_comes_into_view_but_reloads_keep_the_place();
     void offline_create_is_sent_once_when_the_server_is_back();
+    void change_the_queue_cannot_take_stays_in_its_form_data();
+    void change_the_queue_cannot_take_stays_in_its_form();
     void offline_delete_of_the_only_material_empties_the_lists_data();
     void offline_delete_of_the_only_material_empties_the_lists();
     void edit_of_an_item_made_offline_folds_into_its_creation();
@@ -81,6 +87,8 @@ private slots:
     void freed_while_loading();
     void freed_while_replaying_keeps_the_accepted_change_out_of_the_queue();
     void links_open_only_as_web_addresses();
+    void keys_reach_every_button_of_the_cards();
+    void long_lists_lay_out_only_what_is_seen();
     void pictures_data();
     void pictures();
 
@@ -99,6 +107,10 @@ private:
     void press(QWidget *in, const char *name);
     QList<RecordedRequest> requests(const QByteArray &method, const QString &path) const;
     static QStringList shown_texts(QWidget *in);
+    // The painted cards: how many show the chip or the button, and a tap on a card's button.
+    static int chips(ContentTabBase *tab, const QString &name);
+    static int actions(ContentTabBase *tab, ContentCardList::Action action);
+    void tap(ContentCardList *rows, int row, ContentCardList::Action action);
 
     std::unique_ptr<LayerWindow> window_;
     std::unique_ptr<ContentSnapshotFile> snapshots_;
@@ -212,7 +224,39 @@ QStringList TestContentTab::shown_texts(QWidget *in)
     for (QPushButton *button : in->findChildren<QPushButton *>())
         if (button->isVisibleTo(in))
             out << button->text();
+    for (ContentCardList *rows : in->findChildren<ContentCardList *>())
+        if (rows->isVisibleTo(in))
+            for (int row = 0; row < rows->count(); ++row)
+                out << rows->texts(row);
     return out;
+}
+
+int TestContentTab::chips(ContentTabBase *tab, const QString &name)
+{
+    int found = 0;
+    for (ContentCardList *rows : {tab->frame().material_rows, tab->frame().schedule_rows})
+        if (rows->isVisibleTo(tab))
+            for (int row = 0; row < rows->count(); ++row)
+                found += int(rows->chip_names(row).count(name));
+    return found;
+}
+
+int TestContentTab::actions(ContentTabBase *tab, ContentCardList::Action action)
+{
+    int found = 0;
+    for (ContentCardList *rows : {tab->frame().material_rows, tab->frame().schedule_rows})
+        if (rows->isVisibleTo(tab))
+            for (int row = 0; row < rows->count(); ++row)
+                found += int(rows->actions(row).count(action));
+    return found;
+}
+
+void TestContentTab::tap(ContentCardList *rows, int row, ContentCardList::Action action)
+{
+    QVERIFY(rows->isVisible());
+    const QRect button = rows->action_rect(row, action);
+    QVERIFY(!button.isEmpty());
+    QTest::mouseClick(rows, Qt::LeftButton, Qt::NoModifier, button.center());
 }
 
 // --- who sees what -------------------------------------------------------------------------
@@ -610,7 +654,7 @@ void TestContentTab::online_save_outcomes()
     }
     if (queued) {
         QCOMPARE(section->status_text(), KEPT);
-        QVERIFY(section->findChild<KitPanel *>(QStringLiteral("PendingChip")));
+        QVERIFY(chips(section, QStringLiteral("PendingChip")) > 0);
     }
 }
 
@@ -658,7 +702,7 @@ void TestContentTab::back_keys_leave_the_form()
     section->show();
     wait_idle(section);
     if (field.isEmpty()) {
-        press(section, "CardDeleteButton");
+        tap(section->frame().material_rows, 0, ContentCardList::Action::Delete);
     } else {
         section->open_material_form();
         section->modal_field(field)->setFocus();
@@ -738,7 +782,7 @@ void TestContentTab::offline_create_is_sent_once_when_the_server_is_back()
     QCOMPARE(section->materials().size(), 1);
     const QString local_id = section->materials().first().toObject().value("id").toString();
     QVERIFY(local_id.startsWith(ContentCache::LOCAL_ID_PREFIX));
-    QVERIFY(section->findChild<KitPanel *>(QStringLiteral("PendingChip")));
+    QVERIFY(chips(section, QStringLiteral("PendingChip")) > 0);
     QCOMPARE(toasts_.texts(), QStringList{KEPT});
 
     toasts_.shown.clear();
@@ -760,6 +804,69 @@ void TestContentTab::offline_create_is_sent_once_when_the_server_is_back()
     go_online();
     wait_idle(section);
     QCOMPARE(requests("POST", "/materials").size(), 1);
+}
+
+void TestContentTab::change_the_queue_cannot_take_stays_in_its_form_data()
+{
+    QTest::addColumn<QString>("queue"); // what stands in the queue file's place
+    QTest::addColumn<bool>("online"); // the server answers 500, which would queue the change
+    QTest::newRow("writes fail, offline") << "limit" << false;
+    QTest::newRow("writes fail, server error") << "limit" << true;
+    QTest::newRow("a folder") << "folder" << false;
+    QTest::newRow("a 50 MB file") << "huge" << false;
+}
+
+void TestContentTab::change_the_queue_cannot_take_stays_in_its_form()
+{
+    QFETCH(QString, queue);
+    QFETCH(bool, online);
+    const QString path = dir_->path(ContentQueueFile::FILE_NAME);
+    if (queue == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (queue == QLatin1String("huge")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(50 * 1024 * 1024));
+    }
+    if (online) {
+        server_->route("POST", "/materials", FakeReply::error(500, "SERVER_ERROR", "упало"));
+        go_online();
+    }
+    ContentTabBase *section = make_tab();
+    section->show();
+    wait_idle(section);
+    toasts_.shown.clear();
+    section->open_material_form();
+    fill(section, "title", QStringLiteral("Перекрёстки"));
+    fill(section, "body", QStringLiteral("Правило правой руки"));
+    {
+        std::optional<FileSizeLimit> limit;
+        if (queue == QLatin1String("limit"))
+            limit.emplace(16);
+        QCoro::waitFor(section->submit_modal());
+    }
+    // The form stays with what was typed and says the change was not saved.
+    const QVariantMap state = section->modal_state();
+    QVERIFY(state.value("open").toBool());
+    QVERIFY(!state.value("busy").toBool());
+    QVERIFY2(state.value("error").toString().startsWith(QStringLiteral("Не сохранено")),
+             qPrintable(state.value("error").toString()));
+    QCOMPARE(qobject_cast<KitLineEdit *>(section->modal_field("title"))->text(), QStringLiteral("Перекрёстки"));
+    QCOMPARE(qobject_cast<KitTextArea *>(section->modal_field("body"))->toPlainText(),
+             QStringLiteral("Правило правой руки"));
+    QVERIFY(section->findChild<QPushButton *>(QStringLiteral("ContentModalSave"))->isEnabled());
+    QVERIFY(!toasts_.texts().contains(KEPT));
+    QVERIFY(section->status_text() != KEPT);
+    QVERIFY(section->materials().isEmpty());
+    QCOMPARE(cache().pending_count(), 0);
+
+    // Once the file can be written again, the same form keeps the change.
+    if (queue == QLatin1String("limit")) {
+        QCoro::waitFor(section->submit_modal());
+        QVERIFY(!section->modal_state().value("open").toBool());
+        QCOMPARE(cache().pending_count(), 1);
+        QCOMPARE(section->status_text(), KEPT);
+    }
 }
 
 void TestContentTab::offline_delete_of_the_only_material_empties_the_lists_data()
@@ -784,7 +891,7 @@ void TestContentTab::offline_delete_of_the_only_material_empties_the_lists()
     section->show();
     wait_idle(section);
     QCOMPARE(section->materials().size(), 1);
-    press(section, "CardDeleteButton");
+    tap(section->frame().material_rows, 0, ContentCardList::Action::Delete);
     QCOMPARE(section->modal_state().value("title").toString(), QStringLiteral("Удалить материал?"));
     press(section->modal(), "ContentModalSave");
     QTRY_VERIFY(!section->modal_state().value("open").toBool());
@@ -838,7 +945,7 @@ void TestContentTab::cleared_link_reaches_the_server_through_the_queue()
     fill(section, "url", QStringLiteral("   "));
     QCoro::waitFor(section->submit_modal());
     QCOMPARE(section->status_text(), KEPT);
-    QVERIFY(!section->findChild<QPushButton *>(QStringLiteral("MaterialLink")));
+    QCOMPARE(actions(section, ContentCardList::Action::Link), 0);
     server_->unroute("GET", "/health");
     server_->clear_requests();
     go_online();
@@ -903,7 +1010,7 @@ void TestContentTab::replay_that_sends_nothing_redraws_from_the_cache()
     QCOMPARE(toasts_.texts(), QStringList{STOPPED});
     QVERIFY(requests("GET", "/materials").isEmpty()); // drawn again from the cache, not loaded
     QCOMPARE(section->materials().size(), 2);
-    QCOMPARE(section->findChildren<KitPanel *>(QStringLiteral("PendingChip")).size(), 2);
+    QCOMPARE(chips(section, QStringLiteral("PendingChip")), 2);
 }
 
 void TestContentTab::replay_drops_a_refused_edit_with_its_text_data()
@@ -1066,14 +1173,98 @@ void TestContentTab::links_open_only_as_web_addresses()
     ContentTabBase *section = make_tab();
     section->show();
     wait_idle(section);
-    const QList<QPushButton *> links = section->findChildren<QPushButton *>(QStringLiteral("MaterialLink"));
-    QCOMPARE(links.size(), 2);
-    QVERIFY(!section->findChild<QPushButton *>(QStringLiteral("CardEditButton")));
-    for (QPushButton *link : links)
-        QTest::mouseClick(link, Qt::LeftButton);
+    QCOMPARE(actions(section, ContentCardList::Action::Link), 2);
+    QCOMPARE(actions(section, ContentCardList::Action::Edit), 0);
+    for (int row : {0, 1})
+        tap(section->frame().material_rows, row, ContentCardList::Action::Link);
     QCOMPARE(system_->opened_urls, QStringList{QStringLiteral("https://pdd.example/a?b=1")});
     QCOMPARE(toasts_.shown.size(), 1);
     QCOMPARE(toasts_.shown.first().kind, ToastKind::Warning);
+}
+
+void TestContentTab::keys_reach_every_button_of_the_cards()
+{
+    school_->model().materials.append(material("m-1", "instructor", "Сайт", "https://pdd.example/a"));
+    school_->model().materials.append(material("m-2", "instructor", "Знаки"));
+    go_online();
+    window_->window->show();
+    ContentTabBase *section = make_tab();
+    section->show();
+    wait_idle(section);
+    window_->settle();
+    ContentCardList *rows = section->frame().material_rows;
+    using A = ContentCardList::Action;
+    // A tap presses the button and takes the keys there, without the ring, as on a kit button.
+    tap(rows, 0, A::Link);
+    QCOMPARE(system_->opened_urls, QStringList{QStringLiteral("https://pdd.example/a")});
+    QCOMPARE(QApplication::focusWidget(), rows);
+    QVERIFY(rows->focused_action() == std::make_pair(0, A::Link));
+    QVERIFY(!rows->focus_ring_shown());
+    section->frame().add_lesson->setFocus(Qt::TabFocusReason);
+
+    // Tab goes through the buttons card by card, with the ring on the one it reached.
+    const QList<std::pair<int, A>> order{{0, A::Link}, {0, A::Edit}, {0, A::Delete}, {1, A::Edit}, {1, A::Delete}};
+    for (const auto &expected : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), rows);
+        QVERIFY(rows->focused_action() == expected);
+        QVERIFY(rows->focus_ring_shown());
+    }
+    // Backtab goes back one, and Space presses it as a tap does.
+    QTest::keyClick(rows, Qt::Key_Backtab);
+    QVERIFY(rows->focused_action() == std::make_pair(1, A::Edit));
+    QTest::keyClick(rows, Qt::Key_Space);
+    QCOMPARE(section->modal_state().value("title").toString(), QStringLiteral("Изменить материал"));
+    QCOMPARE(qobject_cast<KitLineEdit *>(section->modal_field("title"))->text(), QStringLiteral("Знаки"));
+    section->close_modal();
+    rows->setFocus(Qt::TabFocusReason);
+    QVERIFY(rows->focused_action() == std::make_pair(0, A::Link));
+    QTest::keyClick(rows, Qt::Key_Tab);
+    QTest::keyClick(rows, Qt::Key_Tab);
+    QTest::keyClick(rows, Qt::Key_Return);
+    QCOMPARE(section->modal_state().value("title").toString(), QStringLiteral("Удалить материал?"));
+    section->close_modal();
+    // Past the last button the keys move on out of the list.
+    rows->setFocus(Qt::BacktabFocusReason);
+    QVERIFY(rows->focused_action() == std::make_pair(1, A::Delete));
+    QTest::keyClick(rows, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != rows);
+}
+
+void TestContentTab::long_lists_lay_out_only_what_is_seen()
+{
+    constexpr int COUNT = 300;
+    QJsonArray kept;
+    for (int i = 0; i < COUNT; ++i)
+        kept.append(material(QStringLiteral("m-%1").arg(i), "instructor", QStringLiteral("Материал %1").arg(i)));
+    cache().bind_owner(SELF);
+    cache().save_snapshot("instructor", ContentRecords::KIND_MATERIALS, kept);
+    window_->window->show();
+    ContentTabBase *section = make_tab();
+    section->show();
+    ContentCardList *rows = section->frame().material_rows;
+    QCOMPARE(rows->count(), COUNT);
+    // The first paint lays out the cards in sight and a screen's worth beyond, not the list.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    window_->window->grab();
+    QVERIFY2(rows->laid_out_rows() < COUNT / 5, qPrintable(QString::number(rows->laid_out_rows())));
+    // The rest are laid out a few at a time, and the list's height comes out exact.
+    QTRY_COMPARE(rows->laid_out_rows(), COUNT);
+    window_->settle();
+    const QRect last = rows->row_rect(COUNT - 1);
+    QCOMPARE(rows->height(), rows->heightForWidth(rows->width()));
+    QVERIFY(last.bottom() < rows->height());
+
+    // The keys reach the last card, which comes into view.
+    rows->setFocus(Qt::BacktabFocusReason);
+    QVERIFY(rows->focused_action() == std::make_pair(COUNT - 1, ContentCardList::Action::Delete));
+    QWidget *viewport = section->frame().scroll->viewport();
+    const QRect button = rows->action_rect(COUNT - 1, ContentCardList::Action::Delete);
+    const QRect seen(rows->mapTo(viewport, button.topLeft()), button.size());
+    QVERIFY2(viewport->rect().contains(seen),
+             qPrintable(QStringLiteral("%1 in %2").arg(seen.top()).arg(viewport->height())));
+    QTest::keyClick(rows, Qt::Key_Return);
+    QCOMPARE(section->modal_state().value("title").toString(), QStringLiteral("Удалить материал?"));
 }
 
 // --- pictures ------------------------------------------------------------------------------
@@ -1120,6 +1311,13 @@ void TestContentTab::pictures()
         go_online();
         server_->unroute("GET", "/health");
     }
+    // The narrowest phone: the cards as the device kept them.
+    window_->window->resize(360, 860);
+    window_->screen->setGeometry(window_->window->rect());
+    delete tab_;
+    shoot(make_tab(), QStringLiteral("instructor_360"));
+    window_->window->resize(400, 860);
+    window_->screen->setGeometry(window_->window->rect());
     // A student with an assigned instructor: the chat button, no staff row.
     sign_in(QStringLiteral("student"), QJsonObject{{"teacherInstructorId", "i1"}});
     go_online();

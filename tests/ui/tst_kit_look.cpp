@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 class TestKitLook : public QObject {
@@ -27,6 +28,8 @@ private slots:
     void field_and_option_texts_start_in_one_line();
     void control_outlines_stand_out_data() { palettes_data(); }
     void control_outlines_stand_out();
+    void switch_outline_reads_as_drawn_data();
+    void switch_outline_reads_as_drawn();
     void quiet_states_read_quieter_data() { palettes_data(); }
     void quiet_states_read_quieter();
 
@@ -190,6 +193,68 @@ void TestKitLook::control_outlines_stand_out()
     const int track_h = UIKit::px(24), track_w = UIKit::px(44);
     QCOMPARE(switch_picture.pixelColor(toggle->width() - track_w / 2, (toggle->height() - track_h) / 2).rgb(),
              outline.rgb());
+}
+
+void TestKitLook::switch_outline_reads_as_drawn_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<double>("scale");
+    for (const QString &mode : {UIKit::MODE_DARK, UIKit::MODE_LIGHT}) {
+        for (const double scale : {0.9, 1.0, 1.15, 1.2})
+            QTest::addRow("%s at %.2f", qPrintable(mode), scale) << mode << scale;
+    }
+}
+
+// The off track's outline as it comes out of the painter, antialiasing and all: along every ray
+// from the track's centre out through its edge, the pixel of the outline that stands out most
+// keeps 3:1 against the ground outside the track.
+void TestKitLook::switch_outline_reads_as_drawn()
+{
+    QFETCH(QString, mode);
+    QFETCH(double, scale);
+    UIKit::set_theme_mode(mode);
+    UiScale::set_factor(scale);
+    QWidget root;
+    UIKit::apply_theme(&root);
+    auto *layout = new QVBoxLayout(&root);
+    KitSwitch *toggle = UIKit::switch_button(QStringLiteral("Вибрация"));
+    layout->addWidget(toggle);
+    root.resize(300, 120);
+    root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    const QImage picture = root.grab().toImage();
+    const QPoint origin = toggle->mapTo(&root, QPoint(0, 0));
+    const int track_h = UIKit::px(24), track_w = UIKit::px(44);
+    const QRect track(origin.x() + toggle->width() - track_w, origin.y() + (toggle->height() - track_h) / 2, track_w,
+                      track_h);
+    const QColor ground = picture.pixelColor(track.left() - 3, track.center().y());
+    double worst = 100.0;
+    QString where;
+    // Rays over the straight edges and round both ends, every few degrees.
+    const QPointF centre = QRectF(track).center();
+    for (int degrees = 0; degrees < 360; degrees += 5) {
+        const double a = degrees * M_PI / 180.0;
+        const QPointF step(std::cos(a), std::sin(a));
+        double best = 1.0;
+        for (double t = 0; t < track_w; t += 0.25) {
+            const QPoint at = (centre + step * t).toPoint();
+            if (!picture.rect().contains(at))
+                break;
+            // Only the ring near the edge, not the knob on the left.
+            const QPointF local = QPointF(at) - centre;
+            const double half_straight = (track_w - track_h) / 2.0;
+            const double dx = std::max(0.0, std::abs(local.x()) - half_straight);
+            const double distance_to_edge = track_h / 2.0 - std::hypot(dx, local.y());
+            if (distance_to_edge > 2.5 || distance_to_edge < -1.5)
+                continue;
+            best = std::max(best, UIKit::contrast_ratio(picture.pixelColor(at), ground));
+        }
+        if (best < worst) {
+            worst = best;
+            where = QStringLiteral("%1°").arg(degrees);
+        }
+    }
+    QVERIFY2(worst >= 3.0, qPrintable(QStringLiteral("%1 against %2 at %3").arg(worst).arg(ground.name(), where)));
 }
 
 // A disabled button or a read-only field stands out from the screen less than its active form:

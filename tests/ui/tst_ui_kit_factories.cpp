@@ -9,6 +9,10 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QWheelEvent>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -54,10 +58,13 @@ private slots:
     void tinted_buttons_follow_the_palette_data();
     void tinted_buttons_follow_the_palette();
     void flow_layout_starts_a_new_line_when_full();
+    void wheel_over_a_closed_option_list_scrolls_the_page();
     void press_returns_to_rest_after_overlapping_presses();
     void every_activation_ends_at_rest_data();
     void every_activation_ends_at_rest();
     void focused_button_can_be_deleted();
+    void freed_focus_goes_to_its_screen_data();
+    void freed_focus_goes_to_its_screen();
     void back_keys_pass_from_a_button_to_its_screen();
     void press_gives_one_tap_per_press();
     void disabled_button_neither_animates_nor_vibrates();
@@ -271,6 +278,49 @@ void TestUiKitFactories::flow_layout_starts_a_new_line_when_full()
     QVERIFY(row->height() >= flow->heightForWidth(row->width()));
 }
 
+void TestUiKitFactories::wheel_over_a_closed_option_list_scrolls_the_page()
+{
+    Stage stage;
+    QScrollArea *scroll = stage.put(UIKit::scroll());
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->addSpacing(400);
+    KitOptionButton *option = UIKit::option_button({QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
+    column->addWidget(option);
+    column->addSpacing(900);
+    scroll->setWidget(content);
+    scroll->setWidgetResizable(true);
+    stage.window->resize(360, 500);
+    stage.show();
+    scroll->ensureWidgetVisible(option);
+    QSignalSpy activated(option, &QComboBox::activated);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    const int start = bar->value();
+    const auto notch = [option](int delta) {
+        const QPointF at = QPointF(option->rect().center());
+        QWheelEvent wheel(at, option->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        // Spontaneous, as from the mouse, so that an ignored notch goes on to the parents.
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(option, &wheel);
+    };
+    for (const int delta : {-120, -120, 120, -120})
+        notch(delta);
+    QCOMPARE(option->currentIndex(), 0);
+    QCOMPARE(activated.size(), 0);
+    QVERIFY(bar->value() != start);
+
+    // A choice made on purpose still counts: the keys, and the open list.
+    option->setFocus();
+    QTest::keyClick(option, Qt::Key_Down);
+    QCOMPARE(option->currentIndex(), 1);
+    option->showPopup();
+    QTRY_VERIFY(option->view()->isVisible());
+    option->view()->setCurrentIndex(option->view()->model()->index(2, 0));
+    QTest::keyClick(option->view(), Qt::Key_Return);
+    QTRY_COMPARE(option->currentIndex(), 2);
+}
+
 void TestUiKitFactories::press_returns_to_rest_after_overlapping_presses()
 {
     Stage stage;
@@ -370,6 +420,73 @@ void TestUiKitFactories::focused_button_can_be_deleted()
     QPointer<KitButton> alive(b);
     delete b;
     QVERIFY(!alive);
+}
+
+void TestUiKitFactories::freed_focus_goes_to_its_screen_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("the focused button is freed") << "free button";
+    QTest::newRow("its row is freed") << "free row";
+    QTest::newRow("the focus is taken away, the button stays") << "clear focus";
+    QTest::newRow("the whole screen is freed") << "free screen";
+}
+
+// A list rebuilt under the button just pressed: the keys go on reaching the screen, whose back
+// keys step back at once, rather than going nowhere until Tab is pressed.
+void TestUiKitFactories::freed_focus_goes_to_its_screen()
+{
+    QFETCH(QString, how);
+    struct Screen : QWidget {
+        int backs = 0;
+        void keyPressEvent(QKeyEvent *event) override
+        {
+            if (UIKit::is_back_key(event)) {
+                ++backs;
+                event->accept();
+                return;
+            }
+            QWidget::keyPressEvent(event);
+        }
+    };
+    Stage stage;
+    auto *screen = stage.put(new Screen);
+    UIKit::apply_theme(screen);
+    auto *row = new QWidget(screen);
+    auto *row_layout = new QVBoxLayout(row);
+    KitButton *button = UIKit::button(QStringLiteral("Проведено"));
+    row_layout->addWidget(button);
+    (new QVBoxLayout(screen))->addWidget(row);
+    stage.show();
+    stage.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(stage.window.get()));
+    button->setFocus(Qt::TabFocusReason);
+    QVERIFY(button->hasFocus());
+    QPointer<QWidget> screen_alive(screen);
+
+    if (how == QLatin1String("free button"))
+        delete button;
+    else if (how == QLatin1String("free row"))
+        delete row;
+    else if (how == QLatin1String("clear focus"))
+        button->clearFocus();
+    else
+        delete screen;
+    QCoreApplication::processEvents();
+
+    if (how == QLatin1String("clear focus")) {
+        // Taken on purpose (or by the window going inactive): not handed anywhere.
+        QCOMPARE(QApplication::focusWidget(), nullptr);
+        return;
+    }
+    if (how == QLatin1String("free screen")) {
+        QVERIFY(!screen_alive);
+        QVERIFY(QApplication::focusWidget() != screen); // nothing freed takes it
+        return;
+    }
+    QCOMPARE(QApplication::focusWidget(), screen);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::AltModifier);
+    QCOMPARE(screen->backs, 2);
 }
 
 void TestUiKitFactories::back_keys_pass_from_a_button_to_its_screen()
