@@ -52,13 +52,44 @@ QSize KitButton::sizeHint() const
         .expandedTo(minimumSize());
 }
 
+namespace {
+
+// The widest word of a caption: a wrapped caption is never narrower.
+int widest_word(const QFontMetrics &metrics, const QString &text)
+{
+    int widest = 0;
+    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        widest = std::max(widest, metrics.horizontalAdvance(word));
+    return widest;
+}
+
+} // namespace
+
+// A wrapping caption lets a layout narrow the button down to its widest word, so that a row of
+// buttons shares its width by what each caption needs rather than cutting the longest short;
+// a caption on one line may be narrowed to a few letters and then ends in "…".
 QSize KitButton::minimumSizeHint() const
 {
     const QMargins m = margins_of(look().normal);
     const QFontMetrics metrics(font());
     const QSize hint = sizeHint();
-    return QSize(std::min(hint.width(), metrics.averageCharWidth() * 3 + m.left() + m.right()), hint.height())
-        .expandedTo(minimumSize());
+    const int caption = word_wrap_ && icon().isNull() ? widest_word(metrics, text()) : metrics.averageCharWidth() * 3;
+    return QSize(std::min(hint.width(), caption + m.left() + m.right()), hint.height()).expandedTo(minimumSize());
+}
+
+bool KitButton::caption_cut() const
+{
+    if (text().isEmpty() || !icon().isNull())
+        return false;
+    const QRect inner = rect().marginsRemoved(margins_of(look().normal));
+    const QFontMetrics metrics(font());
+    if (!word_wrap_)
+        return metrics.horizontalAdvance(text()) > inner.width();
+    if (widest_word(metrics, text()) > inner.width())
+        return true;
+    const QRect lines =
+        metrics.boundingRect(QRect(0, 0, std::max(1, inner.width()), QWIDGETSIZE_MAX), Qt::TextWordWrap, text());
+    return lines.height() > inner.height() + 1;
 }
 
 void KitButton::set_word_wrap(bool on)

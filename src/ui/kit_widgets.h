@@ -195,6 +195,9 @@ public:
     bool word_wrap() const { return word_wrap_; }
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
+    // Whether the caption is not shown whole at the present size: cut short with "…", or, when
+    // it wraps, a word wider than the button or lines taller than it.
+    bool caption_cut() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -176,6 +176,8 @@ KitButton *UIKit::button(const QString &text, bool primary)
     b->setFont(font(BODY_FONT_SIZE, primary));
     b->setMinimumHeight(px(CONTROL_HEIGHT));
     b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // The whole caption at every scale: a caption too long for the width goes on over more lines.
+    b->set_word_wrap(true);
     if (primary) {
         b->set_look_recipe([] {
             ControlLook look;
