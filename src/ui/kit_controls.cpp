@@ -204,6 +204,7 @@ KitLineEdit::KitLineEdit(const QString &placeholder, QWidget *parent)
     setPlaceholderText(placeholder);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     look_changed();
+    connect(this, &QLineEdit::textChanged, this, [this] { fit_placeholder(); });
 }
 
 void KitLineEdit::look_changed()
@@ -211,6 +212,7 @@ void KitLineEdit::look_changed()
     const ControlLook l = look();
     setTextMargins(margins_of(l.normal));
     set_text_palette(this, l);
+    fit_placeholder();
     updateGeometry();
 }
 
@@ -222,16 +224,59 @@ void KitLineEdit::changeEvent(QEvent *event)
     QLineEdit::changeEvent(event);
 }
 
+void KitLineEdit::resizeEvent(QResizeEvent *event)
+{
+    QLineEdit::resizeEvent(event);
+    fit_placeholder();
+}
+
+QRect KitLineEdit::placeholder_rect() const
+{
+    // QLineEdit keeps a gap of its own inside the text margins.
+    constexpr int line_edit_gap = 2;
+    return contentsRect().marginsRemoved(textMargins()).adjusted(line_edit_gap, 0, -line_edit_gap, 0);
+}
+
+void KitLineEdit::fit_placeholder()
+{
+    int lines = 1;
+    int height = 0;
+    const QString hint = placeholderText();
+    if (text().isEmpty() && !hint.isEmpty() && width() > 0) {
+        const QFontMetrics metrics(font());
+        const int room = std::max(1, placeholder_rect().width());
+        if (metrics.horizontalAdvance(hint) > room) {
+            const QRect block = metrics.boundingRect(QRect(0, 0, room, QWIDGETSIZE_MAX), Qt::TextWordWrap, hint);
+            lines = std::max(1, block.height() / std::max(1, metrics.lineSpacing()));
+            const QMargins m = textMargins();
+            height = block.height() + m.top() + m.bottom() + UIKit::px(8);
+        }
+    }
+    // Qt's own placeholder stays on one line and ends in "…": while it wraps, it is painted here.
+    placeholder_lines_ = lines;
+    const QColor own = lines > 1 ? QColor(Qt::transparent) : look().placeholder;
+    if (own.isValid() && palette().color(QPalette::PlaceholderText) != own) {
+        QPalette pal = palette();
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            pal.setColor(group, QPalette::PlaceholderText, own);
+        setPalette(pal);
+    }
+    if (height != placeholder_height_) {
+        placeholder_height_ = height;
+        updateGeometry();
+    }
+}
+
 QSize KitLineEdit::sizeHint() const
 {
     const QSize base = QLineEdit::sizeHint();
-    return QSize(base.width(), std::max(base.height(), UIKit::px(UIKit::CONTROL_HEIGHT)));
+    return QSize(base.width(), std::max({base.height(), UIKit::px(UIKit::CONTROL_HEIGHT), placeholder_height_}));
 }
 
 QSize KitLineEdit::minimumSizeHint() const
 {
     const QSize base = QLineEdit::minimumSizeHint();
-    return QSize(base.width(), std::max(base.height(), UIKit::px(UIKit::CONTROL_HEIGHT)));
+    return QSize(base.width(), std::max({base.height(), UIKit::px(UIKit::CONTROL_HEIGHT), placeholder_height_}));
 }
 
 void KitLineEdit::paintEvent(QPaintEvent *event)
@@ -245,6 +290,12 @@ void KitLineEdit::paintEvent(QPaintEvent *event)
             paint_style(p, rect(), l.focus);
     }
     QLineEdit::paintEvent(event);
+    if (placeholder_lines_ > 1 && text().isEmpty()) {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(l.placeholder.isValid() ? l.placeholder : palette().color(QPalette::Disabled, QPalette::Text));
+        p.drawText(placeholder_rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, placeholderText());
+    }
 }
 
 // --- KitTextArea ------------------------------------------------------------------------------

@@ -221,13 +221,24 @@ public:
     explicit KitLineEdit(const QString &placeholder = {}, QWidget *parent = nullptr);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The placeholder of an empty field too long for one line goes on over more lines, the field
+    // growing in height, instead of being cut short.
+    bool placeholder_wrapped() const { return placeholder_lines_ > 1; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     QWidget *as_widget() override { return this; }
     const QWidget *as_widget() const override { return this; }
     void look_changed() override;
+
+private:
+    QRect placeholder_rect() const;
+    void fit_placeholder();
+
+    int placeholder_lines_ = 1;
+    int placeholder_height_ = 0; // at the present width, so that the layouts see it
 };
 
 class KitTextArea : public QPlainTextEdit, public KitLookHolder {

@@ -126,7 +126,9 @@ QWidget *UIKit::section(const QString &title_text, const QString &subtitle)
     heading->setWordWrap(true);
     heading->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     box_layout(row)->addWidget(bar, 0, Qt::AlignVCenter);
-    box_layout(row)->addWidget(heading, 1, Qt::AlignVCenter);
+    // No alignment: an aligned item gets the height of its one-line hint, and a heading that
+    // wraps at a large UI scale would lose its second line.
+    box_layout(row)->addWidget(heading, 1);
     box_layout(column)->addWidget(row);
     if (!subtitle.isEmpty()) {
         QLabel *sub = muted(subtitle, 14);
