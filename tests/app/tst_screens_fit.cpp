@@ -34,8 +34,6 @@ const QSet<QString> kCutsToMend = {
     // The speed-run card holds the tickets section wider than a 360 phone at 1.2.
     QStringLiteral("scenes/tabs/tickets_tab TicketsHeading"),
     QStringLiteral("scenes/tabs/tickets_tab TicketsHint"),
-    // A section heading that wraps to two lines is held to one line's height at 1.15 and 1.2.
-    QStringLiteral("scenes/help/help_screen QLabel"),
 };
 
 int widest_word(const QFontMetrics &metrics, const QString &text)
