@@ -530,6 +530,7 @@ KitOptionButton::KitOptionButton(const QStringList &items, QWidget *parent)
     setAttribute(Qt::WA_Hover);
     setFrame(false);
     addItems(items);
+    connect(this, &QComboBox::currentTextChanged, this, [this] { fit_choice(); });
 }
 
 void KitOptionButton::showPopup()
@@ -578,7 +579,40 @@ QSize KitOptionButton::sizeHint() const
         widest = std::max(widest, metrics.horizontalAdvance(itemText(i)));
     const int arrow = metrics.horizontalAdvance(QStringLiteral("▾")) + UIKit::px(10);
     return QSize(KitLook::field_text_inset(this) + widest + arrow + m.right(),
-                 std::max(UIKit::px(UIKit::CONTROL_HEIGHT), metrics.height() + m.top() + m.bottom()));
+                 std::max({UIKit::px(UIKit::CONTROL_HEIGHT), metrics.height() + m.top() + m.bottom(), choice_height_}));
+}
+
+QRect KitOptionButton::choice_rect() const
+{
+    // The text starts where a field's does, so a drop-down under a field reads as one column;
+    // the arrow keeps the button's own margin.
+    const QRect inner = rect().marginsRemoved(margins_of(look().normal));
+    QRect text_rect = inner.adjusted(0, 0, -fontMetrics().horizontalAdvance(QStringLiteral("▾")) - UIKit::px(10), 0);
+    text_rect.setLeft(KitLook::field_text_inset(this));
+    return text_rect;
+}
+
+void KitOptionButton::fit_choice()
+{
+    int height = 0;
+    const QRect room = choice_rect();
+    const QFontMetrics metrics(font());
+    if (width() > 0 && metrics.horizontalAdvance(currentText()) > room.width()) {
+        const QRect block = metrics.boundingRect(QRect(0, 0, std::max(1, room.width()), QWIDGETSIZE_MAX),
+                                                 Qt::TextWordWrap, currentText());
+        const QMargins m = margins_of(look().normal);
+        height = block.height() + m.top() + m.bottom();
+    }
+    if (height != choice_height_) {
+        choice_height_ = height;
+        updateGeometry();
+    }
+}
+
+void KitOptionButton::resizeEvent(QResizeEvent *event)
+{
+    QComboBox::resizeEvent(event);
+    fit_choice();
 }
 
 QSize KitOptionButton::minimumSizeHint() const
@@ -606,13 +640,12 @@ void KitOptionButton::paintEvent(QPaintEvent *)
     const QRect inner = rect().marginsRemoved(margins_of(l.normal));
     p.setFont(font());
     p.setPen(KitLook::text_for(l, isEnabled(), false, hovered, false));
-    const QString arrow = QStringLiteral("▾");
-    const int arrow_w = fontMetrics().horizontalAdvance(arrow);
-    p.drawText(inner, Qt::AlignVCenter | Qt::AlignRight, arrow);
-    // The text starts where a field's does, so a drop-down under a field reads as one column;
-    // the arrow keeps the button's own margin.
-    QRect text_rect = inner.adjusted(0, 0, -arrow_w - UIKit::px(10), 0);
-    text_rect.setLeft(KitLook::field_text_inset(this));
+    p.drawText(inner, Qt::AlignVCenter | Qt::AlignRight, QStringLiteral("▾"));
+    const QRect text_rect = choice_rect();
+    if (choice_height_ > 0) {
+        p.drawText(text_rect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, currentText());
+        return;
+    }
     p.drawText(text_rect, Qt::AlignVCenter | Qt::AlignLeft,
                fontMetrics().elidedText(currentText(), Qt::ElideRight, std::max(0, text_rect.width())));
 }

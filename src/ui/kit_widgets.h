@@ -299,6 +299,14 @@ protected:
     // A closed list takes no wheel notch as a choice: the notch goes on to the page, which
     // scrolls. The value changes only on a choice in the open list or by the keys.
     void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    // The choice shown: a text too long for one line goes on over more lines, the button
+    // growing in height, instead of ending in "…".
+    QRect choice_rect() const;
+    void fit_choice();
+    int choice_height_ = 0; // at the present width, so that the layouts see it
     QWidget *as_widget() override { return this; }
     const QWidget *as_widget() const override { return this; }
 };

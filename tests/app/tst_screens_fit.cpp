@@ -110,6 +110,16 @@ QStringList cut_texts(const QWidget *root)
         if (!why.isEmpty())
             cuts << QStringLiteral("%1 «%2»: %3").arg(name_of(label), label->text(), why);
     }
+    for (const KitOptionButton *option : root->findChildren<KitOptionButton *>()) {
+        if (!option->isVisibleTo(root) || option->currentText().isEmpty())
+            continue;
+        // The choice shown whole: on one line, or on more with the button as tall as they need.
+        const QFontMetrics metrics(option->font());
+        const int room = option->width() - KitLook::field_text_inset(option) -
+            metrics.horizontalAdvance(QStringLiteral("▾")) - UIKit::px(10) - UIKit::px(16);
+        if (metrics.horizontalAdvance(option->currentText()) > room && option->height() < option->sizeHint().height())
+            cuts << QStringLiteral("%1 «%2»: choice cut").arg(name_of(option), option->currentText());
+    }
     for (const KitLineEdit *field : root->findChildren<KitLineEdit *>()) {
         if (!field->isVisibleTo(root) || !field->text().isEmpty() || field->placeholderText().isEmpty())
             continue;
