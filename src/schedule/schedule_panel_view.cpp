@@ -327,7 +327,8 @@ void render_embedded(Frame &frame, const SchedulePanelModel &model, const PanelB
     const QStringList dates = model.grid_dates();
     if (!frame.grid->is_built() || frame.grid->dates() != dates)
         frame.grid->build_embedded(dates, grid_input(model, true));
-    frame.grid->update_days(grid_input(model, true));
+    else
+        frame.grid->update_days(grid_input(model, true));
     frame.grid->show();
     UIKit::clear_content(frame.cards);
     if (model.mode() == PanelRules::MODE_STUDENT)
