@@ -122,6 +122,8 @@ void StudentsTab::_build()
     actions->add(slots_button);
     actions->add(create);
     actions->add(refresh_);
+    // Three captions of unequal length: one below the other reads whole at every scale.
+    actions->set_stacked(true);
     summary_card_->column()->addWidget(actions);
     column->addWidget(summary_card_);
     UIKit::animate_in(summary_card_);

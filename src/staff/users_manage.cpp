@@ -79,14 +79,17 @@ void UsersManage::_build()
     column->setSpacing(UIKit::px(10));
 
     KitPanel *header = UIKit::card();
+    // The close button above the title, which needs the whole width at the larger scales.
     QWidget *top = UIKit::hbox(8);
-    QWidget *texts = UIKit::vbox(2);
-    UIKit::box_layout(texts)->addWidget(wrapped(UIKit::title(QStringLiteral("Пользователи"))));
-    UIKit::box_layout(texts)->addWidget(wrapped(UIKit::muted(QStringLiteral("Ученики, учителя и администраторы"), 13)));
     close_ = UIKit::icon_button(QStringLiteral("✕"), QStringLiteral("Закрыть"));
-    UIKit::box_layout(top)->addWidget(texts, 1);
-    UIKit::box_layout(top)->addWidget(close_, 0, Qt::AlignTop);
+    UIKit::box_layout(top)->addStretch(1);
+    UIKit::box_layout(top)->addWidget(close_);
     header->column()->addWidget(top);
+    QLabel *title = wrapped(UIKit::title(QStringLiteral("Пользователи")));
+    // One long word: a step below the kit's title so it keeps to a phone's width at 130 %.
+    title->setFont(UIKit::bold_font(20));
+    header->column()->addWidget(title);
+    header->column()->addWidget(wrapped(UIKit::muted(QStringLiteral("Ученики, учителя и администраторы"), 13)));
     column->addWidget(header);
 
     QWidget *modes = UIKit::hbox(8);

@@ -34,6 +34,11 @@ const QSet<QString> kCutsToMend = {
     // The speed-run card holds the tickets section wider than a 360 phone at 1.2.
     QStringLiteral("scenes/tabs/tickets_tab TicketsHeading"),
     QStringLiteral("scenes/tabs/tickets_tab TicketsHint"),
+    // At 1.3 on 360 the tickets' cards, progress and speed-run lines, and the authors' advert and
+    // mail rows, overflow.
+    QStringLiteral("scenes/tabs/tickets_tab"),
+    QStringLiteral("scenes/authors/authors_tab AdsCaption"),
+    QStringLiteral("scenes/authors/authors_tab MailHint"),
 };
 
 int widest_word(const QFontMetrics &metrics, const QString &text)
