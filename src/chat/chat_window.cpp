@@ -2,6 +2,7 @@
 
 #include "app/screen_registry.h"
 #include "chat/chat_list.h"
+#include "chat/chat_window_live.h"
 #include "chat/conversation_rules.h"
 #include "chat/message_list_view.h"
 #include "main/main_shell.h"
@@ -9,6 +10,7 @@
 #include "services/api_client.h"
 #include "services/app_services.h"
 #include "services/chat_client.h"
+#include "services/config.h"
 #include "services/session.h"
 #include "services/toast_sink.h"
 #include "ui/kit_widgets.h"
@@ -33,7 +35,12 @@ const QString kListUnavailable = QStringLiteral("Модуль списка ча�
 } // namespace
 
 ChatWindow::ChatWindow(ChatWindowContext context, SystemServices *system, ListFactory make_list, QWidget *parent)
-    : QWidget(parent), model_(context), system_(system), toasts_(context.toasts), make_list_(std::move(make_list))
+    : QWidget(parent),
+      model_(context),
+      system_(system),
+      toasts_(context.toasts),
+      make_list_(std::move(make_list)),
+      context_(context)
 {
     setObjectName(QStringLiteral("ChatWindow"));
     UIKit::apply_theme(this);
@@ -62,6 +69,8 @@ void ChatWindow::register_screen(ScreenRegistry &registry)
         context.chat = &services.chat();
         context.user = [session] { return session->user(); };
         context.can_chat = [session] { return session->is_logged_in() && !session->is_guest() && session->can_chat(); };
+        Config *config = &services.config();
+        context.api_base_url = [config] { return config->api_base_url(); };
         return new ChatWindow(std::move(context), &services.system(), [&services] { return ChatList::make(services); });
     });
 }
@@ -111,6 +120,9 @@ void ChatWindow::_ensure_built()
     connect(&model_, &ChatWindowModel::scroll_to_bottom_requested, list, &MessageListView::scroll_to_bottom);
     connect(list, &MessageListView::load_older_requested, this, [this] { model_.load_older(); });
     connect(list, &MessageListView::link_activated, this, &ChatWindow::_on_link);
+
+    // Sending and live events, the action sheet over everything so far, the reply bar.
+    live_ = new ChatWindowLive(this, model_, context_, system_, conversation_);
     _sync();
     _sync_area();
 }
@@ -274,8 +286,11 @@ void ChatWindow::showEvent(QShowEvent *event)
     _ensure_built();
     // After the call that showed the window: the shell shows it and then says what to open.
     QTimer::singleShot(0, this, [this] {
-        if (isVisible())
+        if (isVisible()) {
             model_.window_shown();
+            if (live_)
+                live_->window_shown();
+        }
     });
 }
 
@@ -283,6 +298,8 @@ void ChatWindow::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     model_.window_hidden();
+    if (live_)
+        live_->window_hidden();
 }
 
 void ChatWindow::keyPressEvent(QKeyEvent *event)

@@ -12,6 +12,7 @@
 #include <functional>
 
 class ChatList;
+class ChatWindowLive;
 class ScreenRegistry;
 class SystemServices;
 class ToastSink;
@@ -42,6 +43,8 @@ public:
     void set_api_hook(ApiHook hook);
 
     ChatWindowModel &model() { return model_; }
+    // Sending, live events, the action sheet and the reply bar; made with the widgets.
+    ChatWindowLive *live() const { return live_; }
     // The widgets, built on first use.
     const ChatWindowView::ConversationLayer &conversation_view();
     const ChatWindowView::ListLayer &list_view();
@@ -74,4 +77,6 @@ private:
     QWidget *backdrop_ = nullptr;
     ChatWindowView::ListLayer list_;
     ChatWindowView::ConversationLayer conversation_;
+    ChatWindowLive *live_ = nullptr;
+    ChatWindowContext context_;
 };

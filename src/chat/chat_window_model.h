@@ -31,6 +31,8 @@ struct ChatWindowContext {
     std::function<QJsonObject()> user;
     // Signed in, not a guest, and allowed to chat.
     std::function<bool()> can_chat;
+    // The server's address, for copying a photo's absolute address.
+    std::function<QString()> api_base_url;
 };
 
 // The chat window's state and what it does, apart from any widget: which layer shows, the open
@@ -120,6 +122,11 @@ public:
     QCoro::Task<> on_chat_error(QString code, QString message);
 
     void set_hint(const QString &text, bool is_error = false, bool loading = false);
+
+    // For the sending and live-event layers beside the model: the one road for their calls,
+    // and the opening serial that retires their replies for a chat no longer open.
+    const ApiRoute &route() const { return route_; }
+    quint64 opening_serial() const { return serial_; }
 
 signals:
     // The layer, mode, title, status or hint changed.
