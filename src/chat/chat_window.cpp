@@ -2,6 +2,8 @@
 
 #include "app/screen_registry.h"
 #include "chat/chat_list.h"
+#include "chat/chat_search_layer.h"
+#include "chat/chat_search_model.h"
 #include "chat/conversation_rules.h"
 #include "chat/message_list_view.h"
 #include "main/main_shell.h"
@@ -43,6 +45,8 @@ ChatWindow::ChatWindow(ChatWindowContext context, SystemServices *system, ListFa
         hide();
         emit closed();
     });
+    // The message search, over the conversation's messages and the window's own road.
+    search_ = new ChatSearchModel(model_, ChatSearchContext{context.clock, context.toasts}, this);
     // The shell keeps the display's unsafe edges clear of the layers the window holds when it
     // is made (it is made on first need): they are there from the start.
     _ensure_built();
@@ -111,6 +115,9 @@ void ChatWindow::_ensure_built()
     connect(&model_, &ChatWindowModel::scroll_to_bottom_requested, list, &MessageListView::scroll_to_bottom);
     connect(list, &MessageListView::load_older_requested, this, [this] { model_.load_older(); });
     connect(list, &MessageListView::link_activated, this, &ChatWindow::_on_link);
+
+    // The search layer, above the conversation.
+    search_layer_ = ChatSearchLayer::attach(this, *search_, list);
     _sync();
     _sync_area();
 }

@@ -12,6 +12,8 @@
 #include <functional>
 
 class ChatList;
+class ChatSearchLayer;
+class ChatSearchModel;
 class ScreenRegistry;
 class SystemServices;
 class ToastSink;
@@ -48,6 +50,11 @@ public:
     // The embedded chat list; null when none could be made.
     ChatList *chat_list() const;
 
+    // The message search over the conversation: the chat menu's "Поиск" opens it, and a tap on
+    // a quote jumps through it (jump_to_message).
+    ChatSearchModel &search() { return *search_; }
+    ChatSearchLayer *search_layer() const { return search_layer_; }
+
 signals:
     void closed();
     void open_login_requested();
@@ -74,4 +81,8 @@ private:
     QWidget *backdrop_ = nullptr;
     ChatWindowView::ListLayer list_;
     ChatWindowView::ConversationLayer conversation_;
+
+    // The message search.
+    ChatSearchModel *search_ = nullptr;
+    ChatSearchLayer *search_layer_ = nullptr;
 };

@@ -121,6 +121,10 @@ public:
 
     void set_hint(const QString &text, bool is_error = false, bool loading = false);
 
+    // The window's own road to the server, the test hook included: for the layers over the
+    // conversation (the message search) that ask the server for themselves.
+    QCoro::Task<ApiOutcome> send(ApiCall call) { return _send(std::move(call)); }
+
 signals:
     // The layer, mode, title, status or hint changed.
     void changed();

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class ChatSearchModel;
+class KitButton;
+class KitLineEdit;
+class MessageListView;
+class QLabel;
+class QScrollArea;
+class QVariantAnimation;
+
+// The message search's layer over the conversation: the header with its back button, the
+// field, the status line, the results (each a card with the sender, the time and the snippet
+// with its occurrences highlighted) and the button that loads 50 older messages. It shows what
+// the search model holds and hands every edit, Enter and press to it.
+class ChatSearchLayer : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString NAME = QStringLiteral("SearchLayer");
+
+    ChatSearchLayer(QWidget *window, ChatSearchModel &model);
+
+    // Makes the layer over `window` and lets a jump bring its message into view in `list`.
+    static ChatSearchLayer *attach(QWidget *window, ChatSearchModel &model, MessageListView *list);
+    // The message's row into view, then its flash; when the row is not there yet, once more
+    // after the rows are built again. Waits for the pending layout first.
+    static void reveal(MessageListView *list, const QString &message_id);
+
+    KitButton *back() const { return back_; }
+    KitLineEdit *field() const { return field_; }
+    QLabel *status() const { return status_; }
+    KitButton *more() const { return more_; }
+    // The result cards, newest first.
+    QList<QWidget *> rows() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // Escape, Alt+Left and the system back key step back to the conversation.
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void _sync();
+    void _render();
+    QWidget *_row(const QJsonObject &message, const QString &query);
+
+    ChatSearchModel &model_;
+    KitButton *back_ = nullptr;
+    KitLineEdit *field_ = nullptr;
+    QLabel *status_ = nullptr;
+    QScrollArea *scroll_ = nullptr;
+    QWidget *content_ = nullptr;
+    KitButton *more_ = nullptr;
+};
+
+// A short warm flash over a message's bubble: its colours multiplied by an amber that fades
+// back to white. It follows the bubble while the list scrolls and goes when it has faded.
+class ChatRowFlash : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int DURATION_MS = 1100;
+    static inline const QString NAME = QStringLiteral("SearchRowFlash");
+
+    ChatRowFlash(MessageListView *list, const QString &message_id);
+    QString message_id() const { return id_; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void _follow();
+
+    QPointer<MessageListView> list_;
+    QString id_;
+    double strength_ = 1.0;
+    QVariantAnimation *fade_;
+};
