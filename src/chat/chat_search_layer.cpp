@@ -18,8 +18,12 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocument>
+#include <QAbstractTextDocumentLayout>
 #include <QTimer>
 #include <QVariantAnimation>
+
+#include <cmath>
 
 namespace Rules = ChatSearchRules;
 using ChatRecords::text_of;
@@ -73,7 +77,8 @@ ChatSearchLayer::ChatSearchLayer(QWidget *window, ChatSearchModel &model) : QWid
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     UIKit::attach_touch_scroll(scroll_);
     column->addWidget(scroll_, 1);
-    more_ = UIKit::button(Rules::LOAD_MORE_TEXT);
+    // Its caption breaks into lines rather than being cut at the larger UI scales.
+    more_ = UIKit::tinted_button(Rules::LOAD_MORE_TEXT, UIKit::Tone::Accent);
     more_->setObjectName(QStringLiteral("SearchMore"));
     more_->hide();
     column->addWidget(more_);
@@ -179,22 +184,77 @@ QWidget *ChatSearchLayer::_row(const QJsonObject &message, const QString &query)
     const QString sender = Rules::sender_text(message, model_.my_id());
     QLabel *who =
         plain(sender, 13, ConversationRules::is_own(message, model_.my_id()) ? UIKit::ACCENT : UIKit::MUTED, true);
-    who->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A long name breaks into lines rather than pushing the time out or being cut.
+    who->setWordWrap(true);
     UIKit::box_layout(head)->addWidget(who, 1);
     UIKit::box_layout(head)->addWidget(
         plain(Rules::time_text(text_of(message.value(QStringLiteral("createdAt")))), 12, UIKit::MUTED));
     card->column()->addWidget(head);
     const QString text = Rules::snippet(text_of(message.value(QStringLiteral("text"))), query);
-    auto *snippet = new QLabel(Rules::highlight(text, query));
+    auto *snippet = new ChatSearchSnippet(Rules::highlight(text, query));
     snippet->setObjectName(QStringLiteral("SearchSnippet"));
-    snippet->setTextFormat(Qt::RichText);
-    snippet->setTextInteractionFlags(Qt::NoTextInteraction);
-    snippet->setWordWrap(true);
-    snippet->setFont(UIKit::font(14));
-    UIKit::set_text_color(snippet, UIKit::TEXT);
     snippet->setAttribute(Qt::WA_TransparentForMouseEvents);
     card->column()->addWidget(snippet);
     return card;
+}
+
+ChatSearchSnippet::ChatSearchSnippet(const QString &markup, QWidget *parent)
+    : QWidget(parent), markup_(markup), doc_(std::make_unique<QTextDocument>())
+{
+    doc_->setDocumentMargin(0);
+    QTextOption option = doc_->defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    doc_->setDefaultTextOption(option);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    _restyle();
+}
+
+void ChatSearchSnippet::_restyle()
+{
+    doc_->setDefaultFont(UIKit::font(14));
+    doc_->setHtml(markup_);
+    updateGeometry();
+    update();
+}
+
+QString ChatSearchSnippet::shown_text() const
+{
+    return doc_->toPlainText();
+}
+
+int ChatSearchSnippet::heightForWidth(int width) const
+{
+    doc_->setTextWidth(std::max(1, width));
+    return int(std::ceil(doc_->size().height()));
+}
+
+QSize ChatSearchSnippet::sizeHint() const
+{
+    return QSize(UIKit::px(200), heightForWidth(width() > 0 ? width() : UIKit::px(200)));
+}
+
+QSize ChatSearchSnippet::minimumSizeHint() const
+{
+    return QSize(UIKit::px(40), heightForWidth(width() > 0 ? width() : UIKit::px(200)));
+}
+
+void ChatSearchSnippet::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange ||
+        event->type() == QEvent::StyleChange)
+        _restyle();
+}
+
+void ChatSearchSnippet::paintEvent(QPaintEvent *)
+{
+    doc_->setTextWidth(width());
+    QPainter painter(this);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, UIKit::TEXT);
+    doc_->documentLayout()->draw(&painter, context);
 }
 
 // A press on a result (the left button down, a touch, or a press key on a focused result)

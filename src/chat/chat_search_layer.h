@@ -5,12 +5,15 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 class ChatSearchModel;
 class KitButton;
 class KitLineEdit;
 class MessageListView;
 class QLabel;
 class QScrollArea;
+class QTextDocument;
 class QVariantAnimation;
 
 // The message search's layer over the conversation: the header with its back button, the
@@ -54,6 +57,30 @@ private:
     QScrollArea *scroll_ = nullptr;
     QWidget *content_ = nullptr;
     KitButton *more_ = nullptr;
+};
+
+// A result's snippet as rich text that breaks into lines at the width it is given, inside a
+// word too when a word alone is wider (a label would push the card wider than the screen).
+class ChatSearchSnippet : public QWidget {
+    Q_OBJECT
+public:
+    explicit ChatSearchSnippet(const QString &markup, QWidget *parent = nullptr);
+    QString markup() const { return markup_; }
+    QString shown_text() const;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void _restyle();
+
+    QString markup_;
+    std::unique_ptr<QTextDocument> doc_;
 };
 
 // A short warm flash over a message's bubble: its colours multiplied by an amber that fades

@@ -92,7 +92,10 @@ QString highlight(const QString &text, const QString &query)
 {
     if (query.isEmpty() || text.isEmpty())
         return ChatFormat::escape_markup(text);
-    const QString open = QStringLiteral("<span style=\"background-color:%1;\">").arg(HIGHLIGHT);
+    // The occurrence's letters in a light colour of their own: the highlight is dark, and the
+    // light theme's text would hardly read on it.
+    const QString open =
+        QStringLiteral("<span style=\"background-color:%1; color:%2;\">").arg(HIGHLIGHT, HIGHLIGHT_TEXT);
     const QString close = QStringLiteral("</span>");
     QString out;
     qsizetype from = 0;

@@ -17,6 +17,7 @@ constexpr int RESULT_LIMIT = 100;
 // The pause after the last letter typed before older pages are asked for.
 constexpr int DEBOUNCE_MS = 200;
 inline const QString HIGHLIGHT = QStringLiteral("#7A4A00");
+inline const QString HIGHLIGHT_TEXT = QStringLiteral("#FFF4E0");
 
 // A text longer than this is cut to a snippet of SNIPPET_CHARS around the first occurrence,
 // which keeps SNIPPET_LEAD characters before it.

@@ -139,10 +139,10 @@ void TestChatSearchLayer::typing_lists_highlighted_results()
     const QList<QWidget *> rows = layer()->rows();
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(0)->property("search_message_id").toString(), id_of(15));
-    const QLabel *snippet = rows.at(1)->findChild<QLabel *>("SearchSnippet");
+    const auto *snippet = rows.at(1)->findChild<ChatSearchSnippet *>("SearchSnippet");
     QVERIFY(snippet);
-    QVERIFY(snippet->text().contains("background-color:#7A4A00"));
-    QVERIFY(snippet->text().contains("&lt;b&gt;"));
+    QVERIFY(snippet->markup().contains("background-color:#7A4A00"));
+    QCOMPARE(snippet->shown_text(), "Урок в [пятницу] <b>перенесён</b>");
     QCOMPARE(layer()->status()->text(), "Найдено: 2");
     QVERIFY(!layer()->more()->isVisible());
 }

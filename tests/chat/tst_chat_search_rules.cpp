@@ -102,7 +102,7 @@ void TestChatSearchRules::highlight_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("query");
     QTest::addColumn<QString>("expected");
-    const QString open = "<span style=\"background-color:#7A4A00;\">";
+    const QString open = "<span style=\"background-color:#7A4A00; color:#FFF4E0;\">";
     const QString close = "</span>";
     QTest::newRow("no query: only escaped") << "a <b> & [c]"
                                             << ""
