@@ -76,6 +76,17 @@ ChatSearchLayer::ChatSearchLayer(QWidget *window, ChatSearchModel &model) : QWid
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     UIKit::attach_touch_scroll(scroll_);
+    content_ = UIKit::vbox(8);
+    content_->setObjectName(QStringLiteral("SearchResultsBody"));
+    prompt_ =
+        UIKit::empty_state(QStringLiteral("⌕"), QStringLiteral("Поиск по переписке"),
+                           QStringLiteral("Начните вводить слово — найдём его в загруженных и старых сообщениях"));
+    no_match_ = UIKit::empty_state(QStringLiteral("○"), QStringLiteral("Ничего не найдено"),
+                                   QStringLiteral("Попробуйте другое слово или загрузите более старые сообщения"));
+    UIKit::box_layout(content_)->addWidget(prompt_);
+    UIKit::box_layout(content_)->addWidget(no_match_);
+    UIKit::box_layout(content_)->addStretch(1);
+    scroll_->setWidget(content_);
     column->addWidget(scroll_, 1);
     // Its caption breaks into lines rather than being cut at the larger UI scales.
     more_ = UIKit::tinted_button(Rules::LOAD_MORE_TEXT, UIKit::Tone::Accent);
@@ -134,68 +145,71 @@ void ChatSearchLayer::_sync()
 QList<QWidget *> ChatSearchLayer::rows() const
 {
     QList<QWidget *> out;
-    for (QWidget *child : content_->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (child->property(kMessageId).isValid())
-            out.append(child);
+    for (const Row &row : rows_) {
+        if (!row.card->isHidden())
+            out.append(row.card);
     }
     return out;
 }
 
+// The cards are kept and filled again, so that a letter typed does not build a hundred anew.
 void ChatSearchLayer::_render()
 {
-    content_ = UIKit::vbox(8);
-    content_->setObjectName(QStringLiteral("SearchResultsBody"));
+    const ChatSearchModel::View view = model_.view();
+    prompt_->setVisible(view == ChatSearchModel::View::Prompt);
+    no_match_->setVisible(view == ChatSearchModel::View::NoMatch);
+    const QList<QJsonObject> none;
+    const QList<QJsonObject> &results = view == ChatSearchModel::View::Rows ? model_.results() : none;
     QBoxLayout *box = UIKit::box_layout(content_);
-    switch (model_.view()) {
-    case ChatSearchModel::View::Prompt:
-        box->addWidget(
-            UIKit::empty_state(QStringLiteral("⌕"), QStringLiteral("Поиск по переписке"),
-                               QStringLiteral("Начните вводить слово — найдём его в загруженных и старых сообщениях")));
-        break;
-    case ChatSearchModel::View::NoMatch:
-        box->addWidget(
-            UIKit::empty_state(QStringLiteral("○"), QStringLiteral("Ничего не найдено"),
-                               QStringLiteral("Попробуйте другое слово или загрузите более старые сообщения")));
-        break;
-    case ChatSearchModel::View::Rows:
-        for (const QJsonObject &message : model_.results())
-            box->addWidget(_row(message, model_.results_query()));
-        break;
+    while (rows_.size() < results.size()) {
+        rows_.append(_make_row());
+        // After the two notices, before the closing stretch.
+        box->insertWidget(int(rows_.size()) + 1, rows_.last().card);
     }
-    box->addStretch(1);
-    QWidget *old = scroll_->takeWidget();
-    scroll_->setWidget(content_);
-    if (old) {
-        if (old->isAncestorOf(QApplication::focusWidget()))
+    for (qsizetype i = 0; i < rows_.size(); ++i) {
+        Row &row = rows_[i];
+        if (i < results.size()) {
+            _fill(row, results.at(i), model_.results_query());
+            row.card->show();
+            continue;
+        }
+        if (row.card->hasFocus())
             field_->setFocus(Qt::OtherFocusReason);
-        old->deleteLater();
+        row.card->hide();
     }
 }
 
-QWidget *ChatSearchLayer::_row(const QJsonObject &message, const QString &query)
+ChatSearchLayer::Row ChatSearchLayer::_make_row()
 {
-    KitPanel *card = UIKit::card();
-    card->setObjectName(QStringLiteral("SearchResult"));
-    card->setProperty(kMessageId, text_of(message.value(QStringLiteral("id"))));
-    card->setFocusPolicy(Qt::StrongFocus);
-    card->setCursor(Qt::PointingHandCursor);
-    card->installEventFilter(this);
+    Row row;
+    row.card = UIKit::card();
+    row.card->setObjectName(QStringLiteral("SearchResult"));
+    row.card->setFocusPolicy(Qt::StrongFocus);
+    row.card->setCursor(Qt::PointingHandCursor);
+    row.card->installEventFilter(this);
     QWidget *head = UIKit::hbox(8);
-    const QString sender = Rules::sender_text(message, model_.my_id());
-    QLabel *who =
-        plain(sender, 13, ConversationRules::is_own(message, model_.my_id()) ? UIKit::ACCENT : UIKit::MUTED, true);
+    row.who = plain(QString(), 13, UIKit::MUTED, true);
     // A long name breaks into lines rather than pushing the time out or being cut.
-    who->setWordWrap(true);
-    UIKit::box_layout(head)->addWidget(who, 1);
-    UIKit::box_layout(head)->addWidget(
-        plain(Rules::time_text(text_of(message.value(QStringLiteral("createdAt")))), 12, UIKit::MUTED));
-    card->column()->addWidget(head);
+    row.who->setWordWrap(true);
+    UIKit::box_layout(head)->addWidget(row.who, 1);
+    row.time = plain(QString(), 12, UIKit::MUTED);
+    UIKit::box_layout(head)->addWidget(row.time);
+    row.card->column()->addWidget(head);
+    row.snippet = new ChatSearchSnippet(QString());
+    row.snippet->setObjectName(QStringLiteral("SearchSnippet"));
+    row.snippet->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row.card->column()->addWidget(row.snippet);
+    return row;
+}
+
+void ChatSearchLayer::_fill(Row &row, const QJsonObject &message, const QString &query)
+{
+    row.card->setProperty(kMessageId, text_of(message.value(QStringLiteral("id"))));
+    row.who->setText(Rules::sender_text(message, model_.my_id()));
+    UIKit::set_text_color(row.who, ConversationRules::is_own(message, model_.my_id()) ? UIKit::ACCENT : UIKit::MUTED);
+    row.time->setText(Rules::time_text(text_of(message.value(QStringLiteral("createdAt")))));
     const QString text = Rules::snippet(text_of(message.value(QStringLiteral("text"))), query);
-    auto *snippet = new ChatSearchSnippet(Rules::highlight(text, query));
-    snippet->setObjectName(QStringLiteral("SearchSnippet"));
-    snippet->setAttribute(Qt::WA_TransparentForMouseEvents);
-    card->column()->addWidget(snippet);
-    return card;
+    row.snippet->set_markup(Rules::highlight(text, query));
 }
 
 ChatSearchSnippet::ChatSearchSnippet(const QString &markup, QWidget *parent)
@@ -211,10 +225,19 @@ ChatSearchSnippet::ChatSearchSnippet(const QString &markup, QWidget *parent)
     _restyle();
 }
 
+void ChatSearchSnippet::set_markup(const QString &markup)
+{
+    if (markup == markup_)
+        return;
+    markup_ = markup;
+    _restyle();
+}
+
 void ChatSearchSnippet::_restyle()
 {
     doc_->setDefaultFont(UIKit::font(14));
     doc_->setHtml(markup_);
+    measured_width_ = -1;
     updateGeometry();
     update();
 }
@@ -224,10 +247,16 @@ QString ChatSearchSnippet::shown_text() const
     return doc_->toPlainText();
 }
 
+// Layouts ask again and again for the same width: the text is laid out once per width.
 int ChatSearchSnippet::heightForWidth(int width) const
 {
-    doc_->setTextWidth(std::max(1, width));
-    return int(std::ceil(doc_->size().height()));
+    width = std::max(1, width);
+    if (width != measured_width_) {
+        doc_->setTextWidth(width);
+        measured_width_ = width;
+        measured_height_ = int(std::ceil(doc_->size().height()));
+    }
+    return measured_height_;
 }
 
 QSize ChatSearchSnippet::sizeHint() const
@@ -250,7 +279,7 @@ void ChatSearchSnippet::changeEvent(QEvent *event)
 
 void ChatSearchSnippet::paintEvent(QPaintEvent *)
 {
-    doc_->setTextWidth(width());
+    heightForWidth(width());
     QPainter painter(this);
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette.setColor(QPalette::Text, UIKit::TEXT);

@@ -8,7 +8,9 @@
 #include <memory>
 
 class ChatSearchModel;
+class ChatSearchSnippet;
 class KitButton;
+class KitPanel;
 class KitLineEdit;
 class MessageListView;
 class QLabel;
@@ -47,8 +49,15 @@ protected:
 
 private:
     void _sync();
+    struct Row {
+        KitPanel *card = nullptr;
+        QLabel *who = nullptr;
+        QLabel *time = nullptr;
+        ChatSearchSnippet *snippet = nullptr;
+    };
     void _render();
-    QWidget *_row(const QJsonObject &message, const QString &query);
+    Row _make_row();
+    void _fill(Row &row, const QJsonObject &message, const QString &query);
 
     ChatSearchModel &model_;
     KitButton *back_ = nullptr;
@@ -56,6 +65,9 @@ private:
     QLabel *status_ = nullptr;
     QScrollArea *scroll_ = nullptr;
     QWidget *content_ = nullptr;
+    QWidget *prompt_ = nullptr;
+    QWidget *no_match_ = nullptr;
+    QList<Row> rows_;
     KitButton *more_ = nullptr;
 };
 
@@ -65,6 +77,7 @@ class ChatSearchSnippet : public QWidget {
     Q_OBJECT
 public:
     explicit ChatSearchSnippet(const QString &markup, QWidget *parent = nullptr);
+    void set_markup(const QString &markup);
     QString markup() const { return markup_; }
     QString shown_text() const;
     bool hasHeightForWidth() const override { return true; }
@@ -81,6 +94,8 @@ private:
 
     QString markup_;
     std::unique_ptr<QTextDocument> doc_;
+    mutable int measured_width_ = -1;
+    mutable int measured_height_ = 0;
 };
 
 // A short warm flash over a message's bubble: its colours multiplied by an amber that fades

@@ -62,6 +62,7 @@ void ChatSearchModel::open()
     chat_id_ = chat_id;
     messages_.clear();
     ids_.clear();
+    matches_size_ = -1;
     for (const QJsonObject &message : window_.conversation().messages())
         _add(message);
     _sort();
@@ -84,6 +85,8 @@ void ChatSearchModel::close()
     chat_id_.clear();
     messages_.clear();
     ids_.clear();
+    matches_.clear();
+    matches_size_ = -1;
     query_.clear();
     has_more_ = false;
     page_request_ = 0;
@@ -239,16 +242,27 @@ QCoro::Task<> ChatSearchModel::load_more()
 
 // --- what shows ----------------------------------------------------------------------------
 
+// The matches of the query in the list, found once for each query and list: a letter typed
+// looks through the list once, not once for the rows, once for the status and once for the count.
+const QList<QJsonObject> &ChatSearchModel::_matches() const
+{
+    if (matches_query_ != query_ || matches_size_ != messages_.size()) {
+        const auto hidden = [this](const QString &id) { return window_.conversation().is_hidden(id); };
+        matches_ = Rules::matches(messages_, query_, hidden);
+        matches_query_ = query_;
+        matches_size_ = messages_.size();
+    }
+    return matches_;
+}
+
 bool ChatSearchModel::_has_match() const
 {
-    const auto hidden = [this](const QString &id) { return window_.conversation().is_hidden(id); };
-    return !Rules::matches(messages_, query_, hidden).isEmpty();
+    return !_matches().isEmpty();
 }
 
 QString ChatSearchModel::_summary() const
 {
-    const auto hidden = [this](const QString &id) { return window_.conversation().is_hidden(id); };
-    return Rules::summary(int(Rules::matches(messages_, query_, hidden).size()), int(messages_.size()), has_more_);
+    return Rules::summary(int(_matches().size()), int(messages_.size()), has_more_);
 }
 
 void ChatSearchModel::_set_status(const QString &text, bool loading)
@@ -260,8 +274,7 @@ void ChatSearchModel::_set_status(const QString &text, bool loading)
 
 void ChatSearchModel::_render()
 {
-    const auto hidden = [this](const QString &id) { return window_.conversation().is_hidden(id); };
-    results_ = Rules::matches(messages_, query_, hidden);
+    results_ = _matches();
     results_query_ = query_;
     view_ = query_.isEmpty() ? View::Prompt : results_.isEmpty() ? View::NoMatch : View::Rows;
     more_visible_ = has_more_ && !query_.isEmpty();

@@ -87,6 +87,7 @@ private:
     QCoro::Task<> _load_until_found(quint64 generation);
     QCoro::Task<Page> _load_page();
     void _render();
+    const QList<QJsonObject> &_matches() const;
     bool _has_match() const;
     QString _summary() const;
     void _set_status(const QString &text, bool loading = false);
@@ -111,6 +112,10 @@ private:
     quint64 serial_ = 0;
     quint64 page_request_ = 0;
     quint64 next_page_request_ = 0;
+    // The last matches found, and the query and list size they were found for.
+    mutable QList<QJsonObject> matches_;
+    mutable QString matches_query_;
+    mutable qsizetype matches_size_ = -1;
     QString status_;
     bool status_loading_ = false;
     View view_ = View::Prompt;
