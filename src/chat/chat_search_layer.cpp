@@ -62,10 +62,20 @@ ChatSearchLayer::ChatSearchLayer(QWidget *window, ChatSearchModel &model) : QWid
     UIKit::box_layout(header)->addWidget(UIKit::title(QStringLiteral("Поиск")), 1);
     column->addWidget(header);
 
+    // The field and its clear button, which shows only while there is something to clear, so
+    // that the whole placeholder has the field's width on a narrow phone.
+    QWidget *search_row = UIKit::hbox(6);
     field_ = UIKit::line_edit(QStringLiteral("Слово или фраза в переписке"));
     field_->setObjectName(QStringLiteral("SearchField"));
-    field_->setClearButtonEnabled(true);
-    column->addWidget(field_);
+    // Smaller than the kit's fields: the whole placeholder fits a narrow phone at the larger
+    // UI scales.
+    field_->setFont(UIKit::font(12));
+    UIKit::box_layout(search_row)->addWidget(field_, 1);
+    clear_ = UIKit::icon_button(QStringLiteral("✕"), QStringLiteral("Очистить"));
+    clear_->setObjectName(QStringLiteral("SearchClear"));
+    clear_->hide();
+    UIKit::box_layout(search_row)->addWidget(clear_);
+    column->addWidget(search_row);
     status_ = UIKit::wrapped_muted(QString(), 12);
     status_->setObjectName(QStringLiteral("SearchStatus"));
     column->addWidget(status_);
@@ -97,6 +107,12 @@ ChatSearchLayer::ChatSearchLayer(QWidget *window, ChatSearchModel &model) : QWid
 
     connect(back_, &QPushButton::clicked, &model_, &ChatSearchModel::close);
     connect(field_, &QLineEdit::textChanged, &model_, &ChatSearchModel::set_query);
+    connect(field_, &QLineEdit::textChanged, clear_,
+            [this](const QString &text) { clear_->setVisible(!text.isEmpty()); });
+    connect(clear_, &QPushButton::clicked, field_, [this] {
+        field_->clear();
+        field_->setFocus(Qt::OtherFocusReason);
+    });
     connect(field_, &QLineEdit::returnPressed, &model_, [this] { model_.submit(); });
     connect(more_, &QPushButton::clicked, &model_, [this] { model_.load_more(); });
     connect(&model_, &ChatSearchModel::changed, this, &ChatSearchLayer::_sync);
@@ -106,6 +122,7 @@ ChatSearchLayer::ChatSearchLayer(QWidget *window, ChatSearchModel &model) : QWid
             const QSignalBlocker quiet(field_);
             field_->clear();
         }
+        clear_->hide();
         _sync();
         raise();
         // The field takes the keys once the layer is on screen.

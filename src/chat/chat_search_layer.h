@@ -37,6 +37,7 @@ public:
 
     KitButton *back() const { return back_; }
     KitLineEdit *field() const { return field_; }
+    KitButton *clear_button() const { return clear_; }
     QLabel *status() const { return status_; }
     KitButton *more() const { return more_; }
     // The result cards, newest first.
@@ -62,6 +63,7 @@ private:
     ChatSearchModel &model_;
     KitButton *back_ = nullptr;
     KitLineEdit *field_ = nullptr;
+    KitButton *clear_ = nullptr;
     QLabel *status_ = nullptr;
     QScrollArea *scroll_ = nullptr;
     QWidget *content_ = nullptr;

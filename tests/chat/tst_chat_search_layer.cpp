@@ -145,6 +145,13 @@ void TestChatSearchLayer::typing_lists_highlighted_results()
     QCOMPARE(snippet->shown_text(), "Урок в [пятницу] <b>перенесён</b>");
     QCOMPARE(layer()->status()->text(), "Найдено: 2");
     QVERIFY(!layer()->more()->isVisible());
+    // The clear button empties the field and brings the prompt back.
+    QVERIFY(layer()->clear_button()->isVisible());
+    QTest::mouseClick(layer()->clear_button(), Qt::LeftButton);
+    QCOMPARE(window_->search().query(), QString());
+    QCOMPARE(layer()->rows().size(), 0);
+    QCOMPARE(layer()->status()->text(), Rules::PROMPT_STATUS);
+    QVERIFY(!layer()->clear_button()->isVisible());
 }
 
 void TestChatSearchLayer::press_on_a_result_jumps_and_flashes_the_row()
@@ -219,6 +226,17 @@ void TestChatSearchLayer::pictures()
         settle();
         QVERIFY(PictureRows::save(host_.get(), QStringLiteral("chat_search_%1").arg(width), theme, scale));
     }
+    // The prompt, and the conversation just after a jump with the found row flashing.
+    host_->resize(360, 720);
+    window_->setGeometry(host_->rect());
+    layer()->field()->clear();
+    settle();
+    QVERIFY(PictureRows::save(host_.get(), QStringLiteral("chat_search_prompt"), theme, scale));
+    QSignalSpy reveal(&window_->search(), &ChatSearchModel::reveal_requested);
+    QCoro::waitFor(window_->search().jump_to_message(id_of(60)));
+    settle();
+    QVERIFY(window_->conversation_view().list->viewport()->findChild<ChatRowFlash *>(ChatRowFlash::NAME));
+    QVERIFY(PictureRows::save(host_.get(), QStringLiteral("chat_search_jump"), theme, scale));
 }
 
 QTEST_MAIN(TestChatSearchLayer)
