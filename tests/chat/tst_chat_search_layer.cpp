@@ -57,6 +57,7 @@ private slots:
     void cleanup();
 
     void typing_lists_highlighted_results();
+    void press_on_a_result_jumps_and_flashes_the_row_data();
     void press_on_a_result_jumps_and_flashes_the_row();
     void back_closes_the_layer();
     void pictures_data();
@@ -154,8 +155,16 @@ void TestChatSearchLayer::typing_lists_highlighted_results()
     QVERIFY(!layer()->clear_button()->isVisible());
 }
 
+void TestChatSearchLayer::press_on_a_result_jumps_and_flashes_the_row_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("left button") << "mouse";
+    QTest::newRow("Enter on the focused result") << "key";
+}
+
 void TestChatSearchLayer::press_on_a_result_jumps_and_flashes_the_row()
 {
+    QFETCH(QString, way);
     QCoro::waitFor(window_->model().open_chat(add_chat(300, {{10, "Экзамен в ГИБДД во вторник"}})));
     settle();
     window_->search().open();
@@ -168,7 +177,17 @@ void TestChatSearchLayer::press_on_a_result_jumps_and_flashes_the_row()
     // The search's own pages stay out of the conversation.
     QCOMPARE(window_->model().conversation().size(), 50);
     QSignalSpy reveal(&window_->search(), &ChatSearchModel::reveal_requested);
-    QTest::mousePress(layer()->rows().at(0), Qt::LeftButton);
+    QWidget *result = layer()->rows().at(0);
+    if (way == "mouse") {
+        QTest::mousePress(result, Qt::LeftButton);
+    } else {
+        // A right button press is no tap.
+        QTest::mousePress(result, Qt::RightButton);
+        QCoreApplication::processEvents();
+        QVERIFY(window_->search().is_open());
+        result->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(result, Qt::Key_Return);
+    }
     QVERIFY(reveal.wait());
     settle();
     QVERIFY(!layer()->isVisible());
