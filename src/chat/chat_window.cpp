@@ -3,6 +3,8 @@
 #include "app/screen_registry.h"
 #include "chat/chat_list.h"
 #include "chat/chat_window_live.h"
+#include "chat/chat_search_layer.h"
+#include "chat/chat_search_model.h"
 #include "chat/conversation_rules.h"
 #include "chat/message_list_view.h"
 #include "main/main_shell.h"
@@ -50,6 +52,8 @@ ChatWindow::ChatWindow(ChatWindowContext context, SystemServices *system, ListFa
         hide();
         emit closed();
     });
+    // The message search, over the conversation's messages and the window's own road.
+    search_ = new ChatSearchModel(model_, ChatSearchContext{context.clock, context.toasts}, this);
     // The shell keeps the display's unsafe edges clear of the layers the window holds when it
     // is made (it is made on first need): they are there from the start.
     _ensure_built();
@@ -123,6 +127,14 @@ void ChatWindow::_ensure_built()
 
     // Sending and live events, the action sheet over everything so far, the reply bar.
     live_ = new ChatWindowLive(this, model_, context_, system_, conversation_);
+    // The search layer, above the conversation.
+    search_layer_ = ChatSearchLayer::attach(this, *search_, list);
+    // The menu's entries that other parts of the window carry out.
+    connect(live_, &ChatWindowLive::action_requested, this,
+            [this](const QString &action_id, const QString &, ChatMenuRules::Scope) {
+                if (action_id == QLatin1String("search"))
+                    search_->open();
+            });
     _sync();
     _sync_area();
 }

@@ -13,6 +13,8 @@
 
 class ChatList;
 class ChatWindowLive;
+class ChatSearchLayer;
+class ChatSearchModel;
 class ScreenRegistry;
 class SystemServices;
 class ToastSink;
@@ -51,6 +53,11 @@ public:
     // The embedded chat list; null when none could be made.
     ChatList *chat_list() const;
 
+    // The message search over the conversation: the chat menu's "Поиск" opens it, and a tap on
+    // a quote jumps through it (jump_to_message).
+    ChatSearchModel &search() { return *search_; }
+    ChatSearchLayer *search_layer() const { return search_layer_; }
+
 signals:
     void closed();
     void open_login_requested();
@@ -79,4 +86,8 @@ private:
     ChatWindowView::ConversationLayer conversation_;
     ChatWindowLive *live_ = nullptr;
     ChatWindowContext context_;
+
+    // The message search.
+    ChatSearchModel *search_ = nullptr;
+    ChatSearchLayer *search_layer_ = nullptr;
 };

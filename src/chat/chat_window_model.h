@@ -127,6 +127,9 @@ public:
     // and the opening serial that retires their replies for a chat no longer open.
     const ApiRoute &route() const { return route_; }
     quint64 opening_serial() const { return serial_; }
+    // The window's own road to the server, the test hook included: for the layers over the
+    // conversation (the message search) that ask the server for themselves.
+    QCoro::Task<ApiOutcome> send(ApiCall call) { return _send(std::move(call)); }
 
 signals:
     // The layer, mode, title, status or hint changed.
