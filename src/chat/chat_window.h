@@ -10,8 +10,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class ChatList;
+class ChatPhotos;
+class ChatPhotoViewer;
+class PhotoThumbs;
 class ScreenRegistry;
 class SystemServices;
 class ToastSink;
@@ -48,6 +52,10 @@ public:
     // The embedded chat list; null when none could be made.
     ChatList *chat_list() const;
 
+    // Photos: sending them, their pictures, and the full-screen viewer (made on first use).
+    ChatPhotos &photos() { return *photos_; }
+    ChatPhotoViewer *photo_viewer() const { return photo_view_; }
+
 signals:
     void closed();
     void open_login_requested();
@@ -74,4 +82,17 @@ private:
     QWidget *backdrop_ = nullptr;
     ChatWindowView::ListLayer list_;
     ChatWindowView::ConversationLayer conversation_;
+
+    // --- photos ---
+    void _build_photos(const ChatWindowContext &context);
+    void _on_attach_pressed();
+    void _on_photo_selected(const QString &path);
+    void _on_photo_pressed(const QString &image_url);
+    void _open_photo_full(const QString &image_url);
+    void _close_photo();
+    std::unique_ptr<ChatPhotos> photos_;
+    std::unique_ptr<PhotoThumbs> thumbs_;
+    ChatPhotoViewer *photo_view_ = nullptr;
+    // The picker was opened by this window: its answer is for it.
+    bool picking_ = false;
 };
