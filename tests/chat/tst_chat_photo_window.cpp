@@ -123,22 +123,25 @@ QString TestChatPhotoWindow::add_photo_chat()
 {
     SchoolModel &model = school_->model();
     const QString chat = model.add_chat(QString::fromLatin1(SELF), PEER);
-    model.add_message(chat, QJsonObject{{"id", "m1"},
-                                        {"senderId", PEER},
-                                        {"senderName", PEER_NAME},
-                                        {"createdAt", "2027-03-01T07:02:00Z"},
-                                        {"text", "Вот схема разворота у автодрома:"}});
-    model.add_message(chat, QJsonObject{{"id", "m2"},
-                                        {"senderId", PEER},
-                                        {"senderName", PEER_NAME},
-                                        {"createdAt", "2027-03-01T07:03:00Z"},
-                                        {"text", ""},
-                                        {"imageUrl", "media/road.png"}});
-    model.add_message(chat, QJsonObject{{"id", "m3"},
-                                        {"senderId", QString::fromLatin1(SELF)},
-                                        {"createdAt", "2027-03-01T07:05:00Z"},
-                                        {"text", "Понял, спасибо!"},
-                                        {"imageUrl", QJsonValue::Null}});
+    model.add_message(chat,
+                      QJsonObject{{"id", "m1"},
+                                  {"senderId", PEER},
+                                  {"senderName", PEER_NAME},
+                                  {"createdAt", "2027-03-01T07:02:00Z"},
+                                  {"text", "Вот схема разворота у автодрома:"}});
+    model.add_message(chat,
+                      QJsonObject{{"id", "m2"},
+                                  {"senderId", PEER},
+                                  {"senderName", PEER_NAME},
+                                  {"createdAt", "2027-03-01T07:03:00Z"},
+                                  {"text", ""},
+                                  {"imageUrl", "media/road.png"}});
+    model.add_message(chat,
+                      QJsonObject{{"id", "m3"},
+                                  {"senderId", QString::fromLatin1(SELF)},
+                                  {"createdAt", "2027-03-01T07:05:00Z"},
+                                  {"text", "Понял, спасибо!"},
+                                  {"imageUrl", QJsonValue::Null}});
     return chat;
 }
 
