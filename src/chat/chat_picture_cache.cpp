@@ -68,13 +68,16 @@ void ChatPictureCache::_fail(const QString &image_url)
 
 namespace {
 
-// The Part's order of decoders, whatever the body's first bytes say.
+// JPEG, else PNG, else WebP, whatever the body's first bytes say; a picture larger than any
+// screen shows is kept at the size it is shown at, so that thirty of them stay small.
 PhotoImage decode_any(const QByteArray &body)
 {
     for (const char *format : {"jpeg", "png", "webp"}) {
-        PhotoImage picture = PhotoImage::decode(body, format);
-        if (!picture.is_null())
-            return picture;
+        const PhotoImage picture = PhotoImage::decode(body, format);
+        if (picture.is_null())
+            continue;
+        return picture.longer_side() > ChatPictureCache::KEPT_EDGE ? picture.scaled_rgb(ChatPictureCache::KEPT_EDGE)
+                                                                   : picture;
     }
     return {};
 }

@@ -27,6 +27,9 @@ public:
     // make the app hold a huge body.
     static constexpr qint64 MAX_DOWNLOAD_BYTES = ChatFormat::MAX_UPLOAD_BYTES * 4;
     static constexpr int DOWNLOAD_TIMEOUT_MS = 15000;
+    // The longest side a downloaded picture is kept at: more than a phone's screen, and
+    // thirty of them stay within a couple of hundred megabytes.
+    static constexpr int KEPT_EDGE = 1600;
 
     // `base_url` gives the API's base address that relative photo paths are joined to.
     explicit ChatPictureCache(std::function<QString()> base_url, QObject *parent = nullptr);

@@ -245,6 +245,7 @@ void TestChatPhotos::prepare_sizes_data()
     QTest::addColumn<QString>("filename");
     QTest::newRow("600x400 png is not enlarged")
         << encoded(gradient(600, 400), "png") << "holiday.png" << QSize(600, 400) << "holiday.jpg";
+    QTest::newRow("webp") << encoded(gradient(1600, 1200), "webp", 90) << "cam.webp" << QSize(1280, 960) << "cam.jpg";
     QTest::newRow("tiny stays tiny") << encoded(gradient(3, 2), "png") << "a.b.PNG" << QSize(3, 2) << "a.b.jpg";
     QTest::newRow("wide jpeg to 1280") << encoded(gradient(3000, 1000), "jpeg") << "/sd/DCIM/IMG_1.JPEG"
                                        << QSize(1280, 427) << "IMG_1.jpg";
@@ -495,6 +496,10 @@ void TestChatPhotos::download_once_per_address_without_token()
     QVERIFY(requests.first().header("Authorization").isEmpty());
     QCOMPARE(cache.picture_for(QStringLiteral("media/a.png")).size(), QSize(64, 48));
     QCOMPARE(server_->requests_to("/media/a.png").size(), 1);
+    // A picture larger than any screen is kept at the size it can be shown at.
+    server_->route("GET", "/media/wide.png", FakeReply::raw(200, encoded(gradient(4000, 1000), "png"), "image/png"));
+    QCoro::waitFor(cache.load(QStringLiteral("/media/wide.png")));
+    QCOMPARE(cache.cached(QStringLiteral("/media/wide.png")).size(), QSize(ChatPictureCache::KEPT_EDGE, 400));
 }
 
 void TestChatPhotos::bad_downloads_data()
