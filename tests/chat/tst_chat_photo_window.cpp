@@ -279,11 +279,19 @@ void TestChatPhotoWindow::pictures()
     delete window_;
     window_ = make_window();
     const QString chat = add_photo_chat();
+    // And an own photo whose download fails: its place shows the arrow that tries again.
+    school_->model().add_message(chat,
+                                 QJsonObject{{"id", "m4"},
+                                             {"senderId", QString::fromLatin1(SELF)},
+                                             {"createdAt", "2027-03-01T07:06:00Z"},
+                                             {"text", "А вот мой маршрут"},
+                                             {"imageUrl", "/media/missing.png"}});
     for (int width : {360, 400}) {
         host_->resize(width, 760);
         window_->setGeometry(host_->rect());
         QCoro::waitFor(window_->model().open_chat(chat));
         QVERIFY(QTest::qWaitFor([&] { return !window_->photos().pictures().cached("media/road.png").is_null(); }));
+        QVERIFY(QTest::qWaitFor([&] { return window_->photos().pictures().has_failed("/media/missing.png"); }));
         settle();
         QVERIFY(PictureRows::save(host_.get(), QStringLiteral("chat_photo_%1").arg(width), theme, scale));
         QTest::mousePress(list()->viewport(), Qt::LeftButton, {}, photo_point("m2"));
