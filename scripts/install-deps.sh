@@ -6,6 +6,8 @@ PACKAGES=(
   cmake ninja-build g++
   qt6-base-dev qt6-websockets-dev qt6-httpserver-dev qt6-multimedia-dev qt6-svg-dev
   qcoro-qt6-dev qtkeychain-qt6-dev libzxing-dev
+  # The WebP decoder for chat photos.
+  qt6-image-formats-plugins
   xvfb xauth fonts-dejavu-core python3
   # Symbols and emoji the texts show (⏳, 📊, ⛨) and the full-width signs (＋): without them
   # they are drawn as empty boxes.

@@ -7,6 +7,7 @@
 #include "services/config.h"
 #include "main/shot_runner.h"
 #include "services/notifier.h"
+#include "ui/kit_file_picker.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -29,6 +30,7 @@ QCoro::Task<> start(App *app)
 {
     app->services = AppServices::make(AppServices::Options{});
     AppServices &services = *app->services;
+    services.system().set_file_picker(KitFilePicker::make());
     // The window hands the kit the services' platform, clock and vibration switch, which exist
     // before the sign-in is read.
     app->window = std::make_unique<MainWindow>(services);

@@ -1,6 +1,7 @@
 #include "chat/chat_format.h"
 
 #include "platform/local_time.h"
+#include "platform/photo_image.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -183,4 +184,114 @@ QString ChatFormat::media_url(const QString &relative, const QString &base)
     if (!path.startsWith(QLatin1Char('/')))
         path.prepend(QLatin1Char('/'));
     return root + path;
+}
+
+// --- photos ----------------------------------------------------------------------------------
+
+QString ChatFormat::detect_format(const QByteArray &raw)
+{
+    if (raw.startsWith("\xFF\xD8\xFF"))
+        return QStringLiteral("jpeg");
+    if (raw.startsWith("\x89PNG\r\n\x1A\n"))
+        return QStringLiteral("png");
+    if (raw.size() >= 12 && raw.startsWith("RIFF") && raw.mid(8, 4) == "WEBP")
+        return QStringLiteral("webp");
+    return {};
+}
+
+PhotoImage ChatFormat::_scaled_rgb_copy(const PhotoImage &source, int edge)
+{
+    return source.scaled_rgb(edge);
+}
+
+ChatFormat::PreparedPhoto ChatFormat::prepare_image(const QByteArray &raw, const QString &filename, qint64 limit_bytes)
+{
+    PreparedPhoto out;
+    if (raw.isEmpty()) {
+        out.error = QStringLiteral("Файл пустой");
+        return out;
+    }
+    const QString format = detect_format(raw);
+    const PhotoImage source = format.isEmpty() ? PhotoImage() : PhotoImage::decode(raw, format.toLatin1());
+    if (source.is_null()) {
+        out.error = QStringLiteral("Не удалось прочитать изображение");
+        return out;
+    }
+    const qint64 limit = limit_bytes > 0 ? limit_bytes : MAX_PHOTO_BYTES;
+    const int longer = source.longer_side();
+    int previous = -1;
+    bool any = false;
+    for (const int step : PHOTO_EDGE_STEPS) {
+        const int target = std::min(step, longer);
+        if (target == previous)
+            continue;
+        previous = target;
+        const PhotoImage copy = _scaled_rgb_copy(source, target);
+        for (const double quality : PHOTO_QUALITY_STEPS) {
+            const QByteArray encoded = copy.jpeg(int(std::lround(quality * 100)));
+            ++out.attempts;
+            if (encoded.isEmpty())
+                continue;
+            if (!any || encoded.size() < out.size) {
+                any = true;
+                out.size = encoded.size();
+                out.width = copy.size().width();
+                out.height = copy.size().height();
+                out.quality = quality;
+                out.edge = std::max(out.width, out.height);
+            }
+            if (encoded.size() <= limit) {
+                out.ok = true;
+                out.data = encoded;
+                out.size = encoded.size();
+                out.width = copy.size().width();
+                out.height = copy.size().height();
+                out.quality = quality;
+                out.edge = std::max(out.width, out.height);
+                out.mime = QStringLiteral("image/jpeg");
+                out.filename = _jpeg_name(filename);
+                out.limit = limit;
+                return out;
+            }
+        }
+    }
+    out.limit = limit;
+    out.error = any ? QStringLiteral("Фото не удалось сжать до %1: получилось %2. Выберите фото поменьше.")
+                          .arg(_limit_text(limit), size_text(out.size))
+                    : QStringLiteral("Не удалось сжать изображение");
+    return out;
+}
+
+QJsonObject ChatFormat::attachment_payload(const QByteArray &data, const QString &mime, const QString &filename)
+{
+    return QJsonObject{{QStringLiteral("filename"), filename},
+                       {QStringLiteral("mime"), mime},
+                       {QStringLiteral("contentBase64"), QString::fromLatin1(data.toBase64())}};
+}
+
+QString ChatFormat::size_text(qint64 size)
+{
+    if (size <= 0)
+        return QStringLiteral("0 КБ");
+    return QStringLiteral("%1 КБ").arg(std::max<qint64>(1, std::llround(double(size) / 1024.0)));
+}
+
+QString ChatFormat::_limit_text(qint64 limit)
+{
+    if (limit >= 1024 * 1024)
+        return QStringLiteral("%1 МБ").arg(limit / (1024 * 1024));
+    return size_text(limit);
+}
+
+QString ChatFormat::_jpeg_name(const QString &filename)
+{
+    QString name = filename.trimmed();
+    const qsizetype slash = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    name = name.mid(slash + 1);
+    if (name.isEmpty())
+        return QStringLiteral("photo.jpg");
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        name.truncate(dot);
+    return name + QStringLiteral(".jpg");
 }

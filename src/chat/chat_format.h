@@ -1,7 +1,13 @@
 #pragma once
 
+#include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
+
+#include <array>
+
+class PhotoImage;
 
 class QRegularExpression;
 
@@ -43,6 +49,50 @@ public:
     static QString time_text(const QString &iso);
     // An absolute http(s) address as it is; a path joined to `base` with one "/"; "" for "".
     static QString media_url(const QString &relative, const QString &base);
+
+    // --- photos ---------------------------------------------------------------------------
+    static constexpr qint64 MAX_PHOTO_BYTES = 1024 * 1024;
+    static constexpr qint64 MAX_UPLOAD_BYTES = 2 * 1024 * 1024;
+    static constexpr int MAX_IMAGE_EDGE = 1280;
+    static constexpr int MIN_IMAGE_EDGE = 800;
+    static constexpr std::array<int, 4> PHOTO_EDGE_STEPS{1280, 1024, 900, 800};
+    static constexpr double JPEG_QUALITY = 0.8;
+    static constexpr double MIN_JPEG_QUALITY = 0.6;
+    static constexpr std::array<double, 5> PHOTO_QUALITY_STEPS{0.8, 0.75, 0.7, 0.65, 0.6};
+
+    // What preparing a photo gave. On failure `data` is empty and `error` says why; when at
+    // least one encoding was made, the smallest one's size, sides and quality are kept.
+    struct PreparedPhoto {
+        bool ok = false;
+        QByteArray data;
+        QString mime;
+        QString filename;
+        int width = 0;
+        int height = 0;
+        qint64 size = 0;
+        double quality = 0;
+        int edge = 0;
+        int attempts = 0;
+        qint64 limit = 0;
+        QString error;
+    };
+
+    // The picked file's bytes as a JPEG within `limit_bytes` (1 MiB at 0 or below): shrunk
+    // through the edge steps and qualities until one encoding fits, never enlarged.
+    static PreparedPhoto prepare_image(const QByteArray &raw, const QString &filename = QString(),
+                                       qint64 limit_bytes = MAX_PHOTO_BYTES);
+    // "jpeg", "png", "webp" from the first bytes; "" for anything else.
+    static QString detect_format(const QByteArray &raw);
+    static PhotoImage _scaled_rgb_copy(const PhotoImage &source, int edge);
+    // The upload body: filename, mime and the bytes in standard Base64 on one line.
+    static QJsonObject attachment_payload(const QByteArray &data, const QString &mime = QStringLiteral("image/jpeg"),
+                                          const QString &filename = QStringLiteral("photo.jpg"));
+    // "0 КБ" or the kilobytes rounded, at least 1: "300 КБ".
+    static QString size_text(qint64 size);
+    // "1 МБ" from 1 MiB up (whole megabytes), else as size_text.
+    static QString _limit_text(qint64 limit);
+    // The last component of the name with ".jpg" in place of its extension; "photo.jpg".
+    static QString _jpeg_name(const QString &filename);
 
 private:
     static const QRegularExpression &link_regex();

@@ -5,6 +5,8 @@
 #include "chat/chat_window_live.h"
 #include "chat/chat_search_layer.h"
 #include "chat/chat_search_model.h"
+#include "chat/chat_photo_view.h"
+#include "chat/chat_photos.h"
 #include "chat/conversation_rules.h"
 #include "chat/message_list_view.h"
 #include "main/main_shell.h"
@@ -57,6 +59,7 @@ ChatWindow::ChatWindow(ChatWindowContext context, SystemServices *system, ListFa
     // The shell keeps the display's unsafe edges clear of the layers the window holds when it
     // is made (it is made on first need): they are there from the start.
     _ensure_built();
+    _build_photos(context);
 }
 
 ChatWindow::~ChatWindow() = default;
@@ -189,6 +192,7 @@ void ChatWindow::close()
 
 void ChatWindow::set_api_hook(ApiHook hook)
 {
+    photos_->set_api_hook(hook);
     model_.set_api_hook(std::move(hook));
 }
 
@@ -336,4 +340,91 @@ void ChatWindow::mousePressEvent(QMouseEvent *event)
 void ChatWindow::wheelEvent(QWheelEvent *event)
 {
     event->accept();
+}
+
+// --- photos --------------------------------------------------------------------------------
+
+void ChatWindow::_build_photos(const ChatWindowContext &context)
+{
+    ChatPhotoContext photo;
+    photo.api = context.api;
+    photo.chat = context.chat;
+    photo.clock = context.clock;
+    photo.toasts = context.toasts;
+    photo.user = context.user;
+    photo.can_chat = context.can_chat;
+    photos_ = std::make_unique<ChatPhotos>(model_, std::move(photo));
+    thumbs_ = std::make_unique<PhotoThumbs>();
+    ChatPictureCache &pictures = photos_->pictures();
+    MessageListView *list = conversation_.list;
+    list->set_photo_source([this, &pictures](const QString &image_url, QSize size) {
+        const PhotoImage picture = pictures.picture_for(image_url);
+        return MessageRowLook::Photo{thumbs_->thumb(image_url, picture.image(), size), pictures.has_failed(image_url)};
+    });
+    connect(&pictures, &ChatPictureCache::picture_ready, this, [this, list, &pictures](const QString &image_url) {
+        thumbs_->forget(image_url);
+        list->refresh_photos();
+        if (photo_view_)
+            photo_view_->picture_arrived(image_url, pictures.cached(image_url).image());
+    });
+    connect(&pictures, &ChatPictureCache::download_failed, list, &MessageListView::refresh_photos);
+    // Rows built anew try a failed download once more.
+    connect(&model_.conversation(), &Conversation::reset, &pictures, &ChatPictureCache::forget_failures);
+    connect(list, &MessageListView::photo_pressed, this, &ChatWindow::_on_photo_pressed);
+    connect(conversation_.attach, &QPushButton::clicked, this, &ChatWindow::_on_attach_pressed);
+    connect(photos_.get(), &ChatPhotos::uploading_changed, conversation_.attach,
+            [this](bool uploading) { conversation_.attach->setEnabled(!uploading); });
+    connect(&model_, &ChatWindowModel::closed, this, &ChatWindow::_close_photo);
+    if (system_) {
+        connect(system_, &SystemServices::file_picked, this, [this](const QString &path) {
+            if (!picking_)
+                return;
+            picking_ = false;
+            _on_photo_selected(path);
+        });
+    }
+}
+
+void ChatWindow::_on_attach_pressed()
+{
+    if (!photos_->may_attach() || !system_)
+        return;
+    if (system_->is_android()) {
+        const QStringList granted = system_->granted_permissions();
+        if (!granted.contains(QStringLiteral("android.permission.READ_MEDIA_IMAGES")) &&
+            !granted.contains(QStringLiteral("android.permission.READ_EXTERNAL_STORAGE")))
+            system_->request_runtime_permissions();
+    }
+    picking_ = system_->pick_file(ChatPhotos::PICKER_TITLE, ChatPhotos::PHOTO_PATTERNS, ChatPhotos::PHOTO_FILTER_LABEL);
+}
+
+void ChatWindow::_on_photo_selected(const QString &path)
+{
+    if (path.trimmed().isEmpty())
+        return;
+    photos_->upload_photo(path);
+}
+
+void ChatWindow::_on_photo_pressed(const QString &image_url)
+{
+    ChatPictureCache &pictures = photos_->pictures();
+    if (pictures.has_failed(image_url)) {
+        pictures.retry(image_url);
+        conversation_.list->refresh_photos();
+        return;
+    }
+    _open_photo_full(image_url);
+}
+
+void ChatWindow::_open_photo_full(const QString &image_url)
+{
+    if (!photo_view_)
+        photo_view_ = new ChatPhotoViewer(this);
+    photo_view_->open(image_url, photos_->pictures().picture_for(image_url).image());
+}
+
+void ChatWindow::_close_photo()
+{
+    if (photo_view_)
+        photo_view_->close_photo();
 }

@@ -10,11 +10,15 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class ChatList;
 class ChatWindowLive;
 class ChatSearchLayer;
 class ChatSearchModel;
+class ChatPhotos;
+class ChatPhotoViewer;
+class PhotoThumbs;
 class ScreenRegistry;
 class SystemServices;
 class ToastSink;
@@ -57,6 +61,9 @@ public:
     // a quote jumps through it (jump_to_message).
     ChatSearchModel &search() { return *search_; }
     ChatSearchLayer *search_layer() const { return search_layer_; }
+    // Photos: sending them, their pictures, and the full-screen viewer (made on first use).
+    ChatPhotos &photos() { return *photos_; }
+    ChatPhotoViewer *photo_viewer() const { return photo_view_; }
 
 signals:
     void closed();
@@ -90,4 +97,17 @@ private:
     // The message search.
     ChatSearchModel *search_ = nullptr;
     ChatSearchLayer *search_layer_ = nullptr;
+
+    // --- photos ---
+    void _build_photos(const ChatWindowContext &context);
+    void _on_attach_pressed();
+    void _on_photo_selected(const QString &path);
+    void _on_photo_pressed(const QString &image_url);
+    void _open_photo_full(const QString &image_url);
+    void _close_photo();
+    std::unique_ptr<ChatPhotos> photos_;
+    std::unique_ptr<PhotoThumbs> thumbs_;
+    ChatPhotoViewer *photo_view_ = nullptr;
+    // The picker was opened by this window: its answer is for it.
+    bool picking_ = false;
 };

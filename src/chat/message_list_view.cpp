@@ -109,6 +109,7 @@ void MessageListView::clear()
 void MessageListView::render()
 {
     look_ = MessageRowLook::current();
+    look_.photo = photo_source_;
     if (my_id_ != conversation_.my_id()) {
         clear();
         my_id_ = conversation_.my_id();
@@ -414,6 +415,15 @@ void MessageListView::scrollContentsBy(int, int)
 void MessageListView::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
+        const QString image_url = photo_at(event->position().toPoint());
+        if (!image_url.isEmpty()) {
+            pressed_ = false;
+            event->accept();
+            emit photo_pressed(image_url);
+            return;
+        }
+    }
+    if (event->button() == Qt::LeftButton) {
         press_ = event->position().toPoint();
         pressed_ = true;
     }
@@ -461,4 +471,39 @@ void MessageListView::contextMenuEvent(QContextMenuEvent *event)
     event->accept();
     if (!row.id().isEmpty() && !row.deleted())
         emit message_menu_requested(row.id());
+}
+
+// --- photos --------------------------------------------------------------------------------
+
+void MessageListView::set_photo_source(std::function<MessageRowLook::Photo(const QString &, QSize)> source)
+{
+    photo_source_ = std::move(source);
+    look_.photo = photo_source_;
+    viewport()->update();
+}
+
+QString MessageListView::photo_at(const QPoint &point)
+{
+    const int y = point.y() + verticalScrollBar()->value() - _header_height();
+    const int at = _row_at(y);
+    if (at < 0 || at >= row_count())
+        return {};
+    _measure(at);
+    const MessageRow &row = *rows_[size_t(at)];
+    return row.photo_rect().contains(QPoint(point.x(), y - tops_[size_t(at)])) ? row.image_url() : QString();
+}
+
+QRect MessageListView::photo_in_view(const QString &id)
+{
+    const int at = _index_of(id);
+    if (at < 0)
+        return {};
+    _measure(at);
+    const int top = _header_height() + tops_[size_t(at)] - verticalScrollBar()->value();
+    return rows_[size_t(at)]->photo_rect().translated(0, top);
+}
+
+void MessageListView::refresh_photos()
+{
+    viewport()->update();
 }

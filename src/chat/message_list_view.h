@@ -56,11 +56,20 @@ public:
     // Rows measured since the list was made: a new page measures only its new rows.
     int measured_rows() const { return measures_; }
 
+    // Photos: where the thumbnails' pictures come from, the address under a point ("" for
+    // none), and a repaint once a picture arrived (rows keep their size).
+    void set_photo_source(std::function<MessageRowLook::Photo(const QString &, QSize)> source);
+    QString photo_at(const QPoint &point);
+    QRect photo_in_view(const QString &id);
+    void refresh_photos();
+
 signals:
     void load_older_requested();
     void link_activated(const QString &address);
     // A right click or the menu key on a message's bubble: its menu is to open.
     void message_menu_requested(const QString &id);
+    // A press on a thumbnail; it goes no further.
+    void photo_pressed(const QString &image_url);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -105,4 +114,5 @@ private:
     int anchor_offset_ = 0;
     QPoint press_;
     bool pressed_ = false;
+    std::function<MessageRowLook::Photo(const QString &, QSize)> photo_source_;
 };

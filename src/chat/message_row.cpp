@@ -7,6 +7,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTextDocument>
 #include <QTextLayout>
 
@@ -31,6 +32,9 @@ QString meta_sample(const QString &time, bool with_mark)
 }
 
 constexpr int QUOTE_BAR = 3;
+// The least size of a photo's thumbnail.
+constexpr int PHOTO_THUMB_W = 220;
+constexpr int PHOTO_THUMB_H = 160;
 constexpr int QUOTE_INNER = 6;
 
 // A quote's body in two lines at most, the second cut with an ellipsis when more follows.
@@ -87,6 +91,7 @@ MessageRowLook MessageRowLook::current()
     look.text_min = UIKit::px(200);
     look.quote_min = UIKit::px(140);
     look.factor = UIKit::scale_factor();
+    look.photo_fill = KitColor::at_opacity(UIKit::MUTED, 0.18);
     look.estimate =
         QFontMetrics(look.body).lineSpacing() * 2 + QFontMetrics(look.meta).height() + look.gap + UIKit::px(24);
     return look;
@@ -111,6 +116,8 @@ MessageRow::MessageRow(const QJsonObject &message, const QString &my_id, const Q
     if (!deleted_ && !text.trimmed().isEmpty())
         html_ = ChatFormat::rich_text(text);
     time_ = ChatFormat::time_text(text_of(message.value(QStringLiteral("createdAt"))));
+    if (!deleted_)
+        image_url_ = trimmed_text_of(message.value(QStringLiteral("imageUrl")));
     if (!deleted_ && !quote.isEmpty()) {
         quote_ = quote;
         quote_author_ = ConversationRules::quote_author(quote, my_id);
@@ -168,6 +175,9 @@ void MessageRow::measure(int width, const MessageRowLook &look, QTextDocument *d
         content = std::max(content, meta_fm.horizontalAdvance(ConversationRules::NOT_SENT_TEXT));
     if (!quote_.isEmpty())
         content = std::max(content, std::min(max_text, look.quote_min));
+    const int photo_w = std::min(max_text, UIKit::px(PHOTO_THUMB_W));
+    if (!image_url_.isEmpty())
+        content = std::max(content, photo_w);
     content = std::min(content, max_text);
 
     int y = pad.top();
@@ -183,6 +193,11 @@ void MessageRow::measure(int width, const MessageRowLook &look, QTextDocument *d
             lines * QFontMetrics(look.quote_body).lineSpacing();
         quote_rect_ = QRect(pad.left(), y, content, h);
         y += h + spacing;
+    }
+    photo_ = {};
+    if (!image_url_.isEmpty()) {
+        photo_ = QRect(pad.left(), y, photo_w, UIKit::px(PHOTO_THUMB_H) * photo_w / UIKit::px(PHOTO_THUMB_W));
+        y += photo_.height() + spacing;
     }
     text_ = QRect(pad.left(), y, content, text_h);
     if (text_h > 0)
@@ -204,6 +219,7 @@ void MessageRow::measure(int width, const MessageRowLook &look, QTextDocument *d
     text_.translate(shift);
     meta_.translate(shift);
     failed_rect_.translate(shift);
+    photo_.translate(shift);
     height_ = bubble_h + look.gap;
     width_ = width;
 }
@@ -243,6 +259,8 @@ void MessageRow::paint(QPainter &painter, int top, const MessageRowLook &look, C
             y += spacing;
         }
     }
+    if (!photo_.isNull())
+        _paint_photo(painter, look);
     if (deleted_) {
         painter.setFont(look.deleted);
         painter.setPen(look.muted);
@@ -283,4 +301,27 @@ QString MessageRow::link_at(const QPoint &point, QTextDocument *doc) const
     if (!doc || deleted_ || !text_.contains(point))
         return {};
     return doc->documentLayout()->anchorAt(QPointF(point - text_.topLeft()));
+}
+
+// The thumbnail: the picture covering its place with rounded corners; an empty place while it
+// downloads, with a turning arrow when the download failed.
+void MessageRow::_paint_photo(QPainter &painter, const MessageRowLook &look) const
+{
+    const MessageRowLook::Photo photo = look.photo ? look.photo(image_url_, photo_.size()) : MessageRowLook::Photo{};
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(photo_), UIKit::px(8), UIKit::px(8));
+    painter.setClipPath(clip);
+    if (photo.image.isNull()) {
+        painter.fillRect(photo_, look.photo_fill);
+        if (photo.failed) {
+            painter.setFont(UIKit::font(22));
+            painter.setPen(look.muted);
+            painter.drawText(photo_, Qt::AlignCenter, QStringLiteral("↻"));
+        }
+    } else {
+        painter.drawImage(photo_.topLeft(), photo.image);
+    }
+    painter.restore();
 }

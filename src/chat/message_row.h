@@ -5,10 +5,12 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QJsonObject>
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QPainter;
@@ -26,6 +28,15 @@ struct MessageRowLook {
     int quote_min = 0;
     int estimate = 0; // the height of a row of two lines, for rows not yet measured
     double factor = 1.0; // the UI scale, for the bubble's style
+
+    // A photo message's thumbnail: its picture cover-cropped to the size asked, null while it
+    // is not there; `failed` when its download failed (a tap tries again).
+    struct Photo {
+        QImage image;
+        bool failed = false;
+    };
+    std::function<Photo(const QString &image_url, QSize size)> photo;
+    QColor photo_fill;
 
     static MessageRowLook current();
     // The width a row is laid out at, for a list this wide.
@@ -68,6 +79,9 @@ public:
     QRect bubble_rect() const { return bubble_; }
     QRect text_rect() const { return text_; }
     int text_width() const { return text_.width(); }
+    // The photo's address ("" without one) and its thumbnail in row coordinates.
+    const QString &image_url() const { return image_url_; }
+    QRect photo_rect() const { return photo_; }
 
     // A fresh document of this row's text in the body font, laid out at the width measured.
     std::unique_ptr<QTextDocument> make_document(const MessageRowLook &look) const;
@@ -89,4 +103,7 @@ private:
     int width_ = -1;
     int height_ = 0;
     QRect bubble_, author_rect_, quote_rect_, text_, meta_, failed_rect_;
+    QString image_url_;
+    QRect photo_;
+    void _paint_photo(QPainter &painter, const MessageRowLook &look) const;
 };

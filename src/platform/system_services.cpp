@@ -220,3 +220,10 @@ QString SystemServices::device_id() const
 {
     return QString::fromLatin1(QSysInfo::machineUniqueId());
 }
+
+bool SystemServices::pick_file(const QString &title, const QStringList &patterns, const QString &label)
+{
+    if (!file_picker_)
+        return false;
+    return file_picker_(title, patterns, label, [this](const QString &path) { emit file_picked(path); });
+}

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 // What the app asks of the operating system. The desktop build answers from Qt; Android adds
@@ -78,8 +79,21 @@ public:
     virtual void set_clipboard_text(const QString &text) { Q_UNUSED(text); }
     virtual QString clipboard_text() const { return {}; }
 
+    // The platform's picker for one existing file, showing the files that match the patterns
+    // ("*.png") under a label. It does not wait: the chosen path comes as file_picked, and
+    // nothing comes when the user cancels. False where no picker is installed.
+    using FilePicker = std::function<bool(const QString &title, const QStringList &patterns, const QString &label,
+                                          std::function<void(const QString &path)> chosen)>;
+    virtual bool pick_file(const QString &title, const QStringList &patterns, const QString &label);
+    // The picker lives with the widgets: the composition root installs it.
+    void set_file_picker(FilePicker picker) { file_picker_ = std::move(picker); }
+
 signals:
     void camera_permission_answered(bool granted);
+    void file_picked(const QString &path);
+
+private:
+    FilePicker file_picker_;
 };
 
 class NativeSystemServices final : public SystemServices {

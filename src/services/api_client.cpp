@@ -548,3 +548,8 @@ QJsonObject ApiClient::describe() const
         {"health_latency_ms", health_latency_ms_},
     };
 }
+
+QString ApiClient::base_url() const
+{
+    return config_.api_base_url();
+}

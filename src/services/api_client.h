@@ -52,6 +52,9 @@ public:
     ApiClient(Config &config, Clock &clock, TokenHolder *tokens, QObject *parent = nullptr);
     ~ApiClient() override;
 
+    // The server's base address as the configuration has it now (photo paths are joined to it).
+    QString base_url() const;
+
     // Arguments are taken by value: a caller may start a request without waiting for it.
     // `headers` go out after the client's own, on every attempt of the call alike.
     QCoro::Task<ApiOutcome> request_async(QString method, QString path, QJsonValue body = QJsonValue(QJsonValue::Null),

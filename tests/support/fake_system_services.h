@@ -79,6 +79,20 @@ public:
     void set_current_window_mode(WindowMode mode) { window_mode_ = mode; }
     QList<WindowMode> window_mode_changes;
 
+    // Every picker the app opened; the test then chooses a file with choose_file.
+    struct FilePick {
+        QString title;
+        QStringList patterns;
+        QString label;
+    };
+    bool pick_file(const QString &title, const QStringList &patterns, const QString &label) override
+    {
+        file_picks.append({title, patterns, label});
+        return true;
+    }
+    void choose_file(const QString &path) { emit file_picked(path); }
+    QList<FilePick> file_picks;
+
 private:
     bool android_ = false;
     bool has_window_ = true;

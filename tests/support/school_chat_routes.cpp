@@ -321,8 +321,18 @@ void SchoolChatRoutes::_install_rest()
             QByteArray::fromBase64(call.request.json().value(QStringLiteral("contentBase64")).toString().toLatin1());
         if (content.size() > MAX_ATTACHMENT_BYTES)
             return FakeReply::error(413, QStringLiteral("PAYLOAD_TOO_LARGE"), QStringLiteral("Файл слишком большой"));
-        return FakeReply::json(200, QJsonObject{{"url", QStringLiteral("/uploads/%1.jpg").arg(next_upload_++)}});
+        const QString url = QStringLiteral("/uploads/%1.jpg").arg(next_upload_++);
+        uploads_.insert(url, content);
+        return FakeReply::json(200, QJsonObject{{"url", url}});
     });
+
+    server_.serve_matching("GET", QRegularExpression(QStringLiteral("^/uploads/[^/]+$")),
+                           [this](const RecordedRequest &request) {
+                               const auto it = uploads_.constFind(request.path());
+                               return it == uploads_.constEnd()
+                                   ? FakeReply::error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("Нет файла"))
+                                   : FakeReply::raw(200, *it, "image/jpeg");
+                           });
 
     _serve_chat("POST", QStringLiteral("/read"), [this](const ChatCall &call) {
         const QString message_id = call.request.json().value("messageId").toString();

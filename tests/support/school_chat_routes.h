@@ -61,4 +61,7 @@ private:
     SchoolModel &model_;
     QHash<QWebSocket *, QString> socket_users_;
     int next_upload_ = 1;
+    // Stored photos by the path the upload returned; served back without a token, as photo
+    // downloads go.
+    QHash<QString, QByteArray> uploads_;
 };
