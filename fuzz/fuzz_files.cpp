@@ -33,6 +33,27 @@ const QByteArray kCatalogue = R"({"tickets":[{"id":"t1","title":"Билет 1","
 {"id":"q1","text":"Вопрос","answers":["да","нет"],"correct":0},
 {"id":"q2","text":"Вопрос","answers":["да","нет"],"correct":1}]}]})";
 
+// The same sections with the same keys and values; the order of the sections may differ (keys
+// outside any section are always written first, wherever they were set).
+bool same_content(const IniFile &a, const IniFile &b)
+{
+    QStringList a_sections = a.sections();
+    QStringList b_sections = b.sections();
+    a_sections.sort();
+    b_sections.sort();
+    if (a_sections != b_sections)
+        return false;
+    for (const QString &section : a_sections) {
+        if (a.keys(section) != b.keys(section))
+            return false;
+        for (const QString &key : a.keys(section)) {
+            if (a.value(section, key) != b.value(section, key))
+                return false;
+        }
+    }
+    return true;
+}
+
 void read_tickets(TicketStore &store)
 {
     (void)store.load_catalog();
@@ -71,13 +92,35 @@ void ini_store(const QByteArray &input)
     const IniFile again = IniFile::parse(written);
     FUZZ_CHECK(again == file);
     FUZZ_CHECK(again.to_bytes() == written);
-    // Every name it read can be stored again.
+    // Every value it read can be stored again under a name the writer accepts. (The reader
+    // takes a section name up to the line's last "]", so "[a]b]" reads as "a]b"; the writer
+    // refuses such a name, which is the safe side.)
     IniFile copy = file;
     for (const QString &section : file.sections()) {
-        for (const QString &key : file.keys(section))
-            FUZZ_CHECK(copy.set_value(section, key, file.value(section, key)));
+        for (const QString &key : file.keys(section)) {
+            if (IniFile::is_storable_name(section, key))
+                FUZZ_CHECK(copy.set_value(section, key, file.value(section, key)));
+        }
     }
     FUZZ_CHECK(copy == file);
+    // Names and texts from the input, stored: whatever the writer accepts reads back as itself
+    // and adds no section or key of its own.
+    IniFile made;
+    int stored = 0;
+    for (const QByteArray &line : input.split('\n')) {
+        const QString text = QString::fromUtf8(line);
+        const qsizetype cut = text.indexOf(QLatin1Char('='));
+        const QString section = cut < 0 ? text : text.left(cut);
+        const QString key = cut < 0 ? text : text.mid(cut + 1);
+        if (made.set_value(section, key, QJsonValue(text)))
+            ++stored;
+    }
+    const IniFile reread = IniFile::parse(made.to_bytes());
+    FUZZ_CHECK(same_content(reread, made));
+    int keys = 0;
+    for (const QString &section : reread.sections())
+        keys += int(reread.keys(section).size());
+    FUZZ_CHECK(keys <= stored);
 }
 
 void settings_file(const QByteArray &input)

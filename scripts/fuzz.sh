@@ -23,11 +23,17 @@ if [ ${#targets[@]} -eq 0 ]; then
   for dir in fuzz/corpus/*/; do targets+=("$(basename "$dir")"); done
 fi
 
+# The file targets write their store's file for every input; QSaveFile syncs each commit to
+# the disk, which a memory-backed folder makes cheap.
+scratch_root=/tmp
+[ -d /dev/shm ] && [ -w /dev/shm ] && scratch_root=/dev/shm
+
 run_one() {
   local name=$1
   local work="$root/$build/corpus/$name" crashes="$root/fuzz/crashes/$name" log="$root/$build/$name.log"
+  rm -rf "$root/$build/artifacts/$name"
   mkdir -p "$work" "$crashes" "$root/$build/artifacts/$name"
-  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  TMPDIR="$scratch_root" ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 \
     "$root/$build/fuzz/fuzz_$name" -max_total_time="$seconds" -max_len=65536 -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
     -artifact_prefix="$root/$build/artifacts/$name/" "$work" "$root/fuzz/corpus/$name" >"$log" 2>&1 || true

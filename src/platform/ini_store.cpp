@@ -259,6 +259,20 @@ std::optional<IniFile> load(const QString &path, QList<IniFile::Unreadable> *unr
     return std::move(result.file);
 }
 
+QByteArray read_limited(QIODevice &device, qint64 max_bytes)
+{
+    constexpr qint64 kChunk = 64 * 1024;
+    QByteArray bytes;
+    const qint64 wanted = qMax<qint64>(0, max_bytes) + 1;
+    while (bytes.size() < wanted) {
+        const QByteArray chunk = device.read(qMin(kChunk, wanted - bytes.size()));
+        if (chunk.isEmpty())
+            break;
+        bytes.append(chunk);
+    }
+    return bytes;
+}
+
 ReadResult read(const QString &path, qint64 max_bytes)
 {
     ReadResult result;
@@ -280,7 +294,7 @@ ReadResult read(const QString &path, qint64 max_bytes)
         return result;
     }
     // The size may have changed since it was looked at: never read past the limit.
-    const QByteArray bytes = file.read(max_bytes + 1);
+    const QByteArray bytes = read_limited(file, max_bytes);
     if (file.error() != QFileDevice::NoError) {
         result.state = State::Unreadable;
         return result;

@@ -59,6 +59,7 @@ private slots:
     void writes_stopped_before_their_rename_are_cleaned_up();
     void inner_folders_are_the_users_alone();
     void files_past_the_size_cap_are_not_loaded();
+    void a_small_file_under_a_far_limit_reads_whole();
     void symbolic_links_are_never_written_through_data();
     void symbolic_links_are_never_written_through();
     void disk_refusing_the_last_bytes_keeps_the_old_file();
@@ -361,6 +362,20 @@ void TestIniStore::files_past_the_size_cap_are_not_loaded()
     QVERIFY(!IniStore::load(dir.path("shot_plan.cfg")));
     dir.write("shot_plan.cfg", "[plan]\nsteps=\"x\"\n");
     QCOMPARE(IniStore::load(dir.path("shot_plan.cfg"))->value("plan", "steps").toString(), QStringLiteral("x"));
+}
+
+void TestIniStore::a_small_file_under_a_far_limit_reads_whole()
+{
+    // A read sets aside what the file holds, not the whole limit: under a limit of a terabyte
+    // a file of a few bytes reads as it stands (asking the device for the limit at once failed).
+    TempDataFolder dir;
+    dir.write("slots_cache.cfg", "[meta]\nowner=\"u1\"\n");
+    const IniStore::ReadResult read = IniStore::read(dir.path("slots_cache.cfg"), qint64(1) << 40);
+    QCOMPARE(read.state, IniStore::State::Read);
+    QCOMPARE(read.file.value("meta", "owner").toString(), QStringLiteral("u1"));
+    // One byte past the limit is still told apart from a file at it.
+    QCOMPARE(IniStore::read(dir.path("slots_cache.cfg"), 18).state, IniStore::State::Read);
+    QCOMPARE(IniStore::read(dir.path("slots_cache.cfg"), 17).state, IniStore::State::TooLarge);
 }
 
 void TestIniStore::symbolic_links_are_never_written_through_data()
