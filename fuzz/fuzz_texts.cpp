@@ -106,7 +106,7 @@ void links(const QByteArray &input)
         FUZZ_CHECK(segment != QLatin1String(".") && segment != QLatin1String(".."));
         FUZZ_CHECK(QUrl::fromPercentEncoding(segment.toLatin1()) == text || !text.isValidUtf16());
         if (ApiRequests::usable_path_id(text)) {
-            (void)ChatApi::chat_path(text, QStringLiteral("messages"));
+            (void)ChatApi::chat_path(text, QStringLiteral("/messages"));
             (void)ChatApi::message_path(text, text);
             (void)SlotsApi::slot_path(text, QStringLiteral("book"));
             (void)ContentApi::material_item_path(text);
