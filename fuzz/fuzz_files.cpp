@@ -90,7 +90,7 @@ void ini_store(const QByteArray &input)
     // What the store writes reads back as the same file, and writing it again changes nothing.
     const QByteArray written = file.to_bytes();
     const IniFile again = IniFile::parse(written);
-    FUZZ_CHECK(again == file);
+    FUZZ_CHECK(same_content(again, file));
     FUZZ_CHECK(again.to_bytes() == written);
     // Every value it read can be stored again under a name the writer accepts. (The reader
     // takes a section name up to the line's last "]", so "[a]b]" reads as "a]b"; the writer

@@ -62,7 +62,9 @@ IniFile IniFile::parse(const QByteArray &bytes, QList<Unreadable> *unreadable)
             if (skipping)
                 continue;
             section = decoded.mid(1, decoded.size() - 2).trimmed();
-            if (!file.find(section)) {
+            // "[]" goes back to the keys outside any section, which are there only while they
+            // hold a key: an empty one is never written, so it must not be read either.
+            if (!section.isEmpty() && !file.find(section)) {
                 file.section_index_.insert(section, file.sections_.size());
                 file.sections_.append(Section{section, {}, {}});
             }

@@ -60,6 +60,7 @@ private slots:
     void inner_folders_are_the_users_alone();
     void files_past_the_size_cap_are_not_loaded();
     void a_small_file_under_a_far_limit_reads_whole();
+    void a_bare_header_adds_no_section();
     void symbolic_links_are_never_written_through_data();
     void symbolic_links_are_never_written_through();
     void disk_refusing_the_last_bytes_keeps_the_old_file();
@@ -362,6 +363,18 @@ void TestIniStore::files_past_the_size_cap_are_not_loaded()
     QVERIFY(!IniStore::load(dir.path("shot_plan.cfg")));
     dir.write("shot_plan.cfg", "[plan]\nsteps=\"x\"\n");
     QCOMPARE(IniStore::load(dir.path("shot_plan.cfg"))->value("plan", "steps").toString(), QStringLiteral("x"));
+}
+
+void TestIniStore::a_bare_header_adds_no_section()
+{
+    // "[]" names the keys outside any section; read alone it is an empty file, as its rewrite is.
+    const IniFile bare = IniFile::parse("[]\n");
+    QVERIFY(bare.is_empty());
+    QCOMPARE(IniFile::parse(bare.to_bytes()), bare);
+    const IniFile keyed = IniFile::parse("[ui]\nscale=1.1\n[]\ntop=1\n");
+    QCOMPARE(keyed.sections(), (QStringList{"ui", ""}));
+    QCOMPARE(keyed.value("", "top").toInt(), 1);
+    QCOMPARE(keyed.to_bytes(), QByteArray("top=1\n\n[ui]\nscale=1.1\n"));
 }
 
 void TestIniStore::a_small_file_under_a_far_limit_reads_whole()
