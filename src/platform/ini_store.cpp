@@ -175,7 +175,10 @@ bool IniFile::is_storable_name(const QString &section, const QString &key)
         return false;
     if (key.isEmpty() || !line_safe(key) || key.contains(QLatin1Char('=')))
         return false;
-    return !key.startsWith(QLatin1Char('[')) && !key.startsWith(QLatin1Char(';')) && !key.startsWith(QLatin1Char('#'));
+    // A key outside any section may open the file, where a leading U+FEFF reads as the byte
+    // order mark and is dropped; no key may start with one.
+    return !key.startsWith(QLatin1Char('[')) && !key.startsWith(QLatin1Char(';')) &&
+        !key.startsWith(QLatin1Char('#')) && !key.startsWith(QChar(0xFEFF));
 }
 
 bool IniFile::set_value(const QString &section, const QString &key, const QJsonValue &value)

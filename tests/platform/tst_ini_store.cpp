@@ -188,6 +188,8 @@ void TestIniStore::names_that_would_not_read_back_are_refused_data()
     QTest::newRow("empty key") << "ui" << "" << false;
     QTest::newRow("bracket in the section") << "a]b" << "k" << false;
     QTest::newRow("line break in the section") << "a\nb" << "k" << false;
+    // First in a file it would be read as the byte order mark and dropped.
+    QTest::newRow("key after a byte order mark") << "" << QString(QChar(0xFEFF)) + "k" << false;
     // clang-format on
 }
 
