@@ -77,7 +77,10 @@ IniFile IniFile::parse(const QByteArray &bytes, QList<Unreadable> *unreadable)
             continue;
         const QString key = QString::fromUtf8(line.first(eq)).trimmed();
         const QByteArrayView literal = line.sliced(eq + 1).trimmed();
-        if (key.isEmpty())
+        // A key the writer could not put back as a key line (after a stray byte order mark,
+        // "[x" reads as a key here but as a broken header once rewritten, hiding every key
+        // after it) is dropped like any other line that is not one.
+        if (key.isEmpty() || !is_storable_name(QString(), key))
             continue;
         const auto value = parse_literal(literal);
         if (!value) {

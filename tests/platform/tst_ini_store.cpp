@@ -231,6 +231,10 @@ void TestIniStore::damaged_files_load_what_they_can_data()
     QTest::newRow("byte order mark, CRLF and comments")
         << QByteArray("\xEF\xBB\xBF; written by hand\r\n[ui]\r\nscale=0.9\r\n") << QByteArray("[ui]\nscale=0.9\n")
         << QStringList();
+    // The mark makes "[b" read as a key, which rewritten would read as a broken header and hide
+    // the queue after it.
+    QTest::newRow("byte order mark inside the file") << QByteArray("[queue]\n\xEF\xBB\xBF[b=2\njson=\"[]\"\n")
+                                                     << QByteArray("[queue]\njson=\"[]\"\n") << QStringList();
     QTest::newRow("empty") << QByteArray() << QByteArray() << QStringList();
 }
 
