@@ -2,7 +2,7 @@
 # development machines (no Android SDK, NDK or Qt for Android there); configured with Qt's
 # toolchain file, e.g.
 #   qt-cmake -S . -B build/android -DANDROID_ABI=arm64-v8a -DZORVEL_ANDROID_OPENSSL_ROOT=<dir>
-# and packaged with `cmake --build build/android --target zorvel_make_apk` (or `aab`).
+# and packaged with `cmake --build build/android --target zorvel_make_apk`.
 #
 # OpenSSL: Qt Network on Android loads libssl and libcrypto at run time and the system ships
 # none it may use, so the package carries its own build of OpenSSL 3 (the libraries built per
@@ -19,8 +19,8 @@ if(NOT ZORVEL_ANDROID_OPENSSL_ROOT)
   message(FATAL_ERROR "The Android package needs ZORVEL_ANDROID_OPENSSL_ROOT (see cmake/ZorvelAndroid.cmake)")
 endif()
 set(openssl_libs
-  "${ZORVEL_ANDROID_OPENSSL_ROOT}/${CMAKE_ANDROID_ARCH_ABI}/libcrypto_3.so"
-  "${ZORVEL_ANDROID_OPENSSL_ROOT}/${CMAKE_ANDROID_ARCH_ABI}/libssl_3.so")
+  "${ZORVEL_ANDROID_OPENSSL_ROOT}/${ANDROID_ABI}/libcrypto_3.so"
+  "${ZORVEL_ANDROID_OPENSSL_ROOT}/${ANDROID_ABI}/libssl_3.so")
 foreach(lib IN LISTS openssl_libs)
   if(NOT EXISTS "${lib}")
     message(FATAL_ERROR "Missing ${lib}")
