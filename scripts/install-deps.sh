@@ -15,6 +15,10 @@ PACKAGES=(
   gnome-keyring libsecret-1-0 dbus-x11
   libical-dev pkgconf
 )
+# scripts/fuzz.sh asks for the fuzzing compiler: clang with libFuzzer's runtime.
+if [ "${1:-}" = "--fuzz" ]; then
+  PACKAGES+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,6 +1,7 @@
 // Android only: the bridges to the Java plugins that the Android package ships. Each bridge is
 // a QObject that forwards its operations over JNI and re-emits the plugin's callbacks as
 // signals.
+#include "platform/android_ads_plugin.h"
 #include "platform/android_push_plugin.h"
 #include "platform/plugin_registry.h"
 
@@ -13,4 +14,12 @@ void register_platform_plugins(PluginRegistry &registry)
     if (AndroidPushPlugin::java_side_present())
         registry.register_plugin(QString::fromLatin1(AndroidPushPlugin::REGISTRY_NAME),
                                  new AndroidPushPlugin(QCoreApplication::instance()));
+    // The advertising plugin comes as its native object and its node; without the Java side the
+    // app shows no adverts.
+    if (AndroidAdsNative::java_side_present()) {
+        registry.register_plugin(QString::fromLatin1(AndroidAdsNative::REGISTRY_NAME),
+                                 new AndroidAdsNative(QCoreApplication::instance()));
+        registry.register_plugin(QString::fromLatin1(AndroidAdsNode::REGISTRY_NAME),
+                                 new AndroidAdsNode(QCoreApplication::instance()));
+    }
 }

@@ -62,7 +62,9 @@ IniFile IniFile::parse(const QByteArray &bytes, QList<Unreadable> *unreadable)
             if (skipping)
                 continue;
             section = decoded.mid(1, decoded.size() - 2).trimmed();
-            if (!file.find(section)) {
+            // "[]" goes back to the keys outside any section, which are there only while they
+            // hold a key: an empty one is never written, so it must not be read either.
+            if (!section.isEmpty() && !file.find(section)) {
                 file.section_index_.insert(section, file.sections_.size());
                 file.sections_.append(Section{section, {}, {}});
             }
@@ -75,7 +77,10 @@ IniFile IniFile::parse(const QByteArray &bytes, QList<Unreadable> *unreadable)
             continue;
         const QString key = QString::fromUtf8(line.first(eq)).trimmed();
         const QByteArrayView literal = line.sliced(eq + 1).trimmed();
-        if (key.isEmpty())
+        // A key the writer could not put back as a key line (after a stray byte order mark,
+        // "[x" reads as a key here but as a broken header once rewritten, hiding every key
+        // after it) is dropped like any other line that is not one.
+        if (key.isEmpty() || !is_storable_name(QString(), key))
             continue;
         const auto value = parse_literal(literal);
         if (!value) {
@@ -173,7 +178,10 @@ bool IniFile::is_storable_name(const QString &section, const QString &key)
         return false;
     if (key.isEmpty() || !line_safe(key) || key.contains(QLatin1Char('=')))
         return false;
-    return !key.startsWith(QLatin1Char('[')) && !key.startsWith(QLatin1Char(';')) && !key.startsWith(QLatin1Char('#'));
+    // A key outside any section may open the file, where a leading U+FEFF reads as the byte
+    // order mark and is dropped; no key may start with one.
+    return !key.startsWith(QLatin1Char('[')) && !key.startsWith(QLatin1Char(';')) &&
+        !key.startsWith(QLatin1Char('#')) && !key.startsWith(QChar(0xFEFF));
 }
 
 bool IniFile::set_value(const QString &section, const QString &key, const QJsonValue &value)
@@ -259,6 +267,20 @@ std::optional<IniFile> load(const QString &path, QList<IniFile::Unreadable> *unr
     return std::move(result.file);
 }
 
+QByteArray read_limited(QIODevice &device, qint64 max_bytes)
+{
+    constexpr qint64 kChunk = 64 * 1024;
+    QByteArray bytes;
+    const qint64 wanted = qMax<qint64>(0, max_bytes) + 1;
+    while (bytes.size() < wanted) {
+        const QByteArray chunk = device.read(qMin(kChunk, wanted - bytes.size()));
+        if (chunk.isEmpty())
+            break;
+        bytes.append(chunk);
+    }
+    return bytes;
+}
+
 ReadResult read(const QString &path, qint64 max_bytes)
 {
     ReadResult result;
@@ -280,7 +302,7 @@ ReadResult read(const QString &path, qint64 max_bytes)
         return result;
     }
     // The size may have changed since it was looked at: never read past the limit.
-    const QByteArray bytes = file.read(max_bytes + 1);
+    const QByteArray bytes = read_limited(file, max_bytes);
     if (file.error() != QFileDevice::NoError) {
         result.state = State::Unreadable;
         return result;

@@ -102,6 +102,10 @@ struct ReadResult {
 };
 // Tells a missing file from one that is there but cannot be read or is too large.
 ReadResult read(const QString &path, qint64 max_bytes);
+// What the device holds from its position on, but never more than max_bytes + 1 bytes (one
+// past the limit, so that the caller can tell a file over it). Memory grows with what is read:
+// QIODevice::read(n) sets aside and clears all n bytes first, a limit's worth for every file.
+QByteArray read_limited(QIODevice &device, qint64 max_bytes);
 // Rewrites the whole file atomically. Returns QFileDevice::NoError, or the error code for the
 // "(код %d)" warnings; on failure the old file is left whole.
 QFileDevice::FileError save(const QString &path, const IniFile &file);

@@ -63,6 +63,9 @@ public:
     void mark_delivered(const QString &chat_id, const QString &message_id);
     void notify_typing(const QString &chat_id);
 
+    // A text frame as the socket hands it over; the frame fuzzer feeds frames in here too.
+    void receive_text(const QString &text) { _on_text(text); }
+
     // The address a socket opens: ws_url, "?" or "&", then the percent-encoded token.
     static QString ws_address(const QString &ws_url, const QString &token);
 

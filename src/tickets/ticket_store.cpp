@@ -152,7 +152,8 @@ QJsonObject TicketStore::load_catalog()
         qCWarning(lcTicketStore, "TicketStore: нет %s — билеты не встроены в сборку", qUtf8Printable(catalog_path_));
         return catalog_;
     }
-    const QByteArray bytes = file.size() <= MAX_CATALOG_BYTES ? file.read(MAX_CATALOG_BYTES + 1) : QByteArray();
+    const QByteArray bytes =
+        file.size() <= MAX_CATALOG_BYTES ? IniStore::read_limited(file, MAX_CATALOG_BYTES) : QByteArray();
     QJsonParseError parse_error{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parse_error);
     if (bytes.size() > MAX_CATALOG_BYTES || parse_error.error != QJsonParseError::NoError || !document.isObject()) {

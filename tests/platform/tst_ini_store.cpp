@@ -59,6 +59,8 @@ private slots:
     void writes_stopped_before_their_rename_are_cleaned_up();
     void inner_folders_are_the_users_alone();
     void files_past_the_size_cap_are_not_loaded();
+    void a_small_file_under_a_far_limit_reads_whole();
+    void a_bare_header_adds_no_section();
     void symbolic_links_are_never_written_through_data();
     void symbolic_links_are_never_written_through();
     void disk_refusing_the_last_bytes_keeps_the_old_file();
@@ -186,6 +188,8 @@ void TestIniStore::names_that_would_not_read_back_are_refused_data()
     QTest::newRow("empty key") << "ui" << "" << false;
     QTest::newRow("bracket in the section") << "a]b" << "k" << false;
     QTest::newRow("line break in the section") << "a\nb" << "k" << false;
+    // First in a file it would be read as the byte order mark and dropped.
+    QTest::newRow("key after a byte order mark") << "" << QString(QChar(0xFEFF)) + "k" << false;
     // clang-format on
 }
 
@@ -227,6 +231,10 @@ void TestIniStore::damaged_files_load_what_they_can_data()
     QTest::newRow("byte order mark, CRLF and comments")
         << QByteArray("\xEF\xBB\xBF; written by hand\r\n[ui]\r\nscale=0.9\r\n") << QByteArray("[ui]\nscale=0.9\n")
         << QStringList();
+    // The mark makes "[b" read as a key, which rewritten would read as a broken header and hide
+    // the queue after it.
+    QTest::newRow("byte order mark inside the file") << QByteArray("[queue]\n\xEF\xBB\xBF[b=2\njson=\"[]\"\n")
+                                                     << QByteArray("[queue]\njson=\"[]\"\n") << QStringList();
     QTest::newRow("empty") << QByteArray() << QByteArray() << QStringList();
 }
 
@@ -361,6 +369,32 @@ void TestIniStore::files_past_the_size_cap_are_not_loaded()
     QVERIFY(!IniStore::load(dir.path("shot_plan.cfg")));
     dir.write("shot_plan.cfg", "[plan]\nsteps=\"x\"\n");
     QCOMPARE(IniStore::load(dir.path("shot_plan.cfg"))->value("plan", "steps").toString(), QStringLiteral("x"));
+}
+
+void TestIniStore::a_bare_header_adds_no_section()
+{
+    // "[]" names the keys outside any section; read alone it is an empty file, as its rewrite is.
+    const IniFile bare = IniFile::parse("[]\n");
+    QVERIFY(bare.is_empty());
+    QCOMPARE(IniFile::parse(bare.to_bytes()), bare);
+    const IniFile keyed = IniFile::parse("[ui]\nscale=1.1\n[]\ntop=1\n");
+    QCOMPARE(keyed.sections(), (QStringList{"ui", ""}));
+    QCOMPARE(keyed.value("", "top").toInt(), 1);
+    QCOMPARE(keyed.to_bytes(), QByteArray("top=1\n\n[ui]\nscale=1.1\n"));
+}
+
+void TestIniStore::a_small_file_under_a_far_limit_reads_whole()
+{
+    // A read sets aside what the file holds, not the whole limit: under a limit of a terabyte
+    // a file of a few bytes reads as it stands (asking the device for the limit at once failed).
+    TempDataFolder dir;
+    dir.write("slots_cache.cfg", "[meta]\nowner=\"u1\"\n");
+    const IniStore::ReadResult read = IniStore::read(dir.path("slots_cache.cfg"), qint64(1) << 40);
+    QCOMPARE(read.state, IniStore::State::Read);
+    QCOMPARE(read.file.value("meta", "owner").toString(), QStringLiteral("u1"));
+    // One byte past the limit is still told apart from a file at it.
+    QCOMPARE(IniStore::read(dir.path("slots_cache.cfg"), 18).state, IniStore::State::Read);
+    QCOMPARE(IniStore::read(dir.path("slots_cache.cfg"), 17).state, IniStore::State::TooLarge);
 }
 
 void TestIniStore::symbolic_links_are_never_written_through_data()

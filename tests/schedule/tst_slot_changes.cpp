@@ -2,6 +2,7 @@
 #include "schedule/panel_dialogs.h"
 #include "schedule/panel_rules.h"
 #include "schedule/slot_replay_rules.h"
+#include "services/api_request.h"
 #include "school_slot_routes.h"
 #include "ui/kit_widgets.h"
 
@@ -811,6 +812,13 @@ void TestSlotChanges::interrupted_replay_loses_nothing()
     QCOMPARE(toasts_.texts(), QStringList{"Отправлено изменений: 1"});
     QCOMPARE(model_slot(id).value("status").toString(), "booked");
     QCOMPARE(model_slot(id).value("studentId").toString(), QString(SELF));
+    // The change's id went with both tries: a booking the server had made is answered again as
+    // it was the first time, without booking a second time.
+    const QList<RecordedRequest> tries = server_->requests_to("/slots/" + id + "/book");
+    QCOMPARE(tries.size(), 2);
+    QCOMPARE(tries.at(1).header(ApiRequests::IDEMPOTENCY_HEADER), tries.at(0).header(ApiRequests::IDEMPOTENCY_HEADER));
+    QVERIFY(!tries.at(0).header(ApiRequests::IDEMPOTENCY_HEADER).isEmpty());
+    QCOMPARE(server_->replayed_answers(), server_took_it ? 1 : 0);
 }
 
 void TestSlotChanges::offline_changes_mark_the_copy_and_queue()

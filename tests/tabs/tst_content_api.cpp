@@ -53,6 +53,8 @@ private slots:
     void students_may_read_but_not_write();
     void a_change_whose_answer_was_lost_is_made_once_data();
     void a_change_whose_answer_was_lost_is_made_once();
+    void a_change_answered_but_still_queued_is_made_once_data();
+    void a_change_answered_but_still_queued_is_made_once();
     void a_delete_tried_before_and_now_not_found_is_done_data();
     void a_delete_tried_before_and_now_not_found_is_done();
 
@@ -492,6 +494,52 @@ void TestContentApi::a_change_whose_answer_was_lost_is_made_once()
     for (const RecordedRequest &sent : tries)
         QCOMPARE(sent.header(ApiRequests::IDEMPOTENCY_HEADER), queued.value.toUtf8());
     QCOMPARE(server_->replayed_answers(), int(tries.size()) - 1);
+}
+
+void TestContentApi::a_change_answered_but_still_queued_is_made_once_data()
+{
+    a_change_whose_answer_was_lost_is_made_once_data();
+}
+
+void TestContentApi::a_change_answered_but_still_queued_is_made_once()
+{
+    QFETCH(QByteArray, change);
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QStringList, titles);
+    school_->model().materials = QJsonArray{parse(R"({"id":"m1","tab":"theory","title":"А"})")};
+    TempDataFolder data;
+    QString queued;
+    {
+        ContentSnapshotFile lists(data.folder());
+        ContentQueueFile queue(data.folder(), *clock_);
+        ContentCache cache(lists, queue, *clock_);
+        const ContentWritten<QString> written = cache.enqueue(QJsonDocument::fromJson(change).object());
+        QVERIFY(written.saved.ok());
+        queued = written.value;
+        // The server's answer arrives; the app stops before the change leaves the queue.
+        const ApiOutcome first = QCoro::waitFor(
+            content().replay_change(cache, cache.pending().first().toObject(), QStringLiteral("theory")));
+        QVERIFY2(first.ok, qPrintable(first.error.message));
+    }
+    // The next start finds the change still queued and sends it again with its id.
+    ContentSnapshotFile lists(data.folder());
+    ContentQueueFile queue(data.folder(), *clock_);
+    ContentCache cache(lists, queue, *clock_);
+    QCOMPARE(cache.pending_count(), 1);
+    const ApiOutcome again =
+        QCoro::waitFor(content().replay_change(cache, cache.pending().first().toObject(), QStringLiteral("theory")));
+    QVERIFY2(again.ok, qPrintable(again.error.message));
+
+    QStringList on_server;
+    for (const QJsonValue &material : std::as_const(school_->model().materials))
+        on_server << material.toObject().value("title").toString();
+    QCOMPARE(on_server, titles);
+    const QList<RecordedRequest> tries = server_->requests_to(path);
+    QCOMPARE(tries.size(), 2);
+    for (const RecordedRequest &sent : tries)
+        QCOMPARE(sent.header(ApiRequests::IDEMPOTENCY_HEADER), queued.toUtf8());
+    QCOMPARE(server_->replayed_answers(), 1);
 }
 
 void TestContentApi::a_delete_tried_before_and_now_not_found_is_done_data()
