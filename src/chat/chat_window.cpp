@@ -62,6 +62,7 @@ void ChatWindow::register_screen(ScreenRegistry &registry)
         context.chat = &services.chat();
         context.user = [session] { return session->user(); };
         context.can_chat = [session] { return session->is_logged_in() && !session->is_guest() && session->can_chat(); };
+        context.hidden = &services.chat_hidden();
         return new ChatWindow(std::move(context), &services.system(), [&services] { return ChatList::make(services); });
     });
 }

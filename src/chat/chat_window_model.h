@@ -16,6 +16,7 @@
 #include <functional>
 
 class ChatClient;
+class ChatLocalStore;
 class Clock;
 class ClockTimer;
 class ToastSink;
@@ -31,6 +32,8 @@ struct ChatWindowContext {
     std::function<QJsonObject()> user;
     // Signed in, not a guest, and allowed to chat.
     std::function<bool()> can_chat;
+    // The messages the user hid on this device; null hides nothing.
+    ChatLocalStore *hidden = nullptr;
 };
 
 // The chat window's state and what it does, apart from any widget: which layer shows, the open
@@ -120,6 +123,13 @@ public:
     QCoro::Task<> on_chat_error(QString code, QString message);
 
     void set_hint(const QString &text, bool is_error = false, bool loading = false);
+
+    // --- for the delete, selection and history layers of the window ---
+    const ChatWindowContext &context() const { return context_; }
+    QCoro::Task<ApiOutcome> send(ApiCall call) { return _send(std::move(call)); }
+    // Moves on whenever a chat is opened or the window closes.
+    quint64 opening_serial() const { return serial_; }
+    bool can_chat() const { return _can_chat(); }
 
 signals:
     // The layer, mode, title, status or hint changed.

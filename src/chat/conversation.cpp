@@ -248,3 +248,24 @@ QJsonObject Conversation::quote_for(const QJsonObject &message) const
     const int at = index_of(trimmed_text_of(message.value(QStringLiteral("replyToId"))));
     return at < 0 ? QJsonObject() : ConversationRules::quote_snapshot(messages_.at(at));
 }
+
+// --- deleting and hiding ---------------------------------------------------------------------
+
+bool Conversation::apply_deleted(const QString &id, const QJsonObject &payload, const QString &deleted_at)
+{
+    const int at = index_of(id);
+    if (at < 0)
+        return false;
+    QJsonObject message = messages_.at(at);
+    for (auto it = payload.begin(); it != payload.end(); ++it)
+        message.insert(it.key(), it.value());
+    message.insert(QStringLiteral("id"), id);
+    message.insert(QStringLiteral("text"), QString());
+    message.insert(QStringLiteral("deleted"), true);
+    if (trimmed_text_of(message.value(QStringLiteral("deletedAt"))).isEmpty())
+        message.insert(QStringLiteral("deletedAt"), deleted_at);
+    messages_[at] = message;
+    _touch(id);
+    emit row_changed(id);
+    return true;
+}
