@@ -2,6 +2,7 @@
 
 #include "app/screen_registry.h"
 #include "chat/chat_list.h"
+#include "chat/chat_window_deleting.h"
 #include "chat/conversation_rules.h"
 #include "chat/message_list_view.h"
 #include "main/main_shell.h"
@@ -112,6 +113,10 @@ void ChatWindow::_ensure_built()
     connect(&model_, &ChatWindowModel::scroll_to_bottom_requested, list, &MessageListView::scroll_to_bottom);
     connect(list, &MessageListView::load_older_requested, this, [this] { model_.load_older(); });
     connect(list, &MessageListView::link_activated, this, &ChatWindow::_on_link);
+
+    // Deleting, selection and the history viewer.
+    deletes_ = new ChatWindowDeleting(model_, this, conversation_);
+
     _sync();
     _sync_area();
 }
@@ -125,6 +130,12 @@ const ChatWindowView::ConversationLayer &ChatWindow::conversation_view()
 ChatList *ChatWindow::chat_list() const
 {
     return chat_list_;
+}
+
+ChatWindowDeleting &ChatWindow::deletes()
+{
+    _ensure_built();
+    return *deletes_;
 }
 
 const ChatWindowView::ListLayer &ChatWindow::list_view()

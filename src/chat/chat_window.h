@@ -12,6 +12,7 @@
 #include <functional>
 
 class ChatList;
+class ChatWindowDeleting;
 class ScreenRegistry;
 class SystemServices;
 class ToastSink;
@@ -47,6 +48,8 @@ public:
     const ChatWindowView::ListLayer &list_view();
     // The embedded chat list; null when none could be made.
     ChatList *chat_list() const;
+    // Deleting, selection and the history viewer, for the window's menus.
+    ChatWindowDeleting &deletes();
 
 signals:
     void closed();
@@ -74,4 +77,5 @@ private:
     QWidget *backdrop_ = nullptr;
     ChatWindowView::ListLayer list_;
     ChatWindowView::ConversationLayer conversation_;
+    ChatWindowDeleting *deletes_ = nullptr;
 };
