@@ -108,7 +108,6 @@ int HistoryRowsView::measure(int index, int width) const
 void HistoryRowsView::paint_row(QPainter &painter, int index, const QRect &card) const
 {
     const Metrics &m = metrics();
-    paint_card(painter, card, index == current());
     const QJsonObject &message = model_.messages().at(index);
     const int left = card.left() + m.pad;
     const int text_w = card.width() - 2 * m.pad - m.actions_w;
@@ -216,22 +215,23 @@ HistoryLayer history_layer(QWidget *window, const ChatHistoryModel &model, TapPr
 SelectionBar selection_bar()
 {
     SelectionBar out;
-    // The count over the buttons: on a narrow phone at the larger scales one row cuts a caption.
+    // The delete button on a row of its own: beside the others a narrow phone at the larger
+    // scales cuts a caption.
     out.bar = UIKit::vbox(6);
     out.bar->setObjectName(QStringLiteral("ChatSelectionBar"));
+    QWidget *top = UIKit::hbox(8);
     out.count = UIKit::label(QStringLiteral("Выбрано: 0"));
     out.count->setTextFormat(Qt::PlainText);
     out.count->setObjectName(QStringLiteral("ChatSelectionCount"));
-    UIKit::box_layout(out.bar)->addWidget(out.count);
-    QWidget *buttons = UIKit::hbox(8);
+    UIKit::box_layout(top)->addWidget(out.count, 1);
     out.cancel = UIKit::button(QStringLiteral("Отменить"));
     out.cancel->setObjectName(QStringLiteral("ChatSelectionCancel"));
-    UIKit::box_layout(buttons)->addWidget(out.cancel, 1);
+    UIKit::box_layout(top)->addWidget(out.cancel);
+    UIKit::box_layout(out.bar)->addWidget(top);
     out.delete_selected = UIKit::tinted_button(QStringLiteral("Удалить выбранные"), UIKit::Tone::Danger);
     out.delete_selected->setObjectName(QStringLiteral("ChatSelectionDelete"));
     out.delete_selected->setEnabled(false);
-    UIKit::box_layout(buttons)->addWidget(out.delete_selected, 1);
-    UIKit::box_layout(out.bar)->addWidget(buttons);
+    UIKit::box_layout(out.bar)->addWidget(out.delete_selected);
     out.bar->hide();
     return out;
 }

@@ -5,6 +5,8 @@
 #include "chat/message_list_view.h"
 #include "picture_rows.h"
 #include "recording_toasts.h"
+#include "ui/kit_motion.h"
+#include "ui/kit_platform.h"
 #include "ui/kit_widgets.h"
 
 #include <QCoroTask>
@@ -52,6 +54,7 @@ private:
 
     RecordingToasts toasts_;
     std::unique_ptr<ChatLocalStore> store_;
+    std::unique_ptr<KitPlatform> kit_;
     std::unique_ptr<QWidget> host_;
     ChatWindow *window_ = nullptr;
 };
@@ -63,6 +66,7 @@ void TestChatWindowDeleting::init()
     store_ = std::make_unique<ChatLocalStore>(dir_->path(ChatLocalStore::FILE_NAME),
                                               [] { return QString::fromLatin1(SELF); });
     toasts_.shown.clear();
+    kit_ = std::make_unique<KitPlatform>(*system_, *clock_);
     host_ = std::make_unique<QWidget>();
     host_->resize(360, 720);
     host_->show();
@@ -73,6 +77,7 @@ void TestChatWindowDeleting::cleanup()
 {
     host_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    kit_.reset();
     store_.reset();
     stop_api();
     UiScale::set_factor(UiScale::DEFAULT_FACTOR);
@@ -241,6 +246,9 @@ void TestChatWindowDeleting::pictures()
         QVERIFY(PictureRows::save(host_.get(), QStringLiteral("chat_selection_%1").arg(width), theme, scale));
         deletes().open_history();
         QTRY_VERIFY(!deletes().history().loading());
+        // The rows' entrance played to its end.
+        for (int i = 0; i < 60; ++i)
+            clock_->advance(FrameLoop::FRAME_MS);
         settle();
         QVERIFY(PictureRows::save(host_.get(), QStringLiteral("chat_history_%1").arg(width), theme, scale));
         deletes().close_history();
