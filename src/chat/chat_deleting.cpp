@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "services/api_request.h"
 #include "services/chat_api.h"
+#include "services/chat_client.h"
 #include "services/toast_sink.h"
 
 #include <QPointer>
@@ -43,6 +44,14 @@ ChatDeleting::ChatDeleting(ChatWindowModel &window, ChatHistoryModel *history, Q
         deleting_ = false;
         _clear_selection();
     });
+    // A deletion the server announces goes the same way as the user's own; marking a message
+    // deleted twice changes nothing, so the socket's other listeners may mark it as well.
+    if (ChatClient *chat = window_.context().chat) {
+        connect(chat, &ChatClient::message_deleted, this, [this](const QString &chat_id, const QString &message_id) {
+            if (!chat_id.isEmpty() && chat_id == window_.chat_id())
+                apply_deleted(message_id);
+        });
+    }
 }
 
 QString ChatDeleting::_my_id() const
@@ -64,7 +73,8 @@ qint64 ChatDeleting::_now() const
 
 QString ChatDeleting::_now_text() const
 {
-    return window_.context().clock->utc_now().toString(Qt::ISODate);
+    return window_.context().clock->utc_now().toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
+        QLatin1Char('Z');
 }
 
 bool ChatDeleting::_still(quint64 serial, const QString &chat_id) const

@@ -34,13 +34,16 @@ int ChatHistoryModel::_hidden_count() const
 
 const QJsonObject *ChatHistoryModel::find(const QString &id) const
 {
-    if (id.isEmpty() || !ids_.contains(id))
-        return nullptr;
-    for (const QJsonObject &message : messages_) {
-        if (text_of(message.value(QStringLiteral("id"))) == id)
-            return &message;
-    }
-    return nullptr;
+    const qsizetype at = id.isEmpty() ? -1 : index_.value(id, -1);
+    return at < 0 ? nullptr : &messages_.at(at);
+}
+
+void ChatHistoryModel::_reindex()
+{
+    index_.clear();
+    index_.reserve(messages_.size());
+    for (qsizetype i = 0; i < messages_.size(); ++i)
+        index_.insert(text_of(messages_.at(i).value(QStringLiteral("id"))), i);
 }
 
 void ChatHistoryModel::_set_status(const QString &text, bool loading)
@@ -60,6 +63,7 @@ QCoro::Task<> ChatHistoryModel::open()
     chat_id_ = chat;
     messages_.clear();
     ids_.clear();
+    index_.clear();
     has_more_ = false;
     loading_all_ = false;
     skeleton_ = true;
@@ -79,6 +83,7 @@ void ChatHistoryModel::close()
     chat_id_.clear();
     messages_.clear();
     ids_.clear();
+    index_.clear();
     has_more_ = false;
     skeleton_ = false;
     status_.clear();
@@ -133,6 +138,7 @@ QCoro::Task<bool> ChatHistoryModel::_load(QString before, bool quiet, int *added
         ++count;
     }
     std::stable_sort(messages_.begin(), messages_.end(), ConversationRules::comes_before);
+    _reindex();
     skeleton_ = false;
     if (added)
         *added = count;
@@ -194,6 +200,7 @@ void ChatHistoryModel::remove(const QString &id)
     messages_.erase(std::remove_if(messages_.begin(), messages_.end(),
                                    [&](const QJsonObject &m) { return text_of(m.value(QStringLiteral("id"))) == id; }),
                     messages_.end());
+    _reindex();
     emit rows_changed();
     _set_status(summary(), false);
 }
@@ -220,6 +227,7 @@ void ChatHistoryModel::cleared()
 {
     messages_.clear();
     ids_.clear();
+    index_.clear();
     has_more_ = false;
     if (chat_id_.isEmpty())
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -67,12 +68,15 @@ private:
     // True when the page came and was taken; `added` is set to the messages it added.
     QCoro::Task<bool> _load(QString before, bool quiet, int *added = nullptr);
     void _set_status(const QString &text, bool loading);
+    // Positions by id, made again after every change of the list: every row's quote looks one up.
+    void _reindex();
     int _hidden_count() const;
 
     ChatWindowModel &window_;
     QString chat_id_;
     QList<QJsonObject> messages_;
     QSet<QString> ids_;
+    QHash<QString, qsizetype> index_;
     bool has_more_ = false;
     bool loading_all_ = false;
     bool skeleton_ = false;

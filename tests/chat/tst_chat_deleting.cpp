@@ -6,6 +6,7 @@
 #include "chat/chat_window_model.h"
 #include "file_size_limit.h"
 #include "recording_toasts.h"
+#include "services/chat_client.h"
 
 #include <QCoroTask>
 #include <QSignalSpy>
@@ -70,6 +71,7 @@ private slots:
     void clear_fallback_with_failed_pages();
     void clear_outlived_by_its_chat_touches_nothing();
     void selection();
+    void announced_deletion_marks_and_unselects();
     void long_press_data();
     void long_press();
 
@@ -87,6 +89,7 @@ private:
     RecordingToasts toasts_;
     QString role_;
     std::unique_ptr<ChatLocalStore> store_;
+    std::unique_ptr<ChatClient> chat_;
     ChatWindowModel *current_ = nullptr;
 };
 
@@ -99,10 +102,13 @@ void TestChatDeleting::init()
     role_ = QStringLiteral("teacher");
     store_ = std::make_unique<ChatLocalStore>(dir_->path(ChatLocalStore::FILE_NAME),
                                               [] { return QString::fromLatin1(SELF); });
+    chat_ = std::make_unique<ChatClient>(*config_, *clock_, *api_, holder_.get());
+    chat_->set_logged_in_check([] { return false; });
 }
 
 void TestChatDeleting::cleanup()
 {
+    chat_.reset();
     store_.reset();
     stop_api();
 }
@@ -116,6 +122,7 @@ TestChatDeleting::Window TestChatDeleting::make_window()
     context.user = [this] { return QJsonObject{{"id", SELF}, {"role", role_}}; };
     context.can_chat = [] { return true; };
     context.hidden = store_.get();
+    context.chat = chat_.get();
     Window window;
     window.model = std::make_unique<ChatWindowModel>(std::move(context));
     window.deleting = std::make_unique<ChatDeleting>(*window.model);
@@ -478,6 +485,22 @@ void TestChatDeleting::selection()
     // Outside selection mode a toggle does nothing.
     w.deleting->toggle_selection(mid(2));
     QVERIFY(w.deleting->selected().isEmpty());
+}
+
+void TestChatDeleting::announced_deletion_marks_and_unselects()
+{
+    const QString chat = add_chat({{PEER, 5}, {PEER, 4}});
+    Window w = make_window();
+    QCoro::waitFor(w.model->open_chat(chat));
+    w.deleting->enter_selection(mid(1));
+    w.deleting->toggle_selection(mid(2));
+    emit chat_->message_deleted(QStringLiteral("chat-elsewhere"), mid(2));
+    emit chat_->message_deleted(chat, mid(1));
+    QCOMPARE(held(), (QStringList{"m0001(x)", "m0002"}));
+    QCOMPARE(w.deleting->selected(), QStringList{mid(2)});
+    const QJsonObject deleted = w.model->conversation().messages().first();
+    QCOMPARE(deleted.value("text").toString(), QString());
+    QCOMPARE(deleted.value("deletedAt").toString(), QStringLiteral("2027-03-01T12:00:00Z"));
 }
 
 void TestChatDeleting::long_press_data()
