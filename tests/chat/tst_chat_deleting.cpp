@@ -24,7 +24,7 @@ const QDateTime NOW(QDate(2027, 3, 1), QTime(12, 0), QTimeZone::utc());
 
 QString stamp(int minutes_ago, int i = 0)
 {
-    return NOW.addSecs(-60 * minutes_ago + i).toString(Qt::ISODate);
+    return NOW.addSecs(-60 * minutes_ago + i).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss'Z'"));
 }
 
 QString mid(int i)

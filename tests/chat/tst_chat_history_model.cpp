@@ -92,11 +92,12 @@ QString TestChatHistoryModel::add_chat(int count)
     const QString chat = school().add_chat(SELF, PEER);
     const QDateTime start(QDate(2027, 1, 1), QTime(0, 0), QTimeZone::utc());
     for (int i = 1; i <= count; ++i)
-        school().add_message(chat,
-                             QJsonObject{{"id", mid(i)},
-                                         {"senderId", PEER},
-                                         {"createdAt", start.addSecs(60 * i).toString(Qt::ISODate)},
-                                         {"text", QStringLiteral("текст")}});
+        school().add_message(
+            chat,
+            QJsonObject{{"id", mid(i)},
+                        {"senderId", PEER},
+                        {"createdAt", start.addSecs(60 * i).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss'Z'"))},
+                        {"text", QStringLiteral("текст")}});
     return chat;
 }
 
