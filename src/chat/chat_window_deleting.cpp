@@ -6,6 +6,7 @@
 #include "ui/ui_kit.h"
 
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -65,6 +66,14 @@ ChatWindowDeleting::ChatWindowDeleting(ChatWindowModel &model, QWidget *window,
             [this](const QString &id) { emit message_menu_requested(id, false); });
     connect(&long_press_, &ChatLongPress::toggle_requested, &deleting_, &ChatDeleting::toggle_selection);
     connect(&model_, &ChatWindowModel::message_state_reset, &long_press_, &ChatLongPress::cancel);
+    // The viewer goes with the conversation: the chat list shown, the window closed.
+    connect(&model_, &ChatWindowModel::changed, this, [this] {
+        if (model_.layer() != ChatWindowModel::Layer::Conversation)
+            history_.close();
+    });
+    // Escape and Alt+Left step back from the viewer to the conversation first.
+    window_ = window;
+    window->installEventFilter(this);
     viewport_ = conversation_.list->viewport();
     conversation_.list->viewport()->installEventFilter(this);
 }
@@ -160,6 +169,11 @@ QString ChatWindowDeleting::_bubble_at(const QPoint &point) const
 
 bool ChatWindowDeleting::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == window_ && event->type() == QEvent::KeyPress && history_.is_open() &&
+        UIKit::is_back_key(static_cast<QKeyEvent *>(event))) {
+        history_.close();
+        return true;
+    }
     // Compared by address only: the filter also sees the list's last events while it is freed.
     if (watched != viewport_)
         return false;

@@ -62,6 +62,7 @@ private:
     TapPress press_;
     ChatHistoryView::HistoryLayer history_view_;
     ChatHistoryView::SelectionBar selection_view_;
+    const QObject *window_ = nullptr;
     const QObject *viewport_ = nullptr;
     int noted_max_ = 0;
     int noted_value_ = 0;

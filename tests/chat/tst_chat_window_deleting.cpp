@@ -174,6 +174,18 @@ void TestChatWindowDeleting::history_layer_pages_and_closes()
     view.back->click();
     QVERIFY(!view.layer->isVisible());
     QVERIFY(!deletes().history().is_open());
+
+    // Escape steps back from the viewer to the conversation, and only that far.
+    deletes().open_history();
+    QTRY_VERIFY(!deletes().history().loading());
+    QTest::keyClick(window_, Qt::Key_Escape);
+    QVERIFY(!deletes().history().is_open());
+    QCOMPARE(window_->model().layer(), ChatWindowModel::Layer::Conversation);
+    // Showing the chat list closes it too.
+    deletes().open_history();
+    window_->open_list();
+    QVERIFY(!deletes().history().is_open());
+    QVERIFY(!view.layer->isVisible());
 }
 
 void TestChatWindowDeleting::empty_history_says_so()
