@@ -81,6 +81,8 @@ HistoryRowsView::HistoryRowsView(const ChatHistoryModel &model, TapPress *press,
     : PaintedRows(press, parent), model_(model)
 {
     setObjectName(QStringLiteral("HistoryRows"));
+    // A tap anywhere on a row, or Enter on the current one, opens what "⋮" stands for.
+    setToolTip(QStringLiteral("Действия с сообщением"));
 }
 
 int HistoryRowsView::count() const
