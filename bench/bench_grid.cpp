@@ -1,6 +1,8 @@
 // Ratios of the schedule panel's slot grid measured in one run on this machine:
-//   grid   = the embedded grid of 60 days by 9 times built whole and shown in its first frame,
-//            against 540 plain QPushButtons in a QGridLayout built and shown (limit 1.0);
+//   grid   = the embedded grid of 60 days by 9 times built as the app builds it, over its frame
+//            ticks with each frame painted, to the frame of the last day (the work of each
+//            frame, not the wait between them), against 540 plain QPushButtons in a QGridLayout
+//            built and shown at once (limit 0.85);
 //   redraw = the update pass after one slot changed and the repaint of the day it asked for,
 //            against a full build (limit 0.1).
 #include "bench_rounds.h"
@@ -70,7 +72,6 @@ Screen make_window()
     Screen s;
     s.window = std::make_unique<QWidget>();
     s.window->resize(412, 860);
-    s.window->setAttribute(Qt::WA_DontShowOnScreen);
     UIKit::apply_theme(s.window.get());
     auto *layout = new QVBoxLayout(s.window.get());
     layout->setContentsMargins(0, 0, 0, 0);
@@ -88,25 +89,46 @@ void show_once(Screen &s)
     s.window->grab();
 }
 
-SlotGrid *build_grid(Screen &s, const QStringList &dates, const QJsonArray &slot_list)
+// One frame after a change: the layout it asked for, then the window's repaint of what changed
+// on screen, into its backing store, as the window system asks for it.
+void paint_frame(Screen &s)
 {
-    auto *grid = new SlotGrid;
-    s.area->setWidget(grid);
-    grid->build_embedded(dates, input(dates, slot_list));
-    while (grid->step_frame()) {
-    }
-    grid->update_days(input(dates, slot_list));
-    show_once(s);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents();
+    Q_UNUSED(s);
+}
+
+// The embedded grid as the app builds it: the first days at once, then a chunk on each frame
+// tick, each frame painted as the window would paint it, up to the frame with the last day.
+// Only the work is timed, not the wait for the next tick.
+SlotGrid *build_grid(Screen &s, const QStringList &dates, const QJsonArray &slot_list, qint64 *work_ns = nullptr)
+{
+    qint64 ns = 0;
+    SlotGrid *grid = nullptr;
+    ns += bench::time_ns([&] {
+        grid = new SlotGrid;
+        s.area->setWidget(grid);
+        grid->build_embedded(dates, input(dates, slot_list));
+        show_once(s);
+    });
+    while (grid->is_building())
+        ns += bench::time_ns([&] {
+            grid->step_frame();
+            paint_frame(s);
+        });
+    if (work_ns)
+        *work_ns = ns;
     return grid;
 }
 
 qint64 grid_once(const QStringList &dates, const QJsonArray &slot_list)
 {
     Screen s;
-    return bench::time_ns([&] {
-        s = make_window();
-        build_grid(s, dates, slot_list);
-    });
+    qint64 ns = 0;
+    ns += bench::time_ns([&] { s = make_window(); });
+    qint64 built = 0;
+    build_grid(s, dates, slot_list, &built);
+    return ns + built;
 }
 
 qint64 buttons_once(const QStringList &dates)
@@ -164,15 +186,18 @@ bench::Sample redraw_round(const QStringList &dates, const QJsonArray &slot_list
 
 int main(int argc, char *argv[])
 {
+    // Shown on a screen of its own, so that a frame repaints what changed and no more.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList dates = grid_dates();
     const QJsonArray slot_list = teacher_slots(dates);
 
     const bench::Comparison grid = bench::compare(
         bench::ROUNDS, [&] { return grid_once(dates, slot_list); }, [&] { return buttons_once(dates); });
-    std::printf("slot grid vs 540 QPushButtons in a QGridLayout (60 days x 9 times, built and shown): grid %.1f ms, "
-                "buttons %.1f ms; %s\n",
-                grid.a_ms, grid.b_ms, bench::ratio_text(grid, 1.0).c_str());
+    std::printf("slot grid vs 540 QPushButtons in a QGridLayout (60 days x 9 times, built over its frames to the "
+                "last day painted): grid %.1f ms, buttons %.1f ms; %s\n",
+                grid.a_ms, grid.b_ms, bench::ratio_text(grid, 0.85).c_str());
 
     int round = 0;
     const bench::Comparison redraw =

@@ -1,58 +1,61 @@
 #pragma once
 
-// The longest turn of the event loop during a run: a precise timer ticks every millisecond and
-// the longest time between two of its ticks, less the tick itself, is the longest the loop was
-// kept from coming back by a single piece of work (a handler, a layout pass, a paint). The
-// figure a frame deadline is held against; it says nothing of work done between turns of a
-// nested loop, which the app does not run.
+// The longest turn of the event loop while it watches: the time from the loop waking up until
+// it next goes back to wait, which is how long a tap or a frame due meanwhile had to wait.
+// It reads the event dispatcher's own signals, so it adds no events of its own to the run it
+// measures. Work done outside the loop (straight in main) is counted from start() as one turn.
 
+#include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
+#include <QThread>
 
 #include <algorithm>
 
 namespace bench {
 
-class LoopWatchdog : public QObject {
+class LoopWatchdog final : public QObject {
 public:
-    static constexpr int TICK_MS = 1;
+    // The frame deadline the figure is held against.
+    static constexpr double LIMIT_MS = 50;
 
-    explicit LoopWatchdog(QObject *parent = nullptr) : QObject(parent)
+    LoopWatchdog()
     {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(TICK_MS);
-        QObject::connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
+        QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread());
+        connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] {
+            if (watching_ && !turn_.isValid())
+                turn_.start();
+        });
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { end_turn(); });
     }
 
-    // Starts (again) from nothing.
+    // Starts from nothing; the code that runs from here to the loop's first wait is one turn.
     void start()
     {
         longest_ns_ = 0;
-        clock_.start();
-        last_ns_ = 0;
-        timer_.start();
+        watching_ = true;
+        turn_.start();
     }
+    // Closes the turn under way.
     void stop()
     {
-        tick();
-        timer_.stop();
+        end_turn();
+        watching_ = false;
     }
-    // The longest turn seen since start(), in milliseconds.
-    double longest_ms() const { return longest_ns_ / 1e6; }
+    double longest_ms() const { return double(longest_ns_) / 1e6; }
 
 private:
-    void tick()
+    void end_turn()
     {
-        const qint64 now = clock_.nsecsElapsed();
-        longest_ns_ = std::max(longest_ns_, now - last_ns_ - qint64(TICK_MS) * 1'000'000);
-        last_ns_ = now;
+        if (!watching_ || !turn_.isValid())
+            return;
+        longest_ns_ = std::max(longest_ns_, turn_.nsecsElapsed());
+        turn_.invalidate();
     }
 
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ns_ = 0;
+    QElapsedTimer turn_;
     qint64 longest_ns_ = 0;
+    bool watching_ = false;
 };
 
 } // namespace bench

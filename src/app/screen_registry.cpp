@@ -7,3 +7,10 @@ QWidget *ScreenRegistry::create(const QString &path, ScreenContext &context) con
         return nullptr;
     return (*it)(context);
 }
+
+QStringList ScreenRegistry::paths() const
+{
+    QStringList list = factories_.keys();
+    list.sort();
+    return list;
+}

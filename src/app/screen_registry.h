@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -29,6 +30,8 @@ public:
     void add(const QString &path, Factory factory) { factories_.insert(path, std::move(factory)); }
     void remove(const QString &path) { factories_.remove(path); }
     bool contains(const QString &path) const { return factories_.contains(path); }
+    // Every path with an entry, in sorted order.
+    QStringList paths() const;
     // Null when the path has no entry or its factory could not build the screen.
     QWidget *create(const QString &path, ScreenContext &context) const;
 

@@ -37,19 +37,16 @@ ChatTab::ChatTab(ChatTabContext context, QWidget *parent) : QWidget(parent), con
 
     KitPanel *header = UIKit::card();
     header->setObjectName(QStringLiteral("ChatTabHeader"));
-    QWidget *top = UIKit::hbox(8);
-    QWidget *texts = UIKit::vbox(4);
     QLabel *title = wrapped(UIKit::title(QStringLiteral("Чат")));
     title->setObjectName(QStringLiteral("ChatTabTitle"));
-    UIKit::box_layout(texts)->addWidget(title);
+    header->column()->addWidget(title);
     subtitle_ = wrapped(UIKit::muted(subtitle_for(context_.role ? context_.role() : QString()), 13));
     subtitle_->setObjectName(QStringLiteral("ChatTabSubtitle"));
-    UIKit::box_layout(texts)->addWidget(subtitle_);
-    UIKit::box_layout(top)->addWidget(texts, 1);
+    header->column()->addWidget(subtitle_);
+    // Under the texts, not beside them: at the larger scales they need the whole width.
     refresh_ = UIKit::button(QStringLiteral("Обновить"));
     refresh_->setObjectName(QStringLiteral("ChatTabRefresh"));
-    UIKit::box_layout(top)->addWidget(refresh_, 0, Qt::AlignTop);
-    header->column()->addWidget(top);
+    header->column()->addWidget(refresh_, 0, Qt::AlignLeft);
     column->addWidget(header);
     UIKit::animate_in(header);
 

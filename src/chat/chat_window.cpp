@@ -2,7 +2,10 @@
 
 #include "app/screen_registry.h"
 #include "chat/chat_list.h"
+#include "chat/chat_action_sheet.h"
+#include "chat/chat_delete_rules.h"
 #include "chat/chat_window_deleting.h"
+#include "chat/chat_window_live.h"
 #include "chat/conversation_rules.h"
 #include "chat/message_list_view.h"
 #include "main/main_shell.h"
@@ -10,6 +13,7 @@
 #include "services/api_client.h"
 #include "services/app_services.h"
 #include "services/chat_client.h"
+#include "services/config.h"
 #include "services/session.h"
 #include "services/toast_sink.h"
 #include "ui/kit_widgets.h"
@@ -34,7 +38,12 @@ const QString kListUnavailable = QStringLiteral("Модуль списка ча�
 } // namespace
 
 ChatWindow::ChatWindow(ChatWindowContext context, SystemServices *system, ListFactory make_list, QWidget *parent)
-    : QWidget(parent), model_(context), system_(system), toasts_(context.toasts), make_list_(std::move(make_list))
+    : QWidget(parent),
+      model_(context),
+      system_(system),
+      toasts_(context.toasts),
+      make_list_(std::move(make_list)),
+      context_(context)
 {
     setObjectName(QStringLiteral("ChatWindow"));
     UIKit::apply_theme(this);
@@ -64,6 +73,8 @@ void ChatWindow::register_screen(ScreenRegistry &registry)
         context.user = [session] { return session->user(); };
         context.can_chat = [session] { return session->is_logged_in() && !session->is_guest() && session->can_chat(); };
         context.hidden = &services.chat_hidden();
+        Config *config = &services.config();
+        context.api_base_url = [config] { return config->api_base_url(); };
         return new ChatWindow(std::move(context), &services.system(), [&services] { return ChatList::make(services); });
     });
 }
@@ -117,6 +128,27 @@ void ChatWindow::_ensure_built()
     // Deleting, selection and the history viewer.
     deletes_ = new ChatWindowDeleting(model_, this, conversation_);
 
+    // Sending and live events, the action sheet over everything so far, the reply bar.
+    live_ = new ChatWindowLive(this, model_, context_, system_, conversation_);
+
+    // The menus' delete, selection and history entries, and their confirmations in the sheet.
+    deletes_->attach_sheet(live_->sheet());
+    connect(live_, &ChatWindowLive::action_requested, deletes_, &ChatWindowDeleting::on_menu_action);
+    connect(deletes_, &ChatWindowDeleting::message_menu_requested, live_,
+            [this](const QString &id, bool from_history) {
+                if (from_history)
+                    deletes_->open_history_message_menu(id);
+                else
+                    live_->open_message_menu(id);
+            });
+    connect(deletes_, &ChatWindowDeleting::bulk_delete_confirm_requested, live_, [this] {
+        if (ChatActionSheet *sheet = live_->sheet())
+            sheet->open(QStringLiteral("confirm_bulk_delete"),
+                        ChatDeleteRules::bulk_title(int(deletes_->deleting().selected().size())),
+                        ChatDeleteRules::BULK_SUBTITLE,
+                        {{QStringLiteral("bulk_delete_confirm"), ChatDeleteRules::BULK_CAPTION, true},
+                         {QStringLiteral("cancel"), ChatDeleteRules::CANCEL_CAPTION}});
+    });
     _sync();
     _sync_area();
 }
@@ -286,8 +318,11 @@ void ChatWindow::showEvent(QShowEvent *event)
     _ensure_built();
     // After the call that showed the window: the shell shows it and then says what to open.
     QTimer::singleShot(0, this, [this] {
-        if (isVisible())
+        if (isVisible()) {
             model_.window_shown();
+            if (live_)
+                live_->window_shown();
+        }
     });
 }
 
@@ -295,6 +330,8 @@ void ChatWindow::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     model_.window_hidden();
+    if (live_)
+        live_->window_hidden();
 }
 
 void ChatWindow::keyPressEvent(QKeyEvent *event)

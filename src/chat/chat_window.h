@@ -13,6 +13,7 @@
 
 class ChatList;
 class ChatWindowDeleting;
+class ChatWindowLive;
 class ScreenRegistry;
 class SystemServices;
 class ToastSink;
@@ -43,6 +44,8 @@ public:
     void set_api_hook(ApiHook hook);
 
     ChatWindowModel &model() { return model_; }
+    // Sending, live events, the action sheet and the reply bar; made with the widgets.
+    ChatWindowLive *live() const { return live_; }
     // The widgets, built on first use.
     const ChatWindowView::ConversationLayer &conversation_view();
     const ChatWindowView::ListLayer &list_view();
@@ -78,4 +81,6 @@ private:
     ChatWindowView::ListLayer list_;
     ChatWindowView::ConversationLayer conversation_;
     ChatWindowDeleting *deletes_ = nullptr;
+    ChatWindowLive *live_ = nullptr;
+    ChatWindowContext context_;
 };

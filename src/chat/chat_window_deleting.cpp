@@ -1,5 +1,7 @@
 #include "chat/chat_window_deleting.h"
 
+#include "chat/chat_action_sheet.h"
+#include "chat/chat_delete_rules.h"
 #include "chat/chat_window_model.h"
 #include "chat/message_list_view.h"
 #include "ui/kit_widgets.h"
@@ -115,6 +117,52 @@ void ChatWindowDeleting::clear_conversation()
 void ChatWindowDeleting::bulk_delete_selected()
 {
     deleting_.bulk_delete_selected();
+}
+
+// --- the sheet -------------------------------------------------------------------------------
+
+void ChatWindowDeleting::_confirm(const QString &mode, const QString &title, const QString &subtitle,
+                                  const QString &action_id, const QString &caption, const QString &message_id)
+{
+    if (!sheet_)
+        return;
+    sheet_->open(mode, title, subtitle,
+                 {{action_id, caption, true}, {QStringLiteral("cancel"), ChatDeleteRules::CANCEL_CAPTION}}, message_id);
+}
+
+void ChatWindowDeleting::on_menu_action(const QString &action_id, const QString &message_id, ChatMenuRules::Scope)
+{
+    if (action_id == QLatin1String("history"))
+        open_history();
+    else if (action_id == QLatin1String("select"))
+        enter_selection(message_id);
+    else if (action_id == QLatin1String("clear"))
+        _confirm(QStringLiteral("confirm_clear"), ChatDeleteRules::CLEAR_TITLE, ChatDeleteRules::CLEAR_SUBTITLE,
+                 QStringLiteral("clear_confirm"), ChatDeleteRules::CLEAR_CAPTION);
+    else if (action_id == QLatin1String("clear_confirm"))
+        clear_conversation();
+    else if (action_id == QLatin1String("bulk_delete_confirm"))
+        bulk_delete_selected();
+    else if (action_id == QLatin1String("delete_all"))
+        _confirm(QStringLiteral("confirm"), ChatDeleteRules::DELETE_ALL_TITLE, ChatDeleteRules::DELETE_ALL_SUBTITLE,
+                 QStringLiteral("delete_confirm"), ChatDeleteRules::DELETE_ALL_CAPTION, message_id);
+    else if (action_id == QLatin1String("delete_confirm"))
+        delete_for_all(message_id);
+    else if (action_id == QLatin1String("delete_mine"))
+        hide_for_me(message_id);
+}
+
+void ChatWindowDeleting::open_history_message_menu(const QString &message_id)
+{
+    const Conversation &conversation = model_.conversation();
+    const int at = conversation.index_of(message_id);
+    const QJsonObject *message = at >= 0 ? &conversation.messages().at(at) : history_.find(message_id);
+    if (!sheet_ || !message)
+        return;
+    sheet_->open(
+        QStringLiteral("menu"), ChatMenuRules::MESSAGE_TITLE, ChatMenuRules::message_preview(*message),
+        ChatMenuRules::message_actions(*message, ChatMenuRules::Scope::History, deleting_.can_delete_for_all(*message)),
+        message_id, ChatMenuRules::Scope::History);
 }
 
 // --- what shows ------------------------------------------------------------------------------

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "chat/chat_action_sheet.h"
 #include "chat/chat_deleting.h"
 #include "chat/chat_history_model.h"
 #include "chat/chat_history_view.h"
 #include "chat/chat_list_rules.h"
 #include "chat/chat_long_press.h"
+#include "chat/chat_menu_rules.h"
 #include "chat/chat_window_view.h"
 
 #include <QObject>
@@ -37,6 +39,13 @@ public:
     void bulk_delete_selected();
     bool can_delete_for_all(const QJsonObject &message) const { return deleting_.can_delete_for_all(message); }
 
+    // The window's action sheet: it shows the confirmations and a history row's menu.
+    void attach_sheet(ChatActionSheet *sheet) { sheet_ = sheet; }
+    // An entry of the message or chat menu, or of a confirmation, that falls to this layer.
+    void on_menu_action(const QString &action_id, const QString &message_id, ChatMenuRules::Scope scope);
+    // A history row's menu, in the history scope.
+    void open_history_message_menu(const QString &message_id);
+
 signals:
     // A held bubble, or a history row's actions: the message menu for that message, in the
     // history scope when it came from the viewer.
@@ -54,7 +63,11 @@ private:
     QString _bubble_at(const QPoint &point) const;
     int _scroll() const;
 
+    void _confirm(const QString &mode, const QString &title, const QString &subtitle, const QString &action_id,
+                  const QString &caption, const QString &message_id = QString());
+
     ChatWindowModel &model_;
+    QPointer<ChatActionSheet> sheet_;
     ChatWindowView::ConversationLayer conversation_;
     ChatHistoryModel history_;
     ChatDeleting deleting_;

@@ -34,6 +34,8 @@ struct ChatWindowContext {
     std::function<bool()> can_chat;
     // The messages the user hid on this device; null hides nothing.
     ChatLocalStore *hidden = nullptr;
+    // The server's address, for copying a photo's absolute address.
+    std::function<QString()> api_base_url;
 };
 
 // The chat window's state and what it does, apart from any widget: which layer shows, the open
@@ -124,11 +126,13 @@ public:
 
     void set_hint(const QString &text, bool is_error = false, bool loading = false);
 
-    // --- for the delete, selection and history layers of the window ---
+    // For the sending and live-event layers beside the model: the one road for their calls,
+    // and the opening serial that retires their replies for a chat no longer open.
+    const ApiRoute &route() const { return route_; }
+    quint64 opening_serial() const { return serial_; }
+    // For the delete, selection and history layers.
     const ChatWindowContext &context() const { return context_; }
     QCoro::Task<ApiOutcome> send(ApiCall call) { return _send(std::move(call)); }
-    // Moves on whenever a chat is opened or the window closes.
-    quint64 opening_serial() const { return serial_; }
     bool can_chat() const { return _can_chat(); }
 
 signals:

@@ -88,6 +88,12 @@ int Conversation::_take_echo(const QJsonObject &message)
     const QString image = image_of(message);
     for (int i = 0; i < echoes_.size(); ++i) {
         const Echo &echo = echoes_.at(i);
+        // An echo no longer held (hidden, or already replaced) is passed over and forgotten,
+        // so that a later echo of the same text is the one matched.
+        if (!holds(echo.local_id)) {
+            echoes_.removeAt(i--);
+            continue;
+        }
         if (echo.text != text || echo.image_url != image)
             continue;
         const QString local_id = echo.local_id;
@@ -249,6 +255,23 @@ QJsonObject Conversation::quote_for(const QJsonObject &message) const
     return at < 0 ? QJsonObject() : ConversationRules::quote_snapshot(messages_.at(at));
 }
 
+void Conversation::forget_echo(const QString &local_id)
+{
+    echoes_.removeIf([&](const Echo &echo) { return echo.local_id == local_id; });
+}
+
+bool Conversation::update(const QJsonObject &message)
+{
+    const QString id = id_of(message);
+    const int at = index_of(id);
+    if (at < 0)
+        return false;
+    messages_[at] = message;
+    _touch(id);
+    emit row_changed(id);
+    return true;
+}
+
 // --- deleting and hiding ---------------------------------------------------------------------
 
 bool Conversation::apply_deleted(const QString &id, const QJsonObject &payload, const QString &deleted_at)
@@ -268,4 +291,19 @@ bool Conversation::apply_deleted(const QString &id, const QJsonObject &payload, 
     _touch(id);
     emit row_changed(id);
     return true;
+}
+
+void Conversation::mark_delivered_to(const QString &user_id, const QString &message_id)
+{
+    const QString user = user_id.trimmed();
+    const int at = index_of(message_id);
+    if (user.isEmpty() || at < 0)
+        return;
+    QJsonObject &message = messages_[at];
+    QJsonArray delivered = message.value(QStringLiteral("deliveredTo")).toArray();
+    if (delivered.contains(QJsonValue(user)))
+        return;
+    delivered.append(user);
+    message.insert(QStringLiteral("deliveredTo"), delivered);
+    emit mark_changed(message_id);
 }

@@ -63,6 +63,14 @@ public:
 
     void add_echo(const Echo &echo) { echoes_.append(echo); }
     const QList<Echo> &echoes() const { return echoes_; }
+    // The server's copy of the echo came by another road: no page may match it again.
+    void forget_echo(const QString &local_id);
+
+    // A held message changed in place (an edit, a deletion): its row is built again. False
+    // when no message with that id is held.
+    bool update(const QJsonObject &message);
+    // The peer's device has the message; only its mark is redrawn.
+    void mark_delivered_to(const QString &user_id, const QString &message_id);
 
     // A page from the server: what is not yet held is added, an own message takes the place
     // of its pending echo, and the list is put in order. The list is then drawn anew.

@@ -79,8 +79,8 @@ QJsonObject quote_snapshot(const QJsonObject &message)
     text.replace(QLatin1String("\r\n"), QLatin1String(" "));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    if (text.size() > REPLY_PREVIEW_CHARS)
-        text = text.left(REPLY_PREVIEW_CHARS - 1) + QStringLiteral("…");
+    if (char_count(text) > REPLY_PREVIEW_CHARS)
+        text = first_chars(text, REPLY_PREVIEW_CHARS - 1) + QStringLiteral("…");
     return QJsonObject{{kId, text_of(message.value(kId))},
                        {QStringLiteral("senderId"), text_of(message.value(QStringLiteral("senderId")))},
                        {QStringLiteral("senderName"), text_of(message.value(QStringLiteral("senderName")))},
@@ -159,6 +159,26 @@ bool is_frame_code(const QString &code)
 {
     const QString upper = code.toUpper();
     return upper == QLatin1String("BAD_FRAME") || upper == QLatin1String("FRAME_TOO_LARGE");
+}
+
+int char_count(const QString &text)
+{
+    int count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!(text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate()))
+            ++count;
+    }
+    return count;
+}
+
+QString first_chars(const QString &text, int count)
+{
+    qsizetype end = 0;
+    for (int taken = 0; end < text.size() && taken < count; ++taken) {
+        const bool pair = text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate();
+        end += pair ? 2 : 1;
+    }
+    return text.left(end);
 }
 
 bool may_open_link(const QString &address)

@@ -53,6 +53,11 @@ bool is_not_found(const ApiOutcome &outcome);
 bool is_not_found_code(const QString &code);
 bool is_frame_code(const QString &code);
 
+// Lengths as the user counts them: in characters (code points), so an emoji is one and a
+// cut never splits a surrogate pair.
+int char_count(const QString &text);
+QString first_chars(const QString &text, int count);
+
 // Only web addresses leave the app from a message: http and https, trimmed; anything else
 // (javascript:, file:, intent:, a bare host) is refused.
 bool may_open_link(const QString &address);

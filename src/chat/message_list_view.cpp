@@ -7,6 +7,7 @@
 #include "ui/ui_kit.h"
 
 #include <QHash>
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -439,4 +440,25 @@ void MessageListView::mouseReleaseEvent(QMouseEvent *event)
             emit link_activated(address);
     }
     QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+void MessageListView::contextMenuEvent(QContextMenuEvent *event)
+{
+    const int y = event->pos().y() + verticalScrollBar()->value() - _header_height();
+    const int at = _row_at(y);
+    if (at < 0 || at >= row_count()) {
+        event->ignore();
+        return;
+    }
+    _measure(at);
+    const MessageRow &row = *rows_[size_t(at)];
+    const QPoint point(event->pos().x(), y - tops_[size_t(at)]);
+    // A press from the keyboard has no point on a bubble: the row under it is meant.
+    if (event->reason() != QContextMenuEvent::Keyboard && !row.bubble_rect().contains(point)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (!row.id().isEmpty() && !row.deleted())
+        emit message_menu_requested(row.id());
 }

@@ -59,6 +59,8 @@ public:
 signals:
     void load_older_requested();
     void link_activated(const QString &address);
+    // A right click or the menu key on a message's bubble: its menu is to open.
+    void message_menu_requested(const QString &id);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -68,6 +70,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     std::unique_ptr<MessageRow> _make_row(const QJsonObject &message) const;

@@ -109,21 +109,20 @@ Card school_card(const HelpTabRules::School &school, bool own)
     QVBoxLayout *column = made.card->column();
     column->setSpacing(UIKit::px(6));
 
-    QWidget *heading = UIKit::hbox(8);
-    QLabel *name = UIKit::wrapped(school.name);
-    name->setObjectName(QStringLiteral("SchoolName"));
-    name->setFont(UIKit::font(17));
-    UIKit::box_layout(heading)->addWidget(name, 1);
+    // The chip above the name rather than beside it: beside a long name it would push the card
+    // past a narrow phone's edge at the large UI scales.
     if (own) {
         KitPanel *chip = UIKit::chip(QStringLiteral("Ваша школа"), UIKit::ACCENT);
         chip->setObjectName(QStringLiteral("OwnSchoolChip"));
-        UIKit::box_layout(heading)->addWidget(chip, 0, Qt::AlignTop);
+        column->addWidget(chip, 0, Qt::AlignLeft);
     }
-    column->addWidget(heading);
+    QLabel *name = UIKit::wrapped(school.name, 17);
+    name->setObjectName(QStringLiteral("SchoolName"));
+    column->addWidget(name);
     if (!school.address.isEmpty())
         column->addWidget(UIKit::wrapped_muted(school.address, 14));
     if (!school.phone.isEmpty())
-        column->addWidget(UIKit::muted(school.phone, 14));
+        column->addWidget(UIKit::wrapped_muted(school.phone, 14));
     made.more = UIKit::button(QStringLiteral("Подробнее"));
     made.more->setObjectName(QStringLiteral("SchoolMoreButton"));
     made.more->setMinimumHeight(UIKit::px(40));

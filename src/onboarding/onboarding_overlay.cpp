@@ -7,6 +7,7 @@
 #include "settings/settings_store.h"
 #include "ui/kit_widgets.h"
 #include "ui/safe_area.h"
+#include "ui/stacking_row.h"
 #include "ui/ui_kit.h"
 
 #include <QHBoxLayout>
@@ -86,15 +87,14 @@ void OnboardingOverlay::_build()
 
     auto *actions = new QWidget(box);
     actions->setObjectName(QStringLiteral("OnboardingActions"));
-    auto *actions_row = new QHBoxLayout(actions);
-    actions_row->setContentsMargins(0, 0, 0, 0);
-    actions_row->setSpacing(UIKit::px(10));
+    // Side by side while both captions fit, else one below the other.
+    auto *actions_row = new StackingRow(actions, UIKit::px(10));
     skip_ = UIKit::button(QStringLiteral("Пропустить"));
     skip_->setObjectName(QStringLiteral("OnboardingSkip"));
     next_ = UIKit::button(QStringLiteral("Далее"), true);
     next_->setObjectName(QStringLiteral("OnboardingNext"));
-    actions_row->addWidget(skip_, 1);
-    actions_row->addWidget(next_, 1);
+    actions_row->addWidget(skip_);
+    actions_row->addWidget(next_);
     column->addWidget(actions);
 
     connect(skip_, &QPushButton::clicked, this, &OnboardingOverlay::skip);

@@ -393,6 +393,12 @@ bool IniFileCache::is_unreadable(const QString &section, const QString &key)
     return unreadable().contains(IniFile::Unreadable{section, key});
 }
 
+void IniFileCache::release_value(const QString &section, const QString &key)
+{
+    if (loaded_ && current_.file.has_key(section, key))
+        current_.file.set_value(section, key, QString());
+}
+
 QFileDevice::FileError IniFileCache::save(const IniFile &file)
 {
     _refresh();

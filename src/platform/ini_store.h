@@ -132,6 +132,10 @@ public:
     // Writes the whole file; refuses (QFileDevice::OpenError) when the file on disk could
     // not be read, so that its contents are not replaced by defaults.
     QFileDevice::FileError save(const IniFile &file);
+    // Lets the parsed copy hold an empty text in place of a key's value, for an owner that keeps
+    // that value itself and writes it with every save: a large value is then not held twice.
+    // The key keeps its place in the file.
+    void release_value(const QString &section, const QString &key);
 
 private:
     struct Stamp {

@@ -59,7 +59,7 @@ QWidget *QrShowScreen::_value(const char *caption, const char *name, QLabel **va
 {
     QWidget *box = UIKit::vbox(2);
     QLayout *layout = box->layout();
-    layout->addWidget(UIKit::muted(QString::fromUtf8(caption)));
+    layout->addWidget(UIKit::wrapped_muted(QString::fromUtf8(caption)));
     QLabel *label = named(UIKit::wrapped(kEmpty), name);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (large)

@@ -428,8 +428,12 @@ QCoro::Task<> SchedulePanelModel::load()
     emit refresh_allowed(true);
 
     if (reply) {
-        const QJsonArray list = PanelRules::extract_slots(reply->data);
-        const bool took = reply->ok && !SchedulePanelRules::empty_reply_keeps_cache(list, kept, pending_count());
+        // A 2xx reply without a slot list is a failed load: the saved copy stays as it was.
+        const std::optional<QJsonArray> read = SlotRecords::read_slot_list(*reply);
+        if (!read && reply->ok)
+            *reply = record_missing(*reply);
+        const QJsonArray list = read.value_or(QJsonArray());
+        const bool took = read && !SchedulePanelRules::empty_reply_keeps_cache(list, kept, pending_count());
         if (took && cache_) {
             cache_->save_snapshot(list, state_.self_id);
             state_.snapshot_at = cache_->save_snapshot_at();

@@ -20,25 +20,28 @@ const QString kStudentsLoading = QStringLiteral("Загрузка…");
 
 QWidget *build_header(Frame &frame)
 {
-    QWidget *header = UIKit::hbox(8);
+    // The buttons on a row of their own above the texts, which need the whole width at the
+    // larger scales.
+    QWidget *header = UIKit::vbox(2);
     header->setObjectName(QStringLiteral("SchedulePanelHeader"));
-    QBoxLayout *row = UIKit::box_layout(header);
+    QWidget *buttons = UIKit::hbox(8);
+    QBoxLayout *row = UIKit::box_layout(buttons);
     frame.close_button = UIKit::icon_button(QStringLiteral("✕"), QStringLiteral("Закрыть"));
     frame.close_button->setObjectName(QStringLiteral("SchedulePanelClose"));
     row->addWidget(frame.close_button);
-
-    QWidget *texts = UIKit::vbox(2);
-    frame.title = UIKit::title(SchedulePanelRules::TITLE_TEXT);
-    frame.subtitle = UIKit::muted(SchedulePanelRules::STUDENT_SUBTITLE);
-    frame.subtitle->setObjectName(QStringLiteral("SchedulePanelSubtitle"));
-    frame.subtitle->setWordWrap(true);
-    UIKit::box_layout(texts)->addWidget(frame.title);
-    UIKit::box_layout(texts)->addWidget(frame.subtitle);
-    row->addWidget(texts, 1);
-
+    row->addStretch(1);
     frame.refresh_button = UIKit::refresh_button();
     frame.refresh_button->setObjectName(QStringLiteral("SchedulePanelRefresh"));
     row->addWidget(frame.refresh_button);
+    UIKit::box_layout(header)->addWidget(buttons);
+
+    frame.title = UIKit::title(SchedulePanelRules::TITLE_TEXT);
+    frame.title->setWordWrap(true);
+    frame.subtitle = UIKit::muted(SchedulePanelRules::STUDENT_SUBTITLE);
+    frame.subtitle->setObjectName(QStringLiteral("SchedulePanelSubtitle"));
+    frame.subtitle->setWordWrap(true);
+    UIKit::box_layout(header)->addWidget(frame.title);
+    UIKit::box_layout(header)->addWidget(frame.subtitle);
     return header;
 }
 
@@ -327,7 +330,8 @@ void render_embedded(Frame &frame, const SchedulePanelModel &model, const PanelB
     const QStringList dates = model.grid_dates();
     if (!frame.grid->is_built() || frame.grid->dates() != dates)
         frame.grid->build_embedded(dates, grid_input(model, true));
-    frame.grid->update_days(grid_input(model, true));
+    else
+        frame.grid->update_days(grid_input(model, true));
     frame.grid->show();
     UIKit::clear_content(frame.cards);
     if (model.mode() == PanelRules::MODE_STUDENT)

@@ -29,6 +29,14 @@ const IniField<QJsonValue> kStudents{"students", "json", QJsonValue()};
 
 const QString kIdKey = QStringLiteral("id");
 
+// The lists are held parsed in the store's state and written from it with every save; the
+// file's parsed copy need not hold their text as well (for 10,000 slots, megabytes).
+void release_lists(IniFileCache &file)
+{
+    for (const IniField<QJsonValue> *field : {&kSlots, &kPending, &kStudents})
+        file.release_value(QString::fromLatin1(field->section), QString::fromLatin1(field->key));
+}
+
 } // namespace
 
 // --- SlotStore -------------------------------------------------------------------------------
@@ -83,6 +91,7 @@ void SlotStore::_load()
                   qUtf8Printable(path()), copy.isEmpty() ? "(копия не удалась)" : qUtf8Printable(copy));
     }
     state_.students = SlotCacheRules::read_list(kStudents.read(file));
+    release_lists(*file_);
     // A change is taken out of the queue by its id: one without (a damaged file, another
     // version) would stay at the head and be sent again and again.
     for (qsizetype i = 0; i < state_.pending.size(); ++i) {
@@ -108,6 +117,8 @@ QFileDevice::FileError SlotStore::write()
     kPending.write(file, SlotCacheRules::list_text(state.pending));
     kStudents.write(file, SlotCacheRules::list_text(state.students));
     const QFileDevice::FileError error = file_->save(file);
+    if (error == QFileDevice::NoError)
+        release_lists(*file_);
     last_write_error_ = error;
     if (error != QFileDevice::NoError)
         qCWarning(lcSlotCache, "SlotCache: не удалось сохранить %s (код %d)", qUtf8Printable(path()), int(error));

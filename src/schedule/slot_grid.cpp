@@ -508,8 +508,8 @@ void SlotGrid::build_embedded(const QStringList &dates, Input input)
     reset();
     overlay_ = false;
     dates_ = dates;
-    input_ = std::move(input);
     built_ = true;
+    take_input(std::move(input));
     build_chunk();
     if (rendered_days_ < dates_.size())
         schedule_frame();
@@ -550,9 +550,7 @@ bool SlotGrid::step_frame()
     if (!is_building())
         return false;
     build_chunk();
-    if (rendered_days_ >= dates_.size())
-        update_days(input_);
-    else
+    if (rendered_days_ < dates_.size())
         schedule_frame();
     return true;
 }
@@ -560,30 +558,27 @@ bool SlotGrid::step_frame()
 void SlotGrid::build_chunk()
 {
     const int end = std::min<int>(rendered_days_ + SlotGridRules::DAYS_PER_CHUNK, int(dates_.size()));
+    // Each day is drawn from the index as it is made, so a frame costs its own days alone and
+    // the last one needs no pass over the days before it.
     for (int i = rendered_days_; i < end; ++i)
-        add_block(dates_.at(i));
+        update_block(add_block(dates_.at(i)), index_.value(dates_.at(i)), false);
     rendered_days_ = end;
     rendered_cells_ = 9 * end;
 }
 
-void SlotGrid::add_block(const QString &date)
+SlotDayBlock *SlotGrid::add_block(const QString &date)
 {
+    // Its header and cells are the update's to fill, before it is first painted.
     auto *block = new SlotDayBlock(date, this);
-    // Built with zero counts and empty cells; the update pass fills them.
-    block->set_header(SlotGridRules::day_header_text(day_label(date), {}, true), false);
-    const bool enabled = SlotGridRules::cell_enabled(false, input_.mode);
-    const QString caption = SlotGridRules::cell_caption(SlotGridRules::STATE_NONE, {}, input_.mode);
-    const SlotCellStyle *style = style_for(SlotGridRules::STATE_NONE);
-    for (int i = 0; i < int(SlotGridRules::TIMES.size()); ++i)
-        block->set_cell(i, caption, SlotGridRules::STATE_NONE, style, enabled);
     connect(block, &SlotDayBlock::header_pressed, this, &SlotGrid::day_toggled);
     connect(block, &SlotDayBlock::cell_pressed, this, &SlotGrid::on_cell);
     column_->addWidget(block);
     block->show();
     blocks_.insert(date, block);
+    return block;
 }
 
-void SlotGrid::update_days(Input input)
+void SlotGrid::take_input(Input input)
 {
     input_ = std::move(input);
     index_ = SlotGridRules::index_slots(input_.slot_list, input_.dates.today);
@@ -593,6 +588,11 @@ void SlotGrid::update_days(Input input)
         labels_.clear();
         drawn_for_ = drawn_for;
     }
+}
+
+void SlotGrid::update_days(Input input)
+{
+    take_input(std::move(input));
     if (overlay_)
         rendered_cells_ = 0;
     for (int i = 0; i < rendered_days_ && i < dates_.size(); ++i) {
@@ -609,8 +609,7 @@ void SlotGrid::update_block(SlotDayBlock *block, const SlotGridRules::DayMap &da
     if (!input_.show_pending)
         counts.pending = 0;
     const bool expanded = !input_.expanded || input_.expanded(date);
-    block->set_header(SlotGridRules::day_header_text(PanelRules::date_header(date, input_.dates), counts, expanded),
-                      date == input_.dates.today);
+    block->set_header(SlotGridRules::day_header_text(day_label(date), counts, expanded), date == input_.dates.today);
     block->set_expanded(expanded);
     if (count_cells && expanded)
         rendered_cells_ += 9;

@@ -136,7 +136,7 @@ public:
     ~SlotGrid() override;
 
     // Forgets every day and starts the embedded build: the first eight days at once, the rest
-    // on the following frames.
+    // on the following frames, each day drawn with its slots as it is made.
     void build_embedded(const QStringList &dates, Input input);
     // Builds the overlay's days at once, from nothing.
     void build_overlay(const QStringList &dates, Input input);
@@ -165,7 +165,9 @@ signals:
 
 private:
     void build_chunk();
-    void add_block(const QString &date);
+    SlotDayBlock *add_block(const QString &date);
+    // Takes what a redraw reads and indexes its slots by day.
+    void take_input(Input input);
     void update_block(SlotDayBlock *block, const SlotGridRules::DayMap &day, bool count_cells);
     const QString &day_label(const QString &date);
     void on_cell(const QString &date, const QString &time);

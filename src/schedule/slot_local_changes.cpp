@@ -88,19 +88,28 @@ void SlotLocalChanges::finish(const QJsonObject &slot, const QString &kind, QJso
                               const QJsonObject &op_fields, const QString &toast)
 {
     const Place place = place_of(slot);
-    fields.insert(kPending, true);
-    fields.insert(kPendingKind, kind);
-    apply(place.id, place.date, place.time, fields);
-    expand_day(place.date);
     QJsonObject op = op_fields;
     op.insert(QStringLiteral("kind"), kind);
     op.insert(kDate, place.date);
     op.insert(QStringLiteral("times"), QJsonArray{place.time});
     op.insert(QStringLiteral("slotId"), place.id);
-    if (model_.cache_)
-        model_.cache_->enqueue(op);
+    if (!queue(op))
+        return;
+    fields.insert(kPending, true);
+    fields.insert(kPendingKind, kind);
+    apply(place.id, place.date, place.time, fields);
+    expand_day(place.date);
     after_change();
     model_._toast(ToastKind::Info, toast);
+}
+
+bool SlotLocalChanges::queue(const QJsonObject &op)
+{
+    if (!model_.cache_ || !model_.cache_->enqueue(op).isEmpty())
+        return true;
+    // Not on the disk, so not to be sent later: the panel keeps showing the slot as it was.
+    model_._toast(ToastKind::Error, NOT_KEPT_TEXT);
+    return false;
 }
 
 void SlotLocalChanges::book(const QJsonObject &slot)
@@ -193,6 +202,7 @@ void SlotLocalChanges::open_slots(const QString &date, const QStringList &times)
 {
     const QString day = date.trimmed();
     const QString name = model_._user_name();
+    const QJsonArray before = model_.state_.slot_list;
     QStringList opened;
     for (const QString &given : times) {
         const QString time = given.trimmed();
@@ -224,10 +234,12 @@ void SlotLocalChanges::open_slots(const QString &date, const QStringList &times)
         model_._toast(ToastKind::Info, QStringLiteral("Эти слоты уже открыты"));
         return;
     }
-    if (model_.cache_) {
-        model_.cache_->enqueue(QJsonObject{{QStringLiteral("kind"), Kinds::KIND_OPEN},
-                                           {kDate, day},
-                                           {QStringLiteral("times"), QJsonArray::fromStringList(opened)}});
+    if (!queue(QJsonObject{{QStringLiteral("kind"), Kinds::KIND_OPEN},
+                           {kDate, day},
+                           {QStringLiteral("times"), QJsonArray::fromStringList(opened)}})) {
+        model_.state_.slot_list = before;
+        emit model_.changed();
+        return;
     }
     expand_day(day);
     after_change();
@@ -238,15 +250,14 @@ void SlotLocalChanges::open_slots(const QString &date, const QStringList &times)
 void SlotLocalChanges::enqueue_note(const QString &slot_id, const QString &date, const QString &time,
                                     const QString &note)
 {
+    if (!queue(QJsonObject{{QStringLiteral("kind"), Kinds::KIND_NOTE},
+                           {QStringLiteral("slotId"), slot_id.trimmed()},
+                           {kDate, date.trimmed()},
+                           {QStringLiteral("times"), QJsonArray{time.trimmed()}},
+                           {QStringLiteral("note"), note}}))
+        return;
     apply(slot_id.trimmed(), date.trimmed(), time.trimmed(),
           {{QStringLiteral("teacherNote"), note}, {kPending, true}, {kPendingKind, Kinds::KIND_NOTE}});
-    if (model_.cache_) {
-        model_.cache_->enqueue(QJsonObject{{QStringLiteral("kind"), Kinds::KIND_NOTE},
-                                           {QStringLiteral("slotId"), slot_id.trimmed()},
-                                           {kDate, date.trimmed()},
-                                           {QStringLiteral("times"), QJsonArray{time.trimmed()}},
-                                           {QStringLiteral("note"), note}});
-    }
     after_change();
     model_._toast(ToastKind::Info, QStringLiteral("Нет связи — заметка отправится при синхронизации"));
 }

@@ -11,6 +11,10 @@ class SchedulePanelModel;
 // info toast.
 class SlotLocalChanges {
 public:
+    // Told when the queue could not be written: the change is neither kept nor shown.
+    static inline const QString NOT_KEPT_TEXT =
+        QStringLiteral("Изменение не сохранено — не удалось записать его на устройство");
+
     explicit SlotLocalChanges(SchedulePanelModel &model) : model_(model) {}
 
     // The index in the panel's list of the first slot with that id (when given) or that date
@@ -40,6 +44,8 @@ private:
     void finish(const QJsonObject &slot, const QString &kind, QJsonObject fields, const QJsonObject &op_fields,
                 const QString &toast);
     void expand_day(const QString &date);
+    // Queues the op; false, with an error toast, when it was not written.
+    bool queue(const QJsonObject &op);
 
     SchedulePanelModel &model_;
 };

@@ -178,7 +178,16 @@ QCoro::Task<std::optional<QJsonArray>> SlotReplay::fresh_slots()
     // A panel that left the screen meanwhile has its run end here, before anything else is sent.
     if (since.other_account() || !reply.ok || !model_._present())
         co_return std::nullopt;
-    const QJsonArray list = PanelRules::extract_slots(reply.data);
+    // A 2xx reply without a slot list tells nothing: the saved copy stays and the load error shows.
+    const std::optional<QJsonArray> read = SlotRecords::read_slot_list(reply);
+    if (!read) {
+        if (model_.state_.mode == since.mode && model_.state_.load_count == loads) {
+            model_.state_.slots_error = PanelRules::error_text(record_missing(reply));
+            emit model_.changed();
+        }
+        co_return std::nullopt;
+    }
+    const QJsonArray list = *read;
     // A load begun meanwhile, or another mode, owns the panel's list now; the ids still hold.
     if (model_.state_.mode != since.mode || model_.state_.load_count != loads)
         co_return list;

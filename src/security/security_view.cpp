@@ -63,16 +63,16 @@ QWidget *field_with_copy(KitLineEdit *field, KitButton *copy)
 QWidget *header(Frame &frame)
 {
     KitPanel *card = named(UIKit::card(), "SecurityHeader");
+    // The way back above the title: at the larger scales "Безопасность" needs the whole width.
     QWidget *row = UIKit::hbox(10);
     frame.back =
         named(UIKit::icon_button(QStringLiteral("←"), QStringLiteral("Назад в настройки")), "SecurityBackButton");
-    QWidget *texts = UIKit::vbox(2);
-    UIKit::box_layout(texts)->addWidget(wrapped(UIKit::title(QStringLiteral("Безопасность"))));
-    UIKit::box_layout(texts)->addWidget(
-        wrapped(UIKit::muted(QStringLiteral("Двухфакторная аутентификация и журнал входов"), 13)));
-    UIKit::box_layout(row)->addWidget(frame.back, 0, Qt::AlignTop);
-    UIKit::box_layout(row)->addWidget(texts, 1);
+    UIKit::box_layout(row)->addWidget(frame.back, 0, Qt::AlignLeft);
+    UIKit::box_layout(row)->addStretch(1);
     card->column()->addWidget(row);
+    card->column()->addWidget(wrapped(UIKit::title(QStringLiteral("Безопасность"))));
+    card->column()->addWidget(
+        wrapped(UIKit::muted(QStringLiteral("Двухфакторная аутентификация и журнал входов"), 13)));
     frame.header = card;
     return card;
 }

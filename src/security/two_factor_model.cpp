@@ -78,16 +78,12 @@ QCoro::Task<> TwoFactorModel::start_setup()
     if (busy_ || shut_ || !allowed())
         co_return;
     QPointer<TwoFactorModel> self(this);
-    _next_request();
-    _set_busy(true);
-    _set_status(QStringLiteral("Готовим секрет и коды восстановления…"), Tone::Muted);
     const ApiCall call = ApiCall::post(QStringLiteral("/auth/2fa/setup"), QJsonObject());
-    const ApiOutcome outcome = co_await context_.route.send(call);
-    if (!self)
+    const QString wait_text = QStringLiteral("Готовим секрет и коды восстановления…");
+    const std::optional<ApiOutcome> sent = co_await _send_busy(call, wait_text);
+    if (!sent)
         co_return;
-    _set_busy(false);
-    if (shut_)
-        co_return;
+    const ApiOutcome &outcome = *sent;
     if (!outcome.ok) {
         if (outcome.error.code == kErrAlreadyEnabled) {
             enabled_ = true;
@@ -124,18 +120,14 @@ QCoro::Task<> TwoFactorModel::enable(QString typed_code)
     }
     QPointer<TwoFactorModel> self(this);
     const int codes_received = int(recovery_codes_.size());
-    _next_request();
-    _set_busy(true);
-    _set_status(QStringLiteral("Проверяем код…"), Tone::Muted);
     const ApiCall call =
         ApiCall::post(QStringLiteral("/auth/2fa/enable"),
                       QJsonObject{{QStringLiteral("code"), SecurityRules::app_code_to_send(typed_code)}});
-    const ApiOutcome outcome = co_await context_.route.send(call);
-    if (!self)
+    const QString wait_text = QStringLiteral("Проверяем код…");
+    const std::optional<ApiOutcome> sent = co_await _send_busy(call, wait_text);
+    if (!sent)
         co_return;
-    _set_busy(false);
-    if (shut_)
-        co_return;
+    const ApiOutcome &outcome = *sent;
     if (!outcome.ok) {
         const QString code = outcome.error.code;
         if (code == kErrAlreadyEnabled) {
@@ -162,6 +154,21 @@ QCoro::Task<> TwoFactorModel::enable(QString typed_code)
     emit field_reset(Field::Code);
     _render();
     emit toast(QStringLiteral("Двухфакторная аутентификация включена"), false);
+}
+
+QCoro::Task<std::optional<ApiOutcome>> TwoFactorModel::_send_busy(ApiCall call, QString wait_text)
+{
+    QPointer<TwoFactorModel> self(this);
+    _next_request();
+    _set_busy(true);
+    _set_status(wait_text, Tone::Muted);
+    const ApiOutcome outcome = co_await context_.route.send(call);
+    if (!self)
+        co_return std::nullopt;
+    _set_busy(false);
+    if (shut_)
+        co_return std::nullopt;
+    co_return outcome;
 }
 
 void TwoFactorModel::cancel_setup()
@@ -195,16 +202,12 @@ QCoro::Task<> TwoFactorModel::disable(QString typed_value)
     const bool recovery = SecurityRules::looks_like_recovery(typed_value);
     const QJsonObject body{{recovery ? QStringLiteral("recoveryCode") : QStringLiteral("code"),
                             SecurityRules::disable_value(typed_value)}};
-    _next_request();
-    _set_busy(true);
-    _set_status(QStringLiteral("Проверяем код…"), Tone::Muted);
     const ApiCall call = ApiCall::post(QStringLiteral("/auth/2fa/disable"), body);
-    const ApiOutcome outcome = co_await context_.route.send(call);
-    if (!self)
+    const QString wait_text = QStringLiteral("Проверяем код…");
+    const std::optional<ApiOutcome> sent = co_await _send_busy(call, wait_text);
+    if (!sent)
         co_return;
-    _set_busy(false);
-    if (shut_)
-        co_return;
+    const ApiOutcome &outcome = *sent;
     if (!outcome.ok) {
         const QString code = outcome.error.code;
         if (code == kErrNotEnabled) {

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <optional>
+
 // The two-factor card's state and its requests: the status, the setup with its secret, link
 // and recovery codes, turning the factor on with a code and off with a code or a recovery
 // code. One request of setup, enable or disable at a time; a status reply overtaken by a
@@ -62,6 +64,9 @@ signals:
     void toast(const QString &text, bool error);
 
 private:
+    // One request of setup, enable or disable behind busy; nothing once the model is freed or
+    // the screen closing.
+    QCoro::Task<std::optional<ApiOutcome>> _send_busy(ApiCall call, QString wait_text);
     void _set_status(const QString &text, Tone tone);
     void _render();
     void _set_busy(bool on);

@@ -161,6 +161,15 @@ QJsonObject credentials_for(const QJsonObject &reply, const QJsonObject &record)
     return credentials;
 }
 
+CredentialsReply read_credentials(const ApiOutcome &outcome, const QJsonObject &record)
+{
+    if (!outcome.ok)
+        return {{}, staff_error_text(outcome)};
+    if (!outcome.data.isObject())
+        return {{}, QStringLiteral("Сервер не вернул данные для входа")};
+    return {credentials_for(outcome.data.toObject(), record), {}};
+}
+
 QJsonObject credentials_after_create(const QJsonValue &reply, const QString &typed_name)
 {
     QJsonObject credentials;

@@ -43,6 +43,13 @@ ApiCall credentials_call(const QString &user_id);
 // The credentials screen's record from a credentials reply: the caller's record fills in the
 // login and the name when the reply lacks them.
 QJsonObject credentials_for(const QJsonObject &reply, const QJsonObject &record);
+// What a credentials request came to: the record to show, or the error toast's text.
+struct CredentialsReply {
+    QJsonObject credentials;
+    QString error; // empty on success
+};
+CredentialsReply read_credentials(const ApiOutcome &outcome, const QJsonObject &record);
+
 // The credentials record after a create: the reply's credentials (nested or flat) named after
 // the new account, never empty.
 QJsonObject credentials_after_create(const QJsonValue &reply, const QString &typed_name);

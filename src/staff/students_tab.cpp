@@ -6,6 +6,7 @@
 #include "services/config.h"
 #include "services/session.h"
 #include "services/toast_sink.h"
+#include "staff/staff_overlays.h"
 #include "staff/staff_records.h"
 #include "staff/user_editor.h"
 #include "ui/fit_row.h"
@@ -121,6 +122,8 @@ void StudentsTab::_build()
     actions->add(slots_button);
     actions->add(create);
     actions->add(refresh_);
+    // Three captions of unequal length: one below the other reads whole at every scale.
+    actions->set_stacked(true);
     summary_card_->column()->addWidget(actions);
     column->addWidget(summary_card_);
     UIKit::animate_in(summary_card_);
@@ -359,31 +362,13 @@ void StudentsTab::_confirm_delete(const QJsonObject &record, bool hard)
 
 void StudentsTab::open_editor(const QJsonObject &record)
 {
-    auto *editor = new UserEditor(context_.staff, context_.toasts, this);
-    editor_ = editor;
-    connect(editor, &UserEditor::created, this, [this](const QJsonObject &credentials) {
-        model_->refresh_all();
-        if (!credentials.isEmpty())
-            open_credentials(credentials);
-    });
-    connect(editor, &UserEditor::updated, this, [this] { model_->refresh_all(); });
-    if (record.isEmpty())
-        editor->setup(STUDENTS);
-    else
-        editor->open_edit(record);
-    editor->show();
-    editor->raise();
-    editor->setFocus();
+    editor_ = StaffOverlays::open_editor(
+        this, context_.staff, context_.toasts, record, STUDENTS, [this] { model_->refresh_all(); },
+        [this](const QJsonObject &credentials) { open_credentials(credentials); });
 }
 
 void StudentsTab::open_credentials(const QJsonObject &credentials)
 {
-    QWidget *screen = context_.create_credentials_screen ? context_.create_credentials_screen(this) : nullptr;
-    if (!screen) {
-        context_.toasts.show(ToastKind::Error, QStringLiteral("Модуль недоступен"));
-        return;
-    }
-    credentials_ = screen;
-    screen->raise();
-    QMetaObject::invokeMethod(screen, "show_credentials", Q_ARG(QJsonObject, credentials));
+    credentials_ =
+        StaffOverlays::open_credentials(this, context_.create_credentials_screen, context_.toasts, credentials);
 }

@@ -180,47 +180,34 @@ QString StudentsTabModel::_manage_error(const ApiOutcome &outcome, const QString
 
 QCoro::Task<> StudentsTabModel::set_active(QJsonObject record, bool active)
 {
-    const QString id = text(record, QStringLiteral("id"));
-    if (id.isEmpty() || shut_)
-        co_return;
-    QPointer<StudentsTabModel> self(this);
-    _set_status(QStringLiteral("Сохраняем…"), false, true);
-    const ApiCall call = set_active_call(id, active);
-    const ApiOutcome outcome = co_await context_.route.send(call);
-    if (!self || shut_)
-        co_return;
-    _set_status(QString(), false, false);
-    if (!outcome.ok) {
-        emit toast(_manage_error(outcome,
-                                 QStringLiteral("Нет прав изменить ученика — можно управлять только своими "
-                                                "учениками")),
-                   true);
-        co_return;
-    }
-    emit toast(active ? QStringLiteral("Ученик активирован") : QStringLiteral("Ученик деактивирован"), false);
-    refresh_all();
+    return _act(set_active_call(text(record, QStringLiteral("id")), active), QStringLiteral("Сохраняем…"),
+                QStringLiteral("Нет прав изменить ученика — можно управлять только своими учениками"),
+                active ? QStringLiteral("Ученик активирован") : QStringLiteral("Ученик деактивирован"));
 }
 
 QCoro::Task<> StudentsTabModel::remove(QJsonObject record, bool hard)
 {
-    const QString id = text(record, QStringLiteral("id"));
-    if (id.isEmpty() || shut_)
+    return _act(delete_call(text(record, QStringLiteral("id")), hard), QStringLiteral("Удаляем…"),
+                QStringLiteral("Нет прав удалить ученика — можно управлять только своими учениками"),
+                hard ? QStringLiteral("Ученик удалён навсегда") : QStringLiteral("Ученик заблокирован"));
+}
+
+QCoro::Task<> StudentsTabModel::_act(ApiCall call, QString wait_text, QString refusal, QString done)
+{
+    // A record without an id is never sent.
+    if (!call.sendable || shut_)
         co_return;
     QPointer<StudentsTabModel> self(this);
-    _set_status(QStringLiteral("Удаляем…"), false, true);
-    const ApiCall call = delete_call(id, hard);
+    _set_status(wait_text, false, true);
     const ApiOutcome outcome = co_await context_.route.send(call);
     if (!self || shut_)
         co_return;
     _set_status(QString(), false, false);
     if (!outcome.ok) {
-        emit toast(_manage_error(outcome,
-                                 QStringLiteral("Нет прав удалить ученика — можно управлять только своими "
-                                                "учениками")),
-                   true);
+        emit toast(_manage_error(outcome, refusal), true);
         co_return;
     }
-    emit toast(hard ? QStringLiteral("Ученик удалён навсегда") : QStringLiteral("Ученик заблокирован"), false);
+    emit toast(done, false);
     refresh_all();
 }
 
@@ -240,13 +227,9 @@ QCoro::Task<> StudentsTabModel::fetch_credentials(QJsonObject record)
     if (!self || shut_)
         co_return;
     _set_status(QString(), false, false);
-    if (!outcome.ok) {
-        emit toast(staff_error_text(outcome), true);
-        co_return;
-    }
-    if (!outcome.data.isObject()) {
-        emit toast(QStringLiteral("Сервер не вернул данные для входа"), true);
-        co_return;
-    }
-    emit credentials_ready(credentials_for(outcome.data.toObject(), record));
+    const CredentialsReply reply = read_credentials(outcome, record);
+    if (!reply.error.isEmpty())
+        emit toast(reply.error, true);
+    else
+        emit credentials_ready(reply.credentials);
 }

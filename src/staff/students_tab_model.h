@@ -63,6 +63,8 @@ private:
     void _set_status(const QString &text, bool error, bool busy);
     void _show_guest();
     QString _manage_error(const ApiOutcome &outcome, const QString &refusal) const;
+    // Sends one change of a student's access behind the status line, then reloads.
+    QCoro::Task<> _act(ApiCall call, QString wait_text, QString refusal, QString done);
 
     StaffContext context_;
     std::function<QDate()> today_;

@@ -4,6 +4,7 @@
 #include "services/app_services.h"
 #include "services/session.h"
 #include "services/toast_sink.h"
+#include "staff/staff_overlays.h"
 #include "staff/staff_records.h"
 #include "staff/user_editor.h"
 #include "ui/fit_row.h"
@@ -78,14 +79,17 @@ void UsersManage::_build()
     column->setSpacing(UIKit::px(10));
 
     KitPanel *header = UIKit::card();
+    // The close button above the title, which needs the whole width at the larger scales.
     QWidget *top = UIKit::hbox(8);
-    QWidget *texts = UIKit::vbox(2);
-    UIKit::box_layout(texts)->addWidget(wrapped(UIKit::title(QStringLiteral("Пользователи"))));
-    UIKit::box_layout(texts)->addWidget(wrapped(UIKit::muted(QStringLiteral("Ученики, учителя и администраторы"), 13)));
     close_ = UIKit::icon_button(QStringLiteral("✕"), QStringLiteral("Закрыть"));
-    UIKit::box_layout(top)->addWidget(texts, 1);
-    UIKit::box_layout(top)->addWidget(close_, 0, Qt::AlignTop);
+    UIKit::box_layout(top)->addStretch(1);
+    UIKit::box_layout(top)->addWidget(close_);
     header->column()->addWidget(top);
+    QLabel *title = wrapped(UIKit::title(QStringLiteral("Пользователи")));
+    // One long word: a step below the kit's title so it keeps to a phone's width at 130 %.
+    title->setFont(UIKit::bold_font(20));
+    header->column()->addWidget(title);
+    header->column()->addWidget(wrapped(UIKit::muted(QStringLiteral("Ученики, учителя и администраторы"), 13)));
     column->addWidget(header);
 
     QWidget *modes = UIKit::hbox(8);
@@ -292,33 +296,15 @@ void UsersManage::ask_set_active(const QJsonObject &record)
 
 void UsersManage::open_editor(const QJsonObject &record)
 {
-    auto *editor = new UserEditor(context_.staff, context_.toasts, this);
-    editor_ = editor;
-    connect(editor, &UserEditor::created, this, [this](const QJsonObject &credentials) {
-        model_->load();
-        if (!credentials.isEmpty())
-            open_credentials(credentials);
-    });
-    connect(editor, &UserEditor::updated, this, [this] { model_->load(); });
-    if (record.isEmpty())
-        editor->setup(model_->mode());
-    else
-        editor->open_edit(record);
-    editor->show();
-    editor->raise();
-    editor->setFocus();
+    editor_ = StaffOverlays::open_editor(
+        this, context_.staff, context_.toasts, record, model_->mode(), [this] { model_->load(); },
+        [this](const QJsonObject &credentials) { open_credentials(credentials); });
 }
 
 void UsersManage::open_credentials(const QJsonObject &credentials)
 {
-    QWidget *screen = context_.create_credentials_screen ? context_.create_credentials_screen(this) : nullptr;
-    if (!screen) {
-        context_.toasts.show(ToastKind::Error, QStringLiteral("Модуль недоступен"));
-        return;
-    }
-    credentials_ = screen;
-    screen->raise();
-    QMetaObject::invokeMethod(screen, "show_credentials", Q_ARG(QJsonObject, credentials));
+    credentials_ =
+        StaffOverlays::open_credentials(this, context_.create_credentials_screen, context_.toasts, credentials);
 }
 
 void UsersManage::_close()

@@ -193,13 +193,9 @@ QCoro::Task<> UsersManageModel::fetch_credentials(QJsonObject record)
     if (!self || shut_)
         co_return;
     _set_status(QString(), false, false);
-    if (!outcome.ok) {
-        emit toast(staff_error_text(outcome), true);
-        co_return;
-    }
-    if (!outcome.data.isObject()) {
-        emit toast(QStringLiteral("Сервер не вернул данные для входа"), true);
-        co_return;
-    }
-    emit credentials_ready(credentials_for(outcome.data.toObject(), record));
+    const CredentialsReply reply = read_credentials(outcome, record);
+    if (!reply.error.isEmpty())
+        emit toast(reply.error, true);
+    else
+        emit credentials_ready(reply.credentials);
 }

@@ -59,6 +59,8 @@ UsersTab::UsersTab(UsersTabContext context, QWidget *parent) : QWidget(parent), 
     header->setObjectName(QStringLiteral("UsersHeader"));
     QLabel *title = UIKit::title(TITLE_TEXT);
     title->setWordWrap(true);
+    // One long word: a step below the kit's title so it keeps to a phone's width at 130 %.
+    title->setFont(UIKit::bold_font(20));
     header->column()->addWidget(title);
     const QString role = context_.role ? context_.role() : QString();
     QLabel *subtitle = UIKit::muted(!signed_in ? GUEST_HINT

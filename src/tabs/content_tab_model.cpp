@@ -216,9 +216,13 @@ QCoro::Task<> ContentTabModel::_fetch_lists()
             co_return;
         QJsonArray &list = materials ? materials_ : schedule_;
         QString &error = materials ? materials_error_ : schedule_error_;
-        if (outcome.ok) {
-            const QJsonArray items = ContentReplies::extract_items(
-                outcome.data, materials ? QStringLiteral("materials") : QStringLiteral("items"));
+        // A 2xx reply that holds no list (an error page, `null`, a list of something else) is a
+        // failed load: what the device holds stays as it is.
+        const std::optional<QJsonArray> read = outcome.ok
+            ? ContentReplies::read_items(outcome, materials ? QStringLiteral("materials") : QStringLiteral("items"))
+            : std::nullopt;
+        if (read) {
+            const QJsonArray &items = *read;
             const QJsonArray merged = cache_.merge(tab, kind, items);
             // A list as the device already holds it (read by this load) is not written again:
             // every health report reloads, and a school's lists are megabytes.
@@ -227,7 +231,7 @@ QCoro::Task<> ContentTabModel::_fetch_lists()
             list = merged;
             error.clear();
         } else {
-            error = ContentReplies::error_text(outcome.error);
+            error = ContentReplies::error_text(outcome.ok ? record_missing(outcome).error : outcome.error);
             if (list.isEmpty())
                 list = cache_.snapshot(tab, kind);
         }

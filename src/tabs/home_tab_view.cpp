@@ -154,13 +154,14 @@ void clear(QWidget *column)
 
 QWidget *upcoming_row(const QString &time_label, const QString &title, const QString &detail)
 {
-    QWidget *row = UIKit::hbox(12);
+    // The time over the texts: beside them, a day and time in bold left too little of a phone's
+    // width at the larger scales for the lesson's longest word.
+    QWidget *row = UIKit::vbox(2);
     row->setObjectName(QStringLiteral("UpcomingRow"));
     QLabel *time = UIKit::label(time_label);
     time->setObjectName(QStringLiteral("UpcomingTime"));
     time->setTextFormat(Qt::PlainText);
     time->setFont(UIKit::bold_font(14));
-    time->setMinimumWidth(UIKit::px(76));
     UIKit::set_text_color(time, UIKit::ACCENT);
     QWidget *texts = UIKit::vbox(2);
     QLabel *heading = UIKit::wrapped(title);
@@ -169,8 +170,8 @@ QWidget *upcoming_row(const QString &time_label, const QString &title, const QSt
     muted->setObjectName(QStringLiteral("UpcomingDetail"));
     UIKit::box_layout(texts)->addWidget(heading);
     UIKit::box_layout(texts)->addWidget(muted);
-    UIKit::box_layout(row)->addWidget(time, 0, Qt::AlignTop);
-    UIKit::box_layout(row)->addWidget(texts, 1);
+    UIKit::box_layout(row)->addWidget(time);
+    UIKit::box_layout(row)->addWidget(texts);
     return row;
 }
 

@@ -1,22 +1,18 @@
 #include "ui/fit_row.h"
 
+#include "ui/kit_widgets.h"
+#include "ui/stacking_row.h"
 #include "ui/ui_kit.h"
 
-#include <QBoxLayout>
-
-#include <algorithm>
-
-FitRow::FitRow(QWidget *parent) : QWidget(parent), layout_(new QBoxLayout(QBoxLayout::LeftToRight, this))
-{
-    layout_->setContentsMargins(0, 0, 0, 0);
-    layout_->setSpacing(UIKit::px(8));
-}
+FitRow::FitRow(QWidget *parent) : QWidget(parent), layout_(new StackingRow(this, UIKit::px(8))) {}
 
 void FitRow::add(QWidget *widget)
 {
+    // Side by side the row may narrow a button below its caption: it then breaks into lines.
+    if (auto *button = qobject_cast<KitButton *>(widget))
+        button->set_word_wrap(true);
     widgets_.append(widget);
-    layout_->addWidget(widget, 1);
-    fit();
+    layout_->addWidget(widget);
 }
 
 void FitRow::clear()
@@ -29,31 +25,12 @@ void FitRow::clear()
     widgets_.clear();
 }
 
+void FitRow::set_stacked(bool on)
+{
+    layout_->set_stacked(on);
+}
+
 bool FitRow::stacked() const
 {
-    return layout_->direction() == QBoxLayout::TopToBottom;
-}
-
-void FitRow::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    fit();
-}
-
-void FitRow::fit()
-{
-    int shown = 0;
-    int needed = 0;
-    for (QWidget *widget : std::as_const(widgets_)) {
-        if (widget->isHidden())
-            continue;
-        ++shown;
-        needed = std::max(needed, widget->sizeHint().width());
-    }
-    if (shown == 0 || width() <= 0)
-        return;
-    const int share = (width() - layout_->spacing() * (shown - 1)) / shown;
-    const auto direction = needed > share ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
-    if (layout_->direction() != direction)
-        layout_->setDirection(direction);
+    return layout_->stacked_at(width());
 }

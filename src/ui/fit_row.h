@@ -3,10 +3,10 @@
 #include <QList>
 #include <QWidget>
 
-class QBoxLayout;
+class StackingRow;
 
-// Controls in equal shares of a row, laid one below the other instead once any of them would
-// not fit its share whole (the larger UI scales on a narrow phone): a caption is never cut.
+// A widget holding controls in the kit's stacking row: side by side while every caption fits,
+// one below the other otherwise. For rows that are filled and emptied again.
 class FitRow : public QWidget {
 public:
     explicit FitRow(QWidget *parent = nullptr);
@@ -15,14 +15,11 @@ public:
     // Takes every control out and frees it.
     void clear();
     bool stacked() const;
+    // Always one below the other, whatever the width.
+    void set_stacked(bool on);
     int count() const { return int(widgets_.size()); }
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
-    void fit();
-
-    QBoxLayout *layout_;
+    StackingRow *layout_;
     QList<QWidget *> widgets_;
 };

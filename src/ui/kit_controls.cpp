@@ -53,13 +53,44 @@ QSize KitButton::sizeHint() const
         .expandedTo(minimumSize());
 }
 
+namespace {
+
+// The widest word of a caption: a wrapped caption is never narrower.
+int widest_word(const QFontMetrics &metrics, const QString &text)
+{
+    int widest = 0;
+    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        widest = std::max(widest, metrics.horizontalAdvance(word));
+    return widest;
+}
+
+} // namespace
+
+// A wrapping caption lets a layout narrow the button down to its widest word, so that a row of
+// buttons shares its width by what each caption needs rather than cutting the longest short;
+// a caption on one line may be narrowed to a few letters and then ends in "…".
 QSize KitButton::minimumSizeHint() const
 {
     const QMargins m = margins_of(look().normal);
     const QFontMetrics metrics(font());
     const QSize hint = sizeHint();
-    return QSize(std::min(hint.width(), metrics.averageCharWidth() * 3 + m.left() + m.right()), hint.height())
-        .expandedTo(minimumSize());
+    const int caption = word_wrap_ && icon().isNull() ? widest_word(metrics, text()) : metrics.averageCharWidth() * 3;
+    return QSize(std::min(hint.width(), caption + m.left() + m.right()), hint.height()).expandedTo(minimumSize());
+}
+
+bool KitButton::caption_cut() const
+{
+    if (text().isEmpty() || !icon().isNull())
+        return false;
+    const QRect inner = rect().marginsRemoved(margins_of(look().normal));
+    const QFontMetrics metrics(font());
+    if (!word_wrap_)
+        return metrics.horizontalAdvance(text()) > inner.width();
+    if (widest_word(metrics, text()) > inner.width())
+        return true;
+    const QRect lines =
+        metrics.boundingRect(QRect(0, 0, std::max(1, inner.width()), QWIDGETSIZE_MAX), Qt::TextWordWrap, text());
+    return lines.height() > inner.height() + 1;
 }
 
 void KitButton::set_word_wrap(bool on)
@@ -174,6 +205,7 @@ KitLineEdit::KitLineEdit(const QString &placeholder, QWidget *parent)
     setPlaceholderText(placeholder);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     look_changed();
+    connect(this, &QLineEdit::textChanged, this, [this] { fit_placeholder(); });
 }
 
 void KitLineEdit::look_changed()
@@ -181,6 +213,7 @@ void KitLineEdit::look_changed()
     const ControlLook l = look();
     setTextMargins(margins_of(l.normal));
     set_text_palette(this, l);
+    fit_placeholder();
     updateGeometry();
 }
 
@@ -192,16 +225,59 @@ void KitLineEdit::changeEvent(QEvent *event)
     QLineEdit::changeEvent(event);
 }
 
+void KitLineEdit::resizeEvent(QResizeEvent *event)
+{
+    QLineEdit::resizeEvent(event);
+    fit_placeholder();
+}
+
+QRect KitLineEdit::placeholder_rect() const
+{
+    // QLineEdit keeps a gap of its own inside the text margins.
+    constexpr int line_edit_gap = 2;
+    return contentsRect().marginsRemoved(textMargins()).adjusted(line_edit_gap, 0, -line_edit_gap, 0);
+}
+
+void KitLineEdit::fit_placeholder()
+{
+    int lines = 1;
+    int height = 0;
+    const QString hint = placeholderText();
+    if (text().isEmpty() && !hint.isEmpty() && width() > 0) {
+        const QFontMetrics metrics(font());
+        const int room = std::max(1, placeholder_rect().width());
+        if (metrics.horizontalAdvance(hint) > room) {
+            const QRect block = metrics.boundingRect(QRect(0, 0, room, QWIDGETSIZE_MAX), Qt::TextWordWrap, hint);
+            lines = std::max(1, block.height() / std::max(1, metrics.lineSpacing()));
+            const QMargins m = textMargins();
+            height = block.height() + m.top() + m.bottom() + UIKit::px(8);
+        }
+    }
+    // Qt's own placeholder stays on one line and ends in "…": while it wraps, it is painted here.
+    placeholder_lines_ = lines;
+    const QColor own = lines > 1 ? QColor(Qt::transparent) : look().placeholder;
+    if (own.isValid() && palette().color(QPalette::PlaceholderText) != own) {
+        QPalette pal = palette();
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            pal.setColor(group, QPalette::PlaceholderText, own);
+        setPalette(pal);
+    }
+    if (height != placeholder_height_) {
+        placeholder_height_ = height;
+        updateGeometry();
+    }
+}
+
 QSize KitLineEdit::sizeHint() const
 {
     const QSize base = QLineEdit::sizeHint();
-    return QSize(base.width(), std::max(base.height(), UIKit::px(UIKit::CONTROL_HEIGHT)));
+    return QSize(base.width(), std::max({base.height(), UIKit::px(UIKit::CONTROL_HEIGHT), placeholder_height_}));
 }
 
 QSize KitLineEdit::minimumSizeHint() const
 {
     const QSize base = QLineEdit::minimumSizeHint();
-    return QSize(base.width(), std::max(base.height(), UIKit::px(UIKit::CONTROL_HEIGHT)));
+    return QSize(base.width(), std::max({base.height(), UIKit::px(UIKit::CONTROL_HEIGHT), placeholder_height_}));
 }
 
 void KitLineEdit::paintEvent(QPaintEvent *event)
@@ -215,6 +291,12 @@ void KitLineEdit::paintEvent(QPaintEvent *event)
             paint_style(p, rect(), l.focus);
     }
     QLineEdit::paintEvent(event);
+    if (placeholder_lines_ > 1 && text().isEmpty()) {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(l.placeholder.isValid() ? l.placeholder : palette().color(QPalette::Disabled, QPalette::Text));
+        p.drawText(placeholder_rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, placeholderText());
+    }
 }
 
 // --- KitTextArea ------------------------------------------------------------------------------
@@ -449,6 +531,7 @@ KitOptionButton::KitOptionButton(const QStringList &items, QWidget *parent)
     setAttribute(Qt::WA_Hover);
     setFrame(false);
     addItems(items);
+    connect(this, &QComboBox::currentTextChanged, this, [this] { fit_choice(); });
 }
 
 void KitOptionButton::showPopup()
@@ -497,7 +580,40 @@ QSize KitOptionButton::sizeHint() const
         widest = std::max(widest, metrics.horizontalAdvance(itemText(i)));
     const int arrow = metrics.horizontalAdvance(QStringLiteral("▾")) + UIKit::px(10);
     return QSize(KitLook::field_text_inset(this) + widest + arrow + m.right(),
-                 std::max(UIKit::px(UIKit::CONTROL_HEIGHT), metrics.height() + m.top() + m.bottom()));
+                 std::max({UIKit::px(UIKit::CONTROL_HEIGHT), metrics.height() + m.top() + m.bottom(), choice_height_}));
+}
+
+QRect KitOptionButton::choice_rect() const
+{
+    // The text starts where a field's does, so a drop-down under a field reads as one column;
+    // the arrow keeps the button's own margin.
+    const QRect inner = rect().marginsRemoved(margins_of(look().normal));
+    QRect text_rect = inner.adjusted(0, 0, -fontMetrics().horizontalAdvance(QStringLiteral("▾")) - UIKit::px(10), 0);
+    text_rect.setLeft(KitLook::field_text_inset(this));
+    return text_rect;
+}
+
+void KitOptionButton::fit_choice()
+{
+    int height = 0;
+    const QRect room = choice_rect();
+    const QFontMetrics metrics(font());
+    if (width() > 0 && metrics.horizontalAdvance(currentText()) > room.width()) {
+        const QRect block = metrics.boundingRect(QRect(0, 0, std::max(1, room.width()), QWIDGETSIZE_MAX),
+                                                 Qt::TextWordWrap, currentText());
+        const QMargins m = margins_of(look().normal);
+        height = block.height() + m.top() + m.bottom();
+    }
+    if (height != choice_height_) {
+        choice_height_ = height;
+        updateGeometry();
+    }
+}
+
+void KitOptionButton::resizeEvent(QResizeEvent *event)
+{
+    QComboBox::resizeEvent(event);
+    fit_choice();
 }
 
 QSize KitOptionButton::minimumSizeHint() const
@@ -525,13 +641,12 @@ void KitOptionButton::paintEvent(QPaintEvent *)
     const QRect inner = rect().marginsRemoved(margins_of(l.normal));
     p.setFont(font());
     p.setPen(KitLook::text_for(l, isEnabled(), false, hovered, false));
-    const QString arrow = QStringLiteral("▾");
-    const int arrow_w = fontMetrics().horizontalAdvance(arrow);
-    p.drawText(inner, Qt::AlignVCenter | Qt::AlignRight, arrow);
-    // The text starts where a field's does, so a drop-down under a field reads as one column;
-    // the arrow keeps the button's own margin.
-    QRect text_rect = inner.adjusted(0, 0, -arrow_w - UIKit::px(10), 0);
-    text_rect.setLeft(KitLook::field_text_inset(this));
+    p.drawText(inner, Qt::AlignVCenter | Qt::AlignRight, QStringLiteral("▾"));
+    const QRect text_rect = choice_rect();
+    if (choice_height_ > 0) {
+        p.drawText(text_rect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, currentText());
+        return;
+    }
     p.drawText(text_rect, Qt::AlignVCenter | Qt::AlignLeft,
                fontMetrics().elidedText(currentText(), Qt::ElideRight, std::max(0, text_rect.width())));
 }

@@ -2,6 +2,7 @@
 
 #include "ui/kit_widgets.h"
 #include "ui/layer_host.h"
+#include "ui/stacking_row.h"
 #include "ui/ui_kit.h"
 
 #include <QBoxLayout>
@@ -41,7 +42,8 @@ KitDialog::KitDialog(QWidget *host, const QString &title, const QString &text) :
     panel_->column()->addWidget(text_);
     body_ = UIKit::vbox(8);
     panel_->column()->addWidget(body_);
-    buttons_ = UIKit::hbox(8);
+    buttons_ = new QWidget;
+    buttons_row_ = new StackingRow(buttons_, UIKit::px(8));
     panel_->column()->addWidget(buttons_);
 
     // Takes the focus when it opens, so that the back keys reach it before its host.
@@ -66,13 +68,13 @@ KitButton *KitDialog::add_button(const QString &text, bool primary, const QStrin
         if (self && !keep_open)
             close_dialog();
     });
-    UIKit::box_layout(buttons_)->addWidget(b);
+    buttons_row_->addWidget(b);
     return b;
 }
 
 void KitDialog::stack_buttons()
 {
-    UIKit::box_layout(buttons_)->setDirection(QBoxLayout::TopToBottom);
+    buttons_row_->set_stacked(true);
 }
 
 void KitDialog::open()

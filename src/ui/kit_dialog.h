@@ -8,6 +8,7 @@
 class KitButton;
 class KitPanel;
 class QLabel;
+class StackingRow;
 
 // A dialog built in code: a dim over its host and a centred panel with a title, a text, the
 // caller's own content and a row of buttons. It never blocks: a button press reports its index
@@ -21,7 +22,8 @@ public:
 
     // Adds a button to the row; it closes the dialog after `chosen` unless keep_open is set.
     KitButton *add_button(const QString &text, bool primary = false, const QString &name = {}, bool keep_open = false);
-    // Lays the buttons one below the other, for rows too long for a phone's width.
+    // The buttons share one row while their whole captions fit in it, else they go one below
+    // the other; stack_buttons() puts them one below the other at every width.
     void stack_buttons();
     // A tap outside the panel closes (and so frees) the dialog too, as a back key always does.
     void set_dismissible(bool on) { dismissible_ = on; }
@@ -61,6 +63,7 @@ private:
     KitPanel *panel_ = nullptr;
     QWidget *body_ = nullptr;
     QWidget *buttons_ = nullptr;
+    StackingRow *buttons_row_ = nullptr;
     QLabel *title_ = nullptr;
     QLabel *text_ = nullptr;
     int count_ = 0;

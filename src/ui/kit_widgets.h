@@ -195,6 +195,9 @@ public:
     bool word_wrap() const { return word_wrap_; }
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
+    // Whether the caption is not shown whole at the present size: cut short with "…", or, when
+    // it wraps, a word wider than the button or lines taller than it.
+    bool caption_cut() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -218,13 +221,24 @@ public:
     explicit KitLineEdit(const QString &placeholder = {}, QWidget *parent = nullptr);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The placeholder of an empty field too long for one line goes on over more lines, the field
+    // growing in height, instead of being cut short.
+    bool placeholder_wrapped() const { return placeholder_lines_ > 1; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     QWidget *as_widget() override { return this; }
     const QWidget *as_widget() const override { return this; }
     void look_changed() override;
+
+private:
+    QRect placeholder_rect() const;
+    void fit_placeholder();
+
+    int placeholder_lines_ = 1;
+    int placeholder_height_ = 0; // at the present width, so that the layouts see it
 };
 
 class KitTextArea : public QPlainTextEdit, public KitLookHolder {
@@ -285,6 +299,14 @@ protected:
     // A closed list takes no wheel notch as a choice: the notch goes on to the page, which
     // scrolls. The value changes only on a choice in the open list or by the keys.
     void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    // The choice shown: a text too long for one line goes on over more lines, the button
+    // growing in height, instead of ending in "…".
+    QRect choice_rect() const;
+    void fit_choice();
+    int choice_height_ = 0; // at the present width, so that the layouts see it
     QWidget *as_widget() override { return this; }
     const QWidget *as_widget() const override { return this; }
 };

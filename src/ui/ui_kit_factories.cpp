@@ -101,6 +101,10 @@ QLabel *UIKit::wrap(QLabel *label)
 {
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
+    // Its height follows its width, so that the layouts give it the height of all its lines.
+    QSizePolicy policy = label->sizePolicy();
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
     return label;
 }
 
@@ -123,15 +127,16 @@ QWidget *UIKit::section(const QString &title_text, const QString &subtitle)
     bar->setFixedSize(px(3), px(20));
     bar->setAttribute(Qt::WA_TransparentForMouseEvents);
     QLabel *heading = make_label(title_text, TEXT, 20, true);
-    heading->setWordWrap(true);
     heading->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // After the policy, which would otherwise drop the height for width of the wrapped text.
+    wrap(heading);
     box_layout(row)->addWidget(bar, 0, Qt::AlignVCenter);
-    box_layout(row)->addWidget(heading, 1, Qt::AlignVCenter);
+    // No alignment: an aligned item gets the height of its one-line hint, and a heading that
+    // wraps at a large UI scale would lose its second line.
+    box_layout(row)->addWidget(heading, 1);
     box_layout(column)->addWidget(row);
     if (!subtitle.isEmpty()) {
-        QLabel *sub = muted(subtitle, 14);
-        sub->setWordWrap(true);
-        box_layout(column)->addWidget(sub);
+        box_layout(column)->addWidget(wrapped_muted(subtitle, 14));
     }
     return column;
 }
@@ -176,6 +181,8 @@ KitButton *UIKit::button(const QString &text, bool primary)
     b->setFont(font(BODY_FONT_SIZE, primary));
     b->setMinimumHeight(px(CONTROL_HEIGHT));
     b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // The whole caption at every scale: a caption too long for the width goes on over more lines.
+    b->set_word_wrap(true);
     if (primary) {
         b->set_look_recipe([] {
             ControlLook look;

@@ -318,7 +318,8 @@ void TestChatWindow::older_page_keeps_the_top_message_in_place()
     QCOMPARE(bar->value(), bar->maximum());
     QVERIFY(messages->viewport()->rect().contains(messages->bubble_in_view(QStringLiteral("m120"))));
 
-    // Scrolling to the top asks for nothing by itself.
+    // The first page is marked read; after that, scrolling to the top asks for nothing by itself.
+    QVERIFY(QTest::qWaitFor([&] { return !server_->requests_to("/chats/" + chat + "/read").isEmpty(); }));
     server_->clear_requests();
     bar->setValue(0);
     settle();

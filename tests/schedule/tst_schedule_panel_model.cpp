@@ -3,15 +3,24 @@
 #include "schedule/schedule_panel_model.h"
 #include "schedule/schedule_panel_rules.h"
 #include "schedule/slot_cache.h"
+#include "schedule/slot_records.h"
 #include "schedule/slot_replay_rules.h"
 #include "school_slot_routes.h"
+#include "file_size_limit.h"
+#include "schedule/panel_rules.h"
+#include "services/api_outcome.h"
 
 #include <QCoroTask>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
 #include <memory>
+
+// One change a teacher makes on a slot, or on its day.
+using SlotChange = std::function<QCoro::Task<>(SchedulePanelModel *, const QJsonObject &, const QString &)>;
+Q_DECLARE_METATYPE(SlotChange)
 
 // The schedule panel's model on its own, with no widget: the fake school on loopback, one slot
 // store over the data folder and the signed-in user it reads.
@@ -31,6 +40,10 @@ private slots:
     void busy_and_toasts_are_signals();
     void a_change_on_an_unusable_id_is_dropped();
     void a_run_ends_when_the_panel_leaves_the_screen();
+    void a_reply_without_a_slot_list_keeps_the_saved_slots_data();
+    void a_reply_without_a_slot_list_keeps_the_saved_slots();
+    void an_offline_change_not_written_is_taken_back_data();
+    void an_offline_change_not_written_is_taken_back();
 
 private:
     SchedulePanelModel *make_model();
@@ -311,6 +324,114 @@ void TestSchedulePanelModel::a_run_ends_when_the_panel_leaves_the_screen()
     QCOMPARE(server_->requests_to("/slots/" + made.at(1).toObject().value("id").toString() + "/close").size(), 0);
     QCOMPARE(busy.last().at(0).toBool(), false);
     QVERIFY(toasts_.shown.isEmpty());
+}
+
+void TestSchedulePanelModel::a_reply_without_a_slot_list_keeps_the_saved_slots_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<bool>("replay");
+    const QByteArray json = "application/json";
+    const QList<std::pair<const char *, std::pair<QByteArray, QByteArray>>> bodies{
+        {"null", {"null", json}},
+        {"a list of numbers", {"[1,2,3]", json}},
+        {"a record without a list", {R"({"x":1})", json}},
+        {"truncated JSON", {R"({"slots":[{"id":"s-1"},{"id")", json}},
+        {"a sign-in page", {"<html><body>Войдите в сеть</body></html>", "text/html"}},
+    };
+    for (const auto &[name, body] : bodies) {
+        QTest::addRow("load, %s", name) << body.first << body.second << false;
+        QTest::addRow("replay, %s", name) << body.first << body.second << true;
+    }
+}
+
+// A 2xx reply that holds no slot list, in the load and in the replay's fresh look at the slots:
+// the saved slots stay as they were, on screen and on disk, and the load error shows.
+void TestSchedulePanelModel::a_reply_without_a_slot_list_keeps_the_saved_slots()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, type);
+    QFETCH(bool, replay);
+    sign_in_as("teacher");
+    add_slot(1, "10:00", "free");
+    add_slot(2, "11:00", "booked");
+    set_online(true);
+    SchedulePanelModel *model = make_model();
+    model->open_for_teacher();
+    settle(model);
+    const QJsonArray saved = cache().load_snapshot();
+    QCOMPARE(saved.size(), 2);
+    QCOMPARE(model->slots_shown().size(), 2);
+
+    server_->route("GET", "/slots", FakeReply::raw(200, body, type));
+    if (replay) {
+        cache().enqueue(QJsonObject{{"kind", "close"},
+                                    {"slotId", SlotRecords::local_id(day(4), "14:00")},
+                                    {"date", day(4)},
+                                    {"times", QJsonArray{"14:00"}}});
+        QCoro::waitFor(model->sync_now());
+        QCOMPARE(cache().pending_count(), 1);
+    } else {
+        QCoro::waitFor(model->load());
+    }
+    settle(model);
+    QCOMPARE(cache().load_snapshot(), saved);
+    QCOMPARE(model->slots_shown().size(), 2);
+    // A body that is no JSON fails the call itself: the replay stops there and says so.
+    if (!replay || outcome_from_reply(200, body).ok)
+        QCOMPARE(model->slots_error(), PanelRules::error_text(record_missing(outcome_from_reply(200, "null"))));
+    else
+        QCOMPARE(toasts_.texts().last(), SlotReplayRules::PARTLY_TEXT);
+}
+
+void TestSchedulePanelModel::an_offline_change_not_written_is_taken_back_data()
+{
+    QTest::addColumn<SlotChange>("change");
+    QTest::newRow("close") << SlotChange(
+        [](SchedulePanelModel *m, const QJsonObject &slot, const QString &) { return m->close_slot(slot); });
+    QTest::newRow("attendance") << SlotChange(
+        [](SchedulePanelModel *m, const QJsonObject &slot, const QString &) { return m->mark_attendance(slot, true); });
+    QTest::newRow("book a student") << SlotChange([](SchedulePanelModel *m, const QJsonObject &slot, const QString &) {
+        return m->book_on_behalf(slot, "st1", "Петров Пётр");
+    });
+    QTest::newRow("open two times") << SlotChange([](SchedulePanelModel *m, const QJsonObject &, const QString &day) {
+        return m->open_slots(day, {"14:00", "15:30"});
+    });
+    QTest::newRow("note") << SlotChange([](SchedulePanelModel *m, const QJsonObject &slot, const QString &) {
+        return m->save_note(slot, "Повторить парковку");
+    });
+}
+
+// A change made without connection whose queue write fails is neither queued nor shown, and
+// the toast says it was not kept instead of promising a later send.
+void TestSchedulePanelModel::an_offline_change_not_written_is_taken_back()
+{
+    QFETCH(SlotChange, change);
+    sign_in_as("teacher");
+    const QJsonObject slot{{"id", "c1"}, {"teacherId", SELF}, {"date", day(1)}, {"time", "10:00"}, {"status", "free"}};
+    cache().save_snapshot(QJsonArray{slot}, SELF);
+    set_online(false);
+    SchedulePanelModel *model = make_model();
+    model->open_for_teacher();
+    settle(model);
+    const QJsonArray before = model->slots_shown();
+    QCOMPARE(before.size(), 1);
+    toasts_.shown.clear();
+    {
+        FileSizeLimit limit(16);
+        QCoro::waitFor(change(model, slot, day(1)));
+    }
+    QCOMPARE(cache().pending_count(), 0);
+    QCOMPARE(model->slots_shown(), before);
+    QCOMPARE(toasts_.texts(), QStringList{SlotLocalChanges::NOT_KEPT_TEXT});
+    QCOMPARE(toasts_.shown.first().kind, ToastKind::Error);
+
+    // With room on the disk the same change is queued and shown.
+    toasts_.shown.clear();
+    QCoro::waitFor(change(model, slot, day(1)));
+    QCOMPARE(cache().pending_count(), 1);
+    QVERIFY(model->slots_shown() != before);
+    QCOMPARE(toasts_.shown.first().kind, ToastKind::Info);
 }
 
 QTEST_MAIN(TestSchedulePanelModel)

@@ -54,6 +54,7 @@ private slots:
     void blank_owner_leaves_data_foreign();
     void queue_keeps_the_newest_two_hundred();
     void every_change_is_on_disk_at_once();
+    void lists_read_from_the_file_are_written_back_whole();
     void queue_operations();
     void file_is_read_tolerantly_data();
     void file_is_read_tolerantly();
@@ -163,6 +164,29 @@ void TestSlotCache::every_change_is_on_disk_at_once()
     const QByteArray bytes = dir_->read(SlotStore::FILE_NAME);
     QVERIFY(bytes.contains("version=2"));
     QVERIFY(bytes.contains("teacher_id=\"A\""));
+}
+
+// The store keeps the lists parsed and only those: a write after a restart, and a second one,
+// still put every list on disk in full.
+void TestSlotCache::lists_read_from_the_file_are_written_back_whole()
+{
+    const QJsonArray students{QJsonObject{{"id", "u1"}, {"fullName", "Иван"}}};
+    {
+        SlotCache first = open_cache();
+        first.save_snapshot(slots_of_ids({"s1", "s2"}), "A");
+        first.save_students(students);
+        first.enqueue(op("attendance", "s1"));
+    }
+    SlotCache restarted = open_cache();
+    QCOMPARE(restarted.pending_count(), 1);
+    restarted.enqueue(op("close", "s2"));
+    restarted.bind_owner("A");
+    restarted.save_students(students);
+
+    SlotCache reread = open_cache();
+    QCOMPARE(reread.load_snapshot(), slots_of_ids({"s1", "s2"}));
+    QCOMPARE(reread.load_students(), students);
+    QCOMPARE(reread.pending_count(), 2);
 }
 
 void TestSlotCache::queue_operations()

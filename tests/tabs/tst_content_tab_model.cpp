@@ -26,6 +26,8 @@ private slots:
 
     void loads_data();
     void loads();
+    void a_reply_without_its_list_keeps_what_is_saved_data();
+    void a_reply_without_its_list_keeps_what_is_saved();
     void saves_data();
     void saves();
     void requests_go_through_the_hook();
@@ -145,6 +147,34 @@ void TestContentTabModel::loads()
     QVERIFY(!model->status_spinner());
     QVERIFY(!model->guest());
     QVERIFY(drawn.size() > 0);
+}
+
+void TestContentTabModel::a_reply_without_its_list_keeps_what_is_saved_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("type");
+    QTest::newRow("null") << QByteArray("null") << QByteArray("application/json");
+    QTest::newRow("a bare list") << QByteArray("[1,2,3]") << QByteArray("application/json");
+    QTest::newRow("a record without the list") << QByteArray(R"({"x":1})") << QByteArray("application/json");
+    QTest::newRow("a portal page") << QByteArray("<html><body>Войдите в сеть</body></html>") << QByteArray("text/html");
+    QTest::newRow("cut off") << QByteArray(R"({"materials":[{"id":"m-1")") << QByteArray("application/json");
+}
+
+void TestContentTabModel::a_reply_without_its_list_keeps_what_is_saved()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, type);
+    cache().bind_owner(SELF);
+    const QJsonArray saved{QJsonObject{{"id", "m-old"}, {"title", "Старый"}}};
+    cache().save_snapshot("instructor", ContentRecords::KIND_MATERIALS, saved);
+    server_->route("GET", "/materials", FakeReply::raw(200, body, type));
+    go_online();
+    std::unique_ptr<ContentTabModel> model = make();
+    model->start();
+    settle(*model);
+    QCOMPARE(model->materials(), saved);
+    QVERIFY(!model->materials_error().isEmpty());
+    QCOMPARE(cache().snapshot("instructor", ContentRecords::KIND_MATERIALS), saved);
 }
 
 void TestContentTabModel::saves_data()

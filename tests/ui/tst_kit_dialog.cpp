@@ -1,3 +1,4 @@
+#include "settings/ui_scale.h"
 #include "ui/kit_dialog.h"
 #include "ui/kit_widgets.h"
 #include "ui/ui_kit.h"
@@ -21,6 +22,8 @@ private slots:
     void closing_gives_the_keys_back_data();
     void closing_gives_the_keys_back();
     void wrapped_caption_grows_its_button();
+    void buttons_share_a_row_or_stack_data();
+    void buttons_share_a_row_or_stack();
 };
 
 void TestKitDialog::button_reports_and_closes()
@@ -206,6 +209,39 @@ void TestKitDialog::wrapped_caption_grows_its_button()
     QVERIFY(wrapped->width() < plain->sizeHint().width());
     QVERIFY(wrapped->height() > plain->height());
     QCOMPARE(wrapped->height(), wrapped->heightForWidth(wrapped->width()));
+}
+
+void TestKitDialog::buttons_share_a_row_or_stack_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<bool>("in_a_row");
+    QTest::newRow("wide phone, usual scale") << 400 << 1.0 << true;
+    QTest::newRow("narrow phone, largest scale") << 360 << 1.2 << false;
+}
+
+// The cancel-request dialog's two choices: side by side while both captions fit, else one below
+// the other; neither is ever cut short.
+void TestKitDialog::buttons_share_a_row_or_stack()
+{
+    QFETCH(int, width);
+    QFETCH(double, scale);
+    QFETCH(bool, in_a_row);
+    UiScale::set_factor(scale);
+    QWidget host;
+    host.resize(width, 700);
+    host.show();
+    auto *dialog = new KitDialog(&host, QStringLiteral("Запросить отмену"));
+    KitButton *keep = dialog->add_button(QStringLiteral("Оставить"));
+    KitButton *send = dialog->add_button(QStringLiteral("Запросить"), true);
+    dialog->open();
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::processEvents();
+    UiScale::set_factor(UiScale::DEFAULT_FACTOR);
+    QVERIFY(!keep->caption_cut());
+    QVERIFY(!send->caption_cut());
+    QCOMPARE(keep->y() == send->y(), in_a_row);
+    QVERIFY(dialog->panel()->geometry().right() < host.width());
 }
 
 QTEST_MAIN(TestKitDialog)

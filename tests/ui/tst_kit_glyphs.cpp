@@ -2,6 +2,8 @@
 // as an empty box: the symbols are collected from the string literals of the sources and the
 // texts of the packaged data.
 
+#include "ui/ui_kit.h"
+
 #include <QApplication>
 #include <QDirIterator>
 #include <QFile>
@@ -9,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMap>
 #include <QRawFont>
 #include <QRegularExpression>
@@ -133,6 +136,8 @@ private slots:
     void initTestCase();
     void every_symbol_has_a_glyph_data();
     void every_symbol_has_a_glyph();
+    // ZORVEL_PICTURES_DIR=<dir>: every symbol drawn in the kit's font, for a reader to look at.
+    void picture();
 
 private:
     QList<QRawFont> fonts_;
@@ -176,6 +181,29 @@ void TestKitGlyphs::every_symbol_has_a_glyph()
                                    [code](const QRawFont &font) { return font.supportsCharacter(char32_t(code)); });
     const QString hex = QStringLiteral("%1").arg(code, 4, 16, QLatin1Char('0')).toUpper();
     QVERIFY2(drawn, qPrintable(QStringLiteral("no installed font draws U+%1 (first in %2)").arg(hex, where)));
+}
+
+void TestKitGlyphs::picture()
+{
+    const QString folder = qEnvironmentVariable("ZORVEL_PICTURES_DIR");
+    if (folder.isEmpty())
+        QSKIP("set ZORVEL_PICTURES_DIR to write the picture");
+    Symbols symbols = symbols_of_sources();
+    const Symbols data = symbols_of_data();
+    for (auto it = data.begin(); it != data.end(); ++it)
+        symbols.insert(it.key(), it.value());
+    QString text;
+    int column = 0;
+    for (auto it = symbols.begin(); it != symbols.end(); ++it) {
+        text += QString::fromUcs4(&it.key(), 1) + QLatin1Char(' ');
+        if (++column % 16 == 0)
+            text += QLatin1Char('\n');
+    }
+    QLabel label(text);
+    label.setFont(UIKit::font(UIKit::TITLE_FONT_SIZE));
+    label.setMargin(12);
+    label.adjustSize();
+    QVERIFY(label.grab().save(folder + QStringLiteral("/kit_glyphs.png")));
 }
 
 QTEST_MAIN(TestKitGlyphs)
