@@ -134,13 +134,12 @@ void ChatWindow::_ensure_built()
     // The menus' delete, selection and history entries, and their confirmations in the sheet.
     deletes_->attach_sheet(live_->sheet());
     connect(live_, &ChatWindowLive::action_requested, deletes_, &ChatWindowDeleting::on_menu_action);
-    connect(deletes_, &ChatWindowDeleting::message_menu_requested, live_,
-            [this](const QString &id, bool from_history) {
-                if (from_history)
-                    deletes_->open_history_message_menu(id);
-                else
-                    live_->open_message_menu(id);
-            });
+    connect(deletes_, &ChatWindowDeleting::message_menu_requested, live_, [this](const QString &id, bool from_history) {
+        if (from_history)
+            deletes_->open_history_message_menu(id);
+        else
+            live_->open_message_menu(id);
+    });
     connect(deletes_, &ChatWindowDeleting::bulk_delete_confirm_requested, live_, [this] {
         if (ChatActionSheet *sheet = live_->sheet())
             sheet->open(QStringLiteral("confirm_bulk_delete"),

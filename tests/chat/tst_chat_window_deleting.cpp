@@ -1,7 +1,9 @@
 #include "api_fixture.h"
 #include "chat/chat_local_store.h"
 #include "chat/chat_window.h"
+#include "chat/chat_action_sheet.h"
 #include "chat/chat_window_deleting.h"
+#include "chat/chat_window_live.h"
 #include "chat/message_list_view.h"
 #include "picture_rows.h"
 #include "recording_toasts.h"
@@ -41,6 +43,7 @@ private slots:
 
     void selection_bar_follows_the_selection();
     void history_layer_pages_and_closes();
+    void menu_entries_reach_the_delete_layer();
     void empty_history_says_so();
     void long_press_on_a_bubble_data();
     void long_press_on_a_bubble();
@@ -186,6 +189,30 @@ void TestChatWindowDeleting::history_layer_pages_and_closes()
     window_->open_list();
     QVERIFY(!deletes().history().is_open());
     QVERIFY(!view.layer->isVisible());
+}
+
+void TestChatWindowDeleting::menu_entries_reach_the_delete_layer()
+{
+    const QString chat = add_chat(3);
+    QCoro::waitFor(window_->model().open_chat(chat));
+    ChatWindowLive *live = window_->live();
+    ChatActionSheet *sheet = live->sheet();
+    emit live->action_requested(QStringLiteral("delete_all"), QStringLiteral("m003"), ChatMenuRules::Scope::Chat);
+    QCOMPARE(sheet->mode(), QStringLiteral("confirm"));
+    QCOMPARE(sheet->message_id(), QStringLiteral("m003"));
+    emit live->action_requested(QStringLiteral("clear"), QString(), ChatMenuRules::Scope::Chat);
+    QCOMPARE(sheet->mode(), QStringLiteral("confirm_clear"));
+    sheet->close_sheet();
+    emit live->action_requested(QStringLiteral("delete_mine"), QStringLiteral("m002"), ChatMenuRules::Scope::Chat);
+    QCOMPARE(window_->model().conversation().index_of(QStringLiteral("m002")), -1);
+    QCOMPARE(store_->hidden_ids(chat), QSet<QString>{QStringLiteral("m002")});
+    emit live->action_requested(QStringLiteral("select"), QStringLiteral("m001"), ChatMenuRules::Scope::Chat);
+    QCOMPARE(deletes().deleting().selected(), QStringList{"m001"});
+    emit deletes().bulk_delete_confirm_requested();
+    QCOMPARE(sheet->mode(), QStringLiteral("confirm_bulk_delete"));
+    emit live->action_requested(QStringLiteral("history"), QString(), ChatMenuRules::Scope::Chat);
+    QTRY_VERIFY(!deletes().history().loading());
+    QVERIFY(deletes().history().is_open());
 }
 
 void TestChatWindowDeleting::empty_history_says_so()
