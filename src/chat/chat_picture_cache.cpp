@@ -14,7 +14,14 @@ ChatPictureCache::ChatPictureCache(std::function<QString()> base_url, QObject *p
 {
 }
 
-ChatPictureCache::~ChatPictureCache() = default;
+ChatPictureCache::~ChatPictureCache()
+{
+    // Ends every download still on its way, so that no load is left suspended for ever; each
+    // sees the cache closing and touches nothing.
+    closing_ = true;
+    for (QNetworkReply *reply : network_->findChildren<QNetworkReply *>())
+        reply->abort();
+}
 
 QString ChatPictureCache::download_url(const QString &image_url, const QString &base)
 {
@@ -118,7 +125,7 @@ QCoro::Task<> ChatPictureCache::load(QString image_url)
     connect(reply, &QNetworkReply::downloadProgress, reply, check);
     QPointer<ChatPictureCache> self(this);
     co_await reply;
-    if (!self) {
+    if (!self || closing_) {
         if (guard)
             guard->deleteLater();
         co_return;
@@ -135,7 +142,7 @@ QCoro::Task<> ChatPictureCache::load(QString image_url)
         co_return;
     }
     const PhotoImage picture = co_await QtConcurrent::run(decode_any, body);
-    if (!self)
+    if (!self || closing_)
         co_return;
     if (picture.is_null()) {
         _fail(image_url);

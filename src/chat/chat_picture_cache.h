@@ -66,6 +66,7 @@ private:
 
     std::function<QString()> base_url_;
     QNetworkAccessManager *network_;
+    bool closing_ = false;
     QHash<QString, PhotoImage> pictures_;
     QStringList order_;
     QSet<QString> loading_;

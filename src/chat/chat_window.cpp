@@ -2,6 +2,9 @@
 
 #include "app/screen_registry.h"
 #include "chat/chat_list.h"
+#include "chat/chat_action_sheet.h"
+#include "chat/chat_delete_rules.h"
+#include "chat/chat_window_deleting.h"
 #include "chat/chat_window_live.h"
 #include "chat/chat_search_layer.h"
 #include "chat/chat_search_model.h"
@@ -76,6 +79,7 @@ void ChatWindow::register_screen(ScreenRegistry &registry)
         context.chat = &services.chat();
         context.user = [session] { return session->user(); };
         context.can_chat = [session] { return session->is_logged_in() && !session->is_guest() && session->can_chat(); };
+        context.hidden = &services.chat_hidden();
         Config *config = &services.config();
         context.api_base_url = [config] { return config->api_base_url(); };
         return new ChatWindow(std::move(context), &services.system(), [&services] { return ChatList::make(services); });
@@ -128,6 +132,9 @@ void ChatWindow::_ensure_built()
     connect(list, &MessageListView::load_older_requested, this, [this] { model_.load_older(); });
     connect(list, &MessageListView::link_activated, this, &ChatWindow::_on_link);
 
+    // Deleting, selection and the history viewer.
+    deletes_ = new ChatWindowDeleting(model_, this, conversation_);
+
     // Sending and live events, the action sheet over everything so far, the reply bar.
     live_ = new ChatWindowLive(this, model_, context_, system_, conversation_);
     // The search layer, above the conversation.
@@ -138,6 +145,24 @@ void ChatWindow::_ensure_built()
                 if (action_id == QLatin1String("search"))
                     search_->open();
             });
+
+    // The menus' delete, selection and history entries, and their confirmations in the sheet.
+    deletes_->attach_sheet(live_->sheet());
+    connect(live_, &ChatWindowLive::action_requested, deletes_, &ChatWindowDeleting::on_menu_action);
+    connect(deletes_, &ChatWindowDeleting::message_menu_requested, live_, [this](const QString &id, bool from_history) {
+        if (from_history)
+            deletes_->open_history_message_menu(id);
+        else
+            live_->open_message_menu(id);
+    });
+    connect(deletes_, &ChatWindowDeleting::bulk_delete_confirm_requested, live_, [this] {
+        if (ChatActionSheet *sheet = live_->sheet())
+            sheet->open(QStringLiteral("confirm_bulk_delete"),
+                        ChatDeleteRules::bulk_title(int(deletes_->deleting().selected().size())),
+                        ChatDeleteRules::BULK_SUBTITLE,
+                        {{QStringLiteral("bulk_delete_confirm"), ChatDeleteRules::BULK_CAPTION, true},
+                         {QStringLiteral("cancel"), ChatDeleteRules::CANCEL_CAPTION}});
+    });
     _sync();
     _sync_area();
 }
@@ -151,6 +176,12 @@ const ChatWindowView::ConversationLayer &ChatWindow::conversation_view()
 ChatList *ChatWindow::chat_list() const
 {
     return chat_list_;
+}
+
+ChatWindowDeleting &ChatWindow::deletes()
+{
+    _ensure_built();
+    return *deletes_;
 }
 
 const ChatWindowView::ListLayer &ChatWindow::list_view()

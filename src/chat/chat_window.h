@@ -13,6 +13,7 @@
 #include <memory>
 
 class ChatList;
+class ChatWindowDeleting;
 class ChatWindowLive;
 class ChatSearchLayer;
 class ChatSearchModel;
@@ -56,6 +57,8 @@ public:
     const ChatWindowView::ListLayer &list_view();
     // The embedded chat list; null when none could be made.
     ChatList *chat_list() const;
+    // Deleting, selection and the history viewer, for the window's menus.
+    ChatWindowDeleting &deletes();
 
     // The message search over the conversation: the chat menu's "Поиск" opens it, and a tap on
     // a quote jumps through it (jump_to_message).
@@ -91,6 +94,7 @@ private:
     QWidget *backdrop_ = nullptr;
     ChatWindowView::ListLayer list_;
     ChatWindowView::ConversationLayer conversation_;
+    ChatWindowDeleting *deletes_ = nullptr;
     ChatWindowLive *live_ = nullptr;
     ChatWindowContext context_;
 

@@ -1,5 +1,6 @@
 #include "chat/chat_window_model.h"
 
+#include "chat/chat_local_store.h"
 #include "chat/conversation_rules.h"
 #include "platform/clock.h"
 #include "services/api_client.h"
@@ -166,7 +167,7 @@ QCoro::Task<> ChatWindowModel::open_chat(QString chat_id)
     chat_id_ = id;
     vanished_ = false;
     conversation_.set_my_id(_my_id());
-    conversation_.set_hidden({});
+    conversation_.set_hidden(context_.hidden ? context_.hidden->hidden_ids(id) : QSet<QString>());
     conversation_.clear();
     send_watch_.clear();
     page_request_ = 0;

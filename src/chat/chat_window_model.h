@@ -16,6 +16,7 @@
 #include <functional>
 
 class ChatClient;
+class ChatLocalStore;
 class Clock;
 class ClockTimer;
 class ToastSink;
@@ -31,6 +32,8 @@ struct ChatWindowContext {
     std::function<QJsonObject()> user;
     // Signed in, not a guest, and allowed to chat.
     std::function<bool()> can_chat;
+    // The messages the user hid on this device; null hides nothing.
+    ChatLocalStore *hidden = nullptr;
     // The server's address, for copying a photo's absolute address.
     std::function<QString()> api_base_url;
 };
@@ -127,9 +130,10 @@ public:
     // and the opening serial that retires their replies for a chat no longer open.
     const ApiRoute &route() const { return route_; }
     quint64 opening_serial() const { return serial_; }
-    // The window's own road to the server, the test hook included: for the layers over the
-    // conversation (the message search) that ask the server for themselves.
+    // For the delete, selection and history layers.
+    const ChatWindowContext &context() const { return context_; }
     QCoro::Task<ApiOutcome> send(ApiCall call) { return _send(std::move(call)); }
+    bool can_chat() const { return _can_chat(); }
 
 signals:
     // The layer, mode, title, status or hint changed.

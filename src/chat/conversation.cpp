@@ -272,6 +272,27 @@ bool Conversation::update(const QJsonObject &message)
     return true;
 }
 
+// --- deleting and hiding ---------------------------------------------------------------------
+
+bool Conversation::apply_deleted(const QString &id, const QJsonObject &payload, const QString &deleted_at)
+{
+    const int at = index_of(id);
+    if (at < 0)
+        return false;
+    QJsonObject message = messages_.at(at);
+    for (auto it = payload.begin(); it != payload.end(); ++it)
+        message.insert(it.key(), it.value());
+    message.insert(QStringLiteral("id"), id);
+    message.insert(QStringLiteral("text"), QString());
+    message.insert(QStringLiteral("deleted"), true);
+    if (trimmed_text_of(message.value(QStringLiteral("deletedAt"))).isEmpty())
+        message.insert(QStringLiteral("deletedAt"), deleted_at);
+    messages_[at] = message;
+    _touch(id);
+    emit row_changed(id);
+    return true;
+}
+
 void Conversation::mark_delivered_to(const QString &user_id, const QString &message_id)
 {
     const QString user = user_id.trimmed();

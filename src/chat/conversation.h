@@ -85,6 +85,12 @@ public:
     // A read by the peer reads every own message up to that one (the newest with an empty id).
     void mark_read_by_peer(const QString &user_id, const QString &message_id);
 
+    // --- deleting and hiding ---
+    const QSet<QString> &hidden() const { return hidden_; }
+    // The held copy is marked deleted for everyone: the payload's keys over it, no text, and
+    // `deletedAt` (when it has none). False when the message is not held.
+    bool apply_deleted(const QString &id, const QJsonObject &payload, const QString &deleted_at);
+
     ConversationRules::Delivery delivery_state(const QJsonObject &message) const;
     // The quote a bubble shows: the message's own `replyTo`, else a snapshot of the loaded
     // message its `replyToId` names; {} for none.

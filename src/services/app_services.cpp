@@ -1,6 +1,7 @@
 #include "services/app_services.h"
 
 #include "ads/ads_service.h"
+#include "chat/chat_local_store.h"
 #include "main/android_immersive.h"
 #include "main/shot_runner.h"
 #include "platform/app_lifecycle.h"
@@ -83,6 +84,10 @@ AppServices::AppServices(Options options)
     ticket_progress_ = TicketProgress::open(data_.file_path(TicketProgress::FILE_NAME), clock_);
     // Read on a worker meanwhile: the tickets section finds it read when first shown.
     ticket_progress_->read_ahead();
+    Session *session = session_.get();
+    chat_hidden_ = std::make_unique<ChatLocalStore>(data_.file_path(ChatLocalStore::FILE_NAME), [session] {
+        return json_text(session->user().value(QStringLiteral("id")), JsonText::AS_STORED).trimmed();
+    });
 }
 
 SlotCache AppServices::slot_cache() const
@@ -176,4 +181,5 @@ AppServices::~AppServices()
     lifecycle_.reset();
     content_queue_.reset();
     content_snapshots_.reset();
+    chat_hidden_.reset();
 }

@@ -12,6 +12,7 @@ class AndroidImmersive;
 class ApiClient;
 class AppLifecycle;
 class ChatClient;
+class ChatLocalStore;
 class Clock;
 class Config;
 class ContentQueueFile;
@@ -89,6 +90,8 @@ public:
     // The one progress state of tickets_progress.cfg, kept for the run; every TicketStore of
     // the app is made over it.
     const std::shared_ptr<TicketProgress> &ticket_progress() const { return ticket_progress_; }
+    // The one store of chat_hidden.cfg, in the section of whoever is signed in at each call.
+    ChatLocalStore &chat_hidden() const { return *chat_hidden_; }
 
 signals:
     // Once, when start() has started every service.
@@ -129,4 +132,5 @@ private:
     std::unique_ptr<ShotRunner> shot_runner_;
     std::unique_ptr<ContentSnapshotFile> content_snapshots_;
     std::unique_ptr<ContentQueueFile> content_queue_;
+    std::unique_ptr<ChatLocalStore> chat_hidden_;
 };

@@ -141,7 +141,7 @@ void TestChatWindow::shown_first_shows_the_list()
         if (child->metaObject() == &QWidget::staticMetaObject)
             plain << child->objectName();
     }
-    QCOMPARE(plain, (QStringList{"ChatListLayer", "ChatConversationLayer"}));
+    QCOMPARE(plain, (QStringList{"ChatListLayer", "ChatConversationLayer", "HistoryLayer"}));
     window_->show();
     settle();
     QVERIFY(window_->list_view().layer->isVisible());

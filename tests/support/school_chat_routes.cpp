@@ -44,6 +44,15 @@ FakeReply message_not_found()
     return FakeReply::error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("Сообщение не найдено"));
 }
 
+// What a server without the clear and bulk-delete calls answers.
+FakeReply lacking_call(int status)
+{
+    const QString code = status == 404 ? QStringLiteral("NOT_FOUND")
+        : status == 501                ? QStringLiteral("NOT_IMPLEMENTED")
+                                       : QStringLiteral("METHOD_NOT_ALLOWED");
+    return FakeReply::error(status, code, QStringLiteral("Метод не поддерживается"));
+}
+
 // The client asks for 50 messages and relies only on `hasMore`; a missing or unreadable limit
 // gets the same page, an excessive one the most a page holds.
 int page_size(const QUrlQuery &query)
@@ -273,7 +282,9 @@ void SchoolChatRoutes::_install_rest()
     });
 
     // Clearing a conversation empties it for both members.
-    _serve_chat("DELETE", QStringLiteral("/messages"), [](const ChatCall &call) {
+    _serve_chat("DELETE", QStringLiteral("/messages"), [this](const ChatCall &call) {
+        if (model_.chat_bulk_status != 0)
+            return lacking_call(model_.chat_bulk_status);
         call.chat.messages.clear();
         return FakeReply::json(200, QJsonObject());
     });
@@ -285,6 +296,9 @@ void SchoolChatRoutes::_install_rest()
             if (message.value("senderId").toString() != call.user)
                 return FakeReply::error(403, QStringLiteral("FORBIDDEN"),
                                         QStringLiteral("Можно удалить только своё сообщение"));
+            if (model_.chat_refused_deletes.contains(call.message_id))
+                return FakeReply::error(403, QStringLiteral("EDIT_WINDOW_EXPIRED"),
+                                        QStringLiteral("Прошло больше 15 минут"));
             message.insert("deleted", true);
             message.insert("text", QString());
             message.insert("deletedAt", SchoolModel::now_text());
@@ -298,7 +312,9 @@ void SchoolChatRoutes::_install_rest()
     });
 
     // Only the user's own messages go; the others come back as skipped.
-    _serve_chat("POST", QStringLiteral("/messages/bulk-delete"), [](const ChatCall &call) {
+    _serve_chat("POST", QStringLiteral("/messages/bulk-delete"), [this](const ChatCall &call) {
+        if (model_.chat_bulk_status != 0)
+            return lacking_call(model_.chat_bulk_status);
         QJsonArray deleted;
         QJsonArray skipped;
         QList<QJsonObject> &messages = call.chat.messages;

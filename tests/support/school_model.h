@@ -96,6 +96,11 @@ public:
     // Every read and delivered mark that reached the server over REST: (chat id, message id).
     QList<std::pair<QString, QString>> read_marks;
     QList<std::pair<QString, QString>> delivered_marks;
+    // A server of an older release: the clear and bulk-delete calls answer this status (404,
+    // 405, 501) instead of being served; 0 serves them.
+    int chat_bulk_status = 0;
+    // Single deletes of these message ids are refused as past the edit window.
+    QStringList chat_refused_deletes;
 
     // The records of the replies, as `viewer` sees them.
     QJsonObject chat_record(const Chat &chat, const QString &viewer) const;
