@@ -31,6 +31,7 @@ void security_records(const QByteArray &input);
 // Local files: the INI store and the stores that read their files through it.
 void ini_store(const QByteArray &input);
 void settings_file(const QByteArray &input);
+void chat_hidden_file(const QByteArray &input);
 void slot_cache_file(const QByteArray &input);
 void content_files(const QByteArray &input);
 void tickets_catalogue(const QByteArray &input);

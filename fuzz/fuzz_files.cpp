@@ -3,6 +3,7 @@
 #include "fuzz_entries.h"
 #include "fuzz_support.h"
 
+#include "chat/chat_local_store.h"
 #include "platform/data_folder.h"
 #include "platform/ini_store.h"
 #include "schedule/slot_cache.h"
@@ -231,6 +232,19 @@ void tickets_progress(const QByteArray &input)
     (void)store.save_result(QStringLiteral("t1"), 1, 2, 30);
     (void)store.save_speedrun(QStringLiteral("classic"), 3, 4, 2);
     read_tickets(store);
+}
+
+void chat_hidden_file(const QByteArray &input)
+{
+    const QString path = fresh_file(ChatLocalStore::FILE_NAME, input);
+    ChatLocalStore store(path, [] { return QStringLiteral("u-fuzz"); });
+    for (const QString &chat : {QStringLiteral("c1"), QStringLiteral(""), QStringLiteral("..")})
+        (void)store.hidden_ids(chat);
+    // Whatever the file held, a hide that says it was kept reads back after a fresh load.
+    if (store.hide(QStringLiteral("c1"), QStringLiteral("m-fuzz"))) {
+        ChatLocalStore again(path, [] { return QStringLiteral("u-fuzz"); });
+        FUZZ_CHECK(again.hidden_ids(QStringLiteral("c1")).contains(QStringLiteral("m-fuzz")));
+    }
 }
 
 } // namespace FuzzEntries

@@ -95,6 +95,7 @@ const QList<Target> &targets()
         {QStringLiteral("security_records"), security_records},
         {QStringLiteral("ini_store"), ini_store},
         {QStringLiteral("settings_file"), settings_file},
+        {QStringLiteral("chat_hidden_file"), chat_hidden_file},
         {QStringLiteral("slot_cache_file"), slot_cache_file},
         {QStringLiteral("content_files"), content_files},
         {QStringLiteral("tickets_catalogue"), tickets_catalogue},

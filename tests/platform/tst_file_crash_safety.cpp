@@ -2,6 +2,7 @@
 // N bytes, as a full disk or a killed writer would): after a reload the file is whole, either
 // the old state or the new one, nothing queued before is lost, and a change is in the queue
 // exactly when the store said it was kept.
+#include "chat/chat_local_store.h"
 #include "platform/ini_store.h"
 #include "schedule/slot_cache.h"
 #include "settings/settings_store.h"
@@ -71,10 +72,42 @@ private slots:
     void content_queue_survives_a_cut_write();
     void ticket_progress_survives_a_cut_write();
     void settings_survive_a_cut_write();
+    void hidden_messages_survive_a_cut_write();
 
 private:
     std::unique_ptr<TestClock> clock_;
 };
+
+void TestFileCrashSafety::hidden_messages_survive_a_cut_write()
+{
+    const auto user = [] { return QStringLiteral("u-1"); };
+    qint64 full = 0;
+    {
+        TempDataFolder dir;
+        ChatLocalStore store(dir.path(ChatLocalStore::FILE_NAME), user);
+        store.hide(QStringLiteral("c1"), QStringLiteral("m1"));
+        store.hide(QStringLiteral("c1"), QStringLiteral("m2"));
+        full = dir.read(ChatLocalStore::FILE_NAME).size();
+    }
+    for (const qint64 cut : cuts_up_to(full)) {
+        TempDataFolder dir;
+        const QString path = dir.path(ChatLocalStore::FILE_NAME);
+        bool second = false;
+        {
+            ChatLocalStore store(path, user);
+            QVERIFY(store.hide(QStringLiteral("c1"), QStringLiteral("m1")));
+            const QuietLog quiet;
+            const FileSizeLimit limit{rlim_t(cut)};
+            second = store.hide(QStringLiteral("c1"), QStringLiteral("m2"));
+        }
+        QVERIFY2(reads_whole(path), qPrintable(QString::number(cut)));
+        ChatLocalStore reloaded(path, user);
+        QSet<QString> expected{QStringLiteral("m1")};
+        if (second)
+            expected.insert(QStringLiteral("m2"));
+        QCOMPARE(reloaded.hidden_ids(QStringLiteral("c1")), expected);
+    }
+}
 
 void TestFileCrashSafety::slot_queue_survives_a_cut_write()
 {
