@@ -4,6 +4,8 @@
 #include "fuzz_support.h"
 
 #include "auth/login_rules.h"
+#include "chat/chat_picture_cache.h"
+#include "chat/chat_search_rules.h"
 #include "chat/conversation.h"
 #include "chat/conversation_rules.h"
 #include "platform/data_folder.h"
@@ -92,6 +94,12 @@ void links(const QByteArray &input)
         (void)ContentTabRules::openable_link(text);
         (void)ConversationRules::may_open_link(text);
         (void)ChatApi::attachment_filename(text);
+        // A photo is fetched only from an http or https address with a host.
+        const QString photo = ChatPictureCache::download_url(text, QStringLiteral("https://school.test"));
+        FUZZ_CHECK(photo.isEmpty() || photo.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+                   photo.startsWith(QLatin1String("https://"), Qt::CaseInsensitive));
+        // A search snippet and its highlight stand on any text and query.
+        (void)ChatSearchRules::highlight(ChatSearchRules::snippet(text, text.left(3)), text.left(3));
         (void)ChatClient::ws_address(QStringLiteral("wss://school.test/ws"), text);
 
         // A typed server address, once made usable, stays as it is when typed again.
