@@ -172,6 +172,10 @@ void ChatWindowDeleting::_sync_selection()
     selection_view_.bar->setVisible(deleting_.selecting());
     selection_view_.count->setText(deleting_.selection_text());
     selection_view_.delete_selected->setEnabled(!deleting_.selected().isEmpty());
+    if (MessageListView *list = conversation_.list) {
+        const QStringList &chosen = deleting_.selected();
+        list->set_selection(deleting_.selecting(), QSet<QString>(chosen.begin(), chosen.end()));
+    }
 }
 
 void ChatWindowDeleting::_sync_history_rows()

@@ -378,7 +378,49 @@ void MessageListView::paintEvent(QPaintEvent *)
         const int held = conversation_.index_of(row.id());
         const QJsonObject &message = held >= 0 ? conversation_.messages().at(held) : row.message();
         row.paint(painter, offset + tops_[size_t(i)], look_, conversation_.delivery_state(message), _document(i));
+        if (selecting_)
+            _paint_selection(painter, row, offset + tops_[size_t(i)]);
     }
+}
+
+void MessageListView::set_selection(bool on, const QSet<QString> &selected)
+{
+    if (selecting_ == on && selected_ == selected)
+        return;
+    selecting_ = on;
+    selected_ = on ? selected : QSet<QString>();
+    viewport()->update();
+}
+
+void MessageListView::_paint_selection(QPainter &painter, const MessageRow &row, int top) const
+{
+    if (row.id().isEmpty() || row.deleted())
+        return;
+    const bool chosen = selected_.contains(row.id());
+    const QRect bubble = row.bubble_rect().translated(0, top);
+    const int side = UIKit::px(20);
+    // The tick's circle beside the bubble, on the side away from it.
+    const bool own = bubble.center().x() > viewport()->width() / 2;
+    const int x = own ? bubble.left() - side - UIKit::px(6) : bubble.right() + UIKit::px(6);
+    const QRectF mark(x, bubble.center().y() - side / 2.0, side, side);
+    painter.save();
+    if (chosen) {
+        painter.setPen(QPen(UIKit::ACCENT, UIKit::px(2)));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(bubble).adjusted(-1, -1, 1, 1), UIKit::px(12), UIKit::px(12));
+        painter.setBrush(UIKit::ACCENT);
+        painter.drawEllipse(mark);
+        painter.setPen(QPen(UIKit::ACCENT_TEXT, UIKit::px(2), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QPointF a(mark.left() + side * 0.27, mark.top() + side * 0.52);
+        const QPointF b(mark.left() + side * 0.44, mark.top() + side * 0.69);
+        const QPointF c(mark.left() + side * 0.74, mark.top() + side * 0.34);
+        painter.drawPolyline(QPolygonF{a, b, c});
+    } else {
+        painter.setPen(QPen(UIKit::control_outline(), UIKit::px(2)));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(mark);
+    }
+    painter.restore();
 }
 
 void MessageListView::showEvent(QShowEvent *event)

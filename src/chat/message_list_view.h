@@ -3,6 +3,7 @@
 #include "chat/message_row.h"
 
 #include <QAbstractScrollArea>
+#include <QSet>
 #include <QCache>
 #include <QHash>
 #include <QJsonObject>
@@ -23,6 +24,10 @@ class QTextDocument;
 class MessageListView : public QAbstractScrollArea {
     Q_OBJECT
 public:
+    // Selection mode: the selected messages' bubbles carry the accent border and a tick; empty
+    // with `on` false paints none.
+    void set_selection(bool on, const QSet<QString> &selected);
+
     explicit MessageListView(const Conversation &conversation, QWidget *parent = nullptr);
     ~MessageListView() override;
 
@@ -115,4 +120,7 @@ private:
     QPoint press_;
     bool pressed_ = false;
     std::function<MessageRowLook::Photo(const QString &, QSize)> photo_source_;
+    void _paint_selection(QPainter &painter, const MessageRow &row, int top) const;
+    bool selecting_ = false;
+    QSet<QString> selected_;
 };
