@@ -170,6 +170,13 @@ CredentialsReply read_credentials(const ApiOutcome &outcome, const QJsonObject &
     return {credentials_for(outcome.data.toObject(), record), {}};
 }
 
+QCoro::Task<CredentialsReply> fetch_credentials(ApiRoute route, QJsonObject record)
+{
+    const ApiCall call = credentials_call(text(record, QStringLiteral("id")));
+    const ApiOutcome outcome = co_await route.send(call);
+    co_return read_credentials(outcome, record);
+}
+
 QJsonObject credentials_after_create(const QJsonValue &reply, const QString &typed_name)
 {
     QJsonObject credentials;

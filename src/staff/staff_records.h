@@ -49,6 +49,8 @@ struct CredentialsReply {
     QString error; // empty on success
 };
 CredentialsReply read_credentials(const ApiOutcome &outcome, const QJsonObject &record);
+// Fresh sign-in data for the account of a record with an id, read as above.
+QCoro::Task<CredentialsReply> fetch_credentials(ApiRoute route, QJsonObject record);
 
 // The credentials record after a create: the reply's credentials (nested or flat) named after
 // the new account, never empty.

@@ -227,11 +227,8 @@ void StudentsTab::_render_list()
             QStringLiteral("Нажмите «Создать ученика» — логин, пароль и QR появятся сразу"), UIKit::MUTED));
         break;
     case Note::None:
-        for (int i = 0; i < model_->students().size(); ++i) {
-            QWidget *row = _row(model_->students().at(i), i + 1);
-            list_->addWidget(row);
-            UIKit::animate_in(row, qMin(0.04 * i, 0.4));
-        }
+        StaffOverlays::add_rows(list_, int(model_->students().size()),
+                                [this](int i) { return _row(model_->students().at(i), i + 1); });
         break;
     }
     list_->addStretch(1);
@@ -240,19 +237,8 @@ void StudentsTab::_render_list()
 
 QWidget *StudentsTab::_row(const QJsonObject &record, int number)
 {
-    KitPanel *card = UIKit::card();
-    card->setObjectName(QStringLiteral("StudentRow%1").arg(number));
-    QWidget *top = UIKit::hbox(8);
-    QLabel *badge = UIKit::label(QString::number(number));
-    badge->setObjectName(QStringLiteral("Number"));
-    badge->setAlignment(Qt::AlignCenter);
-    badge->setMinimumWidth(UIKit::px(28));
-    UIKit::set_text_color(badge, UIKit::ACCENT);
-    QLabel *name = wrapped(UIKit::label(row_name(record)));
-    name->setObjectName(QStringLiteral("StudentName"));
-    UIKit::box_layout(top)->addWidget(badge, 0, Qt::AlignTop);
-    UIKit::box_layout(top)->addWidget(name, 1);
-    card->column()->addWidget(top);
+    KitPanel *card = StaffOverlays::row_card(QStringLiteral("StudentRow%1").arg(number), number, row_name(record),
+                                             QStringLiteral("StudentName"));
     const QString phone = text(record, QStringLiteral("phone"));
     const QString group = text(record, QStringLiteral("groupId"));
     card->column()->addWidget(wrapped(UIKit::muted(

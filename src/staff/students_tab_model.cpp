@@ -222,12 +222,10 @@ QCoro::Task<> StudentsTabModel::fetch_credentials(QJsonObject record)
         co_return;
     QPointer<StudentsTabModel> self(this);
     _set_status(QStringLiteral("Готовим данные для входа…"), false, true);
-    const ApiCall call = credentials_call(id);
-    const ApiOutcome outcome = co_await context_.route.send(call);
+    const CredentialsReply reply = co_await StaffRecords::fetch_credentials(context_.route, record);
     if (!self || shut_)
         co_return;
     _set_status(QString(), false, false);
-    const CredentialsReply reply = read_credentials(outcome, record);
     if (!reply.error.isEmpty())
         emit toast(reply.error, true);
     else

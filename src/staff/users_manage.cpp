@@ -211,11 +211,8 @@ void UsersManage::_render_list()
                                             UIKit::MUTED));
         break;
     case Note::None:
-        for (int i = 0; i < model_->entries().size(); ++i) {
-            QWidget *row = _row(model_->entries().at(i), i + 1);
-            list_->addWidget(row);
-            UIKit::animate_in(row, qMin(0.04 * i, 0.4));
-        }
+        StaffOverlays::add_rows(list_, int(model_->entries().size()),
+                                [this](int i) { return _row(model_->entries().at(i), i + 1); });
         break;
     }
     list_->addStretch(1);
@@ -224,19 +221,10 @@ void UsersManage::_render_list()
 
 QWidget *UsersManage::_row(const QJsonObject &record, int number)
 {
-    KitPanel *card = UIKit::card();
-    card->setObjectName(QStringLiteral("UserRow%1").arg(number));
-    QWidget *top = UIKit::hbox(8);
-    QLabel *badge = UIKit::label(QString::number(number));
-    badge->setAlignment(Qt::AlignCenter);
-    badge->setMinimumWidth(UIKit::px(28));
-    UIKit::set_text_color(badge, UIKit::ACCENT);
     const QString name = text(record, QStringLiteral("fullName"));
-    QLabel *title = wrapped(UIKit::label(name.isEmpty() ? QStringLiteral("Без имени") : name));
+    KitPanel *card = StaffOverlays::row_card(QStringLiteral("UserRow%1").arg(number), number,
+                                             name.isEmpty() ? QStringLiteral("Без имени") : name);
     const bool on = active(record);
-    UIKit::box_layout(top)->addWidget(badge, 0, Qt::AlignTop);
-    UIKit::box_layout(top)->addWidget(title, 1);
-    card->column()->addWidget(top);
     // Under the name, not beside it: a long name and the chip would not share a narrow row.
     card->column()->addWidget(UIKit::chip(on ? QStringLiteral("Активен") : QStringLiteral("Заблокирован"),
                                           on ? UIKit::SUCCESS : UIKit::DANGER),

@@ -382,10 +382,20 @@ bool ContentApi::delete_already_done(const QJsonObject &change, const ApiOutcome
 
 QCoro::Task<ApiOutcome> ContentApi::replay_change(ContentCache &cache, QJsonObject change, QString own_tab)
 {
-    // Saved before the request leaves, so that a run stopped before the answer knows next time.
+    return replay_with(route_, cache, std::move(change), std::move(own_tab));
+}
+
+QCoro::Task<ApiOutcome> ContentApi::replay_with(ApiRoute route, ContentCache cache, QJsonObject change, QString own_tab)
+{
+    // Marked before the request leaves, so that a run stopped before the answer knows next time
+    // that a delete answered "not found" was its own.
     const ContentWritten<QJsonObject> marked = cache.mark_sent(change);
     const QJsonObject sent = marked.value.isEmpty() ? change : marked.value;
-    ApiOutcome outcome = co_await send_change(sent, own_tab);
+    ApiOutcome outcome;
+    if (std::optional<ApiCall> call = change_call(sent, own_tab))
+        outcome = co_await route.send(std::move(*call));
+    else
+        outcome = unknown_change_outcome();
     if (delete_already_done(change, outcome)) {
         outcome.ok = true;
         outcome.error = ApiError();

@@ -136,6 +136,8 @@ public:
     // that an earlier try may have carried out and that now finds nothing to delete (404) is
     // done: the outcome is a success.
     QCoro::Task<ApiOutcome> replay_change(ContentCache &cache, QJsonObject change, QString own_tab);
+    // The same over a given road (a screen's test hook included).
+    static QCoro::Task<ApiOutcome> replay_with(ApiRoute route, ContentCache cache, QJsonObject change, QString own_tab);
     // The rule under replay_change.
     static bool delete_already_done(const QJsonObject &change, const ApiOutcome &outcome);
 

@@ -353,21 +353,8 @@ QCoro::Task<> ContentTabModel::sync_pending()
         }
         if (change.isEmpty())
             break;
-        ApiOutcome outcome;
-        // Marked before the request leaves, so a run stopped before the answer knows next time
-        // that a delete answered "not found" was its own.
-        const ContentWritten<QJsonObject> marked = cache.mark_sent(change);
-        const QJsonObject sent_change = marked.value.isEmpty() ? change : marked.value;
-        if (std::optional<ApiCall> call = ContentApi::change_call(sent_change, tab)) {
-            QCoro::Task<ApiOutcome> request = route.send(std::move(*call));
-            outcome = co_await std::move(request);
-        } else {
-            outcome = ContentApi::unknown_change_outcome();
-        }
-        if (ContentApi::delete_already_done(change, outcome)) {
-            outcome.ok = true;
-            outcome.error = ApiError();
-        }
+        QCoro::Task<ApiOutcome> replay = ContentApi::replay_with(route, cache, change, tab);
+        const ApiOutcome outcome = co_await std::move(replay);
         const bool settled = outcome.ok || ContentReplies::is_drop(outcome);
         // A change that could not be taken out of the queue (its removal not saved) would be
         // the head again at the next step: the run ends after it rather than send it twice.
