@@ -8,7 +8,7 @@
 // Who may delete a message for everyone, and the texts of deleting, hiding and clearing.
 namespace ChatDeleteRules {
 
-// How long an author may delete a message for everyone.
+// How long an author may delete a message for everyone (the menu offers it by the same rule).
 constexpr qint64 EDIT_WINDOW_SEC = 900;
 // The most pages of 50 that clearing reads to collect a conversation's ids.
 constexpr int CLEAR_MAX_PAGES = 40;

@@ -13,11 +13,6 @@ namespace ChatMenuRules {
 
 namespace {
 
-bool is_admin(const QString &role)
-{
-    return role == QLatin1String("admin") || role == QLatin1String("superadmin");
-}
-
 QString one_line(QString text)
 {
     text = text.trimmed();
@@ -28,18 +23,6 @@ QString one_line(QString text)
 }
 
 } // namespace
-
-bool can_delete_for_all(const QJsonObject &message, const QString &role, const QString &my_id, qint64 now_unix)
-{
-    if (is_admin(role))
-        return true;
-    if (!ConversationRules::is_own(message, my_id))
-        return false;
-    const double created = ChatFormat::iso_to_unix(text_of(message.value(QStringLiteral("createdAt"))));
-    if (created <= 0)
-        return true;
-    return double(now_unix) - created <= double(EDIT_WINDOW_SECONDS);
-}
 
 QList<SheetAction> message_actions(const QJsonObject &message, Scope scope, bool can_delete_for_all)
 {
@@ -90,43 +73,6 @@ Copy copy_of(const QJsonObject &message, const QString &api_base_url)
     if (!image.isEmpty())
         return {ChatFormat::media_url(image, api_base_url), QStringLiteral("Ссылка на фото скопирована"), false};
     return {QString(), QStringLiteral("Нечего копировать: сообщение пустое."), true};
-}
-
-QString edit_window_text(const QString &)
-{
-    return QStringLiteral("Прошло больше 15 минут — сообщение уже нельзя удалить.");
-}
-
-QString message_action_error(const ApiOutcome &outcome, const QString &action)
-{
-    const QString code = outcome.error.code.toUpper();
-    const QString message = outcome.error.message.trimmed();
-    const QString both = (code + QLatin1Char(' ') + message).toUpper();
-    if (code == QLatin1String("CONFLICT")) {
-        if (both.contains(QStringLiteral("УДАЛ")) || both.contains(QLatin1String("DELETED")))
-            return QStringLiteral("Сообщение уже удалено — правка и удаление недоступны.");
-        return edit_window_text(action);
-    }
-    if (both.contains(QLatin1String("EDIT_WINDOW_EXPIRED")))
-        return edit_window_text(action);
-    static const QHash<QString, QString> by_code{
-        {QStringLiteral("FORBIDDEN"), QStringLiteral("Это не ваше сообщение: менять и удалять можно только свои.")},
-        {QStringLiteral("NOT_FOUND"), QStringLiteral("Сообщение уже удалено или не найдено.")},
-        {QStringLiteral("RATE_LIMITED"), QStringLiteral("Слишком часто. Подождите немного.")},
-        {QStringLiteral("VALIDATION_ERROR"), QStringLiteral("Проверьте текст: от 1 до 4000 символов.")},
-        {QStringLiteral("UNAUTHORIZED"), QStringLiteral("Сессия истекла — войдите заново.")},
-    };
-    if (by_code.contains(code))
-        return by_code.value(code);
-    for (const char *offline : {"TIMEOUT", "NETWORK_ERROR", "NETWORK", "CONNECTION_ERROR", "SERVER_ERROR"}) {
-        if (code == QLatin1String(offline))
-            return QStringLiteral("Нет связи с сервером. Проверьте интернет и повторите.");
-    }
-    if (outcome.status == 405 || outcome.status == 501)
-        return QStringLiteral("Сервер пока не поддерживает это действие. Обновите сервер.");
-    if (!message.isEmpty())
-        return message;
-    return QStringLiteral("Не удалось выполнить действие. Попробуйте ещё раз.");
 }
 
 Effect effect_of(const QString &mode, const QString &action_id)

@@ -23,8 +23,6 @@ struct SheetAction {
 // The message menu opened from the conversation, or from a row of the history viewer.
 enum class Scope { Chat, History };
 
-// Deleting for everyone stays open to its author this long.
-constexpr qint64 EDIT_WINDOW_SECONDS = 900;
 constexpr int PREVIEW_CHARS = 80;
 
 inline const QString MESSAGE_TITLE = QStringLiteral("Сообщение");
@@ -35,9 +33,6 @@ inline const QString TEMPLATES_SUBTITLE =
 inline const QString CANCEL_TEXT = QStringLiteral("Отмена");
 inline const QString PHOTO_TEXT = QStringLiteral("📷 Фото");
 
-// Administrators delete any message for everyone; others their own for 15 minutes (a time that
-// cannot be read does not close the window: the server has the last word).
-bool can_delete_for_all(const QJsonObject &message, const QString &role, const QString &my_id, qint64 now_unix);
 QList<SheetAction> message_actions(const QJsonObject &message, Scope scope, bool can_delete_for_all);
 QList<SheetAction> chat_actions();
 
@@ -52,9 +47,6 @@ struct Copy {
     bool error = false;
 };
 Copy copy_of(const QJsonObject &message, const QString &api_base_url);
-
-QString edit_window_text(const QString &action);
-QString message_action_error(const ApiOutcome &outcome, const QString &action);
 
 // What a sheet button leads to, by the sheet's mode.
 enum class Effect {

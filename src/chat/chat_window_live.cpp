@@ -1,5 +1,6 @@
 #include "chat/chat_window_live.h"
 
+#include "chat/chat_delete_rules.h"
 #include "chat/chat_reply_bar.h"
 #include "chat/conversation_rules.h"
 #include "chat/message_list_view.h"
@@ -123,7 +124,8 @@ void ChatWindowLive::open_message_menu(const QString &message_id)
     const QJsonObject &message = conversation.messages().at(at);
     if (ConversationRules::is_deleted(message))
         return;
-    const bool for_all = ChatMenuRules::can_delete_for_all(message, _role(), _my_id(), context_.clock->unix_seconds());
+    const bool for_all =
+        ChatDeleteRules::can_delete_for_all(message, _my_id(), _role(), context_.clock->unix_seconds());
     sheet_->open(QStringLiteral("menu"), ChatMenuRules::MESSAGE_TITLE, ChatMenuRules::message_preview(message),
                  ChatMenuRules::message_actions(message, ChatMenuRules::Scope::Chat, for_all), message_id);
 }

@@ -125,8 +125,9 @@ bool lacks_call(const ApiOutcome &outcome)
         return false;
     if (outcome.status == 404 || outcome.status == 405 || outcome.status == 501)
         return true;
-    return outcome.error.code == QLatin1String("METHOD_NOT_ALLOWED") ||
-        outcome.error.code == QLatin1String("NOT_IMPLEMENTED");
+    // Servers spell their codes in either case, as every other code reader here allows.
+    const QString code = outcome.error.code.toUpper();
+    return code == QLatin1String("METHOD_NOT_ALLOWED") || code == QLatin1String("NOT_IMPLEMENTED");
 }
 
 } // namespace ChatReplies

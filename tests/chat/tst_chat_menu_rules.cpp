@@ -1,4 +1,5 @@
 #include "chat/chat_menu_rules.h"
+#include "chat/chat_delete_rules.h"
 #include "chat/conversation_rules.h"
 
 #include <QDateTime>
@@ -97,7 +98,7 @@ void TestChatMenuRules::message_actions_by_role_and_age()
     QJsonObject message{{"id", "m1"}, {"senderId", own ? ME : "u-peer"}, {"createdAt", created}, {"text", "т"}};
     if (deleted)
         message.insert("deleted", true);
-    const bool for_all = can_delete_for_all(message, role, ME, NOW);
+    const bool for_all = ChatDeleteRules::can_delete_for_all(message, ME, role, NOW);
     const QList<SheetAction> made = message_actions(message, Scope(scope), for_all);
     QCOMPARE(ids(made), actions);
     for (const SheetAction &action : made)
@@ -217,7 +218,8 @@ void TestChatMenuRules::action_errors()
     outcome.status = status;
     outcome.error.code = code;
     outcome.error.message = message;
-    QCOMPARE(message_action_error(outcome, "delete"), text);
+    // A failed menu action shows the delete rules' text.
+    QCOMPARE(ChatDeleteRules::action_error_text(outcome), text);
 }
 
 void TestChatMenuRules::templates_by_role_data()

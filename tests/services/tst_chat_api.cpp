@@ -129,6 +129,7 @@ void TestChatApi::replies_read_tolerantly()
     for (int status : {404, 405, 501})
         QVERIFY(ChatReplies::lacks_call(ApiOutcome::failure(status, "X", "y")));
     QVERIFY(ChatReplies::lacks_call(ApiOutcome::failure(400, "NOT_IMPLEMENTED", "y")));
+    QVERIFY(ChatReplies::lacks_call(ApiOutcome::failure(400, "method_not_allowed", "y")));
     QVERIFY(!ChatReplies::lacks_call(ApiOutcome::failure(500, "SERVER_ERROR", "y")));
 }
 
