@@ -6,6 +6,7 @@
 #include "schedule/slot_records.h"
 #include "platform/clock.h"
 #include "ui/flow_layout.h"
+#include "ui/kit_row_list.h"
 #include "ui/kit_widgets.h"
 #include "ui/ui_kit.h"
 
@@ -22,39 +23,61 @@ QLabel *row_caption(const QString &text)
     return label;
 }
 
-// Two buttons side by side, of one width; a caption too long for its half breaks into lines.
-QWidget *pair_row(KitButton *left, KitButton *right)
+// A row's buttons run their actions a turn later on the actions' owner, with the record the row
+// lists; `act` gets the record and the button's place in the row.
+void connect_rows(KitRowList *rows, const PanelBlocks::Actions &actions, const QJsonArray &list,
+                  std::function<void(const QJsonObject &record, int button)> act)
 {
-    for (KitButton *button : {left, right}) {
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        button->set_word_wrap(true);
-    }
-    QWidget *row = UIKit::hbox(8);
-    UIKit::box_layout(row)->addWidget(left, 1);
-    UIKit::box_layout(row)->addWidget(right, 1);
-    return row;
+    QObject *owner = actions.owner;
+    QObject::connect(rows, &KitRowList::triggered, owner, [owner, list, act](int index, int button) {
+        if (index < 0 || index >= list.size())
+            return;
+        const QJsonObject record = list.at(index).toObject();
+        QTimer::singleShot(0, owner, [act, record, button] { act(record, button); });
+    });
+}
+
+// The rows of a long list: painted by one widget, measured as they come into sight, their
+// heights kept by the panel across redraws.
+KitRowList *record_rows(const QString &name, QList<KitRowList::ButtonKind> kinds, int count,
+                        KitRowList::Source source, const PanelBlocks::Actions &actions, const QString &memo)
+{
+    auto *rows = new KitRowList(std::move(kinds));
+    rows->setObjectName(name);
+    if (actions.heights)
+        rows->set_memo(actions.heights->memo(memo));
+    rows->set_rows(count, std::move(source));
+    return rows;
 }
 
 // A block of the journal: under its title one row a slot, when and with whom, over its two
 // decisions; or a line saying there is nothing to decide.
 KitPanel *decisions_card(const QString &name, const QString &title, const QString &hint, const QString &none,
-                         const QJsonArray &list, const std::function<QWidget *(const QJsonObject &slot)> &decisions)
+                         const QJsonArray &list, QList<KitRowList::ButtonKind> decisions,
+                         const PanelBlocks::Actions &actions,
+                         std::function<void(const QJsonObject &slot, int button)> act)
 {
     KitPanel *card = UIKit::card();
     card->setObjectName(name);
     QVBoxLayout *column = card->column();
     column->setSpacing(UIKit::px(10));
     column->addWidget(UIKit::section(title, hint));
-    if (list.isEmpty())
+    if (list.isEmpty()) {
         column->addWidget(UIKit::wrapped_muted(none, 13));
-    for (int i = 0; i < list.size(); ++i) {
-        const QJsonObject slot = list.at(i).toObject();
-        if (i > 0)
-            column->addWidget(UIKit::divider());
-        column->addWidget(
-            row_caption(PanelRules::slot_when(slot) + QStringLiteral(" · ") + PanelRules::student_name(slot)));
-        column->addWidget(decisions(slot));
+        return card;
     }
+    KitRowList *rows = record_rows(
+        name + QStringLiteral("Rows"), std::move(decisions), int(list.size()),
+        [list](int index) {
+            const QJsonObject slot = list.at(index).toObject();
+            KitRowList::Row row;
+            row.caption = PanelRules::slot_when(slot) + QStringLiteral(" · ") + PanelRules::student_name(slot);
+            row.buttons = {0, 1};
+            return row;
+        },
+        actions, name);
+    connect_rows(rows, actions, list, std::move(act));
+    column->addWidget(rows);
     return card;
 }
 
@@ -89,34 +112,33 @@ void student_lessons(const SchedulePanelModel &model, const PanelBlocks::Actions
     column->addWidget(UIKit::divider());
     column->addWidget(
         UIKit::section(PanelBlockRules::TITLE_LESSON_RATINGS, QStringLiteral("Поставьте оценку проведённому занятию")));
-    for (int i = 0; i < lessons.size(); ++i) {
-        const QJsonObject lesson = lessons.at(i).toObject();
-        if (i > 0)
-            column->addWidget(UIKit::divider());
-        // Caption above, button or stars below: the caption may take several lines.
-        QWidget *row = UIKit::vbox(6);
-        row->setObjectName(QStringLiteral("ScheduleLessonRow"));
-        QBoxLayout *rows = UIKit::box_layout(row);
-        rows->addWidget(
-            row_caption(PanelRules::slot_when(lesson) + QStringLiteral(" · ") + PanelRules::teacher_label(lesson)));
-        const qint64 rating = PanelRules::slot_rating(lesson);
-        if (rating > 0) {
-            rows->addWidget(UIKit::chip(QStringLiteral("★ %1").arg(rating), UIKit::SUCCESS), 0, Qt::AlignLeft);
-            const QString feedback = SlotRecords::trimmed_field(lesson, QStringLiteral("feedback"));
-            if (!feedback.isEmpty())
-                rows->addWidget(UIKit::wrapped_muted(feedback, 13));
-            column->addWidget(row);
-            continue;
-        }
-        KitButton *rate = UIKit::button(QStringLiteral("Оценить занятие"), true);
-        rate->setObjectName(QStringLiteral("ScheduleLessonRate"));
-        QObject::connect(rate, &QAbstractButton::clicked, actions.owner, [rate_lesson = actions.rate, lesson] {
-            if (rate_lesson)
-                rate_lesson(lesson);
-        });
-        rows->addWidget(rate);
-        column->addWidget(row);
-    }
+    // Caption above, button or stars below: the caption may take several lines.
+    KitRowList *rows = record_rows(
+        QStringLiteral("ScheduleLessonRows"),
+        {{QStringLiteral("Оценить занятие"), QStringLiteral("ScheduleLessonRate"), UIKit::primary_look,
+          UIKit::CONTROL_HEIGHT, true}},
+        int(lessons.size()),
+        [lessons](int index) {
+            const QJsonObject lesson = lessons.at(index).toObject();
+            KitRowList::Row row;
+            row.caption = PanelRules::slot_when(lesson) + QStringLiteral(" · ") + PanelRules::teacher_label(lesson);
+            const qint64 rating = PanelRules::slot_rating(lesson);
+            if (rating > 0) {
+                row.chip = QStringLiteral("★ %1").arg(rating);
+                row.chip_color = UIKit::SUCCESS;
+                row.note = SlotRecords::trimmed_field(lesson, QStringLiteral("feedback"));
+            } else {
+                row.buttons = {0};
+            }
+            return row;
+        },
+        actions, QStringLiteral("ScheduleLessonRows"));
+    // The rating dialog opens at once, as from the hint's button.
+    QObject::connect(rows, &KitRowList::triggered, actions.owner, [rate_lesson = actions.rate, lessons](int index) {
+        if (rate_lesson && index >= 0 && index < lessons.size())
+            rate_lesson(lessons.at(index).toObject());
+    });
+    column->addWidget(rows);
 }
 
 KitOptionButton *stats_student_option(const SchedulePanelModel &model, const PanelBlocks::Actions &actions)
@@ -268,19 +290,17 @@ void rating_hint(const SchedulePanelModel &model, const Actions &actions, Drawn 
 void cancel_requests(const SchedulePanelModel &model, const Actions &actions, Drawn &drawn, QWidget *host)
 {
     const QJsonArray requests = PanelBlockRules::cancel_requests(model.slots_shown());
-    KitPanel *card =
-        decisions_card(QStringLiteral("ScheduleCancelRequests"), PanelBlockRules::TITLE_CANCEL_REQUESTS,
-                       QStringLiteral("Ученик просит отменить занятие"), QStringLiteral("Запросов на отмену нет"),
-                       requests, [&actions](const QJsonObject &slot) {
-                           KitButton *approve =
-                               UIKit::tinted_button(QStringLiteral("Подтвердить"), UIKit::Tone::Warning, true);
-                           approve->setObjectName(QStringLiteral("ScheduleApproveCancel"));
-                           KitButton *decline = UIKit::button(QStringLiteral("Отклонить"));
-                           decline->setObjectName(QStringLiteral("ScheduleDeclineCancel"));
-                           start_on_press(approve, actions, [act = actions.approve, slot] { act(slot); });
-                           start_on_press(decline, actions, [act = actions.decline, slot] { act(slot); });
-                           return pair_row(approve, decline);
-                       });
+    KitPanel *card = decisions_card(
+        QStringLiteral("ScheduleCancelRequests"), PanelBlockRules::TITLE_CANCEL_REQUESTS,
+        QStringLiteral("Ученик просит отменить занятие"), QStringLiteral("Запросов на отмену нет"), requests,
+        {{QStringLiteral("Подтвердить"), QStringLiteral("ScheduleApproveCancel"),
+          [] { return UIKit::tinted_look(UIKit::Tone::Warning, true); }, 44},
+         {QStringLiteral("Отклонить"), QStringLiteral("ScheduleDeclineCancel"), {}, UIKit::CONTROL_HEIGHT}},
+        actions, [approve = actions.approve, decline = actions.decline](const QJsonObject &slot, int button) {
+            const auto &act = button == 0 ? approve : decline;
+            if (act)
+                act(slot);
+        });
     place(card, PanelBlockRules::TITLE_CANCEL_REQUESTS, !requests.isEmpty() && !model.is_embedded(), drawn, host);
 }
 
@@ -296,14 +316,13 @@ void attendance(const SchedulePanelModel &model, const Actions &actions, Drawn &
     KitPanel *card = decisions_card(
         QStringLiteral("SchedulePastLessons"), PanelBlockRules::TITLE_PAST_LESSONS,
         QStringLiteral("Отметьте, как прошло занятие"), QStringLiteral("Прошедших занятий без отметки нет"), past,
-        [&actions](const QJsonObject &slot) {
-            KitButton *held = UIKit::tinted_button(QStringLiteral("Проведено"), UIKit::Tone::Success, true);
-            held->setObjectName(QStringLiteral("ScheduleMarkHeld"));
-            KitButton *missed = UIKit::tinted_button(QStringLiteral("Пропуск"), UIKit::Tone::Danger, false);
-            missed->setObjectName(QStringLiteral("ScheduleMarkMissed"));
-            start_on_press(held, actions, [act = actions.attendance, slot] { act(slot, true); });
-            start_on_press(missed, actions, [act = actions.attendance, slot] { act(slot, false); });
-            return pair_row(held, missed);
+        {{QStringLiteral("Проведено"), QStringLiteral("ScheduleMarkHeld"),
+          [] { return UIKit::tinted_look(UIKit::Tone::Success, true); }, 44},
+         {QStringLiteral("Пропуск"), QStringLiteral("ScheduleMarkMissed"),
+          [] { return UIKit::tinted_look(UIKit::Tone::Danger, false); }, 44}},
+        actions, [act = actions.attendance](const QJsonObject &slot, int button) {
+            if (act)
+                act(slot, button == 0);
         });
     place(card, PanelBlockRules::TITLE_PAST_LESSONS, !past.isEmpty() && !model.is_embedded(), drawn, host);
 }

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "ui/kit_row_list.h"
+
+#include <QHash>
 #include <QJsonObject>
 #include <QPointer>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class KitOptionButton;
 class QObject;
@@ -14,6 +18,22 @@ class SchedulePanelModel;
 // The panel's information blocks (statistics, the student's lessons to rate, cancellation
 // requests, lessons to mark) drawn from the model's state.
 namespace PanelBlocks {
+
+// The heights of the long lists' rows, kept by the panel across redraws: a redraw after one
+// lesson was marked measures none of the rows it drew before.
+class Heights {
+public:
+    std::shared_ptr<KitRowList::HeightMemo> memo(const QString &list)
+    {
+        std::shared_ptr<KitRowList::HeightMemo> &memo = memos_[list];
+        if (!memo)
+            memo = std::make_shared<KitRowList::HeightMemo>();
+        return memo;
+    }
+
+private:
+    QHash<QString, std::shared_ptr<KitRowList::HeightMemo>> memos_;
+};
 
 // What the blocks' buttons do. The decisions and the retry are run a turn later on `owner`:
 // they may redraw the panel at once, which frees the card and the button still inside its
@@ -27,6 +47,8 @@ struct Actions {
     std::function<void(const QJsonObject &lesson)> rate;
     // A student chosen in the statistics card's drop-down, read from it a turn later.
     std::function<void(QPointer<KitOptionButton> list, int index)> stats_student;
+    // Null: every redraw measures its rows anew.
+    Heights *heights = nullptr;
 };
 
 // What a redraw leaves for the hosts to read.

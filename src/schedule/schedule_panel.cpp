@@ -140,6 +140,7 @@ PanelBlocks::Actions SchedulePanel::_block_actions()
 {
     PanelBlocks::Actions actions;
     actions.owner = this;
+    actions.heights = &heights_;
     actions.retry = [this] { _start(model_->refresh()); };
     actions.approve = [this](const QJsonObject &slot) { _start(model_->approve_cancel(slot)); };
     actions.decline = [this](const QJsonObject &slot) { _start(model_->decline_cancel(slot)); };

@@ -132,6 +132,7 @@ private:
     SchedulePanelModel *model_ = nullptr;
     SchedulePanelView::Frame frame_;
     PanelBlocks::Drawn drawn_;
+    PanelBlocks::Heights heights_;
     PanelDialogs *dialogs_ = nullptr;
     ToastSink *toasts_ = nullptr;
 };

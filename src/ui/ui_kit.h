@@ -217,6 +217,10 @@ StyleRef tinted_box(const QColor &fill, const QColor &border, int width);
 // outlined, the raised surface framed and captioned in the colour. Its look is made again from
 // the palette on a theme switch; its caption breaks into lines rather than being cut.
 KitButton *tinted_button(const QString &text, Tone tone, bool filled = false);
+// The looks of the primary and the tinted buttons, from the palette in force, for controls the
+// kit paints itself (painted rows) to look as its buttons do.
+ControlLook primary_look();
+ControlLook tinted_look(Tone tone, bool filled);
 
 // Fields and choices.
 KitLineEdit *line_edit(const QString &placeholder = {}, bool secret = false);

@@ -175,6 +175,19 @@ QString UIKit::unbroken_addresses(const QString &text)
 
 // --- Buttons ----------------------------------------------------------------------------------
 
+ControlLook UIKit::primary_look()
+{
+    ControlLook look;
+    look.normal = _box(ACCENT);
+    look.hover = _box(KitColor::lightened(ACCENT, 0.1));
+    look.pressed = _box(ACCENT_PRESSED);
+    look.disabled = _box(KitColor::mix(SURFACE_ALT, ACCENT, 0.3));
+    look.focus = _focus_box();
+    look.text = look.text_hover = look.text_pressed = look.text_focus = ACCENT_TEXT;
+    look.text_disabled = MUTED;
+    return look;
+}
+
 KitButton *UIKit::button(const QString &text, bool primary)
 {
     auto *b = new KitButton(text);
@@ -183,19 +196,8 @@ KitButton *UIKit::button(const QString &text, bool primary)
     b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     // The whole caption at every scale: a caption too long for the width goes on over more lines.
     b->set_word_wrap(true);
-    if (primary) {
-        b->set_look_recipe([] {
-            ControlLook look;
-            look.normal = _box(ACCENT);
-            look.hover = _box(KitColor::lightened(ACCENT, 0.1));
-            look.pressed = _box(ACCENT_PRESSED);
-            look.disabled = _box(KitColor::mix(SURFACE_ALT, ACCENT, 0.3));
-            look.focus = _focus_box();
-            look.text = look.text_hover = look.text_pressed = look.text_focus = ACCENT_TEXT;
-            look.text_disabled = MUTED;
-            return look;
-        });
-    }
+    if (primary)
+        b->set_look_recipe(primary_look);
     animate_press(b);
     return b;
 }
@@ -272,7 +274,9 @@ namespace {
 
 const QColor kDarkText(0x0C, 0x0C, 0x0E);
 
-ControlLook tinted_look(UIKit::Tone tone, bool filled)
+} // namespace
+
+ControlLook UIKit::tinted_look(UIKit::Tone tone, bool filled)
 {
     const QColor color = UIKit::tone_color(tone);
     ControlLook look;
@@ -299,8 +303,6 @@ ControlLook tinted_look(UIKit::Tone tone, bool filled)
     look.font_size = 14;
     return look;
 }
-
-} // namespace
 
 KitButton *UIKit::tinted_button(const QString &text, Tone tone, bool filled)
 {

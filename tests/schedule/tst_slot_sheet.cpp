@@ -8,6 +8,7 @@
 #include "schedule/slot_sheet.h"
 #include "school_slot_routes.h"
 #include "settings/ui_scale.h"
+#include "ui/kit_row_list.h"
 #include "ui/kit_widgets.h"
 #include "ui/ui_kit.h"
 
@@ -69,6 +70,10 @@ private:
         return host_->findChild<T *>(name);
     }
     QStringList texts_of(const QString &card_name) const;
+    // The painted rows' buttons of that name in a card (or anywhere), as list, row and place.
+    QList<std::tuple<KitRowList *, int, int>> row_buttons(const QString &name, const QString &card = {}) const;
+    // Clicks the first of them with the mouse; false when there is none.
+    bool click_row_button(const QString &name);
     QStringList toast_texts() const;
     int requests(const QByteArray &method, const QString &path) const;
 
@@ -147,8 +152,43 @@ QStringList TestSlotSheet::texts_of(const QString &card_name) const
             texts << label->text();
         for (const QAbstractButton *button : card->findChildren<QAbstractButton *>())
             texts << button->text();
+        for (KitRowList *rows : card->findChildren<KitRowList *>()) {
+            for (int i = 0; i < rows->count(); ++i) {
+                const KitRowList::Row row = rows->row(i);
+                texts << row.caption;
+                if (!row.chip.isEmpty())
+                    texts << row.chip;
+                if (!row.note.isEmpty())
+                    texts << row.note;
+            }
+        }
     }
     return texts;
+}
+
+QList<std::tuple<KitRowList *, int, int>> TestSlotSheet::row_buttons(const QString &name, const QString &card) const
+{
+    QList<std::tuple<KitRowList *, int, int>> found;
+    QWidget *within = card.isEmpty() ? static_cast<QWidget *>(host_.get()) : find<QWidget>(card);
+    for (KitRowList *rows : within ? within->findChildren<KitRowList *>() : QList<KitRowList *>()) {
+        for (int i = 0; i < rows->count(); ++i) {
+            for (int b = 0; b < rows->row(i).buttons.size(); ++b) {
+                if (rows->button_name(i, b) == name)
+                    found.append({rows, i, b});
+            }
+        }
+    }
+    return found;
+}
+
+bool TestSlotSheet::click_row_button(const QString &name)
+{
+    const QList<std::tuple<KitRowList *, int, int>> found = row_buttons(name);
+    if (found.isEmpty())
+        return false;
+    const auto [rows, row, button] = found.first();
+    QTest::mouseClick(rows, Qt::LeftButton, {}, rows->button_rect(row, button).center());
+    return true;
 }
 
 QStringList TestSlotSheet::toast_texts() const
@@ -419,7 +459,7 @@ void TestSlotSheet::rating_hint_lists_three_and_the_overlay_all()
     QCOMPARE(panel_->aux_block_titles(), QStringList{"Статистика"});
     QWidget *stats = find<QWidget>("ScheduleStatsCard");
     QVERIFY(stats);
-    QCOMPARE(stats->findChildren<QAbstractButton *>("ScheduleLessonRate").size(), 5);
+    QCOMPARE(row_buttons("ScheduleLessonRate", "ScheduleStatsCard").size(), 5);
     const QStringList texts = texts_of("ScheduleStatsCard");
     for (const char *line :
          {"Оценка занятий", "Занятия: 5", "Пропуски: 0", "Отмены: 0", "Записей: 0", "Посещение: 100%", "Я"})
@@ -441,7 +481,7 @@ void TestSlotSheet::rated_lesson_shows_its_stars_and_comment()
     const QStringList texts = texts_of("ScheduleStatsCard");
     QVERIFY(texts.contains("★ 4"));
     QVERIFY(texts.contains("Спасибо, всё понятно"));
-    QVERIFY(!find("ScheduleLessonRate"));
+    QVERIFY(row_buttons("ScheduleLessonRate").isEmpty());
     delete panel_;
     open_panel("open_for_student", true);
     QVERIFY(!find<QWidget>("ScheduleRatingHint"));
@@ -562,25 +602,30 @@ void TestSlotSheet::overlay_blocks_of_a_teacher()
     QVERIFY(!find<QWidget>("ScheduleEmptySlots"));
 }
 
-// The buttons of the cancellation-request and past-lesson cards act on the slot they list.
+// The buttons of the cancellation-request and past-lesson rows act on the slot they list, by a
+// click or by the keys; the row gone, the keys' focus is on the panel, not nowhere.
 void TestSlotSheet::block_buttons_reach_the_server_data()
 {
     QTest::addColumn<int>("offset");
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("after");
-    QTest::newRow("approve") << 1 << "cancel_requested"
-                             << "ScheduleApproveCancel"
-                             << "cancelled";
-    QTest::newRow("decline") << 1 << "cancel_requested"
-                             << "ScheduleDeclineCancel"
-                             << "booked";
-    QTest::newRow("held") << -1 << "booked"
-                          << "ScheduleMarkHeld"
-                          << "completed";
-    QTest::newRow("missed") << -1 << "booked"
-                            << "ScheduleMarkMissed"
-                            << "missed";
+    QTest::addColumn<bool>("keys");
+    for (const bool keys : {false, true}) {
+        const char *by = keys ? "keys" : "click";
+        QTest::addRow("approve, %s", by) << 1 << "cancel_requested"
+                                         << "ScheduleApproveCancel"
+                                         << "cancelled" << keys;
+        QTest::addRow("decline, %s", by) << 1 << "cancel_requested"
+                                         << "ScheduleDeclineCancel"
+                                         << "booked" << keys;
+        QTest::addRow("held, %s", by) << -1 << "booked"
+                                      << "ScheduleMarkHeld"
+                                      << "completed" << keys;
+        QTest::addRow("missed, %s", by) << -1 << "booked"
+                                        << "ScheduleMarkMissed"
+                                        << "missed" << keys;
+    }
 }
 
 void TestSlotSheet::block_buttons_reach_the_server()
@@ -589,16 +634,33 @@ void TestSlotSheet::block_buttons_reach_the_server()
     QFETCH(QString, status);
     QFETCH(QString, button);
     QFETCH(QString, after);
+    QFETCH(bool, keys);
     sign_in_as("teacher");
     const QJsonObject slot = add(offset, "11:00", status, "st1");
     open_panel("open_journal", true);
-    QAbstractButton *pressed = find(button);
-    QVERIFY(pressed);
-    pressed->click();
+    if (keys) {
+        host_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(host_.get()));
+        const QList<std::tuple<KitRowList *, int, int>> found = row_buttons(button);
+        QCOMPARE(found.size(), 1);
+        const auto [rows, row, place] = found.first();
+        rows->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < place; ++i)
+            QTest::keyClick(rows, Qt::Key_Tab);
+        QCOMPARE(rows->focus_row(), row);
+        QCOMPARE(rows->focus_button(), place);
+        QVERIFY(rows->accessibleName().startsWith(button == "ScheduleApproveCancel" ? "Подтвердить: " : ""));
+        QTest::keyClick(rows, Qt::Key_Return);
+    } else {
+        QVERIFY(click_row_button(button));
+    }
     QTRY_COMPARE(model_slot(slot.value("id").toString()).value("status").toString(), after);
     settle();
     QCOMPARE(toasts_.shown.size(), 1);
     QCOMPARE(toasts_.shown.first().kind, ToastKind::Success);
+    QVERIFY(row_buttons(button).isEmpty());
+    if (keys)
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(panel_.data()));
 }
 
 void TestSlotSheet::statistics_selector_moves_the_teacher_bar()
@@ -716,7 +778,7 @@ void TestSlotSheet::note_and_rating_dialogs_run_their_requests()
                               SchoolSlots::make_slot(school_->model(), "i1", clock_->local_now().date().addDays(-1),
                                                      "09:30", "completed", QString::fromLatin1(SELF)));
     open_panel("open_for_student", false);
-    find("ScheduleLessonRate")->click();
+    QVERIFY(click_row_button("ScheduleLessonRate"));
     find("ScheduleRatingSend")->click();
     QVERIFY(panel_->modal_state().value("open").toBool());
     QCOMPARE(toasts_.shown.last().text, QStringLiteral("Поставьте оценку: от 1 до 5 звёзд"));

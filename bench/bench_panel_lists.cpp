@@ -1,0 +1,211 @@
+// The schedule panel's long lists (the cancellation requests and the lessons to mark of the
+// journal, the student's lessons to rate) as painted rows (KitRowList) in a card of a scroll
+// area, with the captions the blocks give them, at 5,000 and 10,000 rows:
+//   open   = the card built, shown, laid out and painted, against three frames at 60 Hz (limit 1);
+//   stall  = the longest turn of the event loop from the show until every row is measured in
+//            the background, against 50 ms (limit 1; loop_watchdog.h);
+//   append = one row added at the end and the window painted, against one frame (limit 1);
+//   update = one row in view changed and the window painted, against one frame (limit 1).
+// Each figure is the median of its rounds, printed with the lowest and highest.
+#include "bench_rounds.h"
+#include "fake_system_services.h"
+#include "loop_watchdog.h"
+#include "schedule/panel_rules.h"
+#include "test_clock.h"
+#include "ui/kit_platform.h"
+#include "ui/kit_row_list.h"
+#include "ui/kit_widgets.h"
+#include "ui/ui_kit.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr qint64 FRAME_NS = 16'666'667;
+constexpr int ROUNDS = 7;
+
+const QStringList kNames{"Петров Пётр", "Константинопольская Анна Сергеевна", "Ли Ян", "Иванова Мария"};
+
+QJsonObject slot(int i)
+{
+    const QDate day = QDate(2026, 1, 1).addDays(i % 700);
+    return QJsonObject{{"id", QStringLiteral("s-%1").arg(i)},
+                       {"date", day.toString(Qt::ISODate)},
+                       {"time", QStringLiteral("%1:30").arg(8 + i % 10, 2, 10, QLatin1Char('0'))},
+                       {"studentName", kNames.at(i % kNames.size()) + QStringLiteral(" %1").arg(i)},
+                       {"teacherName", QStringLiteral("Инструктор Иванов")},
+                       {"rating", i % 3 == 0 ? 4 : 0},
+                       {"feedback", i % 3 == 0 ? QStringLiteral("Спасибо, всё понятно") : QString()}};
+}
+
+struct ListKind {
+    const char *name;
+    QList<KitRowList::ButtonKind> buttons;
+    // The row the block makes of a record.
+    KitRowList::Row (*row)(const QJsonObject &record);
+};
+
+KitRowList::Row decision_row(const QJsonObject &record)
+{
+    KitRowList::Row row;
+    row.caption = PanelRules::slot_when(record) + QStringLiteral(" · ") + PanelRules::student_name(record);
+    row.buttons = {0, 1};
+    return row;
+}
+
+KitRowList::Row rating_row(const QJsonObject &record)
+{
+    KitRowList::Row row;
+    row.caption = PanelRules::slot_when(record) + QStringLiteral(" · ") + PanelRules::teacher_label(record);
+    if (const qint64 rating = PanelRules::slot_rating(record); rating > 0) {
+        row.chip = QStringLiteral("★ %1").arg(rating);
+        row.chip_color = UIKit::SUCCESS;
+        row.note = record.value(QStringLiteral("feedback")).toString();
+    } else {
+        row.buttons = {0};
+    }
+    return row;
+}
+
+QList<ListKind> kinds()
+{
+    return {
+        {"cancellation requests",
+         {{"Подтвердить", "ScheduleApproveCancel", [] { return UIKit::tinted_look(UIKit::Tone::Warning, true); }, 44},
+          {"Отклонить", "ScheduleDeclineCancel", {}, UIKit::CONTROL_HEIGHT}},
+         decision_row},
+        {"lessons to mark",
+         {{"Проведено", "ScheduleMarkHeld", [] { return UIKit::tinted_look(UIKit::Tone::Success, true); }, 44},
+          {"Пропуск", "ScheduleMarkMissed", [] { return UIKit::tinted_look(UIKit::Tone::Danger, false); }, 44}},
+         decision_row},
+        {"lessons to rate",
+         {{"Оценить занятие", "ScheduleLessonRate", UIKit::primary_look, UIKit::CONTROL_HEIGHT, true}},
+         rating_row},
+    };
+}
+
+// The window as the journal has it: a scroll area over a column with the list's card.
+struct Screen {
+    std::unique_ptr<QWidget> window;
+    KitRowList *list = nullptr;
+    std::shared_ptr<QJsonArray> records;
+};
+
+Screen build(const ListKind &kind, int count)
+{
+    Screen screen;
+    screen.records = std::make_shared<QJsonArray>();
+    for (int i = 0; i < count; ++i)
+        screen.records->append(slot(i));
+    screen.window = std::make_unique<QWidget>();
+    screen.window->resize(412, 860);
+    screen.window->setAttribute(Qt::WA_DontShowOnScreen);
+    UIKit::apply_theme(screen.window.get());
+    auto *column = new QVBoxLayout(screen.window.get());
+    QScrollArea *scroll = UIKit::scroll();
+    column->addWidget(scroll);
+    auto *content = new QWidget;
+    auto *cards = new QVBoxLayout(content);
+    KitPanel *card = UIKit::card();
+    card->column()->addWidget(UIKit::section(QStringLiteral("Запросы на отмену"), QStringLiteral("Подсказка")));
+    screen.list = new KitRowList(kind.buttons);
+    const std::shared_ptr<QJsonArray> records = screen.records;
+    auto *make = kind.row;
+    screen.list->set_rows(count, [records, make](int index) { return make(records->at(index).toObject()); });
+    card->column()->addWidget(screen.list);
+    cards->addWidget(card);
+    cards->addStretch(1);
+    scroll->setWidget(content);
+    return screen;
+}
+
+void paint(QWidget *window)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents();
+    window->grab();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    TestClock clock;
+    FakeSystemServices system;
+    KitPlatform kit(system, clock);
+    for (const ListKind &kind : kinds()) {
+        for (const int count : {5'000, 10'000}) {
+            bench::LoopWatchdog watchdog;
+            std::vector<double> stalls;
+            const auto open = [&] {
+                Screen screen;
+                const qint64 ns = bench::time_ns([&] {
+                    screen = build(kind, count);
+                    screen.window->show();
+                    paint(screen.window.get());
+                });
+                // The rest of the rows are measured a slice a turn; no turn may hold a frame.
+                watchdog.start();
+                while (screen.list->measured_rows() < count)
+                    QCoreApplication::processEvents();
+                watchdog.stop();
+                stalls.push_back(watchdog.longest_ms());
+                screen.window.reset();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return bench::Sample{ns, 3 * FRAME_NS};
+            };
+            const bench::Comparison opened = bench::run_rounds(ROUNDS, open);
+            std::printf("%s, %d rows, built, shown and painted: %.2f ms, three frames 50.0 ms; %s\n", kind.name, count,
+                        opened.a_ms, bench::ratio_text(opened, 1).c_str());
+            std::printf("%s, %d rows, longest turn of the loop until all are measured: %.2f ms (highest %.2f), "
+                        "limit 50 ms\n",
+                        kind.name, count, bench::median(stalls), *std::max_element(stalls.begin(), stalls.end()));
+
+            Screen screen = build(kind, count);
+            screen.window->show();
+            paint(screen.window.get());
+            while (screen.list->measured_rows() < count)
+                QCoreApplication::processEvents();
+            int measures = screen.list->measure_count();
+            const bench::Comparison appended = bench::run_rounds(ROUNDS, [&] {
+                const qint64 ns = bench::time_ns([&] {
+                    screen.records->append(slot(int(screen.records->size())));
+                    screen.list->append_row();
+                    paint(screen.window.get());
+                });
+                return bench::Sample{ns, FRAME_NS};
+            });
+            const int appended_measures = screen.list->measure_count() - measures;
+            std::printf("%s, %d rows, one appended and painted: %.2f ms (rows measured: %d in %d rounds), one frame "
+                        "16.7 ms; %s\n",
+                        kind.name, count, appended.a_ms, appended_measures, ROUNDS + 1,
+                        bench::ratio_text(appended, 1).c_str());
+            measures = screen.list->measure_count();
+            int round = 0;
+            const bench::Comparison updated = bench::run_rounds(ROUNDS, [&] {
+                const qint64 ns = bench::time_ns([&] {
+                    QJsonObject record = screen.records->at(2).toObject();
+                    record.insert(QStringLiteral("studentName"), QStringLiteral("Новое имя %1").arg(++round));
+                    screen.records->replace(2, record);
+                    screen.list->update_row(2);
+                    paint(screen.window.get());
+                });
+                return bench::Sample{ns, FRAME_NS};
+            });
+            std::printf("%s, %d rows, one changed and painted: %.2f ms (rows measured: %d in %d rounds, painted: %d), "
+                        "one frame 16.7 ms; %s\n",
+                        kind.name, count, updated.a_ms, screen.list->measure_count() - measures, ROUNDS + 1,
+                        screen.list->painted_rows(), bench::ratio_text(updated, 1).c_str());
+        }
+    }
+    return 0;
+}
