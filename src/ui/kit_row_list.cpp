@@ -11,6 +11,7 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -52,7 +53,7 @@ struct KitRowList::Metrics {
 
 const KitRowList::Metrics &KitRowList::_metrics() const
 {
-    static thread_local Metrics m;
+    static Metrics m;
     if (m.scale == UIKit::scale_factor())
         return m;
     m.scale = UIKit::scale_factor();
@@ -72,22 +73,26 @@ const KitRowList::Metrics &KitRowList::_metrics() const
 
 // --- HeightMemo --------------------------------------------------------------------------------
 
+namespace {
+
+QString memo_key(const QString &row, int width, double scale)
+{
+    return QString::number(width) + QLatin1Char('|') + QString::number(scale) + QLatin1Char('|') + row;
+}
+
+} // namespace
+
 int KitRowList::HeightMemo::find(const QString &key, int width, double scale) const
 {
-    if (width != width_ || scale != scale_)
-        return -1;
-    return heights_.value(key, -1);
+    return heights_.value(memo_key(key, width, scale), -1);
 }
 
 void KitRowList::HeightMemo::keep(const QString &key, int width, double scale, int height)
 {
-    // One width at a time, and never more than a few long lists' worth.
-    if (width != width_ || scale != scale_ || heights_.size() > 50'000) {
+    // A few widths of a few long lists at most: a phone turned, a window made wider.
+    if (heights_.size() > 100'000)
         heights_.clear();
-        width_ = width;
-        scale_ = scale;
-    }
-    heights_.insert(key, height);
+    heights_.insert(memo_key(key, width, scale), height);
 }
 
 // --- KitRowList ------------------------------------------------------------------------------
@@ -103,7 +108,9 @@ KitRowList::KitRowList(QList<ButtonKind> kinds, QWidget *parent) : QWidget(paren
     ring_ = new FocusRing(this);
     background_ = new QTimer(this);
     background_->setSingleShot(true);
-    background_->setInterval(0);
+    // A millisecond between slices, so that the loop goes back to wait (and takes input) between
+    // them rather than running the whole pass as one busy turn.
+    background_->setInterval(1);
     connect(background_, &QTimer::timeout, this, &KitRowList::_background_pass);
     tops_.assign(1, 0);
 }
@@ -126,7 +133,7 @@ void KitRowList::set_rows(int count, Source source)
     focus_row_ = std::min(focus_row_, count - 1);
     width_ = width();
     scale_ = UIKit::scale_factor();
-    if (width_ > 0 && count > 0)
+    if (isVisible() && width_ > 0 && count > 0)
         _measure(0); // the first row's height stands in for the others
     _retop(0);
     updateGeometry();
@@ -141,7 +148,7 @@ void KitRowList::append_row()
     const int index = count() - 1;
     if (_follow_width())
         return;
-    if (width_ > 0)
+    if (isVisible() && width_ > 0)
         _measure(index);
     _retop(index);
     updateGeometry();
@@ -152,6 +159,15 @@ void KitRowList::update_row(int index)
 {
     if (index < 0 || index >= count() || _follow_width() || width_ <= 0)
         return;
+    if (!isVisible()) {
+        // Measured when it is shown.
+        if (heights_[size_t(index)] >= 0) {
+            heights_[size_t(index)] = -1;
+            --measured_;
+            next_unmeasured_ = std::min(next_unmeasured_, index);
+        }
+        return;
+    }
     if (heights_[size_t(index)] >= 0) {
         heights_[size_t(index)] = -1;
         --measured_;
@@ -318,7 +334,7 @@ void KitRowList::_settle(int first_changed)
 {
     // The row at the top of the view keeps its place when rows above it changed height.
     QScrollArea *scroll = _scroll();
-    const QRect seen = visibleRegion().boundingRect();
+    const QRect seen = _seen();
     const int anchor = seen.isEmpty() ? -1 : _row_at(seen.top());
     const int anchor_top = anchor >= 0 ? tops_[size_t(anchor)] : 0;
     _retop(first_changed);
@@ -338,25 +354,44 @@ void KitRowList::_settle(int first_changed)
     update();
 }
 
+int KitRowList::_measure_span(int first, int bottom)
+{
+    // The running top is kept here and the tops made again once, after the span: a retop per
+    // row would make the span's cost grow with the list.
+    int first_changed = count();
+    int y = tops_[size_t(first)];
+    for (int index = first; index < count() && y <= bottom; ++index) {
+        if (_measure(index))
+            first_changed = std::min(first_changed, index);
+        y += heights_[size_t(index)];
+    }
+    if (first_changed < count())
+        _retop(first_changed);
+    return first_changed;
+}
+
+QRect KitRowList::_seen() const
+{
+    // The part of the list inside its scroll area's viewport; the whole list without one.
+    QScrollArea *scroll = _scroll();
+    if (!scroll || !scroll->viewport())
+        return visibleRegion().boundingRect();
+    const QWidget *viewport = scroll->viewport();
+    return QRect(mapFrom(viewport, QPoint(0, 0)), viewport->size()).intersected(rect());
+}
+
 void KitRowList::_measure_in_sight()
 {
     _follow_width();
     if (heights_.empty() || width_ <= 0 || !isVisible())
         return;
-    const QRect seen = visibleRegion().boundingRect();
-    int first_changed = count();
+    const QRect seen = _seen();
     if (!seen.isEmpty()) {
         // The rows in sight and a screen's worth below, so a short scroll finds them ready.
-        const int bottom = seen.bottom() + seen.height();
-        for (int index = _row_at(seen.top()); index < count() && tops_[size_t(index)] <= bottom; ++index) {
-            if (_measure(index)) {
-                first_changed = std::min(first_changed, index);
-                _retop(index);
-            }
-        }
+        const int changed = _measure_span(_row_at(seen.top()), seen.bottom() + seen.height());
+        if (changed < count())
+            _settle(count()); // the tops are made already; the height and the paint follow
     }
-    if (first_changed < count())
-        _settle(first_changed);
     if (measured_ < count() && !background_->isActive())
         background_->start();
 }
@@ -398,7 +433,7 @@ bool KitRowList::_follow_width()
     width_ = width();
     scale_ = UIKit::scale_factor();
     _forget_heights();
-    if (!heights_.empty() && width_ > 0)
+    if (!heights_.empty() && width_ > 0 && isVisible())
         _measure(0);
     _retop(0);
     updateGeometry();
@@ -456,12 +491,8 @@ void KitRowList::paintEvent(QPaintEvent *event)
     const QRect area = event->rect();
     // Rows coming into sight are measured before they are drawn; a change of height below the
     // view top needs no scroll, only the tops after it.
-    for (int index = _row_at(area.top()); index < count() && tops_[size_t(index)] <= area.bottom(); ++index) {
-        if (_measure(index))
-            _retop(index);
-    }
-    if (heightForWidth(width()) != height())
-        QTimer::singleShot(0, this, [this] { updateGeometry(); });
+    if (_measure_span(_row_at(area.top()), area.bottom()) < count())
+        updateGeometry();
 
     const Metrics &m = _metrics();
     QPainter painter(this);

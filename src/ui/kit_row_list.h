@@ -50,16 +50,14 @@ public:
     };
     using Source = std::function<Row(int index)>;
 
-    // Heights measured at one width and scale, by what a row shows; a list made again over the
-    // same rows (a redraw) takes them instead of measuring.
+    // Heights measured by width, scale and what a row shows; a list made again over the same
+    // rows (a redraw) takes them instead of measuring.
     class HeightMemo {
     public:
         int find(const QString &key, int width, double scale) const;
         void keep(const QString &key, int width, double scale, int height);
 
     private:
-        int width_ = -1;
-        double scale_ = -1;
         QHash<QString, int> heights_;
     };
 
@@ -131,6 +129,9 @@ private:
     // Takes a new width or scale; true when it was one, and every height was forgotten.
     bool _follow_width();
     void _retop(int from);
+    // Measures the rows from `first` down to `bottom`; the first whose height changed, or count().
+    int _measure_span(int first, int bottom);
+    QRect _seen() const;
     void _measure_in_sight();
     void _background_pass();
     void _settle(int first_changed);

@@ -853,6 +853,14 @@ void TestSlotSheet::pictures()
     open_panel("open_journal", true);
     frames(30);
     QVERIFY(host_->grab().save(QDir(folder).filePath(QStringLiteral("journal_%1_%2.png").arg(theme).arg(scale))));
+    // The narrowest phone: the rows' captions and buttons break into lines inside the row.
+    const QSize wide = host_->size();
+    host_->resize(360, wide.height());
+    panel_->resize(host_->size());
+    frames(30);
+    QVERIFY(
+        host_->grab().save(QDir(folder).filePath(QStringLiteral("journal_360_%1_%2.png").arg(theme).arg(scale))));
+    host_->resize(wide);
 
     sign_in_as("student", QJsonObject{{"teacherInstructorId", "i1"}});
     SchoolSlots::add_slot(school_->model(),

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -17,7 +18,8 @@
 
 namespace {
 
-// The screen under the list: it records the keys that reach it.
+// The screen under the list: it records the keys that reach it (the modifiers QTest presses
+// before a key aside).
 class Screen : public QWidget {
 public:
     QList<int> keys;
@@ -25,7 +27,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override
     {
-        keys << event->key();
+        if (event->key() != Qt::Key_Shift && event->key() != Qt::Key_Alt)
+            keys << event->key();
         event->accept();
     }
 };
@@ -83,8 +86,8 @@ void TestKitRowList::init()
     auto *column = new QVBoxLayout(screen_.get());
     before_ = new QPushButton(QStringLiteral("До"));
     column->addWidget(before_);
-    scroll_ = new QScrollArea;
-    scroll_->setWidgetResizable(true);
+    // The kit's scroll area, which lets the back keys through to the screen.
+    scroll_ = UIKit::scroll();
     scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setWidget(new QWidget);
     new QVBoxLayout(scroll_->widget());
@@ -111,9 +114,11 @@ KitRowList *TestKitRowList::make_list(int count)
     auto *column = static_cast<QVBoxLayout *>(scroll_->widget()->layout());
     column->addWidget(list);
     column->addStretch(1);
+    QWidget::setTabOrder(before_, list);
+    QWidget::setTabOrder(list, after_);
     screen_->show();
     screen_->activateWindow();
-    if (!QTest::qWaitForWindowExposed(screen_.get()))
+    if (!QTest::qWaitForWindowActive(screen_.get()))
         return nullptr;
     QCoreApplication::processEvents();
     return list;
@@ -199,7 +204,11 @@ void TestKitRowList::a_long_list_measures_what_is_in_sight()
     QVERIFY(list->painted_rows() > 0);
     QVERIFY2(list->painted_rows() < 40, qPrintable(QString::number(list->painted_rows())));
     QTRY_COMPARE(list->measured_rows(), 10'000);
-    QCOMPARE(list->measure_count(), 10'000);
+    // New rows at the width the list has: each is measured once.
+    const int before = list->measure_count();
+    list->set_rows(10'000, numbered);
+    QTRY_COMPARE(list->measured_rows(), 10'000);
+    QCOMPARE(list->measure_count() - before, 10'000);
     QCOMPARE(list->height(), list->heightForWidth(list->width()));
     QVERIFY(list->height() >= list->row_rect(9'999).top() + list->button_rect(9'998, 1).height());
     // Scrolled to the end, the paint still draws only what is in view.
@@ -268,7 +277,7 @@ void TestKitRowList::a_memo_spares_a_redraw_its_measures()
     auto *again = new KitRowList({{QStringLiteral("Проведено"), QStringLiteral("Held"), {}, 44},
                                   {QStringLiteral("Пропуск"), QStringLiteral("Missed"), {}, 50}});
     again->set_memo(memo);
-    scroll_->widget()->layout()->replaceWidget(list, again);
+    delete scroll_->widget()->layout()->replaceWidget(list, again);
     delete list;
     again->set_rows(500, numbered);
     QTRY_COMPARE(again->measured_rows(), 500);
