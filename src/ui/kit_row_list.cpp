@@ -182,26 +182,36 @@ void KitRowList::update_row(int index)
 
 // --- measuring -------------------------------------------------------------------------------
 
-int KitRowList::_buttons_height(const QList<int> &kinds, int width) const
+ControlLook KitRowList::_look(const ButtonKind &kind) const
+{
+    return kind.look ? kind.look() : KitLook::of_kind(*KitLook::theme_for(this), LookKind::PushButton);
+}
+
+int KitRowList::_button_height(const ButtonKind &kind, int width) const
 {
     const Metrics &m = _metrics();
-    const int n = int(kinds.size());
-    if (n == 0)
-        return 0;
-    const int each = (width - m.button_gap * (n - 1)) / n;
-    int tallest = 0;
+    const QMargins margin = margins_of(_look(kind).normal);
+    const QFontMetrics metrics(kind.bold ? m.button_bold : m.button);
+    const int text = std::max(metrics.height(), wrapped_height(metrics, width - margin.left() - margin.right(), kind.text));
+    return std::max(UIKit::px(kind.min_height), text + margin.top() + margin.bottom());
+}
+
+bool KitRowList::_fit_side_by_side(const QList<int> &kinds, int each) const
+{
+    // Side by side only while every caption's longest word fits its share: a word is never cut.
+    const Metrics &m = _metrics();
     for (int kind_index : kinds) {
         if (kind_index < 0 || kind_index >= kinds_.size())
             continue;
         const ButtonKind &kind = kinds_.at(kind_index);
-        const ControlLook look =
-            kind.look ? kind.look() : KitLook::of_kind(*KitLook::theme_for(this), LookKind::PushButton);
-        const QMargins margin = margins_of(look.normal);
+        const QMargins margin = margins_of(_look(kind).normal);
         const QFontMetrics metrics(kind.bold ? m.button_bold : m.button);
-        const int text = std::max(metrics.height(), wrapped_height(metrics, each - margin.left() - margin.right(), kind.text));
-        tallest = std::max({tallest, UIKit::px(kind.min_height), text + margin.top() + margin.bottom()});
+        for (const QString &word : kind.text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (metrics.horizontalAdvance(word) > each - margin.left() - margin.right())
+                return false;
+        }
     }
-    return tallest;
+    return true;
 }
 
 KitRowList::Boxes KitRowList::_lay_out(const Row &row, int width) const
@@ -223,17 +233,32 @@ KitRowList::Boxes KitRowList::_lay_out(const Row &row, int width) const
         boxes.note = QRect(0, y, width, wrapped_height(QFontMetrics(m.note), width, row.note));
         y = boxes.note.bottom() + 1;
     }
-    if (!row.buttons.isEmpty()) {
+    const int n = int(row.buttons.size());
+    if (n > 0) {
         y += m.gap;
-        const int n = int(row.buttons.size());
         const int each = (width - m.button_gap * (n - 1)) / n;
-        const int height = _buttons_height(row.buttons, width);
-        for (int i = 0; i < n; ++i) {
-            // The last button takes what the division leaves, so the line ends at the edge.
-            const int x = i * (each + m.button_gap);
-            boxes.buttons.push_back(QRect(x, y, i == n - 1 ? width - x : each, height));
+        if (_fit_side_by_side(row.buttons, each)) {
+            // One line of buttons of one height, the tallest caption's.
+            int height = 0;
+            for (int kind : row.buttons)
+                height = std::max(height, kind >= 0 && kind < kinds_.size() ? _button_height(kinds_.at(kind), each) : 0);
+            for (int i = 0; i < n; ++i) {
+                // The last button takes what the division leaves, so the line ends at the edge.
+                const int x = i * (each + m.button_gap);
+                boxes.buttons.push_back(QRect(x, y, i == n - 1 ? width - x : each, height));
+            }
+            y += height;
+        } else {
+            // A narrow phone at a large scale: one above the other, each the whole width.
+            for (int i = 0; i < n; ++i) {
+                const int kind = row.buttons.at(i);
+                const int height = kind >= 0 && kind < kinds_.size() ? _button_height(kinds_.at(kind), width) : 0;
+                if (i > 0)
+                    y += m.button_gap;
+                boxes.buttons.push_back(QRect(0, y, width, height));
+                y += height;
+            }
         }
-        y += height;
     }
     boxes.height = y + m.separator;
     return boxes;
@@ -473,7 +498,7 @@ void KitRowList::_paint_button(QPainter &painter, const ButtonKind &kind, const 
                                bool hovered, bool focused) const
 {
     const Metrics &m = _metrics();
-    const ControlLook look = kind.look ? kind.look() : KitLook::of_kind(*KitLook::theme_for(this), LookKind::PushButton);
+    const ControlLook look = _look(kind);
     paint_style(painter, rect, state_style(look, isEnabled(), pressed, hovered));
     if (focused && look.focus)
         paint_style(painter, rect, look.focus);

@@ -26,7 +26,8 @@ class QTimer;
 // neither a show nor an append lays out every row at once; when a row above the visible part
 // changes height, the scroll area moves by as much, so what the reader sees stays where it was.
 //
-// The buttons are painted as the kit's buttons are (the look of each state, the focus ring only
+// Buttons whose longest caption word would not fit their share of the line go one above the
+// other, each the whole width. The buttons are painted as the kit's buttons are (the look of each state, the focus ring only
 // after keyboard travel): a tap or a click presses the one under it, Tab and Backtab go through
 // them row by row and then on out of the list, the arrows go to the same button a row up or down,
 // Enter and Space press the one with the ring. The back keys go on to the screen.
@@ -121,7 +122,9 @@ private:
     struct Metrics;
     const Metrics &_metrics() const;
     Boxes _lay_out(const Row &row, int width) const;
-    int _buttons_height(const QList<int> &kinds, int width) const;
+    ControlLook _look(const ButtonKind &kind) const;
+    int _button_height(const ButtonKind &kind, int width) const;
+    bool _fit_side_by_side(const QList<int> &kinds, int each) const;
     static QString _memo_key(const Row &row);
     // Measures the row if it is not yet; true when its height changed.
     bool _measure(int index);

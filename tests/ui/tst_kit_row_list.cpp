@@ -3,6 +3,7 @@
 #include "test_clock.h"
 #include "ui/kit_platform.h"
 #include "ui/kit_row_list.h"
+#include "ui/style_box.h"
 #include "ui/ui_kit.h"
 
 #include <QApplication>
@@ -238,7 +239,7 @@ void TestKitRowList::a_new_width_measures_again_and_wraps_whole_data()
 {
     QTest::addColumn<double>("scale");
     QTest::addColumn<int>("width");
-    for (const double scale : {0.9, 1.0, 1.15, 1.2})
+    for (const double scale : {0.9, 1.0, 1.1, 1.15, 1.2, 1.3})
         for (const int width : {360, 400})
             QTest::addRow("%d px at %.2f", width, scale) << scale << width;
 }
@@ -259,8 +260,17 @@ void TestKitRowList::a_new_width_measures_again_and_wraps_whole()
     // The buttons start below every line of the caption.
     QVERIFY2(list->button_rect(0, 0).top() >= list->row_rect(0).top() + lines.height(),
              qPrintable(QStringLiteral("%1 lines").arg(lines.height() / caption.height())));
+    // Each caption's word fits inside its button's margins: side by side while they can,
+    // else one above the other.
     const QFontMetrics button(UIKit::font(UIKit::BODY_FONT_SIZE));
-    QVERIFY(list->button_rect(0, 1).width() >= button.horizontalAdvance(QStringLiteral("Пропуск")));
+    const QMargins margin = StylePaint::scaled(UIKit::tinted_look(UIKit::Tone::Success, true).normal->content_margin,
+                                               UIKit::scale_factor());
+    const QRect held = list->button_rect(0, 0);
+    QVERIFY2(held.width() - margin.left() - margin.right() >= button.horizontalAdvance(QStringLiteral("Проведено")),
+             qPrintable(QStringLiteral("%1 px").arg(held.width())));
+    const QRect missed = list->button_rect(0, 1);
+    QVERIFY(missed.top() == held.top() || missed.top() > held.bottom());
+    QVERIFY(missed.right() <= list->width());
 }
 
 // A list made again over the same rows (a redraw of the panel) measures none of them.
