@@ -6,6 +6,8 @@
 //            the background, against 50 ms (limit 1; loop_watchdog.h);
 //   append = one row added at the end and the window painted, against one frame (limit 1);
 //   update = one row in view changed and the window painted, against one frame (limit 1).
+// Then, once, the same card at 5,000 rows built as it was before, a caption label and two kit
+// buttons in the card's column per row, for comparison (no limit).
 // Each figure is the median of its rounds, printed with the lowest and highest.
 #include "bench_rounds.h"
 #include "fake_system_services.h"
@@ -21,6 +23,7 @@
 #include <QDate>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -135,6 +138,39 @@ Screen build(const ListKind &kind, const QJsonArray &from)
     return screen;
 }
 
+// The card as the blocks built it before: one caption label and two kit buttons a row.
+qint64 widget_rows_ns(const QJsonArray &made)
+{
+    return bench::time_ns([&] {
+        QWidget window;
+        window.resize(412, 860);
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        UIKit::apply_theme(&window);
+        auto *column = new QVBoxLayout(&window);
+        QScrollArea *scroll = UIKit::scroll();
+        column->addWidget(scroll);
+        auto *content = new QWidget;
+        auto *cards = new QVBoxLayout(content);
+        KitPanel *card = UIKit::card();
+        for (const QJsonValue &value : made) {
+            const QJsonObject record = value.toObject();
+            card->column()->addWidget(UIKit::wrapped_muted(
+                PanelRules::slot_when(record) + QStringLiteral(" · ") + PanelRules::student_name(record), 14));
+            QWidget *pair = UIKit::hbox(8);
+            UIKit::box_layout(pair)->addWidget(UIKit::tinted_button(QStringLiteral("Подтвердить"), UIKit::Tone::Warning, true), 1);
+            UIKit::box_layout(pair)->addWidget(UIKit::button(QStringLiteral("Отклонить")), 1);
+            card->column()->addWidget(pair);
+            card->column()->addWidget(UIKit::divider());
+        }
+        cards->addWidget(card);
+        scroll->setWidget(content);
+        window.show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents();
+        window.grab();
+    });
+}
+
 void paint(QWidget *window)
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -220,5 +256,9 @@ int main(int argc, char *argv[])
                         screen.list->painted_rows(), bench::ratio_text(updated, 1).c_str());
         }
     }
+    const QJsonArray before = records(5'000);
+    std::printf("cancellation requests, 5000 rows, built as widget rows, shown and painted (once, for comparison): "
+                "%.0f ms\n",
+                widget_rows_ns(before) / 1e6);
     return 0;
 }
