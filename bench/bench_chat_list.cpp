@@ -4,6 +4,7 @@
 //          (limit 1);
 //   live = one presence event from the chat socket, its row redrawn in the shown window,
 //          against one frame (limit 1).
+#include "bench_paint.h"
 #include "bench_rounds.h"
 #include "chat/chat_list.h"
 #include "chat/chat_list_rows.h"
@@ -47,9 +48,7 @@ QJsonObject chats_reply()
 
 void paint(QWidget *window)
 {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QCoreApplication::sendPostedEvents();
-    window->grab();
+    bench::paint_window(window);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 // Then, once, the same card at 5,000 rows built as it was before, a caption label and two kit
 // buttons in the card's column per row, for comparison (no limit).
 // Each figure is the median of its rounds, printed with the lowest and highest.
+#include "bench_paint.h"
 #include "bench_rounds.h"
 #include "fake_system_services.h"
 #include "loop_watchdog.h"
@@ -165,17 +166,13 @@ qint64 widget_rows_ns(const QJsonArray &made)
         cards->addWidget(card);
         scroll->setWidget(content);
         window.show();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::sendPostedEvents();
-        window.grab();
+        bench::paint_window(&window);
     });
 }
 
 void paint(QWidget *window)
 {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QCoreApplication::sendPostedEvents();
-    window->grab();
+    bench::paint_window(window);
 }
 
 } // namespace

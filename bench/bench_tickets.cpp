@@ -8,6 +8,7 @@
 //            a 5 MB progress file read ahead on a worker, as the app reads it, against 170 ms
 //            (limit 1); then, once, the first opening of the tickets section over that file and
 //            the memory its read state holds.
+#include "bench_paint.h"
 #include "bench_rounds.h"
 #include "fake_system_services.h"
 #include "main/main_shell.h"
@@ -93,12 +94,9 @@ std::unique_ptr<QWidget> phone_window()
     return window;
 }
 
-// Everything a paint of the window needs, then the paint itself.
 void paint(QWidget *window)
 {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QCoreApplication::sendPostedEvents();
-    window->grab();
+    bench::paint_window(window);
 }
 
 } // namespace

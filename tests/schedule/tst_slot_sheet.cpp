@@ -48,6 +48,7 @@ private slots:
     void overlay_blocks_of_a_teacher();
     void block_buttons_reach_the_server_data();
     void block_buttons_reach_the_server();
+    void a_decision_measures_no_row_again();
     void statistics_selector_moves_the_teacher_bar();
     void a_second_choice_replaces_the_statistics_waiting();
     void statistics_for_an_account_gone_are_not_used();
@@ -661,6 +662,27 @@ void TestSlotSheet::block_buttons_reach_the_server()
     QVERIFY(row_buttons(button).isEmpty());
     if (keys)
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(panel_.data()));
+}
+
+// Marking one of the past lessons redraws the journal; the rows left keep the heights measured
+// before, so the new list measures none of them.
+void TestSlotSheet::a_decision_measures_no_row_again()
+{
+    sign_in_as("teacher");
+    for (int day = 1; day <= 4; ++day)
+        add(-day, "11:00", "booked", "st1");
+    open_panel("open_journal", true);
+    QList<KitRowList *> lists = host_->findChildren<KitRowList *>("SchedulePastLessonsRows");
+    QCOMPARE(lists.size(), 1);
+    QTRY_COMPARE(lists.first()->measured_rows(), 4);
+    QVERIFY(lists.first()->measure_count() > 0);
+    QVERIFY(click_row_button("ScheduleMarkHeld"));
+    QTRY_COMPARE(row_buttons("ScheduleMarkHeld").size(), 3);
+    settle();
+    lists = host_->findChildren<KitRowList *>("SchedulePastLessonsRows");
+    QCOMPARE(lists.size(), 1);
+    QTRY_COMPARE(lists.first()->measured_rows(), 3);
+    QCOMPARE(lists.first()->measure_count(), 0);
 }
 
 void TestSlotSheet::statistics_selector_moves_the_teacher_bar()
