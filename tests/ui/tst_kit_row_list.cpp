@@ -56,6 +56,8 @@ private slots:
     void cleanup();
     void buttons_answer_pointer_and_keys_data();
     void buttons_answer_pointer_and_keys();
+    void buttons_wear_the_kit_looks_data();
+    void buttons_wear_the_kit_looks();
     void a_long_list_measures_what_is_in_sight();
     void append_and_update_measure_one_row();
     void a_new_width_measures_again_and_wraps_whole_data();
@@ -99,6 +101,7 @@ void TestKitRowList::init()
 
 void TestKitRowList::cleanup()
 {
+    UIKit::set_theme_mode(UIKit::MODE_DARK);
     screen_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     kit_.reset();
@@ -194,6 +197,44 @@ void TestKitRowList::buttons_answer_pointer_and_keys()
         QCOMPARE(triggered.first().at(1).toInt(), button);
     }
     QCOMPARE(screen_->keys, screen_key ? QList<int>{screen_key} : QList<int>{});
+}
+
+// A painted button takes the fill of the kit button's state: at rest, under the pointer, pressed.
+void TestKitRowList::buttons_wear_the_kit_looks_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("theme");
+    for (const char *theme : {"dark", "light"}) {
+        for (const char *state : {"normal", "hover", "pressed"})
+            QTest::addRow("%s, %s", state, theme) << QString::fromLatin1(state) << QString::fromLatin1(theme);
+    }
+}
+
+void TestKitRowList::buttons_wear_the_kit_looks()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, theme);
+    UIKit::set_theme_mode(theme == "light" ? UIKit::MODE_LIGHT : UIKit::MODE_DARK);
+    UIKit::apply_theme(screen_.get());
+    KitRowList *list = make_list(3);
+    QVERIFY(list);
+    const QRect held = list->button_rect(0, 0);
+    const QPoint inside(held.left() + held.width() / 10, held.center().y());
+    if (state == "hover") {
+        // From elsewhere first: a move to where the pointer already is brings no event.
+        QTest::mouseMove(list, QPoint(1, 1));
+        QTest::mouseMove(list, inside);
+    }
+    else if (state == "pressed")
+        QTest::mousePress(list, Qt::LeftButton, {}, inside);
+    const ControlLook look = UIKit::tinted_look(UIKit::Tone::Success, true);
+    const StyleRef box = state == "hover" ? look.hover : state == "pressed" ? look.pressed : look.normal;
+    const QImage picture = list->grab().toImage();
+    const double ratio = picture.devicePixelRatio();
+    const QColor seen = picture.pixelColor(QPoint(int(inside.x() * ratio), int(inside.y() * ratio)));
+    QCOMPARE(seen.name(), box->fill.name());
+    if (state == "pressed")
+        QTest::mouseRelease(list, Qt::LeftButton, {}, inside);
 }
 
 // Opening ten thousand rows paints and measures about a screen of them; the rest follow in the
