@@ -8,6 +8,8 @@
 #include "services/api_client.h"
 #include "services/toast_sink.h"
 
+#include <QCoroFuture>
+
 using SlotRecords::trimmed_field;
 
 SchedulePanelModel::SchedulePanelModel(SchedulePanelContext context, QObject *parent)
@@ -185,7 +187,8 @@ void SchedulePanelModel::open_slot_time(const QJsonObject &slot)
 
 int SchedulePanelModel::pending_count() const
 {
-    return cache_ ? cache_->pending_count() : 0;
+    // Not known before the slot file is read; the connection row is drawn again at its end.
+    return _cache_read() ? cache_->pending_count() : 0;
 }
 
 int SchedulePanelModel::upcoming_lessons_count() const
@@ -241,7 +244,7 @@ QStringList SchedulePanelModel::grid_dates() const
 
 QJsonArray SchedulePanelModel::available_students() const
 {
-    const QJsonArray cached = cache_ ? cache_->load_students() : QJsonArray();
+    const QJsonArray cached = _cache_read() ? cache_->load_students() : QJsonArray();
     return PanelRules::available_students(state_.students, cached);
 }
 
@@ -294,8 +297,43 @@ void SchedulePanelModel::_refresh_dates()
 
 void SchedulePanelModel::_ensure_cache()
 {
-    if (!cache_ && context_.slot_cache)
-        cache_ = context_.slot_cache();
+    if (cache_ || !context_.slot_cache)
+        return;
+    cache_ = context_.slot_cache();
+    // Megabytes of slots are parsed on a worker; the panel shows its frame meanwhile.
+    cache_->store().read_in_background();
+}
+
+bool SchedulePanelModel::_cache_read() const
+{
+    return cache_ && cache_->store().is_read();
+}
+
+QCoro::Task<> SchedulePanelModel::_wait_for_cache_read()
+{
+    if (!cache_ || !cache_->store().is_reading())
+        co_return;
+    SlotStore::Reading reading = cache_->store().reading();
+    co_await reading;
+}
+
+QCoro::Task<> SchedulePanelModel::_show_cache_when_read()
+{
+    QPointer<SchedulePanelModel> self(this);
+    const int lists_before = state_.lists_taken;
+    co_await _wait_for_cache_read();
+    if (!self || !cache_)
+        co_return;
+    // The first look takes the read into the store and binds it to the account.
+    _bind_cache_owner();
+    _ensure_students_from_cache();
+    emit net_changed();
+    // A list the server gave meanwhile is newer than the file's.
+    if (state_.lists_taken != lists_before || !_present())
+        co_return;
+    _apply_cached_snapshot();
+    if (!state_.slot_list.isEmpty())
+        emit changed();
 }
 
 QString SchedulePanelModel::_account_id() const
@@ -382,10 +420,14 @@ QCoro::Task<> SchedulePanelModel::load()
     _set_status(SchedulePanelRules::LOADING_TEXT, false, true);
     emit refresh_allowed(false);
 
-    _apply_cached_snapshot();
-    _ensure_students_from_cache();
-    if (!state_.slot_list.isEmpty())
-        emit changed();
+    if (_cache_read()) {
+        _apply_cached_snapshot();
+        _ensure_students_from_cache();
+        if (!state_.slot_list.isEmpty())
+            emit changed();
+    } else {
+        _start(_show_cache_when_read());
+    }
     emit net_changed();
 
     if (context_.api && !context_.api->health_checked()) {
@@ -415,7 +457,6 @@ QCoro::Task<> SchedulePanelModel::load()
         _apply_stats_response(stats);
     }
 
-    const QJsonArray kept = cache_ ? cache_->load_snapshot() : QJsonArray();
     state_.slots_error.clear();
     std::optional<ApiOutcome> reply;
     if (PanelRules::can_load_slots(view)) {
@@ -423,6 +464,16 @@ QCoro::Task<> SchedulePanelModel::load()
         if (stop_here())
             co_return;
     }
+    // The reply is laid over the queue the file holds: a read under way is waited for, and its
+    // slots are then not shown.
+    if (cache_ && !cache_->store().is_read()) {
+        ++state_.lists_taken;
+        co_await _wait_for_cache_read();
+        if (stop_here())
+            co_return;
+        _bind_cache_owner();
+    }
+    const QJsonArray kept = cache_ ? cache_->load_snapshot() : QJsonArray();
 
     state_.loading = false;
     emit refresh_allowed(true);
@@ -434,6 +485,8 @@ QCoro::Task<> SchedulePanelModel::load()
             *reply = record_missing(*reply);
         const QJsonArray list = read.value_or(QJsonArray());
         const bool took = read && !SchedulePanelRules::empty_reply_keeps_cache(list, kept, pending_count());
+        if (took)
+            ++state_.lists_taken;
         if (took && cache_) {
             cache_->save_snapshot(list, state_.self_id);
             state_.snapshot_at = cache_->save_snapshot_at();
@@ -491,7 +544,9 @@ void SchedulePanelModel::_apply_cached_snapshot()
     const QJsonArray snapshot = cache_->load_snapshot();
     if (snapshot.isEmpty())
         return;
-    state_.slot_list = cache_->merge_local(snapshot);
+    // Laid over on the worker that read the file, while nothing has changed since.
+    std::optional<QJsonArray> merged = cache_->store().take_merged_as_read();
+    state_.slot_list = merged ? *merged : cache_->merge_local(snapshot);
     state_.offline = true;
 }
 
