@@ -436,6 +436,9 @@ QCoro::Task<> SchedulePanelModel::load()
             co_return;
     }
     if (!online()) {
+        co_await _wait_for_cache_read();
+        if (stop_here())
+            co_return;
         _finish_offline_load();
         co_return;
     }
@@ -557,6 +560,10 @@ QCoro::Task<> SchedulePanelModel::_ensure_students_loaded()
     state_.students_loaded = true;
     const Asked since = asked();
     const ApiOutcome outcome = co_await route_.send(SlotsApi::students_call());
+    if (since.gone())
+        co_return;
+    // The list is saved beside the file's: a read of it under way ends first, off this thread.
+    co_await _wait_for_cache_read();
     if (since.gone())
         co_return;
     // The list belongs to the account that asked: another one signed in meanwhile asks again.

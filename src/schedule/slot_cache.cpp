@@ -74,7 +74,11 @@ void SlotStore::read_in_background()
     if (loaded_ || reading_started_)
         return;
     reading_started_ = true;
-    reading_ = QtConcurrent::run(&SlotStore::_read_file, path());
+    reading_ = QtConcurrent::run([path = path(), hook = read_hook_] {
+        if (hook)
+            hook();
+        return _read_file(path);
+    });
 }
 
 std::optional<QJsonArray> SlotStore::take_merged_as_read()
@@ -169,7 +173,7 @@ bool SlotStore::bind_owner(const QString &account_id)
     const QString id = account_id.trimmed();
     if (id.isEmpty())
         return false;
-    if (!loaded_ && reading_started_) {
+    if (!loaded_ && reading_started_ && !reading_.isFinished()) {
         owner_after_read_ = id;
         return false;
     }

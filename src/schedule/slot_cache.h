@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -59,6 +60,8 @@ public:
     // Starts reading and parsing the file on a worker thread, unless it is read or being read.
     // The state is taken from it on the GUI thread by the first state() after it has ended.
     void read_in_background();
+    // Runs on the worker before it reads the file: a test holds the read there.
+    void set_read_hook(std::function<void()> hook) { read_hook_ = std::move(hook); }
     bool is_reading() const { return reading_started_; }
     // The background read under way (valid only while is_reading()); a waiter calls state() after.
     Reading reading() const { return reading_; }
@@ -116,6 +119,7 @@ private:
     bool loaded_ = false;
     Reading reading_;
     bool reading_started_ = false;
+    std::function<void()> read_hook_;
     QString owner_after_read_;
     QJsonArray merged_as_read_;
     quint64 read_revision_ = 0;
