@@ -9,6 +9,7 @@
 #include "services/toast_sink.h"
 
 #include <QCoroFuture>
+#include <QtConcurrent>
 
 using SlotRecords::trimmed_field;
 
@@ -477,23 +478,36 @@ QCoro::Task<> SchedulePanelModel::load()
         _bind_cache_owner();
     }
     const QJsonArray kept = cache_ ? cache_->load_snapshot() : QJsonArray();
+    // A 2xx reply without a slot list is a failed load: the saved copy stays as it was.
+    const std::optional<QJsonArray> read = reply ? SlotRecords::read_slot_list(*reply) : std::nullopt;
+    const bool took = read && !SchedulePanelRules::empty_reply_keeps_cache(*read, kept, pending_count());
+    // Ten thousand slots take longer to lay over the queue and to put into the file's text than
+    // a frame lasts: that is done on a worker, and used while the queue stays as it was.
+    std::optional<SlotCache::Prepared> prepared;
+    const quint64 revision = cache_ ? cache_->store().revision() : 0;
+    if (took && cache_) {
+        const QJsonValue list_value(*read);
+        const QJsonArray queue = cache_->pending();
+        QFuture<SlotCache::Prepared> preparing = QtConcurrent::run(&SlotCache::prepare_snapshot, list_value, queue);
+        prepared = co_await preparing;
+        if (stop_here())
+            co_return;
+    }
 
     state_.loading = false;
     emit refresh_allowed(true);
 
     if (reply) {
-        // A 2xx reply without a slot list is a failed load: the saved copy stays as it was.
-        const std::optional<QJsonArray> read = SlotRecords::read_slot_list(*reply);
         if (!read && reply->ok)
             *reply = record_missing(*reply);
         const QJsonArray list = read.value_or(QJsonArray());
-        const bool took = read && !SchedulePanelRules::empty_reply_keeps_cache(list, kept, pending_count());
         if (took)
             ++state_.lists_taken;
         if (took && cache_) {
-            cache_->save_snapshot(list, state_.self_id);
+            const bool queue_kept = cache_->store().revision() == revision;
+            cache_->save_prepared(*prepared, state_.self_id);
             state_.snapshot_at = cache_->save_snapshot_at();
-            state_.slot_list = cache_->merge_local(list);
+            state_.slot_list = queue_kept ? prepared->merged : cache_->merge_local(list);
             state_.offline = false;
             state_.slots_error.clear();
         } else if (took) {

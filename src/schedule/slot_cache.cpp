@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QTimer>
 #include <QtConcurrent>
 
 Q_LOGGING_CATEGORY(lcSlotCache, "zorvel.slots")
@@ -52,7 +53,11 @@ SlotStore::SlotStore(QString path, Clock &clock)
 {
 }
 
-SlotStore::~SlotStore() = default;
+SlotStore::~SlotStore()
+{
+    if (write_due_)
+        write();
+}
 
 const QString &SlotStore::path() const
 {
@@ -146,8 +151,21 @@ void SlotStore::_adopt(FileRead &read)
         bind_owner(owner);
 }
 
+void SlotStore::write_soon()
+{
+    if (write_due_)
+        return;
+    write_due_ = true;
+    QTimer::singleShot(0, [weak = weak_from_this()] {
+        const std::shared_ptr<SlotStore> store = weak.lock();
+        if (store && store->write_due_)
+            store->write();
+    });
+}
+
 QFileDevice::FileError SlotStore::write()
 {
+    write_due_ = false;
     const State &state = this->state();
     // Sections and keys no one here knows are kept as the file has them.
     IniFile file = file_->file();
@@ -156,7 +174,8 @@ QFileDevice::FileError SlotStore::write()
     kTeacherId.write(file, state.owner);
     kSavedAt.write(file, state.saved_at);
     kLastSyncAt.write(file, state.last_sync_at);
-    kSlots.write(file, SlotCacheRules::list_text(state.snapshot));
+    const std::optional<QString> made = std::exchange(snapshot_text_, std::nullopt);
+    kSlots.write(file, made ? *made : SlotCacheRules::list_text(state.snapshot));
     kPending.write(file, SlotCacheRules::list_text(state.pending));
     kStudents.write(file, SlotCacheRules::list_text(state.students));
     const QFileDevice::FileError error = file_->save(file);
@@ -196,6 +215,8 @@ void SlotStore::clear()
     reading_started_ = false;
     reading_ = Reading();
     owner_after_read_.clear();
+    snapshot_text_.reset();
+    write_due_ = false;
     state_ = State();
     merged_as_read_ = QJsonArray();
     loaded_ = true;
@@ -272,7 +293,29 @@ void SlotCache::save_snapshot(const QJsonValue &slot_list, const QString &owner_
     state.snapshot = SlotRecords::records_of(slot_list);
     state.owner = owner_id.trimmed();
     state.saved_at = store_->now();
+    store_->set_snapshot_text(std::nullopt);
     _changed();
+}
+
+SlotCache::Prepared SlotCache::prepare_snapshot(const QJsonValue &slot_list, const QJsonArray &pending)
+{
+    Prepared prepared;
+    prepared.records = SlotRecords::records_of(slot_list);
+    prepared.text = SlotCacheRules::list_text(prepared.records);
+    prepared.merged = SlotCacheRules::merge_local(slot_list, prepared.records, pending);
+    return prepared;
+}
+
+void SlotCache::save_prepared(const Prepared &prepared, const QString &owner_id)
+{
+    bind_owner(owner_id);
+    SlotStore::State &state = _state();
+    state.snapshot = prepared.records;
+    state.owner = owner_id.trimmed();
+    state.saved_at = store_->now();
+    store_->set_snapshot_text(prepared.text);
+    store_->note_change();
+    store_->write_soon();
 }
 
 QJsonArray SlotCache::load_snapshot() const

@@ -76,6 +76,9 @@ public:
     // Rewrites the whole file from the state; a failure is logged and the state kept, so the
     // next change writes everything again.
     QFileDevice::FileError write();
+    // Writes the file on a later turn of the event loop, unless a write comes first; one due
+    // when the store goes is made then.
+    void write_soon();
     // Empties the state, counts the file as read and deletes it; nothing is written.
     void clear();
     qint64 now() const;
@@ -86,6 +89,8 @@ public:
     // that what it showed is out of date.
     quint64 revision() const { return revision_; }
     QFileDevice::FileError last_write_error() const { return last_write_error_; }
+    // The text of the snapshot for the next write alone, made off the GUI thread beside it.
+    void set_snapshot_text(std::optional<QString> text) { snapshot_text_ = std::move(text); }
     void note_change()
     {
         ++revision_;
@@ -121,6 +126,8 @@ private:
     bool reading_started_ = false;
     std::function<void()> read_hook_;
     QString owner_after_read_;
+    std::optional<QString> snapshot_text_;
+    bool write_due_ = false;
     QJsonArray merged_as_read_;
     quint64 read_revision_ = 0;
     bool replay_running_ = false;
@@ -141,6 +148,17 @@ public:
     // thrown away to make room for this one.
     bool bind_owner(const QString &account_id);
     void save_snapshot(const QJsonValue &slot_list, const QString &owner_id);
+    // What save_snapshot and merge_local make of a slot list, made on any thread from plain values.
+    struct Prepared {
+        QJsonArray records;
+        QString text;
+        QJsonArray merged;
+    };
+    static Prepared prepare_snapshot(const QJsonValue &slot_list, const QJsonArray &pending);
+    // save_snapshot with that work done beforehand; `prepared.merged` is merge_local's result
+    // while the queue is still the one it was made with. The state changes at once and the file
+    // on a later turn, so that writing megabytes does not lengthen the turn that draws them.
+    void save_prepared(const Prepared &prepared, const QString &owner_id);
     QJsonArray load_snapshot() const;
     qint64 save_snapshot_at() const;
     QString snapshot_teacher_id() const { return owner_id(); }
