@@ -67,6 +67,8 @@ private slots:
     void a_reset_during_a_background_read_drops_it();
     void the_list_merged_beside_the_read_is_given_once();
     void an_oversized_file_is_neither_read_nor_written_over();
+    void a_prepared_snapshot_is_written_on_the_next_turn_data();
+    void a_prepared_snapshot_is_written_on_the_next_turn();
     void a_damaged_queue_is_set_aside_once_data();
     void a_damaged_queue_is_set_aside_once();
     void unknown_keys_survive_a_rewrite();
@@ -418,6 +420,47 @@ void TestSlotCache::an_oversized_file_is_neither_read_nor_written_over()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QString::fromUtf8(kWarning)));
     QVERIFY(cache.enqueue(op("book", "s1")).isEmpty());
     QCOMPARE(QFileInfo(store_->path()).size(), SlotStore::MAX_FILE_BYTES + 1);
+}
+
+void TestSlotCache::a_prepared_snapshot_is_written_on_the_next_turn_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("nothing") << "";
+    QTest::newRow("a change queued first") << "enqueue";
+    QTest::newRow("the store goes first") << "gone";
+    QTest::newRow("a reset first") << "reset";
+}
+
+void TestSlotCache::a_prepared_snapshot_is_written_on_the_next_turn()
+{
+    QFETCH(QString, meanwhile);
+    SlotCache cache = open_cache();
+    cache.save_snapshot(slots_of_ids({"s1"}), "A");
+    cache.enqueue(op("close", "s2"));
+    const SlotCache::Prepared prepared = SlotCache::prepare_snapshot(slots_of_ids({"s2", "s3"}), cache.pending());
+    QCOMPARE(field_of(prepared.merged, "pending_kind"), (QStringList{"close", ""}));
+    cache.save_prepared(prepared, "A");
+    // The state is the new one at once; the file follows on the next turn.
+    QCOMPARE(field_of(cache.load_snapshot(), "id"), (QStringList{"s2", "s3"}));
+    QCOMPARE(field_of(SlotCache(SlotStore::create(store_->path(), *clock_)).load_snapshot(), "id"), QStringList{"s1"});
+    QStringList expected{"s2", "s3"};
+    int queued = 1;
+    if (meanwhile == QLatin1String("enqueue")) {
+        cache.enqueue(op("book", "s3"));
+        queued = 2;
+    } else if (meanwhile == QLatin1String("gone")) {
+        // The last handle lets it go: what was due is written as it goes.
+        store_.reset();
+        cache = open_cache();
+    } else if (meanwhile == QLatin1String("reset")) {
+        cache.clear();
+        expected.clear();
+        queued = 0;
+    }
+    QCoreApplication::processEvents();
+    SlotCache reread(SlotStore::create(dir_->path(SlotStore::FILE_NAME), *clock_));
+    QCOMPARE(field_of(reread.load_snapshot(), "id"), expected);
+    QCOMPARE(reread.pending_count(), queued);
 }
 
 void TestSlotCache::a_damaged_queue_is_set_aside_once_data()
