@@ -162,7 +162,8 @@ namespace {
 // The server's one slot, of the signed-in teacher.
 QJsonObject server_list(const QString &teacher, const QString &date)
 {
-    const QJsonObject slot{{"id", "srv1"}, {"teacherId", teacher}, {"date", date}, {"time", "09:30"}, {"status", "free"}};
+    const QJsonObject slot{
+        {"id", "srv1"}, {"teacherId", teacher}, {"date", date}, {"time", "09:30"}, {"status", "free"}};
     return QJsonObject{{"slots", QJsonArray{slot}}};
 }
 } // namespace
