@@ -8,6 +8,9 @@
 #include "services/api_client.h"
 #include "services/toast_sink.h"
 
+#include <QCoroFuture>
+#include <QtConcurrent>
+
 using SlotRecords::trimmed_field;
 
 SchedulePanelModel::SchedulePanelModel(SchedulePanelContext context, QObject *parent)
@@ -185,7 +188,8 @@ void SchedulePanelModel::open_slot_time(const QJsonObject &slot)
 
 int SchedulePanelModel::pending_count() const
 {
-    return cache_ ? cache_->pending_count() : 0;
+    // Not known before the slot file is read; the connection row is drawn again at its end.
+    return _cache_read() ? cache_->pending_count() : 0;
 }
 
 int SchedulePanelModel::upcoming_lessons_count() const
@@ -241,7 +245,7 @@ QStringList SchedulePanelModel::grid_dates() const
 
 QJsonArray SchedulePanelModel::available_students() const
 {
-    const QJsonArray cached = cache_ ? cache_->load_students() : QJsonArray();
+    const QJsonArray cached = _cache_read() ? cache_->load_students() : QJsonArray();
     return PanelRules::available_students(state_.students, cached);
 }
 
@@ -294,8 +298,43 @@ void SchedulePanelModel::_refresh_dates()
 
 void SchedulePanelModel::_ensure_cache()
 {
-    if (!cache_ && context_.slot_cache)
-        cache_ = context_.slot_cache();
+    if (cache_ || !context_.slot_cache)
+        return;
+    cache_ = context_.slot_cache();
+    // Megabytes of slots are parsed on a worker; the panel shows its frame meanwhile.
+    cache_->store().read_in_background();
+}
+
+bool SchedulePanelModel::_cache_read() const
+{
+    return cache_ && cache_->store().is_read();
+}
+
+QCoro::Task<> SchedulePanelModel::_wait_for_cache_read()
+{
+    if (!cache_ || !cache_->store().is_reading())
+        co_return;
+    SlotStore::Reading reading = cache_->store().reading();
+    co_await reading;
+}
+
+QCoro::Task<> SchedulePanelModel::_show_cache_when_read()
+{
+    QPointer<SchedulePanelModel> self(this);
+    const int lists_before = state_.lists_taken;
+    co_await _wait_for_cache_read();
+    if (!self || !cache_)
+        co_return;
+    // The first look takes the read into the store and binds it to the account.
+    _bind_cache_owner();
+    _ensure_students_from_cache();
+    emit net_changed();
+    // A list the server gave meanwhile is newer than the file's.
+    if (state_.lists_taken != lists_before || !_present())
+        co_return;
+    _apply_cached_snapshot();
+    if (!state_.slot_list.isEmpty())
+        emit changed();
 }
 
 QString SchedulePanelModel::_account_id() const
@@ -382,10 +421,14 @@ QCoro::Task<> SchedulePanelModel::load()
     _set_status(SchedulePanelRules::LOADING_TEXT, false, true);
     emit refresh_allowed(false);
 
-    _apply_cached_snapshot();
-    _ensure_students_from_cache();
-    if (!state_.slot_list.isEmpty())
-        emit changed();
+    if (_cache_read()) {
+        _apply_cached_snapshot();
+        _ensure_students_from_cache();
+        if (!state_.slot_list.isEmpty())
+            emit changed();
+    } else {
+        _start(_show_cache_when_read());
+    }
     emit net_changed();
 
     if (context_.api && !context_.api->health_checked()) {
@@ -394,6 +437,9 @@ QCoro::Task<> SchedulePanelModel::load()
             co_return;
     }
     if (!online()) {
+        co_await _wait_for_cache_read();
+        if (stop_here())
+            co_return;
         _finish_offline_load();
         co_return;
     }
@@ -415,11 +461,35 @@ QCoro::Task<> SchedulePanelModel::load()
         _apply_stats_response(stats);
     }
 
-    const QJsonArray kept = cache_ ? cache_->load_snapshot() : QJsonArray();
     state_.slots_error.clear();
     std::optional<ApiOutcome> reply;
     if (PanelRules::can_load_slots(view)) {
         reply = co_await route_.send(_slots_call());
+        if (stop_here())
+            co_return;
+    }
+    // The reply is laid over the queue the file holds: a read under way is waited for, and its
+    // slots are then not shown.
+    if (cache_ && !cache_->store().is_read()) {
+        ++state_.lists_taken;
+        co_await _wait_for_cache_read();
+        if (stop_here())
+            co_return;
+        _bind_cache_owner();
+    }
+    const QJsonArray kept = cache_ ? cache_->load_snapshot() : QJsonArray();
+    // A 2xx reply without a slot list is a failed load: the saved copy stays as it was.
+    const std::optional<QJsonArray> read = reply ? SlotRecords::read_slot_list(*reply) : std::nullopt;
+    const bool took = read && !SchedulePanelRules::empty_reply_keeps_cache(*read, kept, pending_count());
+    // Ten thousand slots take longer to lay over the queue and to put into the file's text than
+    // a frame lasts: that is done on a worker, and used while the queue stays as it was.
+    std::optional<SlotCache::Prepared> prepared;
+    const quint64 revision = cache_ ? cache_->store().revision() : 0;
+    if (took && cache_) {
+        const QJsonValue list_value(*read);
+        const QJsonArray queue = cache_->pending();
+        QFuture<SlotCache::Prepared> preparing = QtConcurrent::run(&SlotCache::prepare_snapshot, list_value, queue);
+        prepared = co_await preparing;
         if (stop_here())
             co_return;
     }
@@ -428,16 +498,16 @@ QCoro::Task<> SchedulePanelModel::load()
     emit refresh_allowed(true);
 
     if (reply) {
-        // A 2xx reply without a slot list is a failed load: the saved copy stays as it was.
-        const std::optional<QJsonArray> read = SlotRecords::read_slot_list(*reply);
         if (!read && reply->ok)
             *reply = record_missing(*reply);
         const QJsonArray list = read.value_or(QJsonArray());
-        const bool took = read && !SchedulePanelRules::empty_reply_keeps_cache(list, kept, pending_count());
+        if (took)
+            ++state_.lists_taken;
         if (took && cache_) {
-            cache_->save_snapshot(list, state_.self_id);
+            const bool queue_kept = cache_->store().revision() == revision;
+            cache_->save_prepared(*prepared, state_.self_id);
             state_.snapshot_at = cache_->save_snapshot_at();
-            state_.slot_list = cache_->merge_local(list);
+            state_.slot_list = queue_kept ? prepared->merged : cache_->merge_local(list);
             state_.offline = false;
             state_.slots_error.clear();
         } else if (took) {
@@ -491,7 +561,9 @@ void SchedulePanelModel::_apply_cached_snapshot()
     const QJsonArray snapshot = cache_->load_snapshot();
     if (snapshot.isEmpty())
         return;
-    state_.slot_list = cache_->merge_local(snapshot);
+    // Laid over on the worker that read the file, while nothing has changed since.
+    std::optional<QJsonArray> merged = cache_->store().take_merged_as_read();
+    state_.slot_list = merged ? *merged : cache_->merge_local(snapshot);
     state_.offline = true;
 }
 
@@ -502,6 +574,10 @@ QCoro::Task<> SchedulePanelModel::_ensure_students_loaded()
     state_.students_loaded = true;
     const Asked since = asked();
     const ApiOutcome outcome = co_await route_.send(SlotsApi::students_call());
+    if (since.gone())
+        co_return;
+    // The list is saved beside the file's: a read of it under way ends first, off this thread.
+    co_await _wait_for_cache_read();
     if (since.gone())
         co_return;
     // The list belongs to the account that asked: another one signed in meanwhile asks again.

@@ -60,6 +60,8 @@ struct SchedulePanelState {
     QString teacher_id;
     bool loading = false;
     bool reload_queued = false;
+    // Counts the slot lists taken from the server: the file's, parsed later, does not replace one.
+    int lists_taken = 0;
     // Counts the statistics reloads: only the latest one's reply is shown.
     int stats_request = 0;
     bool stats_reloading = false;
@@ -243,6 +245,12 @@ private:
     void _bind_cache_owner();
     void _refresh_dates();
     void _ensure_cache();
+    // Whether the slot file has been read into the store; before that, reading the cache would
+    // wait for the worker that parses it.
+    bool _cache_read() const;
+    QCoro::Task<> _wait_for_cache_read();
+    // Shows the file's slots once they are parsed, unless the server's came first.
+    QCoro::Task<> _show_cache_when_read();
     bool _present() const { return !present_ || present_(); }
     bool _shown() const { return !shown_ || shown_(); }
     QCoro::Task<> _open_sequence();

@@ -8,6 +8,8 @@
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QTimer>
+#include <QtConcurrent>
 
 Q_LOGGING_CATEGORY(lcSlotCache, "zorvel.slots")
 
@@ -51,7 +53,11 @@ SlotStore::SlotStore(QString path, Clock &clock)
 {
 }
 
-SlotStore::~SlotStore() = default;
+SlotStore::~SlotStore()
+{
+    if (write_due_)
+        write();
+}
 
 const QString &SlotStore::path() const
 {
@@ -60,38 +66,76 @@ const QString &SlotStore::path() const
 
 SlotStore::State &SlotStore::state()
 {
-    if (!loaded_)
-        _load();
+    if (!loaded_) {
+        // A read under way is finished here rather than started again: one parse of the file.
+        const std::shared_ptr<FileRead> read = reading_started_ ? reading_.result() : _read_file(path());
+        _adopt(*read);
+    }
     return state_;
 }
 
-void SlotStore::_load()
+void SlotStore::read_in_background()
 {
-    loaded_ = true;
-    state_ = State();
-    // A missing, unreadable or oversized file leaves the cache empty without a word.
-    if (file_->state() != IniStore::State::Read)
+    if (loaded_ || reading_started_)
         return;
-    const IniFile &file = file_->file();
+    reading_started_ = true;
+    reading_ = QtConcurrent::run([path = path(), hook = read_hook_] {
+        if (hook)
+            hook();
+        return _read_file(path);
+    });
+}
+
+std::optional<QJsonArray> SlotStore::take_merged_as_read()
+{
+    QJsonArray merged = std::exchange(merged_as_read_, QJsonArray());
+    if (!loaded_ || revision_ != read_revision_ || merged.isEmpty())
+        return std::nullopt;
+    return merged;
+}
+
+std::shared_ptr<SlotStore::FileRead> SlotStore::_read_file(const QString &path)
+{
+    auto read = std::make_shared<FileRead>();
+    read->file = std::make_unique<IniFileCache>(path, MAX_FILE_BYTES);
+    IniFileCache &cache = *read->file;
+    // A missing, unreadable or oversized file leaves the cache empty without a word.
+    if (cache.state() != IniStore::State::Read)
+        return read;
+    const IniFile &file = cache.file();
+    State &state = read->state;
     QString owner = SlotRecords::text_of(kOwnerId.read(file)).trimmed();
     if (owner.isEmpty())
         owner = SlotRecords::text_of(kTeacherId.read(file)).trimmed();
-    state_.owner = owner;
-    state_.saved_at = SlotCacheRules::read_time(kSavedAt.read(file));
-    state_.last_sync_at = SlotCacheRules::read_time(kLastSyncAt.read(file));
-    state_.snapshot = SlotCacheRules::read_list(kSlots.read(file));
+    state.owner = owner;
+    state.saved_at = SlotCacheRules::read_time(kSavedAt.read(file));
+    state.last_sync_at = SlotCacheRules::read_time(kLastSyncAt.read(file));
+    state.snapshot = SlotCacheRules::read_list(kSlots.read(file));
     const QJsonValue pending = kPending.read(file);
-    state_.pending = SlotCacheRules::read_list(pending);
+    state.pending = SlotCacheRules::read_list(pending);
+    read->queue_damaged = SlotCacheRules::list_is_damaged(pending) ||
+        cache.is_unreadable(QString::fromLatin1(kPending.section), QString::fromLatin1(kPending.key));
+    state.students = SlotCacheRules::read_list(kStudents.read(file));
+    release_lists(cache);
+    read->merged = SlotCacheRules::merge_local(state.snapshot, state.snapshot, state.pending);
+    return read;
+}
+
+void SlotStore::_adopt(FileRead &read)
+{
+    loaded_ = true;
+    reading_started_ = false;
+    reading_ = Reading();
+    file_ = std::move(read.file);
+    state_ = std::move(read.state);
+    merged_as_read_ = std::move(read.merged);
     // The next write would put an empty queue in its place: the changes it may hold are kept
     // beside the file first, and the app goes on without them.
-    if (SlotCacheRules::list_is_damaged(pending) ||
-        file_->is_unreadable(QString::fromLatin1(kPending.section), QString::fromLatin1(kPending.key))) {
+    if (read.queue_damaged) {
         const QString copy = IniStore::set_aside(path(), clock_.utc_now());
         qCWarning(lcSlotCache, "SlotCache: очередь изменений в %s не читается; файл сохранён как %s",
                   qUtf8Printable(path()), copy.isEmpty() ? "(копия не удалась)" : qUtf8Printable(copy));
     }
-    state_.students = SlotCacheRules::read_list(kStudents.read(file));
-    release_lists(*file_);
     // A change is taken out of the queue by its id: one without (a damaged file, another
     // version) would stay at the head and be sent again and again.
     for (qsizetype i = 0; i < state_.pending.size(); ++i) {
@@ -101,10 +145,27 @@ void SlotStore::_load()
         op.insert(kIdKey, next_op_id());
         state_.pending.replace(i, op);
     }
+    read_revision_ = revision_;
+    const QString owner = std::exchange(owner_after_read_, QString());
+    if (!owner.isEmpty())
+        bind_owner(owner);
+}
+
+void SlotStore::write_soon()
+{
+    if (write_due_)
+        return;
+    write_due_ = true;
+    QTimer::singleShot(0, [weak = weak_from_this()] {
+        const std::shared_ptr<SlotStore> store = weak.lock();
+        if (store && store->write_due_)
+            store->write();
+    });
 }
 
 QFileDevice::FileError SlotStore::write()
 {
+    write_due_ = false;
     const State &state = this->state();
     // Sections and keys no one here knows are kept as the file has them.
     IniFile file = file_->file();
@@ -113,7 +174,8 @@ QFileDevice::FileError SlotStore::write()
     kTeacherId.write(file, state.owner);
     kSavedAt.write(file, state.saved_at);
     kLastSyncAt.write(file, state.last_sync_at);
-    kSlots.write(file, SlotCacheRules::list_text(state.snapshot));
+    const std::optional<QString> made = std::exchange(snapshot_text_, std::nullopt);
+    kSlots.write(file, made ? *made : SlotCacheRules::list_text(state.snapshot));
     kPending.write(file, SlotCacheRules::list_text(state.pending));
     kStudents.write(file, SlotCacheRules::list_text(state.students));
     const QFileDevice::FileError error = file_->save(file);
@@ -125,9 +187,38 @@ QFileDevice::FileError SlotStore::write()
     return error;
 }
 
+bool SlotStore::bind_owner(const QString &account_id)
+{
+    const QString id = account_id.trimmed();
+    if (id.isEmpty())
+        return false;
+    if (!loaded_ && reading_started_ && !reading_.isFinished()) {
+        owner_after_read_ = id;
+        return false;
+    }
+    State &state = this->state();
+    if (id == state.owner)
+        return false;
+    const bool foreign =
+        !state.owner.isEmpty() || !state.snapshot.isEmpty() || !state.pending.isEmpty() || !state.students.isEmpty();
+    if (foreign)
+        clear();
+    state_.owner = id;
+    note_change();
+    write();
+    return foreign;
+}
+
 void SlotStore::clear()
 {
+    // A read still under way is of the file that goes: its result is dropped when it ends.
+    reading_started_ = false;
+    reading_ = Reading();
+    owner_after_read_.clear();
+    snapshot_text_.reset();
+    write_due_ = false;
     state_ = State();
+    merged_as_read_ = QJsonArray();
     loaded_ = true;
     ++revision_;
     // A file that will not go away is not reported; the next write replaces it.
@@ -192,17 +283,7 @@ void SlotCache::_changed() const
 
 bool SlotCache::bind_owner(const QString &account_id)
 {
-    const QString id = account_id.trimmed();
-    SlotStore::State &state = _state();
-    if (id.isEmpty() || id == state.owner)
-        return false;
-    const bool foreign =
-        !state.owner.isEmpty() || !state.snapshot.isEmpty() || !state.pending.isEmpty() || !state.students.isEmpty();
-    if (foreign)
-        store_->clear();
-    _state().owner = id;
-    _changed();
-    return foreign;
+    return store_->bind_owner(account_id);
 }
 
 void SlotCache::save_snapshot(const QJsonValue &slot_list, const QString &owner_id)
@@ -212,7 +293,29 @@ void SlotCache::save_snapshot(const QJsonValue &slot_list, const QString &owner_
     state.snapshot = SlotRecords::records_of(slot_list);
     state.owner = owner_id.trimmed();
     state.saved_at = store_->now();
+    store_->set_snapshot_text(std::nullopt);
     _changed();
+}
+
+SlotCache::Prepared SlotCache::prepare_snapshot(const QJsonValue &slot_list, const QJsonArray &pending)
+{
+    Prepared prepared;
+    prepared.records = SlotRecords::records_of(slot_list);
+    prepared.text = SlotCacheRules::list_text(prepared.records);
+    prepared.merged = SlotCacheRules::merge_local(slot_list, prepared.records, pending);
+    return prepared;
+}
+
+void SlotCache::save_prepared(const Prepared &prepared, const QString &owner_id)
+{
+    bind_owner(owner_id);
+    SlotStore::State &state = _state();
+    state.snapshot = prepared.records;
+    state.owner = owner_id.trimmed();
+    state.saved_at = store_->now();
+    store_->set_snapshot_text(prepared.text);
+    store_->note_change();
+    store_->write_soon();
 }
 
 QJsonArray SlotCache::load_snapshot() const

@@ -3,10 +3,12 @@
 #include "schedule/slot_cache_rules.h"
 
 #include <QFileDevice>
+#include <QFuture>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -35,17 +37,48 @@ public:
         qint64 sequence = 0;
     };
 
+    // What one read of the file comes to. Made on any thread: it touches nothing but the file.
+    struct FileRead {
+        std::unique_ptr<IniFileCache> file;
+        State state;
+        // The snapshot with the queue laid over it (SlotCache::merge_local), as the file holds them.
+        QJsonArray merged;
+        bool queue_damaged = false;
+    };
+    using Reading = QFuture<std::shared_ptr<FileRead>>;
+
     static std::shared_ptr<SlotStore> create(QString path, Clock &clock);
     ~SlotStore();
     SlotStore(const SlotStore &) = delete;
     SlotStore &operator=(const SlotStore &) = delete;
 
     const QString &path() const;
-    // The state, read from the file on first use.
+    // The state, read from the file on first use; while a background read is under way, its
+    // end is waited for, so no caller ever sees the queue before the file was read.
     State &state();
+    bool is_read() const { return loaded_; }
+    // Starts reading and parsing the file on a worker thread, unless it is read or being read.
+    // The state is taken from it on the GUI thread by the first state() after it has ended.
+    void read_in_background();
+    // Runs on the worker before it reads the file: a test holds the read there.
+    void set_read_hook(std::function<void()> hook) { read_hook_ = std::move(hook); }
+    bool is_reading() const { return reading_started_; }
+    // The background read under way (valid only while is_reading()); a waiter calls state() after.
+    Reading reading() const { return reading_; }
+    // The account the cache is for: another account's data is thrown away first (true then).
+    // While the file is read in the background the binding waits for the read's end, and
+    // whatever the state is asked for first gets it bound.
+    bool bind_owner(const QString &account_id);
+    // The snapshot with the queue laid over it while the state is still as the file had it
+    // (made beside the read, off the GUI thread); nullopt once anything has changed. Given once:
+    // the store does not keep a second list of its slots.
+    std::optional<QJsonArray> take_merged_as_read();
     // Rewrites the whole file from the state; a failure is logged and the state kept, so the
     // next change writes everything again.
     QFileDevice::FileError write();
+    // Writes the file on a later turn of the event loop, unless a write comes first; one due
+    // when the store goes is made then.
+    void write_soon();
     // Empties the state, counts the file as read and deletes it; nothing is written.
     void clear();
     qint64 now() const;
@@ -56,7 +89,13 @@ public:
     // that what it showed is out of date.
     quint64 revision() const { return revision_; }
     QFileDevice::FileError last_write_error() const { return last_write_error_; }
-    void note_change() { ++revision_; }
+    // The text of the snapshot for the next write alone, made off the GUI thread beside it.
+    void set_snapshot_text(std::optional<QString> text) { snapshot_text_ = std::move(text); }
+    void note_change()
+    {
+        ++revision_;
+        merged_as_read_ = QJsonArray();
+    }
 
     // One replay of the queue at a time across the app. The lock is held while its object lives.
     class ReplayLock {
@@ -76,12 +115,21 @@ public:
 
 private:
     SlotStore(QString path, Clock &clock);
-    void _load();
+    static std::shared_ptr<FileRead> _read_file(const QString &path);
+    void _adopt(FileRead &read);
 
     Clock &clock_;
     std::unique_ptr<IniFileCache> file_;
     State state_;
     bool loaded_ = false;
+    Reading reading_;
+    bool reading_started_ = false;
+    std::function<void()> read_hook_;
+    QString owner_after_read_;
+    std::optional<QString> snapshot_text_;
+    bool write_due_ = false;
+    QJsonArray merged_as_read_;
+    quint64 read_revision_ = 0;
     bool replay_running_ = false;
     quint64 revision_ = 0;
     QFileDevice::FileError last_write_error_ = QFileDevice::NoError;
@@ -100,6 +148,17 @@ public:
     // thrown away to make room for this one.
     bool bind_owner(const QString &account_id);
     void save_snapshot(const QJsonValue &slot_list, const QString &owner_id);
+    // What save_snapshot and merge_local make of a slot list, made on any thread from plain values.
+    struct Prepared {
+        QJsonArray records;
+        QString text;
+        QJsonArray merged;
+    };
+    static Prepared prepare_snapshot(const QJsonValue &slot_list, const QJsonArray &pending);
+    // save_snapshot with that work done beforehand; `prepared.merged` is merge_local's result
+    // while the queue is still the one it was made with. The state changes at once and the file
+    // on a later turn, so that writing megabytes does not lengthen the turn that draws them.
+    void save_prepared(const Prepared &prepared, const QString &owner_id);
     QJsonArray load_snapshot() const;
     qint64 save_snapshot_at() const;
     QString snapshot_teacher_id() const { return owner_id(); }

@@ -169,8 +169,11 @@ bool is_local_id(const QString &id)
 
 QJsonObject without_client_keys(QJsonObject slot)
 {
-    for (const QString &key : CLIENT_KEYS)
-        slot.remove(key);
+    // Looked for first: a removal copies a record shared with the list it came from.
+    for (const QString &key : CLIENT_KEYS) {
+        if (slot.contains(key))
+            slot.remove(key);
+    }
     return slot;
 }
 

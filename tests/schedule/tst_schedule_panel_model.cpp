@@ -6,11 +6,13 @@
 #include "schedule/slot_records.h"
 #include "schedule/slot_replay_rules.h"
 #include "school_slot_routes.h"
+#include "slot_read_gate.h"
 #include "file_size_limit.h"
 #include "schedule/panel_rules.h"
 #include "services/api_outcome.h"
 
 #include <QCoroTask>
+#include <QJsonDocument>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -44,6 +46,9 @@ private slots:
     void a_reply_without_a_slot_list_keeps_the_saved_slots();
     void an_offline_change_not_written_is_taken_back_data();
     void an_offline_change_not_written_is_taken_back();
+    void the_saved_slots_are_parsed_off_the_gui_thread_then_replaced();
+    void a_server_list_before_the_parse_ends_wins();
+    void a_panel_gone_during_the_parse_leaves_the_file_whole();
 
 private:
     SchedulePanelModel *make_model();
@@ -56,6 +61,10 @@ private:
     QString day(int offset) const { return clock_->local_now().date().addDays(offset).toString(Qt::ISODate); }
     QJsonObject add_slot(int offset, const QString &time, const QString &status, const QString &teacher = SELF);
     SlotCache cache() const { return SlotCache(store_); }
+    // Two saved slots and a queued close of the second in the file, the server answering with
+    // one slot of its own, and a restart: a fresh store over the file, its read held at the gate.
+    void restart_over_saved_slots(SlotReadGate &gate, const FakeReply &slots_reply, const QString &role);
+    static QStringList ids_of(const QJsonArray &list);
 
     std::shared_ptr<SlotStore> store_;
     std::unique_ptr<SchedulePanelModel> model_;
@@ -119,6 +128,120 @@ QJsonObject TestSchedulePanelModel::add_slot(int offset, const QString &time, co
     return SchoolSlots::add_slot(
         school_->model(),
         SchoolSlots::make_slot(school_->model(), teacher, clock_->local_now().date().addDays(offset), time, status));
+}
+
+void TestSchedulePanelModel::restart_over_saved_slots(SlotReadGate &gate, const FakeReply &slots_reply,
+                                                      const QString &role)
+{
+    sign_in_as(role);
+    const auto saved = [this](const char *id, int offset, const char *time) {
+        return QJsonObject{{"id", id}, {"teacherId", SELF}, {"date", day(offset)}, {"time", time}, {"status", "free"}};
+    };
+    cache().save_snapshot(QJsonArray{saved("c1", 1, "10:00"), saved("c2", 2, "08:00")}, SELF);
+    QVERIFY(!cache()
+                 .enqueue(QJsonObject{{"kind", SlotCacheRules::KIND_CLOSE},
+                                      {"slotId", "c2"},
+                                      {"date", day(2)},
+                                      {"times", QJsonArray{"08:00"}}})
+                 .isEmpty());
+    server_->route("GET", "/slots", slots_reply);
+    set_online(true);
+    store_ = SlotStore::create(dir_->path(SlotStore::FILE_NAME), *clock_);
+    gate.hold(*store_);
+}
+
+QStringList TestSchedulePanelModel::ids_of(const QJsonArray &list)
+{
+    QStringList ids;
+    for (const QJsonValue &slot : list)
+        ids << SlotRecords::field(slot.toObject(), "id");
+    return ids;
+}
+
+namespace {
+// The server's one slot, of the signed-in teacher.
+QJsonObject server_list(const QString &teacher, const QString &date)
+{
+    const QJsonObject slot{
+        {"id", "srv1"}, {"teacherId", teacher}, {"date", date}, {"time", "09:30"}, {"status", "free"}};
+    return QJsonObject{{"slots", QJsonArray{slot}}};
+}
+} // namespace
+
+void TestSchedulePanelModel::the_saved_slots_are_parsed_off_the_gui_thread_then_replaced()
+{
+    SlotReadGate gate;
+    // The server's list comes late enough for the file's to be shown first.
+    restart_over_saved_slots(gate, FakeReply::json(200, server_list(SELF, day(3))).after_ms(400), "teacher");
+    SchedulePanelModel *model = make_model();
+    QSignalSpy placeholder(model, &SchedulePanelModel::loading_shown);
+    model->open_for_teacher();
+    // The tap's own turn reads nothing: the frame and the loading state are all there is.
+    QVERIFY(!store_->is_read());
+    QVERIFY(model->slots_shown().isEmpty());
+    QCOMPARE(placeholder.count(), 1);
+    QVERIFY(model->is_loading());
+    gate.release();
+    QTRY_COMPARE(ids_of(model->slots_shown()), (QStringList{"c1", "c2"}));
+    QVERIFY(model->is_loading());
+    QCOMPARE(SlotRecords::field(model->slots_shown().at(1).toObject(), "pending_kind"), SlotCacheRules::KIND_CLOSE);
+    QCOMPARE(model->pending_count(), 1);
+    settle(model);
+    // The server's slots, and the close queued before the restart sent by the replay after them.
+    QCOMPARE(ids_of(model->slots_shown()), QStringList{"srv1"});
+    QCOMPARE(ids_of(cache().load_snapshot()), QStringList{"srv1"});
+    QTRY_COMPARE(server_->requests_to("/slots/c2/close").size(), 1);
+}
+
+void TestSchedulePanelModel::a_server_list_before_the_parse_ends_wins()
+{
+    SlotReadGate gate;
+    // An administrator's load asks for nothing but the slots, so its reply can beat the read.
+    restart_over_saved_slots(gate, FakeReply::json(200, server_list(SELF, day(3))), "admin");
+    SchedulePanelModel *model = make_model();
+    bool saved_shown = false;
+    connect(model, &SchedulePanelModel::changed, this,
+            [&] { saved_shown = saved_shown || ids_of(model->slots_shown()).contains("c1"); });
+    QSignalSpy replies(api_.get(), &ApiClient::request_finished);
+    model->open_for_admin();
+    const auto slots_arrived = [&] {
+        for (const QList<QVariant> &reply : std::as_const(replies)) {
+            if (QJsonDocument(reply.at(2).toJsonValue().toObject()).toJson().contains("srv1"))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY(slots_arrived());
+    // The reply waits for the file's queue; nothing is laid over a list without it.
+    QVERIFY(!store_->is_read());
+    QVERIFY(model->is_loading());
+    QVERIFY(model->slots_shown().isEmpty());
+    gate.release();
+    settle(model);
+    QCOMPARE(ids_of(model->slots_shown()), QStringList{"srv1"});
+    QCoreApplication::processEvents();
+    QCOMPARE(ids_of(model->slots_shown()), QStringList{"srv1"});
+    QVERIFY(!saved_shown);
+    // The file's queue was read before the reply was laid over it, and is replayed after it.
+    QTRY_COMPARE(server_->requests_to("/slots/c2/close").size(), 1);
+}
+
+void TestSchedulePanelModel::a_panel_gone_during_the_parse_leaves_the_file_whole()
+{
+    SlotReadGate gate;
+    restart_over_saved_slots(gate, FakeReply::json(200, server_list(SELF, day(3))), "teacher");
+    QSignalSpy replies(api_.get(), &ApiClient::request_finished);
+    make_model()->open_for_teacher();
+    SlotStore::Reading reading = store_->reading();
+    model_.reset();
+    gate.release();
+    QTRY_VERIFY(reading.isFinished());
+    // The load that waited on a reply resumes over the freed model and stops.
+    QTRY_VERIFY(replies.count() > 0);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(cache().pending_count(), 1);
+    QCOMPARE(ids_of(cache().load_snapshot()), (QStringList{"c1", "c2"}));
 }
 
 void TestSchedulePanelModel::a_teacher_load_shows_the_cache_then_the_server()

@@ -1,6 +1,7 @@
 #include "file_size_limit.h"
 #include "schedule/slot_cache.h"
 #include "schedule/slot_records.h"
+#include "slot_read_gate.h"
 #include "services/app_services.h"
 #include "temp_data_folder.h"
 #include "warning_count.h"
@@ -8,6 +9,7 @@
 #include "test_clock.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
@@ -58,6 +60,15 @@ private slots:
     void queue_operations();
     void file_is_read_tolerantly_data();
     void file_is_read_tolerantly();
+    void file_is_read_tolerantly_in_the_background_data() { file_is_read_tolerantly_data(); }
+    void file_is_read_tolerantly_in_the_background();
+    void a_change_during_a_background_read_keeps_the_queue();
+    void an_owner_bound_during_a_background_read_is_bound_at_its_end();
+    void a_reset_during_a_background_read_drops_it();
+    void the_list_merged_beside_the_read_is_given_once();
+    void an_oversized_file_is_neither_read_nor_written_over();
+    void a_prepared_snapshot_is_written_on_the_next_turn_data();
+    void a_prepared_snapshot_is_written_on_the_next_turn();
     void a_damaged_queue_is_set_aside_once_data();
     void a_damaged_queue_is_set_aside_once();
     void unknown_keys_survive_a_rewrite();
@@ -71,6 +82,10 @@ private slots:
 
 private:
     SlotCache open_cache();
+    void check_tolerant_read(bool background);
+    // A's slots of those ids and a queued booking of s1 in the file, then a restart whose
+    // background read waits at the gate.
+    SlotCache restart_with_read_held(SlotReadGate &gate, const QStringList &ids);
 
     std::unique_ptr<TempDataFolder> dir_;
     std::unique_ptr<TestClock> clock_;
@@ -95,6 +110,19 @@ SlotCache TestSlotCache::open_cache()
 {
     store_ = SlotStore::create(dir_->path(SlotStore::FILE_NAME), *clock_);
     return SlotCache(store_);
+}
+
+SlotCache TestSlotCache::restart_with_read_held(SlotReadGate &gate, const QStringList &ids)
+{
+    {
+        SlotCache before = open_cache();
+        before.save_snapshot(slots_of_ids(ids), "A");
+        before.enqueue(op("book", "s1"));
+    }
+    SlotCache cache = open_cache();
+    gate.hold(*store_);
+    store_->read_in_background();
+    return cache;
 }
 
 void TestSlotCache::binding_keeps_or_throws_away_data()
@@ -267,6 +295,16 @@ void TestSlotCache::file_is_read_tolerantly_data()
 
 void TestSlotCache::file_is_read_tolerantly()
 {
+    check_tolerant_read(false);
+}
+
+void TestSlotCache::file_is_read_tolerantly_in_the_background()
+{
+    check_tolerant_read(true);
+}
+
+void TestSlotCache::check_tolerant_read(bool background)
+{
     QFETCH(QByteArray, file);
     QFETCH(QString, owner);
     QFETCH(qint64, saved_at);
@@ -276,6 +314,12 @@ void TestSlotCache::file_is_read_tolerantly()
     QFETCH(int, students);
     dir_->write(SlotStore::FILE_NAME, file);
     SlotCache cache = open_cache();
+    if (background) {
+        store_->read_in_background();
+        QVERIFY(store_->is_reading());
+        QTRY_VERIFY(store_->reading().isFinished());
+        QVERIFY(!store_->is_read()); // taken in on the GUI thread, by the first look
+    }
     QCOMPARE(cache.owner_id(), owner);
     QCOMPARE(cache.save_snapshot_at(), saved_at);
     QCOMPARE(cache.last_sync_at(), synced_at);
@@ -287,6 +331,136 @@ void TestSlotCache::file_is_read_tolerantly()
     SlotCache reread = open_cache();
     QCOMPARE(field_of(reread.load_snapshot(), "id"), snapshot);
     QCOMPARE(reread.pending_count(), pending);
+}
+
+void TestSlotCache::a_change_during_a_background_read_keeps_the_queue()
+{
+    SlotReadGate gate;
+    SlotCache cache = restart_with_read_held(gate, {"s1", "s2"});
+    // Binding the same owner does not wait for the worker.
+    QVERIFY(!cache.bind_owner("A"));
+    QVERIFY(!store_->is_read());
+    gate.release();
+    // A change waits for the read, so the queue it joins is the file's.
+    QVERIFY(!cache.enqueue(op("close", "s2")).isEmpty());
+    QCOMPARE(field_of(cache.pending(), "kind"), (QStringList{"book", "close"}));
+    QCOMPARE(cache.owner_id(), QStringLiteral("A"));
+    QCOMPARE(field_of(open_cache().pending(), "kind"), (QStringList{"book", "close"}));
+    QCOMPARE(field_of(open_cache().load_snapshot(), "id"), (QStringList{"s1", "s2"}));
+}
+
+void TestSlotCache::an_owner_bound_during_a_background_read_is_bound_at_its_end()
+{
+    SlotReadGate gate;
+    SlotCache cache = restart_with_read_held(gate, {"s1"});
+    QVERIFY(!cache.bind_owner("B"));
+    QVERIFY(!cache.bind_owner(" C "));
+    gate.release();
+    QTRY_VERIFY(store_->reading().isFinished());
+    // The last account asked for gets the file; A's data is not shown to it.
+    QCOMPARE(cache.owner_id(), QStringLiteral("C"));
+    QVERIFY(!cache.has_snapshot());
+    QCOMPARE(cache.pending_count(), 0);
+    QCOMPARE(open_cache().owner_id(), QStringLiteral("C"));
+}
+
+void TestSlotCache::a_reset_during_a_background_read_drops_it()
+{
+    SlotReadGate gate;
+    SlotCache cache = restart_with_read_held(gate, {"s1"});
+    SlotStore::Reading reading = store_->reading();
+    cache.clear();
+    gate.release();
+    reading.waitForFinished();
+    QVERIFY(store_->is_read());
+    QCOMPARE(cache.owner_id(), QString());
+    QVERIFY(!cache.has_snapshot());
+    QCOMPARE(cache.pending_count(), 0);
+    QVERIFY(!QFile::exists(store_->path()));
+}
+
+void TestSlotCache::the_list_merged_beside_the_read_is_given_once()
+{
+    {
+        SlotCache before = open_cache();
+        before.save_snapshot(slots_of_ids({"s1", "s2"}), "A");
+        before.enqueue(op("close", "s2"));
+    }
+    SlotCache cache = open_cache();
+    store_->read_in_background();
+    QTRY_VERIFY(store_->reading().isFinished());
+    const QJsonArray expected = cache.merge_local(cache.load_snapshot());
+    QCOMPARE(field_of(expected, "pending_kind"), (QStringList{"", "close"}));
+    const std::optional<QJsonArray> taken = store_->take_merged_as_read();
+    QVERIFY(taken.has_value());
+    QCOMPARE(*taken, expected);
+    QVERIFY(!store_->take_merged_as_read().has_value());
+
+    // Once anything has changed, the list laid over at the read is out of date.
+    SlotCache again = open_cache();
+    store_->read_in_background();
+    QTRY_VERIFY(store_->reading().isFinished());
+    again.enqueue(op("book", "s1"));
+    QVERIFY(!store_->take_merged_as_read().has_value());
+}
+
+void TestSlotCache::an_oversized_file_is_neither_read_nor_written_over()
+{
+    {
+        QFile file(dir_->path(SlotStore::FILE_NAME));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(SlotStore::MAX_FILE_BYTES + 1));
+    }
+    SlotCache cache = open_cache();
+    store_->read_in_background();
+    QTRY_VERIFY(store_->reading().isFinished());
+    QVERIFY(!cache.has_snapshot());
+    QCOMPARE(cache.pending_count(), 0);
+    // A change is refused rather than kept in memory only, and the file stays as it is.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QString::fromUtf8(kWarning)));
+    QVERIFY(cache.enqueue(op("book", "s1")).isEmpty());
+    QCOMPARE(QFileInfo(store_->path()).size(), SlotStore::MAX_FILE_BYTES + 1);
+}
+
+void TestSlotCache::a_prepared_snapshot_is_written_on_the_next_turn_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("nothing") << "";
+    QTest::newRow("a change queued first") << "enqueue";
+    QTest::newRow("the store goes first") << "gone";
+    QTest::newRow("a reset first") << "reset";
+}
+
+void TestSlotCache::a_prepared_snapshot_is_written_on_the_next_turn()
+{
+    QFETCH(QString, meanwhile);
+    SlotCache cache = open_cache();
+    cache.save_snapshot(slots_of_ids({"s1"}), "A");
+    cache.enqueue(op("close", "s2"));
+    const SlotCache::Prepared prepared = SlotCache::prepare_snapshot(slots_of_ids({"s2", "s3"}), cache.pending());
+    QCOMPARE(field_of(prepared.merged, "pending_kind"), (QStringList{"close", ""}));
+    cache.save_prepared(prepared, "A");
+    // The state is the new one at once; the file follows on the next turn.
+    QCOMPARE(field_of(cache.load_snapshot(), "id"), (QStringList{"s2", "s3"}));
+    QCOMPARE(field_of(SlotCache(SlotStore::create(store_->path(), *clock_)).load_snapshot(), "id"), QStringList{"s1"});
+    QStringList expected{"s2", "s3"};
+    int queued = 1;
+    if (meanwhile == QLatin1String("enqueue")) {
+        cache.enqueue(op("book", "s3"));
+        queued = 2;
+    } else if (meanwhile == QLatin1String("gone")) {
+        // The last handle lets it go: what was due is written as it goes.
+        store_.reset();
+        cache = open_cache();
+    } else if (meanwhile == QLatin1String("reset")) {
+        cache.clear();
+        expected.clear();
+        queued = 0;
+    }
+    QCoreApplication::processEvents();
+    SlotCache reread(SlotStore::create(dir_->path(SlotStore::FILE_NAME), *clock_));
+    QCOMPARE(field_of(reread.load_snapshot(), "id"), expected);
+    QCOMPARE(reread.pending_count(), queued);
 }
 
 void TestSlotCache::a_damaged_queue_is_set_aside_once_data()
