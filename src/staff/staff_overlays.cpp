@@ -2,11 +2,6 @@
 
 #include "services/toast_sink.h"
 #include "staff/user_editor.h"
-#include "ui/kit_widgets.h"
-#include "ui/ui_kit.h"
-
-#include <QBoxLayout>
-#include <QLabel>
 
 namespace StaffOverlays {
 
@@ -42,34 +37,6 @@ QWidget *open_credentials(QWidget *host, const std::function<QWidget *(QWidget *
     screen->raise();
     QMetaObject::invokeMethod(screen, "show_credentials", Q_ARG(QJsonObject, credentials));
     return screen;
-}
-
-KitPanel *row_card(const QString &object_name, int number, const QString &name, const QString &name_object)
-{
-    KitPanel *card = UIKit::card();
-    card->setObjectName(object_name);
-    QWidget *top = UIKit::hbox(8);
-    QLabel *badge = UIKit::label(QString::number(number));
-    badge->setObjectName(QStringLiteral("Number"));
-    badge->setAlignment(Qt::AlignCenter);
-    badge->setMinimumWidth(UIKit::px(28));
-    UIKit::set_text_color(badge, UIKit::ACCENT);
-    QLabel *title = UIKit::wrap(UIKit::label(name));
-    if (!name_object.isEmpty())
-        title->setObjectName(name_object);
-    UIKit::box_layout(top)->addWidget(badge, 0, Qt::AlignTop);
-    UIKit::box_layout(top)->addWidget(title, 1);
-    card->column()->addWidget(top);
-    return card;
-}
-
-void add_rows(QBoxLayout *list, int count, const std::function<QWidget *(int index)> &row)
-{
-    for (int i = 0; i < count; ++i) {
-        QWidget *widget = row(i);
-        list->addWidget(widget);
-        UIKit::animate_in(widget, qMin(0.04 * i, 0.4));
-    }
 }
 
 } // namespace StaffOverlays

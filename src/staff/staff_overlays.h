@@ -7,8 +7,6 @@
 
 #include <functional>
 
-class KitPanel;
-class QBoxLayout;
 class QWidget;
 class ToastSink;
 class UserEditor;
@@ -26,11 +24,5 @@ UserEditor *open_editor(QWidget *host, const StaffContext &staff, ToastSink &toa
 // build has none.
 QWidget *open_credentials(QWidget *host, const std::function<QWidget *(QWidget *parent)> &factory, ToastSink &toasts,
                           const QJsonObject &credentials);
-
-// A staff list's card for one account, headed by its number badge (in the accent colour) and
-// its name, which wraps.
-KitPanel *row_card(const QString &object_name, int number, const QString &name, const QString &name_object = {});
-// The rows of a list, numbered from 1, each sliding in a little after the one above.
-void add_rows(QBoxLayout *list, int count, const std::function<QWidget *(int index)> &row);
 
 } // namespace StaffOverlays

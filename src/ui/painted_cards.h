@@ -1,0 +1,158 @@
+#pragma once
+
+#include "ui/style_box.h"
+
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class FocusRing;
+class KitButton;
+class QPainter;
+class QTimer;
+
+// What one card of a painted list shows, top to bottom: a numbered head, lines of text, a chip,
+// a line with a chip at its end, and a row of buttons. A screen makes it for a row when the row
+// is measured or painted; it is never kept.
+struct CardSketch {
+    struct Action {
+        QString id; // what the list reports when the button is pressed
+        QString text;
+        QString tip;
+        bool primary = false;
+        QColor color; // the caption's colour; the look's own when invalid
+    };
+    enum class Kind { Head, Text, Chip, TextWithChip, Actions };
+    struct Part {
+        Kind kind = Kind::Text;
+        QString text;
+        QString side; // the head's number, or the chip beside a line
+        QColor color;
+        int size = 16;
+        QList<Action> actions;
+    };
+
+    CardSketch &head(const QString &number, const QString &name);
+    CardSketch &text(const QString &line, const QColor &color, int size);
+    CardSketch &chip(const QString &caption, const QColor &color);
+    CardSketch &text_with_chip(const QString &line, const QString &caption, const QColor &color);
+    // Goes into the row of buttons at the end of the card.
+    CardSketch &action(Action action);
+
+    // The same for two sketches that paint alike, whatever the row: the key of a kept height.
+    size_t fingerprint() const;
+    // The card's name for assistive technology: its head, else its first line.
+    QString name() const;
+    const Action *find_action(const QString &id) const;
+    QList<Action> actions() const;
+
+    QList<Part> parts;
+};
+
+// A list of cards painted by one widget, for lists that grow with the school. Each card's
+// height is measured once per width and kept by what the card shows, so a reload or a filter
+// measures only cards it has not seen; cards not yet measured count at the mean height until
+// they are, visible ones first and the rest a few at a time while the loop is idle. Only cards
+// in view are laid out and painted. The buttons of each card take the mouse, the touch and the
+// keyboard as kit buttons do: Tab and Shift+Tab go through them card by card, the arrows move
+// between cards (Up, Down, Home, End) and within one (Left, Right), Enter and Space press.
+// When the card holding the focus goes away the focus goes to the screen.
+class PaintedCards : public QWidget {
+    Q_OBJECT
+public:
+    struct Source {
+        std::function<int()> count;
+        std::function<QString(int)> id; // what a card is, to keep the focus on it across reloads
+        std::function<CardSketch(int)> sketch;
+    };
+    enum class Look { Card, Bubble };
+
+    PaintedCards(Source source, Look look = Look::Card, QWidget *parent = nullptr);
+    ~PaintedCards() override;
+
+    // The cards are all new (a load, a filter): kept heights are used again where a card shows
+    // the same as one measured before.
+    void reset();
+    // One card changed in place: measured and painted again alone.
+    void update_row(int index);
+
+    int row_count() const { return int(heights_.size()); }
+    CardSketch sketch_of(int index) const { return source_.sketch(index); }
+    QRect row_rect(int index) const;
+    int row_at(int y) const;
+    // The button's rect in the widget, empty when the card has none of that index.
+    QRect action_rect(int index, int action) const;
+    int action_index(int index, const QString &id) const;
+    int current_row() const { return current_row_; }
+    int current_action() const { return current_action_; }
+    // Moves the keyboard's place to a card's button and scrolls it into view.
+    void set_current(int index, int action);
+
+    // For tests and benchmarks: cards laid out since the list was made (measured or painted
+    // anew), cards drawn by the last paint, and whether every card's height is known.
+    int layouts_made() const { return layouts_; }
+    int painted_rows() const { return painted_; }
+    bool all_measured() const { return unmeasured_ == 0; }
+
+signals:
+    void action_triggered(int index, const QString &id);
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    struct Layout;
+    Layout _lay_out(const CardSketch &sketch, int width) const;
+    int _measure(int index);
+    int _height(int index) const;
+    int _estimate() const;
+    // The card whose span, the gap below it included, holds `y`; the first above 0.
+    int _index_at(int y) const;
+    void _drop_measures();
+    // Runs the tops again from `from`, keeping the card at the top of the view where it is.
+    void _retop(int from);
+    void _apply_height();
+    void _measure_visible(const QRect &area);
+    void _measure_some();
+    void _paint_card(QPainter &painter, int index, const QRect &card) const;
+    void _set_hover(int index, int action);
+    void _name_current();
+
+    Source source_;
+    Look look_;
+    StyleRef card_style_;
+    std::unique_ptr<KitButton> plain_, primary_; // the kit's buttons, for their looks and fonts
+    QList<int> heights_; // -1 until measured
+    QList<int> tops_;
+    QHash<size_t, int> kept_; // heights at the measured width, by what the card shows
+    int measured_width_ = -1;
+    double measured_scale_ = -1;
+    int unmeasured_ = 0;
+    qint64 measured_sum_ = 0;
+    int measured_count_ = 0;
+    int next_unmeasured_ = 0;
+    QTimer *idle_ = nullptr;
+    bool height_queued_ = false;
+    int layouts_ = 0;
+    int painted_ = 0;
+    int current_row_ = -1;
+    int current_action_ = -1;
+    QString current_id_;
+    int hover_row_ = -1, hover_action_ = -1;
+    int pressed_row_ = -1, pressed_action_ = -1;
+    FocusRing *ring_ = nullptr;
+};
