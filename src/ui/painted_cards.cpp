@@ -348,12 +348,22 @@ void PaintedCards::reset()
     tops_.clear();
     _retop(0);
 
-    if (current_row_ >= 0) {
-        int found = -1;
-        for (int i = 0; i < n && found < 0; ++i) {
-            if (source_.id(i) == current_id_)
+    // The card at the top of the view and the one with the focus, found again by what they are.
+    int found = -1, anchor = -1;
+    if (current_row_ >= 0 || !anchor_id_.isEmpty()) {
+        for (int i = 0; i < n && ((current_row_ >= 0 && found < 0) || (!anchor_id_.isEmpty() && anchor < 0)); ++i) {
+            const QString id = source_.id(i);
+            if (found < 0 && current_row_ >= 0 && id == current_id_)
                 found = i;
+            if (anchor < 0 && !anchor_id_.isEmpty() && id == anchor_id_)
+                anchor = i;
         }
+    }
+    if (QScrollBar *bar = _scroll_bar(); bar && anchor >= 0) {
+        _apply_height();
+        bar->setValue(bar->value() + tops_.at(anchor) + anchor_offset_ - _view_top());
+    }
+    if (current_row_ >= 0) {
         if (found >= 0) {
             current_row_ = found;
             current_action_ = std::min(current_action_, int(source_.sketch(found).actions().size()) - 1);
@@ -386,21 +396,15 @@ void PaintedCards::update_row(int index)
     update(row_rect(index));
 }
 
-void PaintedCards::_retop(int from)
+void PaintedCards::_retop(int from, bool keep_view)
 {
     // The card at the top of the view stays where it is on screen while heights above it come in.
     QScrollBar *bar = nullptr;
     int anchor = -1, anchor_top = 0;
-    for (QWidget *up = parentWidget(); up; up = up->parentWidget()) {
-        if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
-            const int view_top = mapFrom(scroll->viewport(), QPoint(0, 0)).y();
-            if (view_top > 0 && !tops_.isEmpty()) {
-                anchor = _index_at(view_top);
-                anchor_top = tops_.at(anchor);
-                bar = scroll->verticalScrollBar();
-            }
-            break;
-        }
+    if (keep_view && !tops_.isEmpty() && _view_top() > 0) {
+        bar = _scroll_bar();
+        anchor = _index_at(_view_top());
+        anchor_top = tops_.at(anchor);
     }
     tops_.resize(heights_.size());
     from = std::clamp(from, 0, int(tops_.size()));
@@ -417,6 +421,27 @@ void PaintedCards::_retop(int from)
         height_queued_ = true;
         QMetaObject::invokeMethod(this, &PaintedCards::_apply_height, Qt::QueuedConnection);
     }
+}
+
+QScrollArea *PaintedCards::_scroll_area() const
+{
+    for (QWidget *up = parentWidget(); up; up = up->parentWidget()) {
+        if (auto *scroll = qobject_cast<QScrollArea *>(up))
+            return scroll;
+    }
+    return nullptr;
+}
+
+QScrollBar *PaintedCards::_scroll_bar() const
+{
+    QScrollArea *scroll = _scroll_area();
+    return scroll ? scroll->verticalScrollBar() : nullptr;
+}
+
+int PaintedCards::_view_top() const
+{
+    QScrollArea *scroll = _scroll_area();
+    return scroll ? mapFrom(scroll->viewport(), QPoint(0, 0)).y() : 0;
 }
 
 void PaintedCards::_apply_height()
@@ -441,7 +466,8 @@ void PaintedCards::_measure_visible(const QRect &area)
         }
         if (first_changed < 0)
             return;
-        _retop(first_changed);
+        // Within a paint: the cards in view are at or below the top of the view, which stays.
+        _retop(first_changed, false);
     }
 }
 
@@ -586,6 +612,10 @@ void PaintedCards::paintEvent(QPaintEvent *event)
         _paint_card(painter, index, card);
         ++painted_;
     }
+    // What a reload is to keep at the top of the view, when the view is scrolled into the list.
+    const int view_top = _view_top();
+    anchor_id_ = view_top > 0 && !tops_.isEmpty() ? source_.id(_index_at(view_top)) : QString();
+    anchor_offset_ = anchor_id_.isEmpty() ? 0 : view_top - tops_.at(_index_at(view_top));
 }
 
 void PaintedCards::_set_hover(int index, int action)
@@ -695,15 +725,10 @@ void PaintedCards::set_current(int index, int action)
     _measure_visible(row_rect(index));
     update(old);
     update(action_rect(index, action));
-    for (QWidget *up = parentWidget(); up; up = up->parentWidget()) {
-        if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
-            if (scroll->widget()) {
-                const QRect rect = action_rect(index, action).isValid() ? action_rect(index, action) : row_rect(index);
-                const QPoint center = mapTo(scroll->widget(), rect.center());
-                scroll->ensureVisible(center.x(), center.y(), 0, rect.height() / 2 + UIKit::px(GAP));
-            }
-            break;
-        }
+    if (QScrollArea *scroll = _scroll_area(); scroll && scroll->widget()) {
+        const QRect rect = action_rect(index, action).isValid() ? action_rect(index, action) : row_rect(index);
+        const QPoint center = mapTo(scroll->widget(), rect.center());
+        scroll->ensureVisible(center.x(), center.y(), 0, rect.height() / 2 + UIKit::px(GAP));
     }
 }
 
@@ -728,7 +753,8 @@ void PaintedCards::focusInEvent(QFocusEvent *event)
 {
     QWidget::focusInEvent(event);
     const int n = row_count();
-    if (n == 0)
+    // A press sets its own place once it comes; only the keyboard's travel picks one here.
+    if (n == 0 || !UIKit::is_keyboard_focus(event->reason()))
         return;
     if (current_row_ < 0 || current_row_ >= n) {
         if (event->reason() == Qt::BacktabFocusReason) {
@@ -736,7 +762,7 @@ void PaintedCards::focusInEvent(QFocusEvent *event)
         } else {
             set_current(0, source_.sketch(0).actions().isEmpty() ? -1 : 0);
         }
-    } else if (UIKit::is_keyboard_focus(event->reason())) {
+    } else {
         set_current(current_row_, current_action_);
     }
 }

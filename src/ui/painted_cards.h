@@ -14,6 +14,8 @@
 class FocusRing;
 class KitButton;
 class QPainter;
+class QScrollArea;
+class QScrollBar;
 class QTimer;
 
 // What one card of a painted list shows, top to bottom: a numbered head, lines of text, a chip,
@@ -123,9 +125,14 @@ private:
     // The card whose span, the gap below it included, holds `y`; the first above 0.
     int _index_at(int y) const;
     void _drop_measures();
-    // Runs the tops again from `from`, keeping the card at the top of the view where it is.
-    void _retop(int from);
+    // Runs the tops again from `from`, keeping the card at the top of the view where it is
+    // unless `keep_view` is off.
+    void _retop(int from, bool keep_view = true);
     void _apply_height();
+    QScrollArea *_scroll_area() const;
+    QScrollBar *_scroll_bar() const;
+    // Where the scroll area's view begins, in the list's own pixels: above 0 once scrolled into it.
+    int _view_top() const;
     void _measure_visible(const QRect &area);
     void _measure_some();
     void _paint_card(QPainter &painter, int index, const QRect &card) const;
@@ -152,6 +159,8 @@ private:
     int current_row_ = -1;
     int current_action_ = -1;
     QString current_id_;
+    QString anchor_id_; // the card at the top of the view at the last paint
+    int anchor_offset_ = 0;
     int hover_row_ = -1, hover_action_ = -1;
     int pressed_row_ = -1, pressed_action_ = -1;
     FocusRing *ring_ = nullptr;

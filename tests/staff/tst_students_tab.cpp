@@ -312,11 +312,13 @@ void TestStudentsTab::keys_travel_through_rows_and_buttons()
 {
     StudentsTab *tab = make_tab();
     QTRY_VERIFY(!tab->model()->loading());
+    host_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(host_.get()));
     PaintedCards *rows = tab->rows();
     KitButton *refresh = find<KitButton>("StudentsRefreshButton");
     refresh->setFocus(Qt::TabFocusReason);
     // The summary's buttons come first; Tab reaches the cards and walks the first one's buttons.
-    while (!rows->hasFocus() && QApplication::focusWidget())
+    for (int i = 0; i < 20 && !rows->hasFocus() && QApplication::focusWidget(); ++i)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QVERIFY(rows->hasFocus());
     QCOMPARE(std::pair(rows->current_row(), rows->current_action()), std::pair(0, 0));
@@ -366,6 +368,7 @@ void TestStudentsTab::focus_follows_its_row_or_goes_to_the_screen()
     StudentsTab *tab = make_tab();
     QTRY_VERIFY(!tab->model()->loading());
     host_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(host_.get()));
     PaintedCards *rows = tab->rows();
     rows->setFocus(Qt::TabFocusReason);
     rows->set_current(2, 1);
