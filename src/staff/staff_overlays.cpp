@@ -2,6 +2,10 @@
 
 #include "services/toast_sink.h"
 #include "staff/user_editor.h"
+#include "ui/ui_kit.h"
+
+#include <QBoxLayout>
+#include <QScrollArea>
 
 namespace StaffOverlays {
 
@@ -37,6 +41,28 @@ QWidget *open_credentials(QWidget *host, const std::function<QWidget *(QWidget *
     screen->raise();
     QMetaObject::invokeMethod(screen, "show_credentials", Q_ARG(QJsonObject, credentials));
     return screen;
+}
+
+PaintedCards *card_column(QScrollArea *scroll, QBoxLayout *&notes, const QString &name, PaintedCards::Source source)
+{
+    QWidget *content = UIKit::vbox(8);
+    QWidget *holder = UIKit::vbox(8);
+    notes = UIKit::box_layout(holder);
+    UIKit::box_layout(content)->addWidget(holder);
+    auto *rows = new PaintedCards(std::move(source));
+    rows->setObjectName(name);
+    rows->hide();
+    UIKit::box_layout(content)->addWidget(rows);
+    UIKit::box_layout(content)->addStretch(1);
+    scroll->setWidget(content);
+    return rows;
+}
+
+void show_cards(QBoxLayout *notes, PaintedCards *rows, bool cards)
+{
+    notes->parentWidget()->setVisible(notes->count() > 0);
+    rows->setVisible(cards);
+    rows->reset();
 }
 
 } // namespace StaffOverlays

@@ -12,7 +12,6 @@
 #include "ui/fit_row.h"
 #include "ui/kit_dialog.h"
 #include "ui/kit_widgets.h"
-#include "ui/painted_cards.h"
 #include "ui/pull_to_refresh.h"
 #include "ui/ui_kit.h"
 
@@ -155,23 +154,16 @@ void StudentsTab::_build()
     scroll_->setObjectName(QStringLiteral("StudentsList"));
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QWidget *content = UIKit::vbox(8);
-    QWidget *notes = UIKit::vbox(8);
-    notes_ = UIKit::box_layout(notes);
-    UIKit::box_layout(content)->addWidget(notes);
-    rows_ = new PaintedCards({[this] { return int(model_->students().size()); },
-                              [this](int i) { return text(model_->students().at(i), QStringLiteral("id")); },
-                              [this](int i) { return _card(i); }});
-    rows_->setObjectName(QStringLiteral("StudentRows"));
-    rows_->hide();
+    rows_ = StaffOverlays::card_column(
+        scroll_, notes_, QStringLiteral("StudentRows"),
+        {[this] { return int(model_->students().size()); },
+         [this](int i) { return text(model_->students().at(i), QStringLiteral("id")); },
+         [this](int i) { return _card(i); }});
     connect(rows_, &PaintedCards::action_triggered, this, &StudentsTab::_act);
-    UIKit::box_layout(content)->addWidget(rows_);
-    UIKit::box_layout(content)->addStretch(1);
-    scroll_->setWidget(content);
     UIKit::box_layout(body)->addWidget(scroll_, 1);
     column->addWidget(body, 1);
     QPointer<StudentsTab> self(this);
-    UIKit::attach_pull_to_refresh(scroll_, content, [self]() {
+    UIKit::attach_pull_to_refresh(scroll_, scroll_->widget(), [self]() {
         if (!self)
             return;
         PullToRefresh *pull = UIKit::pull_refresh_of(self->scroll_);
@@ -240,9 +232,7 @@ void StudentsTab::_render_list()
     case Note::None:
         break;
     }
-    notes_->parentWidget()->setVisible(notes_->count() > 0);
-    rows_->setVisible(model_->note() == Note::None);
-    rows_->reset();
+    StaffOverlays::show_cards(notes_, rows_, model_->note() == Note::None);
     _render_status();
 }
 

@@ -9,7 +9,6 @@
 #include "staff/user_editor.h"
 #include "ui/kit_dialog.h"
 #include "ui/kit_widgets.h"
-#include "ui/painted_cards.h"
 #include "ui/parent_fill.h"
 #include "ui/ui_kit.h"
 
@@ -128,19 +127,12 @@ void UsersManage::_build()
     scroll_->setObjectName(QStringLiteral("UsersList"));
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QWidget *content = UIKit::vbox(8);
-    QWidget *notes = UIKit::vbox(8);
-    notes_ = UIKit::box_layout(notes);
-    UIKit::box_layout(content)->addWidget(notes);
-    rows_ = new PaintedCards({[this] { return int(model_->entries().size()); },
-                              [this](int i) { return text(model_->entries().at(i), QStringLiteral("id")); },
-                              [this](int i) { return _card(i); }});
-    rows_->setObjectName(QStringLiteral("UserRows"));
-    rows_->hide();
+    rows_ = StaffOverlays::card_column(
+        scroll_, notes_, QStringLiteral("UserRows"),
+        {[this] { return int(model_->entries().size()); },
+         [this](int i) { return text(model_->entries().at(i), QStringLiteral("id")); },
+         [this](int i) { return _card(i); }});
     connect(rows_, &PaintedCards::action_triggered, this, &UsersManage::_act);
-    UIKit::box_layout(content)->addWidget(rows_);
-    UIKit::box_layout(content)->addStretch(1);
-    scroll_->setWidget(content);
     column->addWidget(scroll_, 1);
 
     QWidget *actions = UIKit::hbox(8);
@@ -223,9 +215,7 @@ void UsersManage::_render_list()
     case Note::None:
         break;
     }
-    notes_->parentWidget()->setVisible(notes_->count() > 0);
-    rows_->setVisible(model_->note() == Note::None);
-    rows_->reset();
+    StaffOverlays::show_cards(notes_, rows_, model_->note() == Note::None);
     _render_controls();
 }
 

@@ -123,14 +123,6 @@ int text_height(const QFontMetrics &metrics, const QString &text, int width, int
     return metrics.boundingRect(QRect(0, 0, std::max(1, width), 1 << 20), flags, text).height();
 }
 
-int widest_word(const QFontMetrics &metrics, const QString &text)
-{
-    int widest = 0;
-    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        widest = std::max(widest, metrics.horizontalAdvance(word));
-    return widest;
-}
-
 } // namespace
 
 struct PaintedCards::Layout {
@@ -149,6 +141,15 @@ struct PaintedCards::Layout {
     QList<CardSketch::Action> actions;
     int height = 0; // of the card itself, without the gap below it
 };
+
+KitButton *PaintedCards::_button(const CardSketch::Action &action) const
+{
+    // The kit's own button measures the caption, so a painted one is as wide and tall as it.
+    KitButton *button = action.primary ? primary_.get() : plain_.get();
+    if (button->text() != action.text)
+        button->setText(action.text);
+    return button;
+}
 
 PaintedCards::Layout PaintedCards::_lay_out(const CardSketch &sketch, int width) const
 {
@@ -217,9 +218,7 @@ PaintedCards::Layout PaintedCards::_lay_out(const CardSketch &sketch, int width)
             QList<int> least(n);
             int row_width = (n - 1) * gap;
             for (int i = 0; i < n; ++i) {
-                const KitButton *button = part.actions.at(i).primary ? primary_.get() : plain_.get();
-                least[i] = widest_word(QFontMetrics(button->font()), part.actions.at(i).text) +
-                           margins_of(button->look().normal).left() + margins_of(button->look().normal).right();
+                least[i] = _button(part.actions.at(i))->minimumSizeHint().width();
                 row_width += least.at(i);
             }
             const bool stacked = row_width > inner;
@@ -228,7 +227,7 @@ PaintedCards::Layout PaintedCards::_lay_out(const CardSketch &sketch, int width)
             int row_h = 0;
             QList<QRect> rects;
             for (int i = 0; i < n; ++i) {
-                const KitButton *button = part.actions.at(i).primary ? primary_.get() : plain_.get();
+                const KitButton *button = _button(part.actions.at(i));
                 int w = stacked ? inner : least.at(i) + share;
                 if (!stacked && i == n - 1)
                     w = left + inner - x;

@@ -119,6 +119,7 @@ protected:
 private:
     struct Layout;
     Layout _lay_out(const CardSketch &sketch, int width) const;
+    KitButton *_button(const CardSketch::Action &action) const;
     int _measure(int index);
     int _height(int index) const;
     int _estimate() const;
