@@ -288,7 +288,7 @@ PaintedCards::~PaintedCards() = default;
 
 int PaintedCards::_estimate() const
 {
-    return measured_count_ > 0 ? int(measured_sum_ / measured_count_) : UIKit::px(160);
+    return estimate_ > 0 ? estimate_ : UIKit::px(160);
 }
 
 int PaintedCards::_height(int index) const
@@ -307,15 +307,19 @@ int PaintedCards::_measure(int index)
         ++layouts_;
         kept_.insert(key, h);
     }
-    if (heights_.at(index) < 0) {
+    if (heights_.at(index) < 0)
         --unmeasured_;
-        ++measured_count_;
-        measured_sum_ += h;
-    } else {
-        measured_sum_ += h - heights_.at(index);
-    }
     heights_[index] = h;
     return h;
+}
+
+void PaintedCards::_take_estimate()
+{
+    // The first card stands for the rest until they are measured; it stays the same till the
+    // next reload or width, so a card measured in view never moves the cards above it.
+    estimate_ = 0;
+    if (!heights_.isEmpty())
+        estimate_ = heights_.at(0) >= 0 ? heights_.at(0) : _measure(0);
 }
 
 void PaintedCards::_drop_measures()
@@ -325,9 +329,8 @@ void PaintedCards::_drop_measures()
     measured_scale_ = UIKit::scale_factor();
     heights_.fill(-1);
     unmeasured_ = int(heights_.size());
-    measured_sum_ = 0;
-    measured_count_ = 0;
     next_unmeasured_ = 0;
+    _take_estimate();
 }
 
 void PaintedCards::reset()
@@ -335,14 +338,14 @@ void PaintedCards::reset()
     const int n = source_.count();
     heights_ = QList<int>(n, -1);
     unmeasured_ = n;
-    measured_sum_ = 0;
-    measured_count_ = 0;
     next_unmeasured_ = 0;
-    if (width() != measured_width_ || UIKit::scale_factor() != measured_scale_)
-        _drop_measures();
     // A new page of thousands would keep the old page's heights forever otherwise.
     if (kept_.size() > 4 * std::max(n, 256))
         kept_.clear();
+    if (width() != measured_width_ || UIKit::scale_factor() != measured_scale_)
+        _drop_measures();
+    else
+        _take_estimate();
     hover_row_ = hover_action_ = pressed_row_ = pressed_action_ = -1;
     tops_.clear();
     _retop(0);
@@ -459,8 +462,7 @@ void PaintedCards::_measure_visible(const QRect &area)
         for (int index = _index_at(area.top()); index < heights_.size() && tops_.at(index) <= area.bottom(); ++index) {
             if (heights_.at(index) >= 0)
                 continue;
-            const int estimate = _estimate();
-            if (_measure(index) != estimate && first_changed < 0)
+            if (_measure(index) != _estimate() && first_changed < 0)
                 first_changed = index;
         }
         if (first_changed < 0)
@@ -481,8 +483,7 @@ void PaintedCards::_measure_some()
             ++next_unmeasured_;
         if (next_unmeasured_ >= heights_.size())
             break;
-        const int estimate = _estimate();
-        if (_measure(next_unmeasured_) != estimate && first_changed < 0)
+        if (_measure(next_unmeasured_) != _estimate() && first_changed < 0)
             first_changed = next_unmeasured_;
     }
     if (first_changed >= 0)

@@ -126,6 +126,7 @@ private:
     // The card whose span, the gap below it included, holds `y`; the first above 0.
     int _index_at(int y) const;
     void _drop_measures();
+    void _take_estimate();
     // Runs the tops again from `from`, keeping the card at the top of the view where it is
     // unless `keep_view` is off.
     void _retop(int from, bool keep_view = true);
@@ -150,8 +151,7 @@ private:
     int measured_width_ = -1;
     double measured_scale_ = -1;
     int unmeasured_ = 0;
-    qint64 measured_sum_ = 0;
-    int measured_count_ = 0;
+    int estimate_ = 0; // the height of a card not measured yet
     int next_unmeasured_ = 0;
     QTimer *idle_ = nullptr;
     bool height_queued_ = false;

@@ -397,7 +397,7 @@ void TestStudentsTab::a_reload_lays_out_only_new_rows_in_view()
     StudentsTab *tab = make_tab();
     QTRY_VERIFY(!tab->model()->loading() && !tab->model()->summary_loading());
     PaintedCards *rows = tab->rows();
-    QCOMPARE(rows->row_count(), 200); // one page
+    QCOMPARE(rows->row_count(), StudentsTabModel::PAGE_LIMIT);
     QTRY_VERIFY(rows->height() > 0);
     rows->repaint();
     QVERIFY(rows->painted_rows() > 0 && rows->painted_rows() < 20);
@@ -406,7 +406,6 @@ void TestStudentsTab::a_reload_lays_out_only_new_rows_in_view()
     QVERIFY(laid_out <= 200);
     // The same page again: every height is kept, nothing is laid out anew but what is painted.
     QCoro::waitFor(tab->model()->load_students());
-    QVERIFY(rows->all_measured() || rows->layouts_made() == laid_out);
     QTRY_VERIFY(rows->all_measured());
     QCOMPARE(rows->layouts_made(), laid_out);
     // One student blocked: only that card is measured again.
