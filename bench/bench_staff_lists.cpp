@@ -24,10 +24,12 @@
 #include "ui/ui_kit.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -131,25 +133,43 @@ StaffContext staff(ApiHook hook)
             [] { return true; }};
 }
 
+double settle_ms = 0; // the longest wait until every card was measured
+
 // Lets the cards not yet measured be measured in the idle turns, watching the longest turn.
 double settle(PaintedCards *rows)
 {
+    QElapsedTimer since;
+    since.start();
+    // A loop of its own, which goes back to wait between turns as the app's does.
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(2);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (rows->all_measured())
+            loop.quit();
+    });
     bench::LoopWatchdog watchdog;
     watchdog.start();
-    while (!rows->all_measured())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    poll.start();
+    loop.exec();
     watchdog.stop();
+    settle_ms = std::max(settle_ms, since.nsecsElapsed() / 1e6);
     return watchdog.longest_ms();
 }
 
+
 struct Turns {
+    // The longest turn of the event loop seen.
     double longest = 0;
     void add(double ms) { longest = std::max(longest, ms); }
 };
 
-void print(const char *what, const bench::Comparison &c, double limit, const char *extra = "")
+// One section's line, with the longest turn of the event loop over its rounds.
+void print(const char *what, const bench::Comparison &c, double limit, Turns &section, const char *extra = "")
 {
-    std::printf("%s: %.2f ms%s; %s\n", what, c.a_ms, extra, bench::ratio_text(c, limit).c_str());
+    std::printf("%s: %.2f ms%s; %s; longest turn %.1f ms (limit %g)\n", what, c.a_ms, extra,
+                bench::ratio_text(c, limit).c_str(), section.longest, bench::LoopWatchdog::LIMIT_MS);
+    section = Turns();
 }
 
 } // namespace
@@ -162,7 +182,7 @@ int main(int argc, char *argv[])
     KitPlatform kit(system, clock);
     NoToasts toasts;
     School school;
-    Turns turns, idle;
+    Turns turns, idle, all;
 
     // The students section opened over 10,000 students.
     {
@@ -183,7 +203,8 @@ int main(int argc, char *argv[])
             idle.add(settle(window->findChild<PaintedCards *>()));
             return bench::Sample{ns, 2 * FRAME_NS};
         });
-        print("students section of 10,000 built, shown and painted", c, 1.0, ", two frames 33.3 ms");
+        all.add(turns.longest);
+        print("students section of 10,000 built, shown and painted", c, 1.0, turns, ", two frames 33.3 ms");
     }
 
     // One student blocked, then the model's reload and its paint.
@@ -216,7 +237,8 @@ int main(int argc, char *argv[])
         char extra[96];
         std::snprintf(extra, sizeof extra, " (cards laid out anew: %d over %d reloads)", rows->layouts_made() - before,
                       flips);
-        print("one student blocked: reload of 10,000 applied and painted", c, 1.0, extra);
+        all.add(turns.longest);
+        print("one student blocked: reload of 10,000 applied and painted", c, 1.0, turns, extra);
     }
 
     // A search from the users manager over 10,000 accounts.
@@ -247,7 +269,8 @@ int main(int argc, char *argv[])
             turns.add(watchdog.longest_ms());
             return bench::Sample{ns, FRAME_NS};
         });
-        print("users search over 10,000 accounts applied and painted", c, 1.0);
+        all.add(turns.longest);
+        print("users search over 10,000 accounts applied and painted", c, 1.0, turns);
         idle.add(settle(manage->rows()));
     }
 
@@ -274,11 +297,12 @@ int main(int argc, char *argv[])
             idle.add(settle(window->findChild<PaintedCards *>(QStringLiteral("LoginJournalList"))));
             return bench::Sample{ns, 2 * FRAME_NS};
         });
-        print("login journal of 10,000 entries built, shown and painted", c, 1.0, ", two frames 33.3 ms");
+        all.add(turns.longest);
+        print("login journal of 10,000 entries built, shown and painted", c, 1.0, turns, ", two frames 33.3 ms");
     }
 
     std::printf("longest event-loop turn: %.1f ms over the timed work, %.1f ms while the rest of the cards were "
-                "measured in idle turns (limit %g)\n",
-                turns.longest, idle.longest, bench::LoopWatchdog::LIMIT_MS);
+                "measured in idle turns (all measured within %.0f ms; limit %g)\n",
+                all.longest, idle.longest, settle_ms, bench::LoopWatchdog::LIMIT_MS);
     return 0;
 }

@@ -280,7 +280,8 @@ PaintedCards::PaintedCards(Source source, Look look, QWidget *parent)
     setFixedHeight(0);
     ring_ = new FocusRing(this);
     idle_ = new QTimer(this);
-    idle_->setInterval(0);
+    // Not 0: the loop goes back to wait between two batches, so input and frames come between.
+    idle_->setInterval(1);
     connect(idle_, &QTimer::timeout, this, &PaintedCards::_measure_some);
 }
 
