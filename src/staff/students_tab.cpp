@@ -253,12 +253,11 @@ CardSketch StudentsTab::_card(int index) const
     if (manager)
         card.action({QStringLiteral("StudentActiveToggle"),
                      on ? QStringLiteral("Деактивировать") : QStringLiteral("Активировать"),
-                     on ? QStringLiteral("Заблокировать вход ученику") : QStringLiteral("Разрешить вход ученику"),
-                     false, on ? UIKit::WARNING : UIKit::SUCCESS});
+                     on ? QStringLiteral("Заблокировать вход ученику") : QStringLiteral("Разрешить вход ученику")});
     card.action({QStringLiteral("StudentEditButton"), QStringLiteral("Изменить")});
     card.action({QStringLiteral("StudentCredentialsButton"), QStringLiteral("Доступы"), {}, true});
     if (manager)
-        card.action({QStringLiteral("StudentDeleteButton"), QStringLiteral("Удалить"), {}, false, UIKit::DANGER});
+        card.action({QStringLiteral("StudentDeleteButton"), QStringLiteral("Удалить")});
     return card;
 }
 
