@@ -251,13 +251,13 @@ CardSketch StudentsTab::_card(int index) const
     card.chip(on ? QStringLiteral("Активен") : QStringLiteral("Заблокирован"), on ? UIKit::SUCCESS : UIKit::DANGER);
     const bool manager = model_->manages_students();
     if (manager)
-        card.action({QStringLiteral("StudentActiveToggle"),
-                     on ? QStringLiteral("Деактивировать") : QStringLiteral("Активировать"),
-                     on ? QStringLiteral("Заблокировать вход ученику") : QStringLiteral("Разрешить вход ученику")});
-    card.action({QStringLiteral("StudentEditButton"), QStringLiteral("Изменить")});
-    card.action({QStringLiteral("StudentCredentialsButton"), QStringLiteral("Доступы"), {}, true});
+        card.action(QStringLiteral("StudentActiveToggle"),
+                    on ? QStringLiteral("Деактивировать") : QStringLiteral("Активировать"), false,
+                    on ? QStringLiteral("Заблокировать вход ученику") : QStringLiteral("Разрешить вход ученику"));
+    card.action(QStringLiteral("StudentEditButton"), QStringLiteral("Изменить"));
+    card.action(QStringLiteral("StudentCredentialsButton"), QStringLiteral("Доступы"), true);
     if (manager)
-        card.action({QStringLiteral("StudentDeleteButton"), QStringLiteral("Удалить")});
+        card.action(QStringLiteral("StudentDeleteButton"), QStringLiteral("Удалить"));
     return card;
 }
 

@@ -239,10 +239,10 @@ CardSketch UsersManage::_card(int index) const
         parts << phone;
     if (!parts.isEmpty())
         card.text(parts.join(QStringLiteral(" · ")), UIKit::MUTED, 13);
-    card.action({QStringLiteral("UserEdit"), QStringLiteral("Изменить")});
-    card.action({QStringLiteral("UserAccess"), QStringLiteral("Доступы"), {}, true});
+    card.action(QStringLiteral("UserEdit"), QStringLiteral("Изменить"));
+    card.action(QStringLiteral("UserAccess"), QStringLiteral("Доступы"), true);
     if (context_.staff.manages_users())
-        card.action({QStringLiteral("UserBlock"), on ? QStringLiteral("Блокировать") : QStringLiteral("Разблокировать")});
+        card.action(QStringLiteral("UserBlock"), on ? QStringLiteral("Блокировать") : QStringLiteral("Разблокировать"));
     return card;
 }
 

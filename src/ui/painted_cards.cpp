@@ -50,10 +50,15 @@ CardSketch &CardSketch::text_with_chip(const QString &line, const QString &capti
     return *this;
 }
 
-CardSketch &CardSketch::action(Action action)
+CardSketch &CardSketch::action(const QString &id, const QString &text, bool primary, const QString &tip)
 {
     if (parts.isEmpty() || parts.last().kind != Kind::Actions)
         parts.append(Part{Kind::Actions, {}, {}, {}, UIKit::BODY_FONT_SIZE, {}});
+    Action action;
+    action.id = id;
+    action.text = text;
+    action.tip = tip;
+    action.primary = primary;
     parts.last().actions.append(std::move(action));
     return *this;
 }
@@ -380,9 +385,17 @@ void PaintedCards::reset()
         }
         _name_current();
     }
-    if (unmeasured_ > 0)
+    // Not while hidden: the width it would measure at is not the one it will be shown at.
+    if (unmeasured_ > 0 && isVisible())
         idle_->start();
     update();
+}
+
+void PaintedCards::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (unmeasured_ > 0)
+        idle_->start();
 }
 
 void PaintedCards::update_row(int index)
@@ -500,7 +513,7 @@ void PaintedCards::resizeEvent(QResizeEvent *event)
         return;
     _drop_measures();
     _retop(0);
-    if (unmeasured_ > 0)
+    if (unmeasured_ > 0 && isVisible())
         idle_->start();
 }
 

@@ -44,7 +44,7 @@ struct CardSketch {
     CardSketch &chip(const QString &caption, const QColor &color);
     CardSketch &text_with_chip(const QString &line, const QString &caption, const QColor &color);
     // Goes into the row of buttons at the end of the card.
-    CardSketch &action(Action action);
+    CardSketch &action(const QString &id, const QString &text, bool primary = false, const QString &tip = {});
 
     // The same for two sketches that paint alike, whatever the row: the key of a kept height.
     size_t fingerprint() const;
@@ -108,6 +108,7 @@ protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;

@@ -403,7 +403,8 @@ void TestStudentsTab::a_reload_lays_out_only_new_rows_in_view()
     QVERIFY(rows->painted_rows() > 0 && rows->painted_rows() < 20);
     QTRY_VERIFY(rows->all_measured());
     const int laid_out = rows->layouts_made();
-    QVERIFY(laid_out <= 200);
+    // About once each: the width changes once more when the scroll bar comes.
+    QVERIFY2(laid_out < 2 * StudentsTabModel::PAGE_LIMIT, qPrintable(QString::number(laid_out)));
     // The same page again: every height is kept, nothing is laid out anew but what is painted.
     QCoro::waitFor(tab->model()->load_students());
     QTRY_VERIFY(rows->all_measured());
