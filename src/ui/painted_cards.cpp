@@ -198,7 +198,8 @@ PaintedCards::Layout PaintedCards::_lay_out(const CardSketch &sketch, int width)
         case CardSketch::Kind::TextWithChip: {
             const QString caption = part.kind == CardSketch::Kind::Chip ? part.text : part.side;
             const QFontMetrics chip_metrics(UIKit::font(CHIP_FONT));
-            const QSize chip(std::min(inner, chip_metrics.horizontalAdvance(caption) + 2 * UIKit::px(9)),
+            // The border's pixel on each side besides the padding, so the caption is never cut.
+            const QSize chip(std::min(inner, chip_metrics.horizontalAdvance(caption) + 2 * UIKit::px(9) + 2),
                              chip_metrics.height() + 2 * UIKit::px(5));
             if (part.kind == CardSketch::Kind::Chip) {
                 out.items.append({What::Chip, QRect(QPoint(left, y), chip), caption, CHIP_FONT, part.color, 0});
@@ -590,7 +591,7 @@ void PaintedCards::_paint_card(QPainter &painter, int index, const QRect &card) 
             painter.setFont(font);
             painter.setPen(UIKit::readable_on(item.color, fill));
             painter.drawText(rect, Qt::AlignCenter,
-                             QFontMetrics(font).elidedText(item.text, Qt::ElideRight, rect.width() - 2 * UIKit::px(9)));
+                             QFontMetrics(font).elidedText(item.text, Qt::ElideRight, rect.width() - 2 * UIKit::px(9) + 1));
             break;
         }
         case What::Button: {
