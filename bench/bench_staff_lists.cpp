@@ -220,9 +220,9 @@ int main(int argc, char *argv[])
         const int before = rows->layouts_made();
         int flips = 0;
         const bench::Comparison c = bench::run_rounds(bench::ROUNDS, [&] {
-            QJsonObject record = school.students.at(3).toObject();
+            QJsonObject record = school.students.at(0).toObject(); // the first card, in view
             record.insert("active", !record.value("active").toBool());
-            school.students.replace(3, record);
+            school.students.replace(0, record);
             ++flips;
             bench::LoopWatchdog watchdog;
             watchdog.start();
