@@ -48,7 +48,7 @@ SecurityScreen::SecurityScreen(SecurityScreenContext context, QWidget *parent)
     } else {
         frame_ = SecurityView::build_allowed(this);
         card_ = SecurityView::build_two_factor_card();
-        journal_card_ = SecurityView::build_journal_card();
+        journal_card_ = SecurityView::build_journal_card(*journal_);
         frame_.column->addWidget(card_.card);
         frame_.column->addWidget(journal_card_.card);
         frame_.column->addStretch(1);

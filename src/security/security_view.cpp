@@ -5,6 +5,7 @@
 #include "security/two_factor_model.h"
 #include "ui/glow_background.h"
 #include "ui/kit_widgets.h"
+#include "ui/painted_cards.h"
 #include "ui/ui_kit.h"
 
 #include <QLabel>
@@ -249,7 +250,7 @@ void show_codes(TwoFactorCard &card, const QStringList &codes)
     }
 }
 
-JournalCard build_journal_card()
+JournalCard build_journal_card(const LoginJournalModel &model)
 {
     JournalCard j;
     j.card = named(UIKit::card(), "LoginJournalCard");
@@ -266,9 +267,22 @@ JournalCard build_journal_card()
     UIKit::set_text_color(j.error, UIKit::DANGER);
     j.error->hide();
     column->addWidget(j.error);
-    QWidget *list = named(UIKit::vbox(8), "LoginJournalList");
-    j.rows = UIKit::box_layout(list);
-    column->addWidget(list);
+    j.empty = UIKit::empty_state(QStringLiteral("🕒"), QStringLiteral("Пока нет записей"),
+                                 QStringLiteral("Здесь появятся входы и события безопасности."));
+    j.empty->hide();
+    column->addWidget(j.empty);
+    const LoginJournalModel *source = &model;
+    j.rows = named(new PaintedCards({[source] { return int(source->entries().size()); },
+                                     [source](int i) {
+                                         const LoginAuditEntry &entry = source->entries().at(i);
+                                         return entry.created_at + entry.login + entry.action;
+                                     },
+                                     [source](int i) { return journal_entry(source->entries().at(i)); }},
+                                    PaintedCards::Look::Bubble),
+                   "LoginJournalList");
+    // Nothing to press on an entry: the keyboard goes from the page buttons past the list.
+    j.rows->setFocusPolicy(Qt::NoFocus);
+    column->addWidget(j.rows);
     j.newer = named(UIKit::button(QStringLiteral("← Новее")), "LoginJournalPrev");
     j.older = named(UIKit::button(QStringLiteral("Старее →")), "LoginJournalNext");
     j.newer->setEnabled(false);
@@ -277,36 +291,19 @@ JournalCard build_journal_card()
     return j;
 }
 
-namespace {
-
-QWidget *journal_row(const LoginAuditEntry &entry, int index)
+CardSketch journal_entry(const LoginAuditEntry &entry)
 {
-    KitPanel *bubble = UIKit::bubble(false);
-    bubble->setObjectName(QStringLiteral("LoginRow%1").arg(index));
-    QWidget *head = UIKit::hbox(8);
-    QLabel *time = wrapped(UIKit::label(SecurityRules::format_time(entry.created_at)));
-    time->setObjectName(QStringLiteral("LoginRow%1Time").arg(index));
+    CardSketch sketch;
     const SecurityRules::Chip chip = SecurityRules::result_chip(entry.result);
-    UIKit::box_layout(head)->addWidget(time, 1, Qt::AlignVCenter);
-    UIKit::box_layout(head)->addWidget(UIKit::chip(chip.text, tone_color(chip.tone)), 0, Qt::AlignVCenter);
-    bubble->column()->addWidget(head);
-
+    sketch.text_with_chip(SecurityRules::format_time(entry.created_at), chip.text, tone_color(chip.tone));
     QString meta = SecurityRules::action_title(entry.action);
     if (!entry.login.isEmpty())
         meta += QStringLiteral(" · ") + entry.login;
-    QLabel *meta_line = wrapped(UIKit::muted(meta));
-    meta_line->setObjectName(QStringLiteral("LoginRow%1Meta").arg(index));
-    bubble->column()->addWidget(meta_line);
-
+    sketch.text(meta, UIKit::MUTED, UIKit::CAPTION_FONT_SIZE);
     const QString address = entry.ip.isEmpty() ? QStringLiteral("IP неизвестен") : entry.ip;
-    QLabel *device =
-        wrapped(UIKit::muted(address + QStringLiteral(" · ") + SecurityRules::device_text(entry.user_agent), 12));
-    device->setObjectName(QStringLiteral("LoginRow%1Device").arg(index));
-    bubble->column()->addWidget(device);
-    return bubble;
+    sketch.text(address + QStringLiteral(" · ") + SecurityRules::device_text(entry.user_agent), UIKit::MUTED, 12);
+    return sketch;
 }
-
-} // namespace
 
 void render(JournalCard &card, const LoginJournalModel &model, bool rows)
 {
@@ -318,21 +315,9 @@ void render(JournalCard &card, const LoginJournalModel &model, bool rows)
     card.older->setEnabled(model.can_go_older());
     if (!rows)
         return;
-    // A page holds at most the server's page size (20 by default): rebuilt whole per page.
-    while (QLayoutItem *item = card.rows->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    if (model.entries().isEmpty()) {
-        card.rows->addWidget(UIKit::empty_state(QStringLiteral("🕒"), QStringLiteral("Пока нет записей"),
-                                                QStringLiteral("Здесь появятся входы и события безопасности.")));
-        return;
-    }
-    for (int i = 0; i < model.entries().size(); ++i)
-        card.rows->addWidget(journal_row(model.entries().at(i), i));
+    card.empty->setVisible(model.entries().isEmpty());
+    card.rows->setVisible(!model.entries().isEmpty());
+    card.rows->reset();
 }
 
 } // namespace SecurityView

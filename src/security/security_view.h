@@ -9,6 +9,9 @@ class KitButton;
 class KitLineEdit;
 class KitPanel;
 class LoginJournalModel;
+class PaintedCards;
+struct CardSketch;
+struct LoginAuditEntry;
 class QLabel;
 class QrPicture;
 class QScrollArea;
@@ -67,11 +70,14 @@ struct JournalCard {
     QLabel *caption = nullptr;
     KitButton *refresh = nullptr;
     QLabel *error = nullptr;
-    QBoxLayout *rows = nullptr;
+    QWidget *empty = nullptr; // "Пока нет записей"
+    PaintedCards *rows = nullptr; // the page's entries, painted by one widget
     KitButton *newer = nullptr;
     KitButton *older = nullptr;
 };
-JournalCard build_journal_card();
+JournalCard build_journal_card(const LoginJournalModel &model);
+// One entry of the journal: its time and result, the action and login, the address and device.
+CardSketch journal_entry(const LoginAuditEntry &entry);
 // The caption, the error line and the buttons; the rows only with `rows` (a page came).
 void render(JournalCard &card, const LoginJournalModel &model, bool rows);
 

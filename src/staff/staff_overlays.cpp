@@ -2,11 +2,10 @@
 
 #include "services/toast_sink.h"
 #include "staff/user_editor.h"
-#include "ui/kit_widgets.h"
 #include "ui/ui_kit.h"
 
 #include <QBoxLayout>
-#include <QLabel>
+#include <QScrollArea>
 
 namespace StaffOverlays {
 
@@ -44,32 +43,26 @@ QWidget *open_credentials(QWidget *host, const std::function<QWidget *(QWidget *
     return screen;
 }
 
-KitPanel *row_card(const QString &object_name, int number, const QString &name, const QString &name_object)
+PaintedCards *card_column(QScrollArea *scroll, QBoxLayout *&notes, const QString &name, PaintedCards::Source source)
 {
-    KitPanel *card = UIKit::card();
-    card->setObjectName(object_name);
-    QWidget *top = UIKit::hbox(8);
-    QLabel *badge = UIKit::label(QString::number(number));
-    badge->setObjectName(QStringLiteral("Number"));
-    badge->setAlignment(Qt::AlignCenter);
-    badge->setMinimumWidth(UIKit::px(28));
-    UIKit::set_text_color(badge, UIKit::ACCENT);
-    QLabel *title = UIKit::wrap(UIKit::label(name));
-    if (!name_object.isEmpty())
-        title->setObjectName(name_object);
-    UIKit::box_layout(top)->addWidget(badge, 0, Qt::AlignTop);
-    UIKit::box_layout(top)->addWidget(title, 1);
-    card->column()->addWidget(top);
-    return card;
+    QWidget *content = UIKit::vbox(8);
+    QWidget *holder = UIKit::vbox(8);
+    notes = UIKit::box_layout(holder);
+    UIKit::box_layout(content)->addWidget(holder);
+    auto *rows = new PaintedCards(std::move(source));
+    rows->setObjectName(name);
+    rows->hide();
+    UIKit::box_layout(content)->addWidget(rows);
+    UIKit::box_layout(content)->addStretch(1);
+    scroll->setWidget(content);
+    return rows;
 }
 
-void add_rows(QBoxLayout *list, int count, const std::function<QWidget *(int index)> &row)
+void show_cards(QBoxLayout *notes, PaintedCards *rows, bool cards)
 {
-    for (int i = 0; i < count; ++i) {
-        QWidget *widget = row(i);
-        list->addWidget(widget);
-        UIKit::animate_in(widget, qMin(0.04 * i, 0.4));
-    }
+    notes->parentWidget()->setVisible(notes->count() > 0);
+    rows->setVisible(cards);
+    rows->reset();
 }
 
 } // namespace StaffOverlays

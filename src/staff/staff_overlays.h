@@ -1,14 +1,15 @@
 #pragma once
 
 #include "staff/staff_context.h"
+#include "ui/painted_cards.h"
 
 #include <QJsonObject>
 #include <QString>
 
 #include <functional>
 
-class KitPanel;
 class QBoxLayout;
+class QScrollArea;
 class QWidget;
 class ToastSink;
 class UserEditor;
@@ -27,10 +28,11 @@ UserEditor *open_editor(QWidget *host, const StaffContext &staff, ToastSink &toa
 QWidget *open_credentials(QWidget *host, const std::function<QWidget *(QWidget *parent)> &factory, ToastSink &toasts,
                           const QJsonObject &credentials);
 
-// A staff list's card for one account, headed by its number badge (in the accent colour) and
-// its name, which wraps.
-KitPanel *row_card(const QString &object_name, int number, const QString &name, const QString &name_object = {});
-// The rows of a list, numbered from 1, each sliding in a little after the one above.
-void add_rows(QBoxLayout *list, int count, const std::function<QWidget *(int index)> &row);
+// A staff list's column in its scroll area: the notes that stand instead of the cards (loading,
+// sign-in, a failure, none yet) over the cards themselves, which start hidden.
+PaintedCards *card_column(QScrollArea *scroll, QBoxLayout *&notes, const QString &name, PaintedCards::Source source);
+// After the list changed: the notes when there are any, else the cards, measured again only
+// where they show something new.
+void show_cards(QBoxLayout *notes, PaintedCards *rows, bool cards);
 
 } // namespace StaffOverlays

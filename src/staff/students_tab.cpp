@@ -154,13 +154,16 @@ void StudentsTab::_build()
     scroll_->setObjectName(QStringLiteral("StudentsList"));
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QWidget *content = UIKit::vbox(8);
-    list_ = UIKit::box_layout(content);
-    scroll_->setWidget(content);
+    rows_ = StaffOverlays::card_column(
+        scroll_, notes_, QStringLiteral("StudentRows"),
+        {[this] { return int(model_->students().size()); },
+         [this](int i) { return text(model_->students().at(i), QStringLiteral("id")); },
+         [this](int i) { return _card(i); }});
+    connect(rows_, &PaintedCards::action_triggered, this, &StudentsTab::_act);
     UIKit::box_layout(body)->addWidget(scroll_, 1);
     column->addWidget(body, 1);
     QPointer<StudentsTab> self(this);
-    UIKit::attach_pull_to_refresh(scroll_, content, [self]() {
+    UIKit::attach_pull_to_refresh(scroll_, scroll_->widget(), [self]() {
         if (!self)
             return;
         PullToRefresh *pull = UIKit::pull_refresh_of(self->scroll_);
@@ -191,12 +194,12 @@ void StudentsTab::_render_status()
 
 void StudentsTab::_render_list()
 {
-    UIKit::clear_content(scroll_->widget());
+    UIKit::clear_content(notes_->parentWidget());
     using Note = StudentsTabModel::Note;
     switch (model_->note()) {
     case Note::Loading:
         for (int i = 0; i < 3; ++i)
-            list_->addWidget(UIKit::skeleton(96));
+            notes_->addWidget(UIKit::skeleton(96));
         break;
     case Note::Guest: {
         summary_card_->hide();
@@ -208,78 +211,69 @@ void StudentsTab::_render_list()
         login->setObjectName(QStringLiteral("StudentsLoginButton"));
         connect(login, &QAbstractButton::clicked, this, &StudentsTab::open_login_requested);
         card->column()->addWidget(login);
-        list_->addWidget(card);
+        notes_->addWidget(card);
         break;
     }
     case Note::Failed: {
-        list_->addWidget(UIKit::empty_state(QStringLiteral("!"), QStringLiteral("Не удалось загрузить список"),
-                                            QStringLiteral("Проверьте соединение с сервером и повторите"),
-                                            UIKit::DANGER));
+        notes_->addWidget(UIKit::empty_state(QStringLiteral("!"), QStringLiteral("Не удалось загрузить список"),
+                                             QStringLiteral("Проверьте соединение с сервером и повторите"),
+                                             UIKit::DANGER));
         KitButton *retry = UIKit::button(QStringLiteral("Повторить"), true);
         retry->setObjectName(QStringLiteral("StudentsRetry"));
         connect(retry, &QAbstractButton::clicked, this, [this] { model_->refresh_all(); });
-        list_->addWidget(retry);
+        notes_->addWidget(retry);
         break;
     }
     case Note::Empty:
-        list_->addWidget(UIKit::empty_state(
+        notes_->addWidget(UIKit::empty_state(
             QStringLiteral("○"), QStringLiteral("Учеников пока нет"),
             QStringLiteral("Нажмите «Создать ученика» — логин, пароль и QR появятся сразу"), UIKit::MUTED));
         break;
     case Note::None:
-        StaffOverlays::add_rows(list_, int(model_->students().size()),
-                                [this](int i) { return _row(model_->students().at(i), i + 1); });
         break;
     }
-    list_->addStretch(1);
+    StaffOverlays::show_cards(notes_, rows_, model_->note() == Note::None);
     _render_status();
 }
 
-QWidget *StudentsTab::_row(const QJsonObject &record, int number)
+CardSketch StudentsTab::_card(int index) const
 {
-    KitPanel *card = StaffOverlays::row_card(QStringLiteral("StudentRow%1").arg(number), number, row_name(record),
-                                             QStringLiteral("StudentName"));
+    const QJsonObject &record = model_->students().at(index);
+    CardSketch card;
+    card.head(QString::number(index + 1), row_name(record));
     const QString phone = text(record, QStringLiteral("phone"));
     const QString group = text(record, QStringLiteral("groupId"));
-    card->column()->addWidget(wrapped(UIKit::muted(
-        phone.isEmpty() ? QStringLiteral("Телефон не указан") : QStringLiteral("Телефон: %1").arg(phone), 13)));
-    card->column()->addWidget(wrapped(UIKit::muted(
-        group.isEmpty() ? QStringLiteral("Группа не указана") : QStringLiteral("Группа: %1").arg(group), 13)));
+    card.text(phone.isEmpty() ? QStringLiteral("Телефон не указан") : QStringLiteral("Телефон: %1").arg(phone),
+              UIKit::MUTED, 13);
+    card.text(group.isEmpty() ? QStringLiteral("Группа не указана") : QStringLiteral("Группа: %1").arg(group),
+              UIKit::MUTED, 13);
     const bool on = active(record);
-    KitPanel *chip = UIKit::chip(on ? QStringLiteral("Активен") : QStringLiteral("Заблокирован"),
-                                 on ? UIKit::SUCCESS : UIKit::DANGER);
-    chip->setObjectName(QStringLiteral("StudentStatusChip"));
-    card->column()->addWidget(chip, 0, Qt::AlignLeft);
-
-    auto *actions = new FitRow;
-    actions->setObjectName(QStringLiteral("StudentActions"));
+    card.chip(on ? QStringLiteral("Активен") : QStringLiteral("Заблокирован"), on ? UIKit::SUCCESS : UIKit::DANGER);
     const bool manager = model_->manages_students();
-    if (manager) {
-        KitButton *toggle = UIKit::button(on ? QStringLiteral("Деактивировать") : QStringLiteral("Активировать"));
-        toggle->setObjectName(QStringLiteral("StudentActiveToggle"));
-        toggle->setToolTip(on ? QStringLiteral("Заблокировать вход ученику")
-                              : QStringLiteral("Разрешить вход ученику"));
-        UIKit::set_text_color(toggle, on ? UIKit::WARNING : UIKit::SUCCESS);
-        actions->add(toggle);
-        connect(toggle, &QAbstractButton::clicked, this, [this, record] { ask_set_active(record); });
-    }
-    KitButton *edit = UIKit::button(QStringLiteral("Изменить"));
-    edit->setObjectName(QStringLiteral("StudentEditButton"));
-    actions->add(edit);
-    connect(edit, &QAbstractButton::clicked, this, [this, record] { open_editor(record); });
-    KitButton *access = UIKit::button(QStringLiteral("Доступы"), true);
-    access->setObjectName(QStringLiteral("StudentCredentialsButton"));
-    actions->add(access);
-    connect(access, &QAbstractButton::clicked, this, [this, record] { model_->fetch_credentials(record); });
-    if (manager) {
-        KitButton *remove = UIKit::button(QStringLiteral("Удалить"));
-        remove->setObjectName(QStringLiteral("StudentDeleteButton"));
-        UIKit::set_text_color(remove, UIKit::DANGER);
-        actions->add(remove);
-        connect(remove, &QAbstractButton::clicked, this, [this, record] { ask_delete(record); });
-    }
-    card->column()->addWidget(actions);
+    if (manager)
+        card.action(QStringLiteral("StudentActiveToggle"),
+                    on ? QStringLiteral("Деактивировать") : QStringLiteral("Активировать"), false,
+                    on ? QStringLiteral("Заблокировать вход ученику") : QStringLiteral("Разрешить вход ученику"));
+    card.action(QStringLiteral("StudentEditButton"), QStringLiteral("Изменить"));
+    card.action(QStringLiteral("StudentCredentialsButton"), QStringLiteral("Доступы"), true);
+    if (manager)
+        card.action(QStringLiteral("StudentDeleteButton"), QStringLiteral("Удалить"));
     return card;
+}
+
+void StudentsTab::_act(int index, const QString &action)
+{
+    if (index < 0 || index >= model_->students().size())
+        return;
+    const QJsonObject record = model_->students().at(index);
+    if (action == QLatin1String("StudentActiveToggle"))
+        ask_set_active(record);
+    else if (action == QLatin1String("StudentEditButton"))
+        open_editor(record);
+    else if (action == QLatin1String("StudentCredentialsButton"))
+        model_->fetch_credentials(record);
+    else if (action == QLatin1String("StudentDeleteButton"))
+        ask_delete(record);
 }
 
 void StudentsTab::ask_set_active(const QJsonObject &record)

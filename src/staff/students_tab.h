@@ -13,6 +13,8 @@
 class KitButton;
 class KitPanel;
 class KitSpinner;
+class PaintedCards;
+struct CardSketch;
 class QBoxLayout;
 class QLabel;
 class QScrollArea;
@@ -41,6 +43,8 @@ public:
     StudentsTabModel *model() const { return model_; }
     UserEditor *editor() const { return editor_; }
     QWidget *credentials_screen() const { return credentials_; }
+    // The students' cards, painted by one widget.
+    PaintedCards *rows() const { return rows_; }
     void ask_set_active(const QJsonObject &record);
     void ask_delete(const QJsonObject &record);
     void open_editor(const QJsonObject &record);
@@ -54,7 +58,8 @@ private:
     void _build();
     void _render_status();
     void _render_list();
-    QWidget *_row(const QJsonObject &record, int number);
+    CardSketch _card(int index) const;
+    void _act(int index, const QString &action);
     void _confirm_delete(const QJsonObject &record, bool hard);
 
     StudentsTabContext context_;
@@ -65,7 +70,8 @@ private:
     KitSpinner *spinner_ = nullptr;
     QLabel *status_ = nullptr;
     QScrollArea *scroll_ = nullptr;
-    QBoxLayout *list_ = nullptr;
+    QBoxLayout *notes_ = nullptr; // what stands instead of the cards: loading, sign-in, failure, none
+    PaintedCards *rows_ = nullptr;
     QPointer<UserEditor> editor_;
     QPointer<QWidget> credentials_;
 };

@@ -86,8 +86,10 @@ QCoro::Task<> StudentsTabModel::load_students()
     QPointer<StudentsTabModel> self(this);
     for (;;) {
         loading_ = true;
-        students_.clear();
-        note_ = Note::Loading;
+        // A reload keeps the rows on show until its reply comes: the list neither blinks nor
+        // loses its place after an action.
+        if (students_.isEmpty())
+            note_ = Note::Loading;
         _set_status(QStringLiteral("Загрузка…"), false, true);
         emit list_changed();
         const ApiCall call = list_call(STUDENTS, PAGE_LIMIT, 0, QString());
@@ -96,6 +98,7 @@ QCoro::Task<> StudentsTabModel::load_students()
             co_return;
         loading_ = false;
         if (!outcome.ok) {
+            students_.clear();
             note_ = Note::Failed;
             _set_status(staff_error_text(outcome), true, false);
             emit list_changed();

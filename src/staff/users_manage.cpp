@@ -7,7 +7,6 @@
 #include "staff/staff_overlays.h"
 #include "staff/staff_records.h"
 #include "staff/user_editor.h"
-#include "ui/fit_row.h"
 #include "ui/kit_dialog.h"
 #include "ui/kit_widgets.h"
 #include "ui/parent_fill.h"
@@ -128,9 +127,12 @@ void UsersManage::_build()
     scroll_->setObjectName(QStringLiteral("UsersList"));
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QWidget *content = UIKit::vbox(8);
-    list_ = UIKit::box_layout(content);
-    scroll_->setWidget(content);
+    rows_ = StaffOverlays::card_column(
+        scroll_, notes_, QStringLiteral("UserRows"),
+        {[this] { return int(model_->entries().size()); },
+         [this](int i) { return text(model_->entries().at(i), QStringLiteral("id")); },
+         [this](int i) { return _card(i); }});
+    connect(rows_, &PaintedCards::action_triggered, this, &UsersManage::_act);
     column->addWidget(scroll_, 1);
 
     QWidget *actions = UIKit::hbox(8);
@@ -178,58 +180,54 @@ void UsersManage::_render_controls()
 
 void UsersManage::_render_list()
 {
-    UIKit::clear_content(scroll_->widget());
+    UIKit::clear_content(notes_->parentWidget());
     using Note = UsersManageModel::Note;
     switch (model_->note()) {
     case Note::Loading:
         for (int i = 0; i < 3; ++i)
-            list_->addWidget(UIKit::skeleton(112));
+            notes_->addWidget(UIKit::skeleton(112));
         break;
     case Note::Guest:
-        list_->addWidget(UIKit::empty_state(QStringLiteral("i"), QStringLiteral("Требуется вход"),
-                                            QStringLiteral("Войдите в аккаунт, чтобы управлять пользователями"),
-                                            UIKit::WARNING));
+        notes_->addWidget(UIKit::empty_state(QStringLiteral("i"), QStringLiteral("Требуется вход"),
+                                             QStringLiteral("Войдите в аккаунт, чтобы управлять пользователями"),
+                                             UIKit::WARNING));
         break;
     case Note::Forbidden:
-        list_->addWidget(UIKit::empty_state(QStringLiteral("!"), QStringLiteral("Недостаточно прав"),
-                                            QStringLiteral("Ваша роль не позволяет управлять этими пользователями"),
-                                            UIKit::DANGER));
+        notes_->addWidget(UIKit::empty_state(QStringLiteral("!"), QStringLiteral("Недостаточно прав"),
+                                             QStringLiteral("Ваша роль не позволяет управлять этими пользователями"),
+                                             UIKit::DANGER));
         break;
     case Note::Failed: {
-        list_->addWidget(UIKit::empty_state(QStringLiteral("!"), QStringLiteral("Не удалось загрузить список"),
-                                            QStringLiteral("Проверьте соединение с сервером и повторите"),
-                                            UIKit::DANGER));
+        notes_->addWidget(UIKit::empty_state(QStringLiteral("!"), QStringLiteral("Не удалось загрузить список"),
+                                             QStringLiteral("Проверьте соединение с сервером и повторите"),
+                                             UIKit::DANGER));
         KitButton *retry = UIKit::button(QStringLiteral("Повторить"), true);
         retry->setObjectName(QStringLiteral("UsersRetry"));
         connect(retry, &QAbstractButton::clicked, this, [this] { model_->load(); });
-        list_->addWidget(retry);
+        notes_->addWidget(retry);
         break;
     }
     case Note::Empty:
-        list_->addWidget(UIKit::empty_state(QStringLiteral("○"), QStringLiteral("Пользователей нет"),
-                                            QStringLiteral("Измените фильтр или создайте нового пользователя"),
-                                            UIKit::MUTED));
+        notes_->addWidget(UIKit::empty_state(QStringLiteral("○"), QStringLiteral("Пользователей нет"),
+                                             QStringLiteral("Измените фильтр или создайте нового пользователя"),
+                                             UIKit::MUTED));
         break;
     case Note::None:
-        StaffOverlays::add_rows(list_, int(model_->entries().size()),
-                                [this](int i) { return _row(model_->entries().at(i), i + 1); });
         break;
     }
-    list_->addStretch(1);
+    StaffOverlays::show_cards(notes_, rows_, model_->note() == Note::None);
     _render_controls();
 }
 
-QWidget *UsersManage::_row(const QJsonObject &record, int number)
+CardSketch UsersManage::_card(int index) const
 {
+    const QJsonObject &record = model_->entries().at(index);
     const QString name = text(record, QStringLiteral("fullName"));
-    KitPanel *card = StaffOverlays::row_card(QStringLiteral("UserRow%1").arg(number), number,
-                                             name.isEmpty() ? QStringLiteral("Без имени") : name);
+    CardSketch card;
+    card.head(QString::number(index + 1), name.isEmpty() ? QStringLiteral("Без имени") : name);
     const bool on = active(record);
     // Under the name, not beside it: a long name and the chip would not share a narrow row.
-    card->column()->addWidget(UIKit::chip(on ? QStringLiteral("Активен") : QStringLiteral("Заблокирован"),
-                                          on ? UIKit::SUCCESS : UIKit::DANGER),
-                              0, Qt::AlignLeft);
-
+    card.chip(on ? QStringLiteral("Активен") : QStringLiteral("Заблокирован"), on ? UIKit::SUCCESS : UIKit::DANGER);
     QStringList parts;
     if (const QString login = text(record, QStringLiteral("login")); !login.isEmpty())
         parts << QStringLiteral("Логин: %1").arg(login);
@@ -239,29 +237,26 @@ QWidget *UsersManage::_row(const QJsonObject &record, int number)
         parts << QStringLiteral("Группа: %1").arg(group);
     if (const QString phone = text(record, QStringLiteral("phone")); !phone.isEmpty())
         parts << phone;
-    if (!parts.isEmpty()) {
-        QLabel *meta = wrapped(UIKit::muted(parts.join(QStringLiteral(" · ")), 13));
-        meta->setObjectName(QStringLiteral("UserRow%1Meta").arg(number));
-        card->column()->addWidget(meta);
-    }
-
-    auto *buttons = new FitRow;
-    KitButton *edit = UIKit::button(QStringLiteral("Изменить"));
-    edit->setObjectName(QStringLiteral("UserRow%1Edit").arg(number));
-    KitButton *access = UIKit::button(QStringLiteral("Доступы"), true);
-    access->setObjectName(QStringLiteral("UserRow%1Access").arg(number));
-    buttons->add(edit);
-    buttons->add(access);
-    connect(edit, &QAbstractButton::clicked, this, [this, record] { open_editor(record); });
-    connect(access, &QAbstractButton::clicked, this, [this, record] { model_->fetch_credentials(record); });
-    if (context_.staff.manages_users()) {
-        KitButton *block = UIKit::button(on ? QStringLiteral("Блокировать") : QStringLiteral("Разблокировать"));
-        block->setObjectName(QStringLiteral("UserRow%1Block").arg(number));
-        buttons->add(block);
-        connect(block, &QAbstractButton::clicked, this, [this, record] { ask_set_active(record); });
-    }
-    card->column()->addWidget(buttons);
+    if (!parts.isEmpty())
+        card.text(parts.join(QStringLiteral(" · ")), UIKit::MUTED, 13);
+    card.action(QStringLiteral("UserEdit"), QStringLiteral("Изменить"));
+    card.action(QStringLiteral("UserAccess"), QStringLiteral("Доступы"), true);
+    if (context_.staff.manages_users())
+        card.action(QStringLiteral("UserBlock"), on ? QStringLiteral("Блокировать") : QStringLiteral("Разблокировать"));
     return card;
+}
+
+void UsersManage::_act(int index, const QString &action)
+{
+    if (index < 0 || index >= model_->entries().size())
+        return;
+    const QJsonObject record = model_->entries().at(index);
+    if (action == QLatin1String("UserEdit"))
+        open_editor(record);
+    else if (action == QLatin1String("UserAccess"))
+        model_->fetch_credentials(record);
+    else if (action == QLatin1String("UserBlock"))
+        ask_set_active(record);
 }
 
 void UsersManage::ask_set_active(const QJsonObject &record)

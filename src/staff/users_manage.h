@@ -15,6 +15,8 @@
 class KitButton;
 class KitLineEdit;
 class KitSpinner;
+class PaintedCards;
+struct CardSketch;
 class QBoxLayout;
 class QLabel;
 class QScrollArea;
@@ -44,6 +46,8 @@ public:
     UsersManageModel *model() const { return model_; }
     UserEditor *editor() const { return editor_; }
     QWidget *credentials_screen() const { return credentials_; }
+    // The accounts' cards, painted by one widget.
+    PaintedCards *rows() const { return rows_; }
     // The confirmation of a block or unblock, "Да" sends it.
     void ask_set_active(const QJsonObject &record);
     void open_editor(const QJsonObject &record);
@@ -60,7 +64,8 @@ private:
     void _build();
     void _render_controls();
     void _render_list();
-    QWidget *_row(const QJsonObject &record, int number);
+    CardSketch _card(int index) const;
+    void _act(int index, const QString &action);
     void _close();
 
     UsersManageContext context_;
@@ -72,7 +77,8 @@ private:
     KitSpinner *spinner_ = nullptr;
     QLabel *status_ = nullptr;
     QScrollArea *scroll_ = nullptr;
-    QBoxLayout *list_ = nullptr;
+    QBoxLayout *notes_ = nullptr; // what stands instead of the cards: loading, sign-in, failure, none
+    PaintedCards *rows_ = nullptr;
     KitButton *create_ = nullptr;
     KitButton *refresh_ = nullptr;
     QPointer<UserEditor> editor_;

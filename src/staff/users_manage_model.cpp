@@ -62,6 +62,7 @@ void UsersManageModel::setup(const QString &mode)
     if (!started_)
         return;
     _invalidate();
+    entries_.clear();
     emit changed();
     load();
 }
@@ -82,6 +83,7 @@ void UsersManageModel::press_mode(const QString &mode)
         return;
     mode_ = mode;
     _invalidate();
+    entries_.clear(); // another kind of account: the old ones are not shown under its name
     emit changed();
     load();
 }
@@ -134,8 +136,9 @@ QCoro::Task<> UsersManageModel::load()
     loading_ = true;
     const quint64 generation = ++generation_;
     const ApiCall call = list_call(mode_, PAGE_LIMIT, 0, search_);
-    entries_.clear();
-    note_ = Note::Loading;
+    // The rows stay on show until the reply: the list neither blinks nor loses its place.
+    if (entries_.isEmpty())
+        note_ = Note::Loading;
     _set_status(QStringLiteral("Загрузка…"), false, true);
     emit list_changed();
     const ApiOutcome outcome = co_await context_.route.send(call);
@@ -143,6 +146,7 @@ QCoro::Task<> UsersManageModel::load()
         co_return;
     loading_ = false;
     if (!outcome.ok) {
+        entries_.clear();
         note_ = Note::Failed;
         _set_status(staff_error_text(outcome), true, false);
         emit list_changed();

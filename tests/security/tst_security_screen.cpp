@@ -11,6 +11,7 @@
 #include "settings/ui_scale.h"
 #include "totp.h"
 #include "ui/kit_widgets.h"
+#include "ui/painted_cards.h"
 #include "ui/ui_kit.h"
 
 #include <QLabel>
@@ -125,8 +126,7 @@ void TestSecurityScreen::opens_with_status_then_journal()
     QCOMPARE(seen.at(0).path(), QStringLiteral("/auth/2fa/status"));
     QCOMPARE(seen.at(1).path(), QStringLiteral("/audit/logins"));
     QVERIFY(find<QAbstractButton>("TwoFactorEnableButton")->isEnabled());
-    QVERIFY(find<QWidget>("LoginRow19"));
-    QVERIFY(!host_->findChild<QWidget *>("LoginRow20"));
+    QCOMPARE(find<PaintedCards>("LoginJournalList")->row_count(), 20);
 }
 
 void TestSecurityScreen::setup_shows_a_qr_of_the_link_and_enables()
@@ -207,14 +207,15 @@ void TestSecurityScreen::journal_buttons_page()
     QTRY_COMPARE(text("LoginJournalCaption"), QStringLiteral("41–47 из 47 · стр. 3"));
     QVERIFY(!find<QAbstractButton>("LoginJournalNext")->isEnabled());
     QVERIFY(find<QAbstractButton>("LoginJournalPrev")->isEnabled());
-    QTRY_VERIFY(!host_->findChild<QWidget *>("LoginRow7"));
-    QVERIFY(find<QLabel>("LoginRow0Device")->text().contains(QStringLiteral(" · ")));
+    auto *rows = find<PaintedCards>("LoginJournalList");
+    QTRY_COMPARE(rows->row_count(), 7);
+    QVERIFY(rows->sketch_of(0).parts.at(2).text.contains(QStringLiteral(" · ")));
 
     server_->route("GET", "/audit/logins", FakeReply::error(500, "SERVER_ERROR", ""));
     click("LoginJournalPrev");
     QTRY_COMPARE(text("LoginJournalCaption"), QStringLiteral("Журнал недоступен"));
     QVERIFY(find<QWidget>("LoginJournalError")->isVisible());
-    QVERIFY(find<QWidget>("LoginRow6")); // the last good page stays
+    QCOMPARE(rows->row_count(), 7); // the last good page stays
 }
 
 void TestSecurityScreen::focus_journal_scrolls_to_the_card()

@@ -7,10 +7,15 @@
 #include "recording_toasts.h"
 #include "settings/ui_scale.h"
 #include "staff/students_tab.h"
+#include "ui/kit_dialog.h"
 #include "ui/kit_widgets.h"
+#include "ui/painted_cards.h"
 #include "ui/ui_kit.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
@@ -30,6 +35,12 @@ private slots:
     void refusals_name_the_action();
     void roles_see_their_actions_data();
     void roles_see_their_actions();
+    void row_actions_by_mouse_and_key_data();
+    void row_actions_by_mouse_and_key();
+    void keys_travel_through_rows_and_buttons();
+    void focus_follows_its_row_or_goes_to_the_screen_data();
+    void focus_follows_its_row_or_goes_to_the_screen();
+    void a_reload_lays_out_only_new_rows_in_view();
     void a_summary_asked_during_one_runs_again();
     void credentials_of_another_student_refused();
     void guest_makes_no_request();
@@ -120,7 +131,7 @@ void TestStudentsTab::summary_and_totals()
     QTRY_VERIFY(!tab->model()->loading() && !tab->model()->summary_loading());
     QCOMPARE(text("StudentsSummaryLine"), QStringLiteral("Сегодня занятий: 3 · Учеников: 4 · Непрочитанных чатов: 1"));
     QCOMPARE(text("StudentsStatus"), QStringLiteral("Всего учеников: 4"));
-    QVERIFY(host_->findChild<QWidget *>("StudentRow4"));
+    QCOMPARE(tab->rows()->row_count(), 4);
     const QList<RecordedRequest> lists = server_->requests_to("/students");
     QCOMPARE(QUrlQuery(lists.first().query_text()).toString(), QStringLiteral("limit=200&offset=0"));
     QCOMPARE(QUrlQuery(lists.last().query_text()).toString(), QStringLiteral("limit=1&offset=0"));
@@ -161,7 +172,7 @@ void TestStudentsTab::list_replies()
     QTRY_VERIFY(!tab->model()->loading());
     QCOMPARE(text("StudentsStatus"), status);
     QCOMPARE(tab->model()->students().size(), rows);
-    QCOMPARE(bool(host_->findChild<QWidget *>(QStringLiteral("StudentRow%1").arg(rows + 1))), false);
+    QCOMPARE(tab->rows()->row_count(), rows);
 }
 
 void TestStudentsTab::actions_on_the_wire()
@@ -244,11 +255,167 @@ void TestStudentsTab::roles_see_their_actions()
                    FakeReply::json(200, QJsonObject{{"students", QJsonArray{school_->model().user("s1")}}}));
     StudentsTab *tab = make_tab();
     QTRY_VERIFY(!tab->model()->loading());
-    QWidget *row = find<QWidget>("StudentRow1");
-    QVERIFY(row->findChild<QWidget *>("StudentEditButton"));
-    QVERIFY(row->findChild<QWidget *>("StudentCredentialsButton"));
-    QCOMPARE(bool(row->findChild<QWidget *>("StudentActiveToggle")), manages);
-    QCOMPARE(bool(row->findChild<QWidget *>("StudentDeleteButton")), manages);
+    const CardSketch row = tab->rows()->sketch_of(0);
+    QVERIFY(row.find_action("StudentEditButton"));
+    QVERIFY(row.find_action("StudentCredentialsButton"));
+    QCOMPARE(bool(row.find_action("StudentActiveToggle")), manages);
+    QCOMPARE(bool(row.find_action("StudentDeleteButton")), manages);
+}
+
+void TestStudentsTab::row_actions_by_mouse_and_key_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("shown"); // the object that the action brings up
+    for (const char *input : {"mouse", "enter", "space"}) {
+        QTest::addRow("toggle %s", input) << "StudentActiveToggle" << input << "AccessOk";
+        QTest::addRow("edit %s", input) << "StudentEditButton" << input << "UserEditorFullName";
+        QTest::addRow("credentials %s", input) << "StudentCredentialsButton" << input << "credentials";
+        QTest::addRow("delete %s", input) << "StudentDeleteButton" << input << "DeleteSoftButton";
+    }
+}
+
+void TestStudentsTab::row_actions_by_mouse_and_key()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, input);
+    QFETCH(QString, shown);
+    StudentsTab *tab = make_tab();
+    QTRY_VERIFY(!tab->model()->loading());
+    PaintedCards *rows = tab->rows();
+    QTRY_VERIFY(rows->height() > 0);
+    const int button = rows->action_index(1, action);
+    QVERIFY(button >= 0);
+    if (input == QLatin1String("mouse")) {
+        QTest::mouseClick(rows, Qt::LeftButton, {}, rows->action_rect(1, button).center());
+    } else {
+        rows->setFocus(Qt::TabFocusReason);
+        rows->set_current(1, button);
+        QVERIFY(rows->accessibleName().endsWith(QStringLiteral("Ученик 2")));
+        QTest::keyClick(rows, input == QLatin1String("enter") ? Qt::Key_Return : Qt::Key_Space);
+    }
+    if (shown == QLatin1String("credentials")) {
+        QTRY_VERIFY(tab->credentials_screen());
+        QCOMPARE(server_->requests_to("/users/s2/credentials").size(), 1);
+        return;
+    }
+    QTRY_VERIFY(host_->window()->findChild<QWidget *>(shown));
+    if (shown == QLatin1String("UserEditorFullName"))
+        QCOMPARE(host_->findChild<QLineEdit *>(shown)->text(), QStringLiteral("Ученик 2"));
+    // The second card's student: a press in the gap or on the text of a card does nothing.
+    const int dialogs = host_->window()->findChildren<KitDialog *>().size();
+    QTest::mouseClick(rows, Qt::LeftButton, {}, QPoint(rows->width() / 2, rows->row_rect(1).top() + 5));
+    QCOMPARE(host_->window()->findChildren<KitDialog *>().size(), dialogs);
+}
+
+void TestStudentsTab::keys_travel_through_rows_and_buttons()
+{
+    StudentsTab *tab = make_tab();
+    QTRY_VERIFY(!tab->model()->loading());
+    host_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(host_.get()));
+    PaintedCards *rows = tab->rows();
+    KitButton *refresh = find<KitButton>("StudentsRefreshButton");
+    refresh->setFocus(Qt::TabFocusReason);
+    // The summary's buttons come first; Tab reaches the cards and walks the first one's buttons.
+    for (int i = 0; i < 20 && !rows->hasFocus() && QApplication::focusWidget(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(rows->hasFocus());
+    QCOMPARE(std::pair(rows->current_row(), rows->current_action()), std::pair(0, 0));
+    const int buttons = int(rows->sketch_of(0).actions().size());
+    QCOMPARE(buttons, 4);
+    for (int i = 1; i < buttons; ++i)
+        QTest::keyClick(rows, Qt::Key_Tab);
+    QCOMPARE(std::pair(rows->current_row(), rows->current_action()), std::pair(0, buttons - 1));
+    QTest::keyClick(rows, Qt::Key_Tab);
+    QCOMPARE(std::pair(rows->current_row(), rows->current_action()), std::pair(1, 0));
+    QTest::keyClick(rows, Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(std::pair(rows->current_row(), rows->current_action()), std::pair(0, buttons - 1));
+    QTest::keyClick(rows, Qt::Key_Down);
+    QCOMPARE(std::pair(rows->current_row(), rows->current_action()), std::pair(1, buttons - 1));
+    QTest::keyClick(rows, Qt::Key_Left);
+    QCOMPARE(rows->current_action(), buttons - 2);
+    QTest::keyClick(rows, Qt::Key_End);
+    QCOMPARE(rows->current_row(), 3);
+    QTest::keyClick(rows, Qt::Key_Home);
+    QCOMPARE(rows->current_row(), 0);
+    // From the last button of the last card Tab leaves the list.
+    rows->set_current(3, buttons - 1);
+    QTest::keyClick(rows, Qt::Key_Tab);
+    QVERIFY(!rows->hasFocus());
+    // Escape and Alt+Left go on to the screen, for the way back.
+    rows->setFocus(Qt::TabFocusReason);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(rows, &escape);
+    QVERIFY(!escape.isAccepted());
+    QKeyEvent back(QEvent::KeyPress, Qt::Key_Left, Qt::AltModifier);
+    QApplication::sendEvent(rows, &back);
+    QVERIFY(!back.isAccepted());
+}
+
+void TestStudentsTab::focus_follows_its_row_or_goes_to_the_screen_data()
+{
+    QTest::addColumn<QString>("removed");
+    QTest::addColumn<int>("row"); // where the focused card of "s3" is after the reload, -1 gone
+    QTest::newRow("another row goes") << "s1" << 1;
+    QTest::newRow("its own row goes") << "s3" << -1;
+}
+
+void TestStudentsTab::focus_follows_its_row_or_goes_to_the_screen()
+{
+    QFETCH(QString, removed);
+    QFETCH(int, row);
+    StudentsTab *tab = make_tab();
+    QTRY_VERIFY(!tab->model()->loading());
+    host_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(host_.get()));
+    PaintedCards *rows = tab->rows();
+    rows->setFocus(Qt::TabFocusReason);
+    rows->set_current(2, 1);
+    QVERIFY(rows->hasFocus());
+    school_->model().remove_user(removed);
+    QCoro::waitFor(tab->model()->load_students());
+    QCOMPARE(rows->row_count(), 3);
+    QCOMPARE(rows->current_row(), row);
+    if (row >= 0) {
+        QVERIFY(rows->hasFocus());
+        QCOMPARE(rows->current_action(), 1);
+    } else {
+        QVERIFY(!rows->hasFocus());
+        QVERIFY(QApplication::focusWidget());
+        QVERIFY(QApplication::focusWidget()->isAncestorOf(rows) || QApplication::focusWidget() == host_.get());
+    }
+}
+
+void TestStudentsTab::a_reload_lays_out_only_new_rows_in_view()
+{
+    for (int i = 5; i <= 400; ++i)
+        school_->model().add_user(QJsonObject{{"id", QStringLiteral("s%1").arg(i)},
+                                              {"role", "student"},
+                                              {"fullName", QStringLiteral("Ученик %1").arg(i)},
+                                              {"phone", "+7 900 000-00-00"}});
+    StudentsTab *tab = make_tab();
+    QTRY_VERIFY(!tab->model()->loading() && !tab->model()->summary_loading());
+    PaintedCards *rows = tab->rows();
+    QCOMPARE(rows->row_count(), StudentsTabModel::PAGE_LIMIT);
+    QTRY_VERIFY(rows->height() > 0);
+    rows->repaint();
+    QVERIFY(rows->painted_rows() > 0 && rows->painted_rows() < 20);
+    QTRY_VERIFY(rows->all_measured());
+    const int laid_out = rows->layouts_made();
+    // About once each: the width changes once more when the scroll bar comes.
+    QVERIFY2(laid_out < 2 * StudentsTabModel::PAGE_LIMIT, qPrintable(QString::number(laid_out)));
+    // The same page again: every height is kept, nothing is laid out anew but what is painted.
+    QCoro::waitFor(tab->model()->load_students());
+    QTRY_VERIFY(rows->all_measured());
+    QCOMPARE(rows->layouts_made(), laid_out);
+    // One student blocked: only that card is measured again.
+    QJsonObject changed = school_->model().user("s7");
+    changed.insert("active", false);
+    school_->model().add_user(changed);
+    QCoro::waitFor(tab->model()->load_students());
+    QTRY_VERIFY(rows->all_measured());
+    QCOMPARE(rows->layouts_made(), laid_out + 1);
 }
 
 void TestStudentsTab::a_summary_asked_during_one_runs_again()
@@ -308,6 +475,11 @@ void TestStudentsTab::pictures()
         QTRY_VERIFY(!tab->model()->loading() && !tab->model()->summary_loading());
         QTest::qWait(600);
         QVERIFY(PictureRows::save(host_.get(), QStringLiteral("students_%1").arg(width), theme, scale));
+        // The cards themselves, scrolled to the list.
+        auto *scroll = host_->findChild<QScrollArea *>(QStringLiteral("StudentsList"));
+        scroll->window()->resize(width, 1400);
+        QTest::qWait(100);
+        QVERIFY(PictureRows::save(scroll, QStringLiteral("students_rows_%1").arg(width), theme, scale));
     }
 }
 

@@ -9,9 +9,11 @@
 #include "staff/users_manage.h"
 #include "staff/users_tab.h"
 #include "ui/kit_widgets.h"
+#include "ui/painted_cards.h"
 #include "ui/ui_kit.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -26,6 +28,8 @@ private slots:
     void guest_sees_the_sign_in_card();
     void manager_embedded_without_its_own_controls();
     void create_opens_the_login_data_screen();
+    void row_actions_by_mouse_and_key_data();
+    void row_actions_by_mouse_and_key();
     void pictures_data();
     void pictures();
 
@@ -164,9 +168,9 @@ void TestUsersSection::manager_embedded_without_its_own_controls()
             QVERIFY(button->isHidden());
     }
     QTRY_COMPARE(find<QLabel>("UsersStatus")->text(), QStringLiteral("Найдено: 6"));
-    QCOMPARE(find<QLabel>("UserRow1Meta")->text(),
-             QStringLiteral("Логин: st1 · Ученик · Группа: g1 · +7 900 000-00-01"));
-    QCOMPARE(find<QAbstractButton>("UserRow2Block")->text(), QStringLiteral("Разблокировать"));
+    const CardSketch first = manager->rows()->sketch_of(0);
+    QCOMPARE(first.parts.at(2).text, QStringLiteral("Логин: st1 · Ученик · Группа: g1 · +7 900 000-00-01"));
+    QCOMPARE(manager->rows()->sketch_of(1).find_action("UserBlock")->text, QStringLiteral("Разблокировать"));
 }
 
 void TestUsersSection::create_opens_the_login_data_screen()
@@ -189,6 +193,53 @@ void TestUsersSection::create_opens_the_login_data_screen()
     QTRY_COMPARE(find<QLabel>("UsersStatus")->text(), QStringLiteral("Найдено: 7"));
 }
 
+void TestUsersSection::row_actions_by_mouse_and_key_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("mouse");
+    QTest::addColumn<QString>("shown");
+    for (const bool mouse : {true, false}) {
+        const char *by = mouse ? "mouse" : "key";
+        QTest::addRow("edit by %s", by) << "UserEdit" << mouse << "UserEditorFullName";
+        QTest::addRow("access by %s", by) << "UserAccess" << mouse << "credentials";
+        QTest::addRow("block by %s", by) << "UserBlock" << mouse << "ConfirmYes";
+    }
+}
+
+void TestUsersSection::row_actions_by_mouse_and_key()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, mouse);
+    QFETCH(QString, shown);
+    UsersTab *tab = make_tab();
+    auto *manager = qobject_cast<UsersManage *>(tab->manager());
+    QTRY_COMPARE(manager->rows()->row_count(), 6);
+    PaintedCards *rows = manager->rows();
+    QTRY_VERIFY(rows->height() > 0);
+    const int button = rows->action_index(2, action);
+    QVERIFY(button >= 0);
+    if (mouse) {
+        QTest::mouseClick(rows, Qt::LeftButton, {}, rows->action_rect(2, button).center());
+    } else {
+        rows->setFocus(Qt::TabFocusReason);
+        rows->set_current(2, button);
+        QTest::keyClick(rows, Qt::Key_Return);
+    }
+    if (shown == QLatin1String("credentials")) {
+        QTRY_VERIFY(manager->credentials_screen());
+        QCOMPARE(server_->requests_to("/users/s3/credentials").size(), 1);
+        return;
+    }
+    QTRY_VERIFY(host_->findChild<QWidget *>(shown));
+    if (shown == QLatin1String("UserEditorFullName"))
+        QCOMPARE(find<QLineEdit>("UserEditorFullName")->text(), QStringLiteral("Ученица Анастасия Константиновна 3"));
+    if (shown == QLatin1String("ConfirmYes")) {
+        click("ConfirmYes");
+        QTRY_COMPARE(school_->model().user("s3").value("active").toBool(), false);
+        QTRY_COMPARE(rows->sketch_of(2).find_action("UserBlock")->text, QStringLiteral("Разблокировать"));
+    }
+}
+
 void TestUsersSection::pictures_data()
 {
     PictureRows::add();
@@ -206,8 +257,13 @@ void TestUsersSection::pictures()
         QTRY_VERIFY(!manager->model()->loading());
         QTest::qWait(600); // the rows' slide-in
         QVERIFY(PictureRows::save(host_.get(), QStringLiteral("users_list_%1").arg(width), theme, scale));
-        QWidget *row = find<QWidget>("UserRow1");
-        QVERIFY(row->width() <= row->parentWidget()->parentWidget()->width()); // nothing beyond the list's edge
+        QWidget *rows = manager->rows();
+        QVERIFY(rows->width() <= rows->parentWidget()->parentWidget()->width()); // nothing beyond the list's edge
+        for (int i = 0; i < manager->rows()->row_count(); ++i) {
+            for (int a = 0; a < 3; ++a)
+                QVERIFY(rows->rect().contains(manager->rows()->action_rect(i, a)) ||
+                        manager->rows()->action_rect(i, a).isEmpty());
+        }
         manager->open_editor(school_->model().user("s1"));
         QTest::qWait(400);
         QVERIFY(PictureRows::save(host_.get(), QStringLiteral("users_editor_%1").arg(width), theme, scale));
