@@ -172,11 +172,11 @@ bench::Sample redraw_round(const QStringList &dates, const QJsonArray &slot_list
         asked.insert(date, grid->day_block(date)->repaint_requests());
     sample.a_ns = bench::time_ns([&] {
         grid->update_days(input(dates, changed));
-        // What the window system would repaint: the days that asked for it.
+        // What the window system would repaint: the parts of the days that asked for it.
         for (const QString &date : dates) {
             SlotDayBlock *block = grid->day_block(date);
             if (block->repaint_requests() != asked.value(date))
-                block->render(&store, block->mapTo(s.window.get(), QPoint()));
+                block->render(&store, block->mapTo(s.window.get(), QPoint()), block->repaint_region());
         }
     });
     return sample;

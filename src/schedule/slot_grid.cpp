@@ -8,12 +8,17 @@
 #include "ui/ui_kit.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QImage>
+#include <QHash>
 #include <QResizeEvent>
 #include <QScrollArea>
+
+#include <cmath>
 
 namespace {
 
@@ -71,6 +76,59 @@ SlotCellStyle make_style(const QString &state)
     return style;
 }
 
+struct CellBoxKey {
+    QRgb fill = 0, edge = 0;
+    qreal edge_width = 0;
+    QSize size;
+    int radius = 0;
+    qreal ratio = 1;
+    bool operator==(const CellBoxKey &) const = default;
+};
+
+size_t qHash(const CellBoxKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.fill, key.edge, key.edge_width, key.size.width(), key.size.height(), key.radius,
+                      key.ratio);
+}
+
+// A cell's rounded box with its anti-aliased edge, as it is drawn at half a pixel inside the
+// cell. The sixty days' cells share a few looks at one size, and such a box costs far more to
+// draw than to copy: each look is drawn once into a picture and copied from then on. A box
+// painted through an opacity, or on a screen whose pixels do not fall on whole logical ones,
+// is drawn as it stands.
+void draw_cell_box(QPainter &p, const QRect &cell, const QColor &fill, const QPen &pen, int radius)
+{
+    const QRectF box = QRectF(cell).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal ratio = p.device()->devicePixelRatio();
+    if (p.opacity() < 1.0 || ratio != std::floor(ratio) || !p.transform().isIdentity()) {
+        p.setPen(pen);
+        p.setBrush(fill);
+        p.drawRoundedRect(box, radius, radius);
+        return;
+    }
+    // Room for the half of the edge that falls outside the box.
+    const int pad = int(std::ceil(pen.widthF() / 2)) + 1;
+    static QHash<CellBoxKey, QImage> pictures;
+    const CellBoxKey key{fill.rgba(), pen.color().rgba(), pen.widthF(), cell.size(), radius, ratio};
+    QImage &picture = pictures[key];
+    if (picture.isNull()) {
+        // Looks are few, but sizes follow every width a window is given.
+        if (pictures.size() > 256) {
+            pictures.clear();
+            return draw_cell_box(p, cell, fill, pen, radius);
+        }
+        picture = QImage((cell.size() + QSize(2 * pad, 2 * pad)) * ratio, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter q(&picture);
+        q.setRenderHint(QPainter::Antialiasing);
+        q.setPen(pen);
+        q.setBrush(fill);
+        q.drawRoundedRect(box.translated(pad - cell.left(), pad - cell.top()), radius, radius);
+    }
+    p.drawImage(cell.topLeft() - QPoint(pad, pad), picture);
+}
+
 } // namespace
 
 // --- one day ---------------------------------------------------------------------------------
@@ -93,10 +151,14 @@ void SlotDayBlock::set_header(const QString &text, bool today)
     header_text_ = text;
     today_ = today;
     forget_layout();
-    // A header that now takes another number of lines changes the day's height.
-    if (layout().height(expanded_) != before)
+    // A header that now takes another number of lines changes the day's height, and moves the
+    // cells; on as many lines as before, only the header is painted again.
+    if (layout().height(expanded_) != before) {
         updateGeometry();
-    schedule_repaint();
+        schedule_repaint(rect());
+    } else {
+        schedule_repaint(part_rect(HEADER));
+    }
 }
 
 void SlotDayBlock::set_expanded(bool on)
@@ -107,7 +169,7 @@ void SlotDayBlock::set_expanded(bool on)
     if (!on && focused_ != HEADER)
         focused_ = HEADER;
     updateGeometry();
-    schedule_repaint();
+    schedule_repaint(rect());
 }
 
 void SlotDayBlock::set_cell(int index, const QString &caption, const QString &state, const SlotCellStyle *style,
@@ -128,14 +190,16 @@ void SlotDayBlock::set_cell(int index, const QString &caption, const QString &st
         cell.enabled = enabled;
         changed = true;
     }
+    // The other cells and the header stay as they are painted.
     if (changed && expanded_)
-        schedule_repaint();
+        schedule_repaint(part_rect(index).marginsAdded(QMargins(1, 1, 1, 1) * (UIKit::px(2) + 1)));
 }
 
-void SlotDayBlock::schedule_repaint()
+void SlotDayBlock::schedule_repaint(const QRect &part)
 {
     ++repaints_;
-    update();
+    asked_ += part;
+    update(part);
 }
 
 const SlotDayLayout &SlotDayBlock::layout() const
@@ -237,6 +301,7 @@ bool SlotDayBlock::part_enabled(int part) const
 
 void SlotDayBlock::paintEvent(QPaintEvent *)
 {
+    asked_ = QRegion();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const int radius = UIKit::px(8);
@@ -290,9 +355,7 @@ void SlotDayBlock::paintEvent(QPaintEvent *)
             fill = style.hover_bg;
             edge = style.hover_border;
         }
-        p.setPen(QPen(edge, UIKit::px(edge_width)));
-        p.setBrush(fill);
-        p.drawRoundedRect(box, radius, radius);
+        draw_cell_box(p, part_rect(i), fill, QPen(edge, UIKit::px(edge_width)), radius);
         if (hasFocus() && focus_shown_ && focused_ == i) {
             p.setPen(QPen(UIKit::ACCENT, UIKit::px(2)));
             p.setBrush(Qt::NoBrush);
@@ -468,9 +531,10 @@ void SlotDayBlock::focusOutEvent(QFocusEvent *event)
 SlotGrid::SlotGrid(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("SlotGrid"));
-    column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(0, 0, 0, 0);
-    column_->setSpacing(UIKit::px(6));
+    // A scroll area reads the height for a width from the policy of a widget without a layout.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     ticker_ = KitPlatform::clock().create_timer(this);
     ticker_->set_single_shot(true);
     connect(ticker_, &ClockTimer::timeout, this, [this] { step_frame(); });
@@ -498,9 +562,11 @@ void SlotGrid::reset()
     blocks_.clear();
     index_.clear();
     dates_.clear();
+    heads_.clear();
     built_ = false;
     rendered_days_ = 0;
     rendered_cells_ = 0;
+    place_days();
 }
 
 void SlotGrid::build_embedded(const QStringList &dates, Input input)
@@ -510,6 +576,8 @@ void SlotGrid::build_embedded(const QStringList &dates, Input input)
     dates_ = dates;
     built_ = true;
     take_input(std::move(input));
+    heads_.clear();
+    make_heads(nullptr);
     build_chunk();
     if (rendered_days_ < dates_.size())
         schedule_frame();
@@ -536,6 +604,8 @@ void SlotGrid::build_overlay(const QStringList &dates, Input input)
         add_block(date);
     rendered_days_ = int(dates_.size());
     update_days(std::move(input));
+    for (const QString &date : dates_)
+        blocks_.value(date)->show();
     if (SlotDayBlock *block = focused_date.isEmpty() ? nullptr : blocks_.value(focused_date).data())
         block->take_focus(focused_part, ring);
 }
@@ -557,13 +627,19 @@ bool SlotGrid::step_frame()
 
 void SlotGrid::build_chunk()
 {
+    const int begin = rendered_days_;
     const int end = std::min<int>(rendered_days_ + SlotGridRules::DAYS_PER_CHUNK, int(dates_.size()));
     // Each day is drawn from the index as it is made, so a frame costs its own days alone and
     // the last one needs no pass over the days before it.
-    for (int i = rendered_days_; i < end; ++i)
-        update_block(add_block(dates_.at(i)), index_.value(dates_.at(i)), false);
+    for (int i = begin; i < end; ++i)
+        update_block(add_block(dates_.at(i)), i, false);
     rendered_days_ = end;
     rendered_cells_ = 9 * end;
+    // Placed before they show, the new days ask for no second pass; below the screen, showing
+    // them paints nothing.
+    place_days();
+    for (int i = begin; i < end; ++i)
+        blocks_.value(dates_.at(i))->show();
 }
 
 SlotDayBlock *SlotGrid::add_block(const QString &date)
@@ -572,44 +648,159 @@ SlotDayBlock *SlotGrid::add_block(const QString &date)
     auto *block = new SlotDayBlock(date, this);
     connect(block, &SlotDayBlock::header_pressed, this, &SlotGrid::day_toggled);
     connect(block, &SlotDayBlock::cell_pressed, this, &SlotGrid::on_cell);
-    column_->addWidget(block);
-    block->show();
     blocks_.insert(date, block);
     return block;
 }
 
-void SlotGrid::take_input(Input input)
+std::vector<bool> SlotGrid::make_heads(const QHash<QString, SlotGridRules::DayMap> *before)
+{
+    std::vector<bool> changed(size_t(dates_.size()), true);
+    if (heads_.size() != changed.size())
+        heads_.assign(changed.size(), DayHead{});
+    for (int i = 0; i < dates_.size(); ++i) {
+        const QString &date = dates_.at(i);
+        DayHead &head = heads_[size_t(i)];
+        const bool expanded = !input_.expanded || input_.expanded(date);
+        const SlotGridRules::DayMap day = index_.value(date);
+        // A day whose slots and fold are as they were is drawn as it is.
+        if (before && expanded == head.expanded && !head.text.isEmpty() && before->value(date) == day) {
+            changed[size_t(i)] = false;
+            continue;
+        }
+        SlotGridRules::DayCounts counts = SlotGridRules::day_counts(day);
+        if (!input_.show_pending)
+            counts.pending = 0;
+        head.expanded = expanded;
+        head.text = SlotGridRules::day_header_text(day_label(date), counts, expanded);
+        head.measured = {-1, 0};
+    }
+    return changed;
+}
+
+int SlotGrid::spacing() const
+{
+    return UIKit::px(6);
+}
+
+int SlotGrid::day_height(int index, int width) const
+{
+    if (index < rendered_days_) {
+        if (const SlotDayBlock *block = blocks_.value(dates_.at(index)))
+            return block->heightForWidth(width);
+    }
+    const DayHead &head = heads_.at(size_t(index));
+    if (head.measured.first != width)
+        head.measured = {width, SlotDayLayout(width, head.text).height(head.expanded)};
+    return head.measured.second;
+}
+
+int SlotGrid::heightForWidth(int width) const
+{
+    if (width == placed_width_ && !tops_.empty())
+        return tops_.back();
+    if (other_height_.first != width) {
+        int height = 0;
+        for (int i = 0; i < int(heads_.size()); ++i)
+            height += day_height(i, width) + (i > 0 ? spacing() : 0);
+        other_height_ = {width, height};
+    }
+    return other_height_.second;
+}
+
+QSize SlotGrid::sizeHint() const
+{
+    const int width = testAttribute(Qt::WA_Resized) ? this->width() : UIKit::px(320);
+    return QSize(UIKit::px(320), heightForWidth(width));
+}
+
+QSize SlotGrid::minimumSizeHint() const
+{
+    return QSize(UIKit::px(200), sizeHint().height());
+}
+
+void SlotGrid::place_days()
+{
+    const int before = tops_.empty() ? -1 : tops_.back();
+    other_height_ = {-1, 0};
+    tops_.clear();
+    // Not given its width yet, the grid measures nothing: days laid out for the width of every
+    // new widget would stand on many lines, only to be laid out again a moment later.
+    if (!testAttribute(Qt::WA_Resized) || heads_.empty()) {
+        placed_width_ = -1;
+        if (before != -1)
+            updateGeometry();
+        return;
+    }
+    placed_width_ = width();
+    const int count = int(heads_.size());
+    tops_.reserve(size_t(count) + 1);
+    int top = 0;
+    for (int i = 0; i < count; ++i) {
+        tops_.push_back(top);
+        const int height = day_height(i, placed_width_);
+        if (i < rendered_days_) {
+            if (SlotDayBlock *block = blocks_.value(dates_.at(i)))
+                block->setGeometry(0, top, placed_width_, height);
+        }
+        top += height + (i + 1 < count ? spacing() : 0);
+    }
+    tops_.push_back(top);
+    if (top != before)
+        updateGeometry();
+}
+
+bool SlotGrid::event(QEvent *event)
+{
+    // A day changed its height (a header on another number of lines, a day folded): the days
+    // below it move.
+    if (event->type() == QEvent::LayoutRequest)
+        place_days();
+    return QWidget::event(event);
+}
+
+void SlotGrid::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (event->size().width() != placed_width_)
+        place_days();
+}
+
+bool SlotGrid::take_input(Input input)
 {
     input_ = std::move(input);
     index_ = SlotGridRules::index_slots(input_.slot_list, input_.dates.today);
     const QString drawn_for = input_.mode + QLatin1Char('|') + input_.self_id + QLatin1Char('|') + input_.dates.today +
         QLatin1Char('|') + QString::number(input_.show_pending);
-    if (drawn_for != drawn_for_) {
-        labels_.clear();
-        drawn_for_ = drawn_for;
-    }
+    if (drawn_for == drawn_for_)
+        return true;
+    labels_.clear();
+    drawn_for_ = drawn_for;
+    return false;
 }
 
 void SlotGrid::update_days(Input input)
 {
-    take_input(std::move(input));
+    // Seen by the same viewer, only the days whose slots changed are drawn again.
+    const QHash<QString, SlotGridRules::DayMap> before = index_;
+    const bool same_view = take_input(std::move(input));
+    const std::vector<bool> changed = make_heads(same_view && !overlay_ ? &before : nullptr);
     if (overlay_)
         rendered_cells_ = 0;
     for (int i = 0; i < rendered_days_ && i < dates_.size(); ++i) {
         SlotDayBlock *block = blocks_.value(dates_.at(i));
-        if (block)
-            update_block(block, index_.value(dates_.at(i)), overlay_);
+        if (block && changed[size_t(i)])
+            update_block(block, i, overlay_);
     }
+    place_days();
 }
 
-void SlotGrid::update_block(SlotDayBlock *block, const SlotGridRules::DayMap &day, bool count_cells)
+void SlotGrid::update_block(SlotDayBlock *block, int index, bool count_cells)
 {
     const QString &date = block->date();
-    SlotGridRules::DayCounts counts = SlotGridRules::day_counts(day);
-    if (!input_.show_pending)
-        counts.pending = 0;
-    const bool expanded = !input_.expanded || input_.expanded(date);
-    block->set_header(SlotGridRules::day_header_text(day_label(date), counts, expanded), date == input_.dates.today);
+    const SlotGridRules::DayMap day = index_.value(date);
+    const DayHead &head = heads_.at(size_t(index));
+    const bool expanded = head.expanded;
+    block->set_header(head.text, date == input_.dates.today);
     block->set_expanded(expanded);
     if (count_cells && expanded)
         rendered_cells_ += 9;

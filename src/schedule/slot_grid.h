@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
+#include <QRegion>
 #include <QStringList>
 #include <QWidget>
 
@@ -16,9 +17,9 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class ClockTimer;
-class QVBoxLayout;
 
 // The look of one display state: what a cell of that state paints in each of its states.
 struct SlotCellStyle {
@@ -67,6 +68,8 @@ public:
     void take_focus(int part, bool ring);
     // Set only when something changed; tests read it to see that an update left a day alone.
     int repaint_requests() const { return repaints_; }
+    // What the changes since the last paint asked to have painted again.
+    QRegion repaint_region() const { return asked_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -92,7 +95,7 @@ protected:
 private:
     void activate(int part);
     void move_focus(int part);
-    void schedule_repaint();
+    void schedule_repaint(const QRect &part);
     bool part_enabled(int part) const;
     // The layout at the present width, kept until the width, the header or the scale changes.
     const SlotDayLayout &layout() const;
@@ -110,6 +113,7 @@ private:
     int focused_ = HEADER;
     bool focus_shown_ = false;
     int repaints_ = 0;
+    QRegion asked_;
     mutable std::optional<SlotDayLayout> layout_;
     mutable int layout_scale_ = 0;
     mutable std::pair<int, int> other_width_{-1, 0}; // a width asked about and the header's height there
@@ -117,7 +121,10 @@ private:
 
 // The panel's grid of sixty days by nine times. Embedded, it is built once, eight days a frame,
 // and then only updated in place; laid over a section, it is rebuilt on every redraw with the
-// cells of the expanded days alone.
+// cells of the expanded days alone. The grid places its days itself, from their heights kept
+// per width: the headers of all sixty days are made with the first chunk, so the grid is as
+// tall as it will be from the first frame on, and a later chunk neither grows the column nor
+// sets off a repaint of the days already on screen.
 class SlotGrid : public QWidget {
     Q_OBJECT
 public:
@@ -157,23 +164,48 @@ public:
     QJsonObject slot_at(const QString &date, const QString &time) const;
     const SlotCellStyle *style_for(const QString &state);
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
 signals:
     // A press on a time: the slot standing there, or a record of the date and time alone with
     // an empty status.
     void cell_pressed(const QJsonObject &slot);
     void day_toggled(const QString &date);
 
+protected:
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // What a day's height is made of before its widget exists.
+    struct DayHead {
+        QString text;
+        bool expanded = true;
+        mutable std::pair<int, int> measured{-1, 0}; // a width and the day's height there
+    };
+
     void build_chunk();
     SlotDayBlock *add_block(const QString &date);
-    // Takes what a redraw reads and indexes its slots by day.
-    void take_input(Input input);
-    void update_block(SlotDayBlock *block, const SlotGridRules::DayMap &day, bool count_cells);
+    // Takes what a redraw reads and indexes its slots by day; true when it is drawn for the same
+    // viewer and day as before.
+    bool take_input(Input input);
+    // The day's header comes from its head, made by the pass before.
+    void update_block(SlotDayBlock *block, int index, bool count_cells);
     const QString &day_label(const QString &date);
     void on_cell(const QString &date, const QString &time);
     void schedule_frame();
+    // The header of every day, built or not, from the input in force; with the index drawn
+    // before, a day whose slots are the same keeps its head. Which days changed.
+    std::vector<bool> make_heads(const QHash<QString, SlotGridRules::DayMap> *before);
+    int day_height(int index, int width) const;
+    int spacing() const;
+    // Gives each built day its place at the present width, from heights worked out once for
+    // it; the grid asks its parent again only when its own height changed.
+    void place_days();
 
-    QVBoxLayout *column_ = nullptr;
     ClockTimer *ticker_ = nullptr;
     QStringList dates_;
     QHash<QString, QPointer<SlotDayBlock>> blocks_;
@@ -186,6 +218,10 @@ private:
     bool overlay_ = false;
     int rendered_days_ = 0;
     int rendered_cells_ = 0;
+    std::vector<DayHead> heads_;
+    std::vector<int> tops_; // of each day at placed_width_, and the grid's height last
+    int placed_width_ = -1;
+    mutable std::pair<int, int> other_height_{-1, 0}; // a width asked about and the grid's height there
 };
 
 // The cards that stand above the grid or in its place.
