@@ -3,8 +3,8 @@
 //            ticks with each frame painted, to the frame of the last day (the work of each
 //            frame, not the wait between them), against 540 plain QPushButtons in a QGridLayout
 //            built and shown at once (limit 0.85);
-//   redraw = the update pass after one slot changed and the repaint of the day it asked for,
-//            against a full build (limit 0.1).
+//   redraw = the update pass after one slot changed and the repaint of the parts of the day it
+//            asked for (the changed cell, its header), against a full build (limit 0.1).
 #include "bench_rounds.h"
 #include "schedule/slot_grid.h"
 #include "ui/ui_kit.h"

@@ -16,6 +16,25 @@
 #include <cmath>
 #include <memory>
 
+namespace {
+
+// A screen's column without margins of its own, on the theme's background.
+QWidget *screen_column(QWidget &root)
+{
+    UIKit::apply_theme(&root);
+    root.setAutoFillBackground(true);
+    QPalette pal = root.palette();
+    pal.setColor(QPalette::Window, UIKit::BG);
+    root.setPalette(pal);
+    auto *outer = new QVBoxLayout(&root);
+    outer->setContentsMargins(16, 16, 16, 16);
+    QWidget *column = UIKit::vbox(14);
+    outer->addWidget(column);
+    return column;
+}
+
+} // namespace
+
 class TestKitLook : public QObject {
     Q_OBJECT
 private slots:
@@ -74,15 +93,7 @@ void TestKitLook::card_lines_up_with_its_neighbours()
 {
     use_palette();
     QWidget root;
-    UIKit::apply_theme(&root);
-    root.setAutoFillBackground(true);
-    QPalette pal = root.palette();
-    pal.setColor(QPalette::Window, UIKit::BG);
-    root.setPalette(pal);
-    auto *outer = new QVBoxLayout(&root);
-    outer->setContentsMargins(16, 16, 16, 16);
-    QWidget *column = UIKit::vbox(14);
-    outer->addWidget(column);
+    QWidget *column = screen_column(root);
     KitLineEdit *field = UIKit::line_edit(QStringLiteral("Логин"));
     KitPanel *card = UIKit::card();
     card->column()->addWidget(UIKit::label(QStringLiteral("Вождение")));
@@ -301,15 +312,7 @@ void TestKitLook::shadow_shows_wherever_it_falls()
     QFETCH(double, fill_opacity);
     const auto picture = [&](bool shadow, const QRegion &part) {
         QWidget root;
-        UIKit::apply_theme(&root);
-        root.setAutoFillBackground(true);
-        QPalette pal = root.palette();
-        pal.setColor(QPalette::Window, UIKit::BG);
-        root.setPalette(pal);
-        auto *outer = new QVBoxLayout(&root);
-        outer->setContentsMargins(16, 16, 16, 16);
-        QWidget *column = UIKit::vbox(14);
-        outer->addWidget(column);
+        QWidget *column = screen_column(root);
         for (int i = 0; i < 3; ++i) {
             KitPanel *card = UIKit::card();
             auto style = std::make_shared<StyleBox>(*UIKit::_card_box());
