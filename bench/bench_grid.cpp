@@ -3,8 +3,8 @@
 //            ticks with each frame painted, to the frame of the last day (the work of each
 //            frame, not the wait between them), against 540 plain QPushButtons in a QGridLayout
 //            built and shown at once (limit 0.85);
-//   redraw = the update pass after one slot changed and the repaint of the day it asked for,
-//            against a full build (limit 0.1).
+//   redraw = the update pass after one slot changed and the repaint of the parts of the day it
+//            asked for (the changed cell, its header), against a full build (limit 0.1).
 #include "bench_rounds.h"
 #include "schedule/slot_grid.h"
 #include "ui/ui_kit.h"
@@ -172,11 +172,11 @@ bench::Sample redraw_round(const QStringList &dates, const QJsonArray &slot_list
         asked.insert(date, grid->day_block(date)->repaint_requests());
     sample.a_ns = bench::time_ns([&] {
         grid->update_days(input(dates, changed));
-        // What the window system would repaint: the days that asked for it.
+        // What the window system would repaint: the parts of the days that asked for it.
         for (const QString &date : dates) {
             SlotDayBlock *block = grid->day_block(date);
             if (block->repaint_requests() != asked.value(date))
-                block->render(&store, block->mapTo(s.window.get(), QPoint()));
+                block->render(&store, block->mapTo(s.window.get(), QPoint()), block->repaint_region());
         }
     });
     return sample;

@@ -1,6 +1,6 @@
 // Ratios of the UI kit measured in one run on this machine, over interleaved rounds:
 //   painted  = 1,000 kit rows (a card with two labels) built and shown once, against the same
-//              rows as plain QFrame + QLabel styled by one root style sheet (limit 0.75);
+//              rows as plain QFrame + QLabel styled by one root style sheet (limit 0.60);
 //   rethemed = a screen of 300 kit rows rebuilt after a theme switch, against its first build
 //              (limit 1.5).
 #include "bench_rounds.h"
@@ -131,7 +131,7 @@ int main(int argc, char *argv[])
     const bench::Comparison painted = bench::compare(
         bench::ROUNDS, [] { return rows_once(true, 1000); }, [] { return rows_once(false, 1000); });
     std::printf("painted rows vs root style sheet (1000 rows): kit %.1f ms, sheet %.1f ms; %s\n", painted.a_ms,
-                painted.b_ms, bench::ratio_text(painted, 0.75).c_str());
+                painted.b_ms, bench::ratio_text(painted, 0.60).c_str());
 
     const bench::Comparison rethemed = bench::run_rounds(bench::ROUNDS, [] { return theme_round(300); });
     std::printf("theme switch rebuild vs first build (300 rows): switch %.1f ms, "

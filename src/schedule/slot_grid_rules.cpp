@@ -105,6 +105,20 @@ QString day_header_text(const QString &day_label, const DayCounts &counts, bool 
     return (expanded ? EXPANDED_MARK : COLLAPSED_MARK) + parts.join(HEADER_JOIN);
 }
 
+namespace {
+
+// A date or a time as the slot records read it. Every update pass reads them of every slot,
+// and they come as text: that is taken as it stands, without the reader's turns for numbers.
+QString key_field(const QJsonObject &slot, const QString &key)
+{
+    const QJsonValue value = slot.value(key);
+    if (value.isString())
+        return value.toString().trimmed();
+    return SlotRecords::trimmed_field(slot, key);
+}
+
+} // namespace
+
 QHash<QString, DayMap> index_slots(const QJsonArray &slot_list, const QString &today)
 {
     QHash<QString, DayMap> days;
@@ -112,8 +126,8 @@ QHash<QString, DayMap> index_slots(const QJsonArray &slot_list, const QString &t
         if (!value.isObject())
             continue;
         const QJsonObject slot = value.toObject();
-        const QString date = SlotRecords::trimmed_field(slot, QStringLiteral("date"));
-        const QString time = SlotRecords::trimmed_field(slot, QStringLiteral("time"));
+        const QString date = key_field(slot, QStringLiteral("date"));
+        const QString time = key_field(slot, QStringLiteral("time"));
         if (date.isEmpty() || time.isEmpty() || date < today)
             continue;
         days[date].insert(time, slot);

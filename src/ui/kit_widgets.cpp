@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QFocusEvent>
+#include <QGraphicsEffect>
 #include <QKeyEvent>
 #include <QMoveEvent>
 #include <QResizeEvent>
@@ -120,8 +121,9 @@ protected:
         if (event->type() == QEvent::Paint && watched == parent()) {
             auto *widget = static_cast<QWidget *>(watched);
             QPainter p(widget);
-            p.setClipRegion(static_cast<QPaintEvent *>(event)->region());
-            KitPanel::paint_child_shadows(p, widget);
+            const QRegion &dirty = static_cast<QPaintEvent *>(event)->region();
+            p.setClipRegion(dirty);
+            KitPanel::paint_child_shadows(p, widget, dirty);
         }
         return false;
     }
@@ -204,7 +206,21 @@ QRect KitPanel::shadow_rect() const
     return geometry().marginsAdded(StylePaint::scaled(s->shadow_extent(), factor()));
 }
 
-void KitPanel::paint_child_shadows(QPainter &p, const QWidget *parent)
+namespace {
+
+// The part of a box with an opaque fill that its fill covers whole: clear of the rounded
+// corners, the border and the anti-aliased edge.
+QRect opaque_inside(const QRect &box, const StyleBox &s)
+{
+    const double f = factor();
+    const int radius = std::max({s.radius_top_left, s.radius_top_right, s.radius_bottom_right, s.radius_bottom_left});
+    const int inset = int(std::ceil((radius + std::max(0, s.border_width)) * f)) + 1;
+    return box.adjusted(inset, inset, -inset, -inset);
+}
+
+} // namespace
+
+void KitPanel::paint_child_shadows(QPainter &p, const QWidget *parent, const QRegion &dirty)
 {
     for (QObject *child : parent->children()) {
         auto *panel = qobject_cast<KitPanel *>(child);
@@ -213,22 +229,36 @@ void KitPanel::paint_child_shadows(QPainter &p, const QWidget *parent)
         const StyleRef s = panel->style_in_force();
         if (!s || !s->has_shadow())
             continue;
+        const QMargins extent = StylePaint::scaled(s->shadow_extent(), factor());
+        const QRect full = panel->geometry().marginsAdded(extent);
+        if (!dirty.intersects(full))
+            continue;
         // Only the shadow: the panel paints its own box over it.
         StyleBox shadow = *s;
         shadow.fill = shadow.border_color = Qt::transparent;
         // A panel fading in or out takes its shadow with it.
-        if (const KitTransform *t = KitTransform::find(panel))
+        const KitTransform *transform = KitTransform::find(panel);
+        if (transform)
             shadow.shadow_color =
-                KitColor::at_opacity(shadow.shadow_color, shadow.shadow_color.alphaF() * t->opacity());
+                KitColor::at_opacity(shadow.shadow_color, shadow.shadow_color.alphaF() * transform->opacity());
         // Where the parent has no room for the shadow on a side (a card filling a column without
         // margins), the shadow is drawn in from that side instead of being cut off hard there.
-        const QMargins extent = StylePaint::scaled(s->shadow_extent(), factor());
-        const QRect full = panel->geometry().marginsAdded(extent);
         const QRect room = parent->rect();
         const QRect base = panel->geometry().adjusted(
             std::max(0, room.left() - full.left()), std::max(0, room.top() - full.top()),
             -std::max(0, full.right() - room.right()), -std::max(0, full.bottom() - room.bottom()));
+        // Under an opaque box painted as it stands the shadow cannot be seen: only the ring the
+        // box leaves free is filled, not the layers' whole area again and again.
+        const bool see_through = transform || panel->graphicsEffect() || s->fill.alpha() < 255;
+        const QRect hidden = see_through ? QRect() : opaque_inside(panel->geometry(), *s);
+        if (hidden.isEmpty()) {
+            StylePaint::paint(p, QRectF(base), shadow, factor());
+            continue;
+        }
+        p.save();
+        p.setClipRegion(QRegion(full).subtracted(QRegion(hidden)), Qt::IntersectClip);
         StylePaint::paint(p, QRectF(base), shadow, factor());
+        p.restore();
     }
 }
 
@@ -290,11 +320,11 @@ void KitPanel::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
 }
 
-void KitPanel::paintEvent(QPaintEvent *)
+void KitPanel::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     paint_box(p);
-    paint_child_shadows(p, this);
+    paint_child_shadows(p, this, event->region());
 }
 
 void KitPanel::paint_box(QPainter &p)

@@ -86,8 +86,9 @@ public:
     // a masked layer (a toast), where nothing outside the panel is drawn.
     void set_shadow_inside(bool inside);
     bool shadow_inside() const { return shadow_inside_; }
-    // Paints the shadows of parent's visible child panels, in their stacking order.
-    static void paint_child_shadows(QPainter &painter, const QWidget *parent);
+    // Paints the shadows of parent's visible child panels that reach into the region being
+    // painted, in their stacking order: a column of a thousand cards paints the few on screen.
+    static void paint_child_shadows(QPainter &painter, const QWidget *parent, const QRegion &dirty);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

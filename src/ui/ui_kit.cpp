@@ -8,6 +8,9 @@
 #include "ui/kit_widgets.h"
 
 #include <QGuiApplication>
+#include <QHash>
+#include <QLabel>
+#include <QPalette>
 #include <QToolTip>
 #include <QWidget>
 
@@ -236,9 +239,43 @@ ThemeRef build_theme()
     return theme;
 }
 
+// The palette every kit label of one text colour carries: the theme's, with that colour for
+// the text in every group, one for all labels of the colour. It resolves every role, so a label
+// placed under a parent takes nothing from it: each move of a label or of a card holding it
+// compares two shared palettes instead of making the label a palette of its own, which a
+// thousand labels felt.
+QHash<quint64, QPalette> &text_palettes()
+{
+    static QHash<quint64, QPalette> palettes;
+    return palettes;
+}
+
+QPalette text_palette(const QColor &color)
+{
+    QHash<quint64, QPalette> &palettes = text_palettes();
+    const quint64 key = color.rgba64();
+    auto found = palettes.constFind(key);
+    if (found != palettes.constEnd())
+        return found.value();
+    QPalette pal = UIKit::theme()->palette;
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        pal.setColor(group, QPalette::WindowText, color);
+    pal.setResolveMask(~QPalette::ResolveMask(0));
+    return palettes.insert(key, pal).value();
+}
+
+// A label without a palette of its own, or with the one above, takes the shared palette; a
+// widget given other colours of its own keeps them and has only its text colour set.
+bool carries_text_palette(const QWidget *widget)
+{
+    return qobject_cast<const QLabel *>(widget) &&
+        (!widget->testAttribute(Qt::WA_SetPalette) || widget->palette().resolveMask() == ~QPalette::ResolveMask(0));
+}
+
 void drop_caches()
 {
     g_theme.reset();
+    text_palettes().clear();
     emit KitSignals::instance()->palette_applied();
 }
 
@@ -416,7 +453,9 @@ int UIKit::refresh_theme_nodes(QWidget *root)
             panel->retheme();
         const QString key = w->property(TEXT_TOKEN_MARK).toString();
         const QColor color = key.isEmpty() ? QColor() : _token_color(key);
-        if (color.isValid()) {
+        if (color.isValid() && carries_text_palette(w)) {
+            w->setPalette(text_palette(color));
+        } else if (color.isValid()) {
             QPalette pal = w->palette();
             for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
                 pal.setColor(group, QPalette::WindowText, color);
@@ -431,9 +470,13 @@ void UIKit::set_text_color(QWidget *widget, const QColor &color)
 {
     if (!widget)
         return;
-    QPalette pal = widget->palette();
-    pal.setColor(QPalette::WindowText, color);
-    widget->setPalette(pal);
+    if (carries_text_palette(widget)) {
+        widget->setPalette(text_palette(color));
+    } else {
+        QPalette pal = widget->palette();
+        pal.setColor(QPalette::WindowText, color);
+        widget->setPalette(pal);
+    }
     // A colour that is no token clears the mark, so a theme switch leaves it as it was set.
     widget->setProperty(TEXT_TOKEN_MARK, _token_key(color));
 }

@@ -100,6 +100,8 @@ private slots:
     void cleanup();
 
     void embedded_grid_builds_eight_days_a_frame();
+    void later_frames_leave_the_days_on_screen_alone();
+    void folding_a_day_moves_the_days_below_it();
     void redraw_changes_only_the_changed_day();
     void overlay_draws_cells_of_expanded_days_only();
     void cards_replace_the_grid_data();
@@ -208,6 +210,81 @@ void TestSlotGrid::embedded_grid_builds_eight_days_a_frame()
     // A teacher may open any empty time.
     QCOMPARE(block(1)->cell(4).caption, QStringLiteral("+"));
     QVERIFY(block(1)->cell(4).enabled);
+}
+
+namespace {
+
+// Counts the paints of the days it watches.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+// The days after the first chunk are made below the screen: the grid is as tall from the first
+// frame on, so a later chunk neither moves nor repaints the days already shown.
+void TestSlotGrid::later_frames_leave_the_days_on_screen_alone()
+{
+    sign_in_as("teacher");
+    add(0, "08:00", "free");
+    add(40, "12:30", "booked", "st1");
+    open_embedded("open_for_teacher");
+    QCoreApplication::processEvents();
+    SlotGrid *grid = panel_->slot_grid();
+    const int height = grid->height();
+    PaintCounter counter;
+    QList<QRect> places;
+    for (int offset = 0; offset < 8; ++offset) {
+        places << block(offset)->geometry();
+        block(offset)->installEventFilter(&counter);
+    }
+    for (int i = 0; i < 7; ++i) {
+        frames(1);
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(panel_->rendered_day_count(), 60);
+    QCOMPARE(counter.paints, 0);
+    QCOMPARE(grid->height(), height);
+    for (int offset = 0; offset < 8; ++offset)
+        QCOMPARE(block(offset)->geometry(), places.at(offset));
+    // One under the other at the column's spacing, the last one at the grid's foot.
+    for (int offset = 1; offset < 60; ++offset)
+        QCOMPARE(block(offset)->y(), block(offset - 1)->geometry().bottom() + 1 + UIKit::px(6));
+    QCOMPARE(block(59)->geometry().bottom() + 1, grid->height());
+    QCOMPARE(block(59)->height(), block(59)->heightForWidth(grid->width()));
+}
+
+// A folded day gives its room back: the days below move up by what it lost, at the column's
+// spacing, and the grid is that much shorter.
+void TestSlotGrid::folding_a_day_moves_the_days_below_it()
+{
+    sign_in_as("teacher");
+    add(1, "08:00", "free");
+    open_embedded("open_for_teacher");
+    frames(7);
+    QCoreApplication::processEvents();
+    SlotGrid *grid = panel_->slot_grid();
+    const int height = grid->height();
+    const int open_height = block(2)->height();
+    const int below = block(3)->y();
+    panel_->collapse_day(date_text(*clock_, 2));
+    QCoreApplication::processEvents();
+    QVERIFY(!block(2)->expanded());
+    const int lost = open_height - block(2)->height();
+    QVERIFY(lost > 0);
+    QCOMPARE(block(3)->y(), below - lost);
+    QCOMPARE(block(3)->y(), block(2)->geometry().bottom() + 1 + UIKit::px(6));
+    QCOMPARE(grid->height(), height - lost);
+    QCOMPARE(block(59)->geometry().bottom() + 1, grid->height());
 }
 
 void TestSlotGrid::redraw_changes_only_the_changed_day()

@@ -16,6 +16,25 @@
 #include <cmath>
 #include <memory>
 
+namespace {
+
+// A screen's column without margins of its own, on the theme's background.
+QWidget *screen_column(QWidget &root)
+{
+    UIKit::apply_theme(&root);
+    root.setAutoFillBackground(true);
+    QPalette pal = root.palette();
+    pal.setColor(QPalette::Window, UIKit::BG);
+    root.setPalette(pal);
+    auto *outer = new QVBoxLayout(&root);
+    outer->setContentsMargins(16, 16, 16, 16);
+    QWidget *column = UIKit::vbox(14);
+    outer->addWidget(column);
+    return column;
+}
+
+} // namespace
+
 class TestKitLook : public QObject {
     Q_OBJECT
 private slots:
@@ -32,6 +51,8 @@ private slots:
     void switch_outline_reads_as_drawn();
     void quiet_states_read_quieter_data() { palettes_data(); }
     void quiet_states_read_quieter();
+    void shadow_shows_wherever_it_falls_data();
+    void shadow_shows_wherever_it_falls();
 
 private:
     void use_palette();
@@ -72,15 +93,7 @@ void TestKitLook::card_lines_up_with_its_neighbours()
 {
     use_palette();
     QWidget root;
-    UIKit::apply_theme(&root);
-    root.setAutoFillBackground(true);
-    QPalette pal = root.palette();
-    pal.setColor(QPalette::Window, UIKit::BG);
-    root.setPalette(pal);
-    auto *outer = new QVBoxLayout(&root);
-    outer->setContentsMargins(16, 16, 16, 16);
-    QWidget *column = UIKit::vbox(14);
-    outer->addWidget(column);
+    QWidget *column = screen_column(root);
     KitLineEdit *field = UIKit::line_edit(QStringLiteral("Логин"));
     KitPanel *card = UIKit::card();
     card->column()->addWidget(UIKit::label(QStringLiteral("Вождение")));
@@ -282,6 +295,62 @@ void TestKitLook::quiet_states_read_quieter()
         QCOMPARE(theme->push_button.disabled->fill, KitColor::darkened(UIKit::SURFACE, 0.2));
         QCOMPARE(theme->line_edit.read_only->fill, UIKit::SURFACE);
     }
+}
+
+void TestKitLook::shadow_shows_wherever_it_falls_data()
+{
+    QTest::addColumn<double>("fill_opacity");
+    QTest::newRow("opaque card") << 1.0;
+    QTest::newRow("see-through card") << 0.5;
+}
+
+// The column paints its cards' shadows only where it repaints and leaves out what a card's box
+// hides: a repaint of the strip below a card still draws the shadow there, and through a
+// see-through box the shadow shows as before.
+void TestKitLook::shadow_shows_wherever_it_falls()
+{
+    QFETCH(double, fill_opacity);
+    const auto picture = [&](bool shadow, const QRegion &part) {
+        QWidget root;
+        QWidget *column = screen_column(root);
+        for (int i = 0; i < 3; ++i) {
+            KitPanel *card = UIKit::card();
+            auto style = std::make_shared<StyleBox>(*UIKit::_card_box());
+            style->fill = KitColor::at_opacity(style->fill, fill_opacity);
+            if (!shadow)
+                style->shadow_size = 0;
+            card->set_style(style);
+            card->setFixedHeight(60);
+            card->setObjectName(QStringLiteral("Card%1").arg(i));
+            UIKit::box_layout(column)->addWidget(card);
+        }
+        root.resize(360, 320);
+        root.show();
+        column->layout()->activate();
+        QImage image(root.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        // Drawn in its place: a region is otherwise drawn from the target's corner.
+        root.render(&image, part.boundingRect().topLeft(), part);
+        const QRect middle = root.findChild<QWidget *>(QStringLiteral("Card1"))->geometry();
+        return std::make_pair(image, QRect(middle.topLeft() + column->pos(), middle.size()));
+    };
+    const auto [whole, card] = picture(true, QRegion());
+    // Just below the middle card, in the gap to the next one.
+    const QRect strip(0, card.bottom() + 2, whole.width(), 4);
+    const QImage partial = picture(true, QRegion(strip)).first;
+    for (int x = card.left(); x <= card.right(); x += 7)
+        QCOMPARE(partial.pixelColor(x, strip.top() + 1), whole.pixelColor(x, strip.top() + 1));
+    QVERIFY(UIKit::relative_luminance(whole.pixelColor(card.center().x(), strip.top() + 1)) <
+            UIKit::relative_luminance(UIKit::BG));
+    // The middle of the box: the same as without a shadow under an opaque box, darker through a
+    // see-through one.
+    const QImage plain = picture(false, QRegion()).first;
+    const QColor with = whole.pixelColor(card.center()), without = plain.pixelColor(card.center());
+    if (fill_opacity < 1.0)
+        QVERIFY2(UIKit::relative_luminance(with) < UIKit::relative_luminance(without),
+                 qPrintable(with.name() + QLatin1Char(' ') + without.name()));
+    else
+        QCOMPARE(with, without);
 }
 
 QTEST_MAIN(TestKitLook)

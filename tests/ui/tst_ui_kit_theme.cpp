@@ -36,6 +36,7 @@ private slots:
     void refreshed_nodes_keep_their_text_readable();
     void refreshed_parts_take_the_new_palette_data();
     void refreshed_parts_take_the_new_palette();
+    void label_colours_hold_under_any_parent();
     void recipes();
     void sizes_follow_the_ui_scale();
 
@@ -432,6 +433,45 @@ void TestUiKitTheme::sizes_follow_the_ui_scale()
     QCOMPARE(UIKit::theme()->font.pixelSize(), 24);
     UiScale::set_factor(1.0);
     QCOMPARE(UIKit::theme()->font.pixelSize(), 16);
+}
+
+// A kit label keeps its text colour in every state under a parent of other colours, and takes
+// the new theme's on a switch; a label given colours of its own keeps them when its text colour
+// is set or refreshed.
+void TestUiKitTheme::label_colours_hold_under_any_parent()
+{
+    QWidget root;
+    UIKit::apply_theme(&root);
+    auto *holder = new QWidget(&root);
+    QPalette red = holder->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    holder->setPalette(red);
+    QLabel *muted = UIKit::muted(QStringLiteral("серый"));
+    muted->setParent(holder);
+    QLabel *accent = UIKit::label(QStringLiteral("акцент"));
+    accent->setParent(holder);
+    UIKit::set_text_color(accent, UIKit::ACCENT);
+    auto *own = new QLabel(QStringLiteral("свой"), &root);
+    QPalette blue = own->palette();
+    blue.setColor(QPalette::Window, Qt::blue);
+    own->setPalette(blue);
+    UIKit::set_text_color(own, UIKit::DANGER);
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        QCOMPARE(muted->palette().color(group, QPalette::WindowText), UIKit::MUTED);
+        QCOMPARE(accent->palette().color(group, QPalette::WindowText), UIKit::ACCENT);
+    }
+    QCOMPARE(own->palette().color(QPalette::WindowText), UIKit::DANGER);
+    QCOMPARE(own->palette().color(QPalette::Window), QColor(Qt::blue));
+
+    const QColor dark_muted = UIKit::MUTED;
+    UIKit::set_theme_mode(UIKit::MODE_LIGHT);
+    QVERIFY(UIKit::MUTED != dark_muted);
+    UIKit::refresh_theme_nodes(&root);
+    QCOMPARE(muted->palette().color(QPalette::WindowText), UIKit::MUTED);
+    QCOMPARE(muted->palette().color(QPalette::Base), UIKit::theme()->palette.color(QPalette::Base));
+    QCOMPARE(accent->palette().color(QPalette::WindowText), UIKit::ACCENT);
+    QCOMPARE(own->palette().color(QPalette::WindowText), UIKit::DANGER);
+    QCOMPARE(own->palette().color(QPalette::Window), QColor(Qt::blue));
 }
 
 QTEST_MAIN(TestUiKitTheme)
