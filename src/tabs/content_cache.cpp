@@ -180,6 +180,11 @@ QFileDevice::FileError ContentFile::_save(const IniFile &file)
     return error;
 }
 
+void ContentFile::_release(const char *section, const char *key)
+{
+    cache_->release_value(QString::fromLatin1(section), QString::fromLatin1(key));
+}
+
 ContentSnapshotFile::ContentSnapshotFile(const DataFolder &data) : ContentFile(data.file_path(FILE_NAME)) {}
 
 ContentSnapshotFile::State ContentSnapshotFile::read()
@@ -189,11 +194,11 @@ ContentSnapshotFile::State ContentSnapshotFile::read()
     state.owner = trimmed_of(META_OWNER.read(file));
     const QJsonValue stored = SNAPSHOT_JSON.read(file);
     if (stored.isString()) {
-        const QString text = stored.toString();
-        if (text != parsed_text_) {
+        if (!(parsed_held_ && stored.toString().isEmpty())) {
             const QJsonValue snapshots = parsed(stored);
             parsed_ = snapshots.isObject() ? snapshots.toObject() : QJsonObject();
-            parsed_text_ = text;
+            parsed_held_ = true;
+            _release(SNAPSHOT_JSON.section, SNAPSHOT_JSON.key);
         }
         state.snapshots = parsed_;
         return state;
@@ -213,8 +218,9 @@ QFileDevice::FileError ContentSnapshotFile::write(const State &state)
     SNAPSHOT_JSON.write(file, text);
     const QFileDevice::FileError error = _save(file);
     if (error == QFileDevice::NoError) {
-        parsed_text_ = text;
         parsed_ = state.snapshots;
+        parsed_held_ = true;
+        _release(SNAPSHOT_JSON.section, SNAPSHOT_JSON.key);
     }
     return error;
 }
@@ -407,15 +413,27 @@ ContentSaved ContentCache::save_snapshot(const QString &tab, const QString &kind
 
 QJsonArray ContentCache::merge(const QString &tab, const QString &kind, const QJsonArray &server_items)
 {
-    const State state = _read();
+    return merge_queued(queued_for_list(tab, kind), tab, server_items);
+}
+
+QJsonArray ContentCache::queued_for_list(const QString &tab, const QString &kind)
+{
+    QJsonArray out;
+    for (const QJsonValue &value : _read().queue) {
+        if (op_in_list(value.toObject(), tab, kind))
+            out.append(value);
+    }
+    return out;
+}
+
+QJsonArray ContentCache::merge_queued(const QJsonArray &queued, const QString &tab, const QJsonArray &server_items)
+{
     QSet<QString> removed;
     QHash<QString, QJsonObject> edited;
     QHash<QString, QString> edit_kind;
     QJsonArray created;
-    for (const QJsonValue &value : state.queue) {
+    for (const QJsonValue &value : queued) {
         const QJsonObject op = value.toObject();
-        if (!op_in_list(op, tab, kind))
-            continue;
         const QString op_kind = op.value(K_KIND).toString();
         const QString action = ContentRecords::op_action(op_kind);
         const QJsonObject payload = op.value(K_PAYLOAD).toObject();

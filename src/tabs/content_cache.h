@@ -57,6 +57,8 @@ protected:
     const IniFile &_file();
     bool _is_unreadable(const QString &section, const QString &key);
     QFileDevice::FileError _save(const IniFile &file);
+    // Lets the file's parsed copy drop a value its owner holds parsed (IniFileCache::release_value).
+    void _release(const char *section, const char *key);
 
 private:
     std::unique_ptr<IniFileCache> cache_;
@@ -78,10 +80,12 @@ public:
     QFileDevice::FileError write(const State &state);
 
 private:
-    // The lists as last parsed, with the text they came from: every operation reads the file,
-    // and a school's lists are megabytes of JSON that are parsed again only when they changed.
-    QString parsed_text_;
+    // The lists as last parsed or written: every operation reads the file, and a school's lists
+    // are megabytes of JSON. Their text is released from the file's parsed copy once parsed, so
+    // it is neither held twice nor compared on every read; a text that comes back means the
+    // file changed on disk, and it is parsed again. (This class never writes an empty text.)
     QJsonObject parsed_;
+    bool parsed_held_ = false;
 };
 
 // content_queue.cfg: the owner, the time of the last complete replay and the changes made
@@ -138,6 +142,10 @@ public:
     ContentSaved save_snapshot(const QString &tab, const QString &kind, const QJsonArray &items);
     // The server's items with the queued changes of that list laid over them; writes nothing.
     QJsonArray merge(const QString &tab, const QString &kind, const QJsonArray &server_items);
+    // The same in two steps, so that a long list can be merged away from the GUI thread: the
+    // queued changes of that list, oldest first, then the merge itself, which reads no file.
+    QJsonArray queued_for_list(const QString &tab, const QString &kind);
+    static QJsonArray merge_queued(const QJsonArray &queued, const QString &tab, const QJsonArray &server_items);
 
     ContentWritten<QJsonObject> apply_create(const QString &tab, const QString &kind, const QJsonObject &payload);
     ContentWritten<bool> apply_edit(const QString &tab, const QString &kind, const QString &id,

@@ -424,12 +424,12 @@ void ContentCardList::_prepare_visible()
                 break;
         }
     }
-    _settle_heights(anchor_row, anchor_y);
+    _settle_heights(anchor_row, anchor_y, true);
     if (laid_out_ < count() && !background_->isActive())
         background_->start();
 }
 
-void ContentCardList::_settle_heights(int anchor_row, int anchor_y)
+void ContentCardList::_settle_heights(int anchor_row, int anchor_y, bool repaint)
 {
     _update_offsets();
     const int moved = offsets_[size_t(anchor_row)] - anchor_y;
@@ -445,7 +445,8 @@ void ContentCardList::_settle_heights(int anchor_row, int anchor_y)
         const QSignalBlocker quiet(bar);
         bar->setValue(bar->value() + moved);
     }
-    update();
+    if (repaint || moved != 0)
+        update();
 }
 
 void ContentCardList::_background_pass()
@@ -458,11 +459,28 @@ void ContentCardList::_background_pass()
     const int anchor_y = offsets_[size_t(anchor_row)];
     QElapsedTimer slice;
     slice.start();
+    // The rows this slice lays out; mostly out of sight, where a new height moves nothing seen
+    // and the list is not painted again for it.
+    int first_new = -1;
+    int last_new = -1;
     while (next_background_ < count() && slice.nsecsElapsed() < SLICE_NS) {
+        if (!rows_[size_t(next_background_)].layout) {
+            if (first_new < 0)
+                first_new = next_background_;
+            last_new = next_background_;
+        }
         _layout(next_background_);
         ++next_background_;
     }
-    _settle_heights(anchor_row, anchor_y);
+    bool seen_changed = false;
+    _update_offsets();
+    if (first_new >= 0)
+        seen_changed = offsets_[size_t(first_new)] <= seen.bottom() && offsets_[size_t(last_new) + 1] > seen.top();
+    // Rows out of sight that changed height alone leave the list's geometry as it was until
+    // the pass ends: a new height for the list moves and paints the whole column again, which
+    // every slice would then pay for.
+    if (seen_changed || offsets_[size_t(anchor_row)] != anchor_y || laid_out_ >= count())
+        _settle_heights(anchor_row, anchor_y, seen_changed);
     if (laid_out_ < count())
         background_->start();
 }

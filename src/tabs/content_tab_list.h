@@ -114,7 +114,9 @@ private:
     QRect _visible_rect() const;
     // Lays out the rows in sight, keeps the reader's place and updates the geometry.
     void _prepare_visible();
-    void _settle_heights(int anchor_row, int anchor_y);
+    // Keeps the row at the top in its place after heights changed; paints again when asked or
+    // when that moved what is in sight.
+    void _settle_heights(int anchor_row, int anchor_y, bool repaint);
     void _background_pass();
     void _start_entrance();
     double _row_opacity(int row) const;
