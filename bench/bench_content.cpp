@@ -3,7 +3,8 @@
 // of its own, as an independent server would be):
 //   open   = the section built, shown and painted from the materials the device has kept
 //            (the tap's own turn of the event loop);
-//   loaded = from then until the server's list has been read, applied and painted;
+//   loaded = from then until the server's list (one material edited since the device saved
+//            its copy) has been read, applied and saved, and the rows painted again;
 // with the longest turn of the event loop against 50 ms, from the tap until every row has also
 // been laid out in the background.
 #include "bench_rounds.h"
@@ -24,6 +25,7 @@
 #include "ui/parent_fill.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTimer>
@@ -65,10 +67,11 @@ QJsonArray materials(int count)
     return out;
 }
 
+// The layouts due and a paint of the whole window. Other posted events wait for their own turn
+// as in the app: the server's reply, when it comes meanwhile, is not charged to the paint.
 void paint(QWidget *window)
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QCoreApplication::sendPostedEvents();
     window->grab();
 }
 
@@ -103,6 +106,17 @@ struct School {
     std::unique_ptr<Config> config;
     MemoryTokenHolder holder;
     std::unique_ptr<ApiClient> api; // the last made, the first to go
+};
+
+// Whether a widget has been painted since this was made.
+struct PaintSeen final : QObject {
+    explicit PaintSeen(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        seen = seen || event->type() == QEvent::Paint;
+        return false;
+    }
+    bool seen = false;
 };
 
 struct Figures {
@@ -144,10 +158,16 @@ Figures run(School &school, int count, int rounds)
     bench::LoopWatchdog watchdog;
     Figures out;
     bool warm_up = true; // the untimed first round: fonts, caches and connections made once
+    // What the device kept from the last visit: the whole list, but for one material edited
+    // since, so that the server's list is applied and saved again.
+    QJsonArray kept = materials(count);
+    QJsonObject edited = kept.at(0).toObject();
+    edited.insert("title", "Тема 0: как было");
+    edited.insert("updatedAt", "2026-02-01T12:00:00");
+    kept.replace(0, edited);
     const auto round = [&] {
-        // What the device kept from the last visit: the whole list.
         ContentCache(snapshots, queue, clock)
-            .save_snapshot(QStringLiteral("instructor"), ContentRecords::KIND_MATERIALS, materials(count));
+            .save_snapshot(QStringLiteral("instructor"), ContentRecords::KIND_MATERIALS, kept);
         std::unique_ptr<QWidget> window;
         InstructorTab *tab = nullptr;
         qint64 open_ns = 0;
@@ -180,11 +200,15 @@ Figures run(School &school, int count, int rounds)
         });
         while (!tab)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        ContentCardList *rows = tab->frame().material_rows;
         while (tab->loading())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        paint(window.get());
+        // Painted by the app itself, in the turn that paints the rows next; a paint of the
+        // bench's own would add one to the turns it watches.
+        PaintSeen painted(rows);
+        while (!painted.seen)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const qint64 loaded_ns = since.nsecsElapsed() - open_ns;
-        ContentCardList *rows = tab->frame().material_rows;
         while (rows->laid_out_rows() < rows->count())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const double laid_out_ms = (since.nsecsElapsed() - open_ns) / 1e6;

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QtConcurrent>
 
 #include <cmath>
 
@@ -185,10 +186,79 @@ void ContentFile::_release(const char *section, const char *key)
     cache_->release_value(QString::fromLatin1(section), QString::fromLatin1(key));
 }
 
+bool ContentFile::_may_save_aside()
+{
+    if (!cache_->may_save())
+        return false;
+    if (hook_)
+        hook_(path());
+    return true;
+}
+
+void ContentFile::_adopt_write(const IniFile &file, QFileDevice::FileError error)
+{
+    cache_->adopt_write(file, error);
+    if (error != QFileDevice::NoError)
+        qCWarning(lcContent, "ContentCache: не удалось сохранить %s (код %d)", qPrintable(path()), int(error));
+}
+
 ContentSnapshotFile::ContentSnapshotFile(const DataFolder &data) : ContentFile(data.file_path(FILE_NAME)) {}
+
+ContentSnapshotFile::~ContentSnapshotFile()
+{
+    _settle_aside(true);
+}
+
+void ContentSnapshotFile::write_aside(const State &state)
+{
+    _settle_aside(true);
+    if (!_may_save_aside()) {
+        write(state); // refused as any write over an unreadable file is
+        return;
+    }
+    IniFile file = _file();
+    META_VERSION.write(file, ContentCache::FORMAT_VERSION);
+    META_OWNER.write(file, state.owner);
+    parsed_ = state.snapshots;
+    parsed_held_ = true;
+    aside_owner_ = state.owner;
+    // The file's text is made there too: for a school's lists, the most of the cost.
+    aside_ = QtConcurrent::run([path = path(), file, snapshots = state.snapshots]() mutable {
+        SNAPSHOT_JSON.write(file, json_of(snapshots));
+        const QFileDevice::FileError error = IniStore::save(path, file);
+        return Written{file, error};
+    });
+}
+
+void ContentSnapshotFile::_settle_aside(bool wait)
+{
+    if (!aside_.isValid() || (!wait && !aside_.isFinished()))
+        return;
+    const Written written = aside_.result();
+    aside_ = QFuture<Written>();
+    _adopt_write(written.file, written.error);
+    if (written.error == QFileDevice::NoError)
+        _release(SNAPSHOT_JSON.section, SNAPSHOT_JSON.key);
+    else
+        parsed_held_ = false; // what the disk still holds is read again
+}
+
+bool ContentSnapshotFile::remove_file()
+{
+    _settle_aside(true);
+    return ContentFile::remove_file();
+}
 
 ContentSnapshotFile::State ContentSnapshotFile::read()
 {
+    _settle_aside(false);
+    if (aside_.isValid()) {
+        // The file is being replaced: the state it is being replaced with.
+        State state;
+        state.owner = aside_owner_;
+        state.snapshots = parsed_;
+        return state;
+    }
     const IniFile &file = _file();
     State state;
     state.owner = trimmed_of(META_OWNER.read(file));
@@ -211,6 +281,7 @@ ContentSnapshotFile::State ContentSnapshotFile::read()
 
 QFileDevice::FileError ContentSnapshotFile::write(const State &state)
 {
+    _settle_aside(true);
     IniFile file = _file();
     META_VERSION.write(file, ContentCache::FORMAT_VERSION);
     META_OWNER.write(file, state.owner);
@@ -409,6 +480,13 @@ ContentSaved ContentCache::save_snapshot(const QString &tab, const QString &kind
     ContentSaved saved;
     saved.cache = snapshots_.write({state.owner, state.snapshots});
     return saved;
+}
+
+void ContentCache::save_snapshot_aside(const QString &tab, const QString &kind, const QJsonArray &items)
+{
+    State state = _read();
+    put_bucket(state.snapshots, tab, kind, objects_of(items), _now());
+    snapshots_.write_aside({state.owner, state.snapshots});
 }
 
 QJsonArray ContentCache::merge(const QString &tab, const QString &kind, const QJsonArray &server_items)

@@ -167,17 +167,32 @@ struct Applied {
 Applied apply_queued(const QJsonArray &queued, const QString &tab, const QJsonArray &server_items,
                      const QJsonArray &shown)
 {
+    // Items as shown are taken from the list shown, shared, so that the rows see at a glance
+    // which of them changed.
     Applied out;
-    out.items = ContentCache::merge_queued(queued, tab, server_items);
-    out.changed = out.items != shown;
+    const QJsonArray merged = ContentCache::merge_queued(queued, tab, server_items);
+    out.changed = merged.size() != shown.size();
+    for (qsizetype i = 0; i < merged.size(); ++i) {
+        const QJsonValue item = merged.at(i);
+        if (i < shown.size() && shown.at(i) == item) {
+            out.items.append(shown.at(i));
+        } else {
+            out.items.append(item);
+            out.changed = true;
+        }
+    }
+    if (!out.changed)
+        out.items = shown;
     return out;
 }
 
-// Long lists are merged and compared on a worker: at thousands of items either takes longer
-// than a frame. The arrays are shared copies, read there and written nowhere.
+// Lists of this many items are merged, compared and written on a worker: at thousands of
+// items each of these takes longer than a frame.
+constexpr qsizetype ASIDE_FROM_ITEMS = 200;
+
+// The arrays are shared copies, read there and written nowhere.
 QCoro::Task<Applied> apply_queued_aside(QJsonArray queued, QString tab, QJsonArray server_items, QJsonArray shown)
 {
-    constexpr qsizetype ASIDE_FROM_ITEMS = 200;
     if (server_items.size() < ASIDE_FROM_ITEMS)
         co_return apply_queued(queued, tab, server_items, shown);
     QFuture<Applied> applying = QtConcurrent::run(apply_queued, queued, tab, server_items, shown);
@@ -267,7 +282,10 @@ QCoro::Task<> ContentTabModel::_fetch_lists()
             // every health report reloads, and a school's lists are megabytes. It stays the very
             // list shown, so that the rows see at once that nothing changed.
             if (applied.changed) {
-                cache_.save_snapshot(tab, kind, applied.items);
+                if (applied.items.size() < ASIDE_FROM_ITEMS)
+                    cache_.save_snapshot(tab, kind, applied.items);
+                else
+                    cache_.save_snapshot_aside(tab, kind, applied.items);
                 list = applied.items;
             }
             error.clear();
