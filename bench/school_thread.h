@@ -5,33 +5,23 @@
 // turn of that loop holds only the app's own work. The school's model is only ever touched on
 // the server's thread, through with_model().
 
+#include "bench_thread.h"
 #include "fake_school.h"
 #include "fake_school_server.h"
 
-#include <QObject>
-#include <QThread>
-
 #include <memory>
-#include <utility>
 
 namespace bench {
 
 class SchoolThread {
 public:
-    SchoolThread()
-    {
-        context_->moveToThread(&thread_);
-        QObject::connect(&thread_, &QThread::finished, context_, &QObject::deleteLater);
-        thread_.start();
-    }
+    SchoolThread() = default;
     ~SchoolThread()
     {
-        call([this] {
+        thread_.call([this] {
             school_.reset();
             server_.reset();
         });
-        thread_.quit();
-        thread_.wait();
     }
     SchoolThread(const SchoolThread &) = delete;
     SchoolThread &operator=(const SchoolThread &) = delete;
@@ -39,7 +29,7 @@ public:
     bool start()
     {
         bool started = false;
-        call([&] {
+        thread_.call([&] {
             server_ = std::make_unique<FakeSchoolServer>();
             started = server_->start();
             if (started) {
@@ -55,18 +45,11 @@ public:
     template <typename Work>
     void with_model(Work &&work)
     {
-        call([&] { work(school_->model()); });
+        thread_.call([&] { work(school_->model()); });
     }
 
 private:
-    template <typename Work>
-    void call(Work &&work)
-    {
-        QMetaObject::invokeMethod(context_, std::forward<Work>(work), Qt::BlockingQueuedConnection);
-    }
-
-    QThread thread_;
-    QObject *context_ = new QObject; // freed on its own thread when that thread finishes
+    BenchThread thread_; // the first made, the last to go
     std::unique_ptr<FakeSchoolServer> server_;
     std::unique_ptr<FakeSchool> school_;
     QString base_url_;
