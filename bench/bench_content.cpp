@@ -108,15 +108,23 @@ struct School {
     std::unique_ptr<ApiClient> api; // the last made, the first to go
 };
 
-// Whether a widget has been painted since this was made.
+// Whether the rows have been painted with the server's list: its first material is the one
+// edited since the device saved its copy.
 struct PaintSeen final : QObject {
-    explicit PaintSeen(QWidget *widget) { widget->installEventFilter(this); }
+    PaintSeen(ContentCardList *rows, QString title) : rows_(rows), title_(std::move(title))
+    {
+        rows->installEventFilter(this);
+    }
     bool eventFilter(QObject *, QEvent *event) override
     {
-        seen = seen || event->type() == QEvent::Paint;
+        seen = seen || (event->type() == QEvent::Paint && rows_->item(0).value("title").toString() == title_);
         return false;
     }
     bool seen = false;
+
+private:
+    ContentCardList *rows_;
+    QString title_;
 };
 
 struct Figures {
@@ -161,6 +169,7 @@ Figures run(School &school, int count, int rounds)
     // What the device kept from the last visit: the whole list, but for one material edited
     // since, so that the server's list is applied and saved again.
     QJsonArray kept = materials(count);
+    const QString server_title = kept.at(0).toObject().value("title").toString();
     QJsonObject edited = kept.at(0).toObject();
     edited.insert("title", "Тема 0: как было");
     edited.insert("updatedAt", "2026-02-01T12:00:00");
@@ -200,13 +209,11 @@ Figures run(School &school, int count, int rounds)
         });
         while (!tab)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        ContentCardList *rows = tab->frame().material_rows;
-        while (tab->loading())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         // Painted by the app itself, in the turn that paints the rows next; a paint of the
         // bench's own would add one to the turns it watches.
-        PaintSeen painted(rows);
-        while (!painted.seen)
+        ContentCardList *rows = tab->frame().material_rows;
+        PaintSeen painted(rows, server_title);
+        while (tab->loading() || !painted.seen)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const qint64 loaded_ns = since.nsecsElapsed() - open_ns;
         while (rows->laid_out_rows() < rows->count())
