@@ -68,7 +68,10 @@ public:
         _end_turn();
         watching_ = false;
     }
-    double longest_ms() const { return double(longest_ns_) / 1e6; }
+    double longest_ms() const
+    {
+        return double(longest_ns_) / 1e6;
+    }
 
 private:
     void _begin_turn()

@@ -163,8 +163,9 @@ void TestContentTabModel::lists_are_merged_with_the_queue_and_saved_alike()
     QFETCH(int, count);
     const QString &kind = ContentRecords::KIND_MATERIALS;
     for (int i = 0; i < count; ++i)
-        school_->model().materials.append(QJsonObject{
-            {"id", QStringLiteral("m-%1").arg(i)}, {"tab", "instructor"}, {"title", QStringLiteral("Материал %1").arg(i)}});
+        school_->model().materials.append(QJsonObject{{"id", QStringLiteral("m-%1").arg(i)},
+                                                      {"tab", "instructor"},
+                                                      {"title", QStringLiteral("Материал %1").arg(i)}});
     cache().bind_owner(SELF);
     cache().apply_edit("instructor", kind, "m-5", QJsonObject{{"title", "Правка"}});
     cache().apply_delete("instructor", kind, "m-7");
