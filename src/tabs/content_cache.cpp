@@ -151,24 +151,9 @@ ContentFile::ContentFile(QString path) : cache_(std::make_unique<IniFileCache>(s
 
 ContentFile::~ContentFile() = default;
 
-const QString &ContentFile::path() const
-{
-    return cache_->path();
-}
-
 bool ContentFile::remove_file()
 {
     return QFile::exists(path()) && QFile::remove(path());
-}
-
-const IniFile &ContentFile::_file()
-{
-    return cache_->file();
-}
-
-bool ContentFile::_is_unreadable(const QString &section, const QString &key)
-{
-    return cache_->is_unreadable(section, key);
 }
 
 QFileDevice::FileError ContentFile::_save(const IniFile &file)
@@ -179,11 +164,6 @@ QFileDevice::FileError ContentFile::_save(const IniFile &file)
     if (error != QFileDevice::NoError)
         qCWarning(lcContent, "ContentCache: не удалось сохранить %s (код %d)", qPrintable(path()), int(error));
     return error;
-}
-
-void ContentFile::_release(const char *section, const char *key)
-{
-    cache_->release_value(QString::fromLatin1(section), QString::fromLatin1(key));
 }
 
 bool ContentFile::_may_save_aside()

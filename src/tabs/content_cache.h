@@ -46,7 +46,7 @@ public:
     ContentFile(const ContentFile &) = delete;
     ContentFile &operator=(const ContentFile &) = delete;
 
-    const QString &path() const;
+    const QString &path() const { return cache_->path(); }
     void set_write_hook(WriteHook hook) { hook_ = std::move(hook); }
     // Deletes the file (the cache reset of the settings); true when it was there and is gone.
     // The parsed copy follows the disk, so the next read finds nothing and the next write
@@ -54,11 +54,14 @@ public:
     bool remove_file();
 
 protected:
-    const IniFile &_file();
-    bool _is_unreadable(const QString &section, const QString &key);
+    const IniFile &_file() { return cache_->file(); }
+    bool _is_unreadable(const QString &section, const QString &key) { return cache_->is_unreadable(section, key); }
     QFileDevice::FileError _save(const IniFile &file);
     // Lets the file's parsed copy drop a value its owner holds parsed (IniFileCache::release_value).
-    void _release(const char *section, const char *key);
+    void _release(const char *section, const char *key)
+    {
+        cache_->release_value(QString::fromLatin1(section), QString::fromLatin1(key));
+    }
     // A write made on a worker: whether it may start (as _save would refuse), and its outcome.
     bool _may_save_aside();
     void _adopt_write(const IniFile &file, QFileDevice::FileError error);

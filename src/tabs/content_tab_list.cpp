@@ -214,11 +214,6 @@ QStringList ContentCardList::chip_names(int row)
     return out;
 }
 
-int ContentCardList::laid_out_rows() const
-{
-    return laid_out_;
-}
-
 // --- layout --------------------------------------------------------------------------------
 
 ContentCardList::Layout ContentCardList::_lay_out(const ContentTabRules::Card &card, int width) const
@@ -457,28 +452,16 @@ void ContentCardList::_background_pass()
     const QRect seen = _visible_rect();
     const int anchor_row = seen.isEmpty() ? 0 : _row_at(seen.top());
     const int anchor_y = offsets_[size_t(anchor_row)];
+    // Rows out of sight leave the list's geometry and paint alone until the pass ends: a new
+    // height would move and paint the whole column again, every slice.
+    const int last_seen = seen.isEmpty() ? -1 : _row_at(seen.bottom());
+    const int from = next_background_;
     QElapsedTimer slice;
     slice.start();
-    // The rows this slice lays out; mostly out of sight, where a new height moves nothing seen
-    // and the list is not painted again for it.
-    int first_new = -1;
-    int last_new = -1;
-    while (next_background_ < count() && slice.nsecsElapsed() < SLICE_NS) {
-        if (!rows_[size_t(next_background_)].layout) {
-            if (first_new < 0)
-                first_new = next_background_;
-            last_new = next_background_;
-        }
-        _layout(next_background_);
-        ++next_background_;
-    }
-    bool seen_changed = false;
+    while (next_background_ < count() && slice.nsecsElapsed() < SLICE_NS)
+        _layout(next_background_++);
     _update_offsets();
-    if (first_new >= 0)
-        seen_changed = offsets_[size_t(first_new)] <= seen.bottom() && offsets_[size_t(last_new) + 1] > seen.top();
-    // Rows out of sight that changed height alone leave the list's geometry as it was until
-    // the pass ends: a new height for the list moves and paints the whole column again, which
-    // every slice would then pay for.
+    const bool seen_changed = from <= last_seen && next_background_ > anchor_row;
     if (seen_changed || offsets_[size_t(anchor_row)] != anchor_y || laid_out_ >= count())
         _settle_heights(anchor_row, anchor_y, seen_changed);
     if (laid_out_ < count())

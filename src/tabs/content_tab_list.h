@@ -48,7 +48,7 @@ public:
     // The names of the row's chips ("StatusChip", "PendingChip").
     QStringList chip_names(int row);
     // How many rows are laid out at the present width (the rest are estimates).
-    int laid_out_rows() const;
+    int laid_out_rows() const { return laid_out_; }
     // The focused button, when the list has the focus.
     std::optional<std::pair<int, Action>> focused_action() const;
     bool focus_ring_shown() const;
