@@ -3,6 +3,7 @@
 // queued a round's frames before the receiving side starts on them, and each side's clock runs
 // from its first frame received to its last, so neither side is charged for the sending.
 #include "bench_rounds.h"
+#include "bench_thread.h"
 #include "fake_chat_server.h"
 #include "fake_system_services.h"
 #include "memory_token_holder.h"
@@ -16,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonDocument>
-#include <QThread>
 #include <QWebSocket>
 
 #include <cstdio>
@@ -59,17 +59,10 @@ void spin(const std::function<bool()> &done)
 // there, never on the thread whose receiving is timed.
 class ServerThread {
 public:
-    ServerThread()
-    {
-        context_->moveToThread(&thread_);
-        QObject::connect(&thread_, &QThread::finished, context_, &QObject::deleteLater);
-        thread_.start();
-    }
+    ServerThread() = default;
     ~ServerThread()
     {
         call([this] { server_.reset(); });
-        thread_.quit();
-        thread_.wait();
     }
     ServerThread(const ServerThread &) = delete;
     ServerThread &operator=(const ServerThread &) = delete;
@@ -113,11 +106,10 @@ private:
     template <typename Work>
     void call(Work &&work)
     {
-        QMetaObject::invokeMethod(context_, std::forward<Work>(work), Qt::BlockingQueuedConnection);
+        thread_.call(std::forward<Work>(work));
     }
 
-    QThread thread_;
-    QObject *context_ = new QObject; // freed on its own thread when that thread finishes
+    bench::BenchThread thread_; // the first made, the last to go
     std::unique_ptr<FakeChatServer> server_;
     QString url_;
 };

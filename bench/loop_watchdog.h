@@ -2,8 +2,13 @@
 
 // The longest turn of the event loop while it watches: the time from the loop waking up until
 // it next goes back to wait, which is how long a tap or a frame due meanwhile had to wait.
-// It reads the event dispatcher's own signals, so it adds no events of its own to the run it
-// measures. Work done outside the loop (straight in main) is counted from start() as one turn.
+// It adds no events of its own to the run it measures. Work done outside the loop (straight in
+// main) is counted from start() as one turn.
+//
+// Under GLib's main loop (Qt's dispatcher on Linux) a turn runs from one poll of the loop's
+// sources to the next: every timer, socket and posted event is handled between two polls, and
+// no input can be seen during that time. Elsewhere it is read from the dispatcher's signals,
+// which see only the posted events (timers and sockets are handled after aboutToBlock).
 
 #include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
@@ -11,6 +16,10 @@
 #include <QThread>
 
 #include <algorithm>
+
+#if defined(ZORVEL_BENCH_GLIB)
+#include <glib.h>
+#endif
 
 namespace bench {
 
@@ -21,13 +30,30 @@ public:
 
     LoopWatchdog()
     {
+#if defined(ZORVEL_BENCH_GLIB)
+        if (QAbstractEventDispatcher::instance(QThread::currentThread())->inherits("QEventDispatcherGlib")) {
+            context_ = g_main_context_default();
+            polling_ = g_main_context_get_poll_func(context_);
+            current_ = this;
+            g_main_context_set_poll_func(context_, &LoopWatchdog::_poll);
+            return;
+        }
+#endif
         QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread());
-        connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] {
-            if (watching_ && !turn_.isValid())
-                turn_.start();
-        });
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { end_turn(); });
+        connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] { _begin_turn(); });
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { _end_turn(); });
     }
+    ~LoopWatchdog() override
+    {
+#if defined(ZORVEL_BENCH_GLIB)
+        if (context_) {
+            g_main_context_set_poll_func(context_, polling_);
+            current_ = nullptr;
+        }
+#endif
+    }
+    LoopWatchdog(const LoopWatchdog &) = delete;
+    LoopWatchdog &operator=(const LoopWatchdog &) = delete;
 
     // Starts from nothing; the code that runs from here to the loop's first wait is one turn.
     void start()
@@ -39,19 +65,44 @@ public:
     // Closes the turn under way.
     void stop()
     {
-        end_turn();
+        _end_turn();
         watching_ = false;
     }
-    double longest_ms() const { return double(longest_ns_) / 1e6; }
+    double longest_ms() const
+    {
+        return double(longest_ns_) / 1e6;
+    }
 
 private:
-    void end_turn()
+    void _begin_turn()
+    {
+        if (watching_ && !turn_.isValid())
+            turn_.start();
+    }
+    void _end_turn()
     {
         if (!watching_ || !turn_.isValid())
             return;
         longest_ns_ = std::max(longest_ns_, turn_.nsecsElapsed());
         turn_.invalidate();
     }
+
+#if defined(ZORVEL_BENCH_GLIB)
+    static gint _poll(GPollFD *fds, guint count, gint timeout)
+    {
+        LoopWatchdog *self = current_;
+        if (self)
+            self->_end_turn();
+        const gint out = (self ? self->polling_ : g_poll)(fds, count, timeout);
+        if (self)
+            self->_begin_turn();
+        return out;
+    }
+
+    static inline LoopWatchdog *current_ = nullptr;
+    GMainContext *context_ = nullptr;
+    GPollFunc polling_ = nullptr;
+#endif
 
     QElapsedTimer turn_;
     qint64 longest_ns_ = 0;

@@ -423,10 +423,21 @@ void IniFileCache::release_value(const QString &section, const QString &key)
 
 QFileDevice::FileError IniFileCache::save(const IniFile &file)
 {
-    _refresh();
-    if (current_.state == IniStore::State::Unreadable || current_.state == IniStore::State::TooLarge)
+    if (!may_save())
         return QFileDevice::OpenError;
     const QFileDevice::FileError error = IniStore::save(path_, file);
+    adopt_write(file, error);
+    return error;
+}
+
+bool IniFileCache::may_save()
+{
+    _refresh();
+    return current_.state != IniStore::State::Unreadable && current_.state != IniStore::State::TooLarge;
+}
+
+void IniFileCache::adopt_write(const IniFile &file, QFileDevice::FileError error)
+{
     if (error == QFileDevice::NoError) {
         current_.state = IniStore::State::Read;
         current_.file = file;
@@ -436,5 +447,4 @@ QFileDevice::FileError IniFileCache::save(const IniFile &file)
     } else {
         loaded_ = false; // whatever is on disk now is read again
     }
-    return error;
 }

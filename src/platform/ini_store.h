@@ -136,6 +136,12 @@ public:
     // Writes the whole file; refuses (QFileDevice::OpenError) when the file on disk could
     // not be read, so that its contents are not replaced by defaults.
     QFileDevice::FileError save(const IniFile &file);
+    // Whether save() would write: not over a file on disk that could not be read.
+    bool may_save();
+    // Takes the outcome of a write the owner made elsewhere with IniStore::save (on a worker,
+    // for a large file): on success `file` is what the disk now holds, as after save(); on a
+    // failure the file is read again when next asked for.
+    void adopt_write(const IniFile &file, QFileDevice::FileError error);
     // Lets the parsed copy hold an empty text in place of a key's value, for an owner that keeps
     // that value itself and writes it with every save: a large value is then not held twice.
     // The key keeps its place in the file.

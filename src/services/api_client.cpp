@@ -7,11 +7,13 @@
 #include "services/config.h"
 #include "services/token_holder.h"
 
+#include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QUrl>
+#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -26,6 +28,20 @@ constexpr qint64 kReadSlackBytes = 1024 * 1024;
 
 // Same-server redirects followed for one request before it counts as a loop.
 constexpr int kMaxRedirects = 10;
+
+// A body past this is read on a worker thread: a school's lists run to megabytes, and reading
+// them where the replies arrive would hold up every frame meanwhile. Smaller ones are read at
+// once, which costs less than the trip to the worker.
+constexpr qsizetype kParseAsideBytes = 64 * 1024;
+
+QCoro::Task<ApiOutcome> read_reply(int status, QByteArray body)
+{
+    if (body.size() < kParseAsideBytes)
+        co_return outcome_from_reply(status, body);
+    QFuture<ApiOutcome> reading =
+        QtConcurrent::run([status, body = std::move(body)] { return outcome_from_reply(status, body); });
+    co_return co_await reading;
+}
 
 // Content and server errors still carry a reply with a status; everything else is transport.
 bool reply_arrived(QNetworkReply::NetworkError error)
@@ -215,6 +231,8 @@ QCoro::Task<ApiClient::Attempt> ApiClient::_send_once(ApiRequest request)
     const int status = status_attr.isValid() ? status_attr.toInt() : 0;
     const QNetworkReply::NetworkError error = reply->error();
     Attempt attempt;
+    QByteArray body;
+    bool read_body = false;
     if (*too_large) {
         attempt.reached = true;
         attempt.outcome = failed(ApiErrors::reply_too_large(), status);
@@ -229,13 +247,20 @@ QCoro::Task<ApiClient::Attempt> ApiClient::_send_once(ApiRequest request)
         attempt.outcome = outcome_from_reply(*refused_redirect, QByteArray());
     } else if (reply_arrived(error) && status_attr.isValid()) {
         attempt.reached = true;
-        attempt.outcome = outcome_from_reply(status, reply->readAll());
+        body = reply->readAll();
+        read_body = true;
     } else if (error == QNetworkReply::NoError) {
         attempt.outcome = failed(ApiErrors::empty_reply());
     } else {
         attempt.outcome = failed(transport_error(error), status);
     }
     reply->deleteLater();
+    // Nothing of the client is touched past this wait: it may be gone when the body is read,
+    // and the callers check for that.
+    if (read_body) {
+        QCoro::Task<ApiOutcome> reading = read_reply(status, std::move(body));
+        attempt.outcome = co_await std::move(reading);
+    }
     co_return attempt;
 }
 

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QtConcurrent>
 
 #include <cmath>
 
@@ -150,24 +151,9 @@ ContentFile::ContentFile(QString path) : cache_(std::make_unique<IniFileCache>(s
 
 ContentFile::~ContentFile() = default;
 
-const QString &ContentFile::path() const
-{
-    return cache_->path();
-}
-
 bool ContentFile::remove_file()
 {
     return QFile::exists(path()) && QFile::remove(path());
-}
-
-const IniFile &ContentFile::_file()
-{
-    return cache_->file();
-}
-
-bool ContentFile::_is_unreadable(const QString &section, const QString &key)
-{
-    return cache_->is_unreadable(section, key);
 }
 
 QFileDevice::FileError ContentFile::_save(const IniFile &file)
@@ -180,20 +166,89 @@ QFileDevice::FileError ContentFile::_save(const IniFile &file)
     return error;
 }
 
+bool ContentFile::_may_save_aside()
+{
+    if (!cache_->may_save())
+        return false;
+    if (hook_)
+        hook_(path());
+    return true;
+}
+
+void ContentFile::_adopt_write(const IniFile &file, QFileDevice::FileError error)
+{
+    cache_->adopt_write(file, error);
+    if (error != QFileDevice::NoError)
+        qCWarning(lcContent, "ContentCache: не удалось сохранить %s (код %d)", qPrintable(path()), int(error));
+}
+
 ContentSnapshotFile::ContentSnapshotFile(const DataFolder &data) : ContentFile(data.file_path(FILE_NAME)) {}
+
+ContentSnapshotFile::~ContentSnapshotFile()
+{
+    _settle_aside(true);
+}
+
+void ContentSnapshotFile::write_aside(const State &state)
+{
+    _settle_aside(true);
+    if (!_may_save_aside()) {
+        write(state); // refused as any write over an unreadable file is
+        return;
+    }
+    IniFile file = _file();
+    META_VERSION.write(file, ContentCache::FORMAT_VERSION);
+    META_OWNER.write(file, state.owner);
+    parsed_ = state.snapshots;
+    parsed_held_ = true;
+    aside_owner_ = state.owner;
+    // The file's text is made there too: for a school's lists, the most of the cost.
+    aside_ = QtConcurrent::run([path = path(), file, snapshots = state.snapshots]() mutable {
+        SNAPSHOT_JSON.write(file, json_of(snapshots));
+        const QFileDevice::FileError error = IniStore::save(path, file);
+        return Written{file, error};
+    });
+}
+
+void ContentSnapshotFile::_settle_aside(bool wait)
+{
+    if (!aside_.isValid() || (!wait && !aside_.isFinished()))
+        return;
+    const Written written = aside_.result();
+    aside_ = QFuture<Written>();
+    _adopt_write(written.file, written.error);
+    if (written.error == QFileDevice::NoError)
+        _release(SNAPSHOT_JSON.section, SNAPSHOT_JSON.key);
+    else
+        parsed_held_ = false; // what the disk still holds is read again
+}
+
+bool ContentSnapshotFile::remove_file()
+{
+    _settle_aside(true);
+    return ContentFile::remove_file();
+}
 
 ContentSnapshotFile::State ContentSnapshotFile::read()
 {
+    _settle_aside(false);
+    if (aside_.isValid()) {
+        // The file is being replaced: the state it is being replaced with.
+        State state;
+        state.owner = aside_owner_;
+        state.snapshots = parsed_;
+        return state;
+    }
     const IniFile &file = _file();
     State state;
     state.owner = trimmed_of(META_OWNER.read(file));
     const QJsonValue stored = SNAPSHOT_JSON.read(file);
     if (stored.isString()) {
-        const QString text = stored.toString();
-        if (text != parsed_text_) {
+        if (!(parsed_held_ && stored.toString().isEmpty())) {
             const QJsonValue snapshots = parsed(stored);
             parsed_ = snapshots.isObject() ? snapshots.toObject() : QJsonObject();
-            parsed_text_ = text;
+            parsed_held_ = true;
+            _release(SNAPSHOT_JSON.section, SNAPSHOT_JSON.key);
         }
         state.snapshots = parsed_;
         return state;
@@ -206,6 +261,7 @@ ContentSnapshotFile::State ContentSnapshotFile::read()
 
 QFileDevice::FileError ContentSnapshotFile::write(const State &state)
 {
+    _settle_aside(true);
     IniFile file = _file();
     META_VERSION.write(file, ContentCache::FORMAT_VERSION);
     META_OWNER.write(file, state.owner);
@@ -213,8 +269,9 @@ QFileDevice::FileError ContentSnapshotFile::write(const State &state)
     SNAPSHOT_JSON.write(file, text);
     const QFileDevice::FileError error = _save(file);
     if (error == QFileDevice::NoError) {
-        parsed_text_ = text;
         parsed_ = state.snapshots;
+        parsed_held_ = true;
+        _release(SNAPSHOT_JSON.section, SNAPSHOT_JSON.key);
     }
     return error;
 }
@@ -405,17 +462,36 @@ ContentSaved ContentCache::save_snapshot(const QString &tab, const QString &kind
     return saved;
 }
 
+void ContentCache::save_snapshot_aside(const QString &tab, const QString &kind, const QJsonArray &items)
+{
+    State state = _read();
+    put_bucket(state.snapshots, tab, kind, objects_of(items), _now());
+    snapshots_.write_aside({state.owner, state.snapshots});
+}
+
 QJsonArray ContentCache::merge(const QString &tab, const QString &kind, const QJsonArray &server_items)
 {
-    const State state = _read();
+    return merge_queued(queued_for_list(tab, kind), tab, server_items);
+}
+
+QJsonArray ContentCache::queued_for_list(const QString &tab, const QString &kind)
+{
+    QJsonArray out;
+    for (const QJsonValue &value : _read().queue) {
+        if (op_in_list(value.toObject(), tab, kind))
+            out.append(value);
+    }
+    return out;
+}
+
+QJsonArray ContentCache::merge_queued(const QJsonArray &queued, const QString &tab, const QJsonArray &server_items)
+{
     QSet<QString> removed;
     QHash<QString, QJsonObject> edited;
     QHash<QString, QString> edit_kind;
     QJsonArray created;
-    for (const QJsonValue &value : state.queue) {
+    for (const QJsonValue &value : queued) {
         const QJsonObject op = value.toObject();
-        if (!op_in_list(op, tab, kind))
-            continue;
         const QString op_kind = op.value(K_KIND).toString();
         const QString action = ContentRecords::op_action(op_kind);
         const QJsonObject payload = op.value(K_PAYLOAD).toObject();

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/data_folder.h"
+#include "platform/ini_store.h"
 
 #include <QFileDevice>
+#include <QFuture>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -14,8 +16,6 @@
 Q_DECLARE_LOGGING_CATEGORY(lcContent)
 
 class Clock;
-class IniFile;
-class IniFileCache;
 
 // What writing the two content files came to. The queue file is written first and holds every
 // change, so a change is kept once it is written, even when the lists' file then fails.
@@ -46,7 +46,7 @@ public:
     ContentFile(const ContentFile &) = delete;
     ContentFile &operator=(const ContentFile &) = delete;
 
-    const QString &path() const;
+    const QString &path() const { return cache_->path(); }
     void set_write_hook(WriteHook hook) { hook_ = std::move(hook); }
     // Deletes the file (the cache reset of the settings); true when it was there and is gone.
     // The parsed copy follows the disk, so the next read finds nothing and the next write
@@ -54,9 +54,17 @@ public:
     bool remove_file();
 
 protected:
-    const IniFile &_file();
-    bool _is_unreadable(const QString &section, const QString &key);
+    const IniFile &_file() { return cache_->file(); }
+    bool _is_unreadable(const QString &section, const QString &key) { return cache_->is_unreadable(section, key); }
     QFileDevice::FileError _save(const IniFile &file);
+    // Lets the file's parsed copy drop a value its owner holds parsed (IniFileCache::release_value).
+    void _release(const char *section, const char *key)
+    {
+        cache_->release_value(QString::fromLatin1(section), QString::fromLatin1(key));
+    }
+    // A write made on a worker: whether it may start (as _save would refuse), and its outcome.
+    bool _may_save_aside();
+    void _adopt_write(const IniFile &file, QFileDevice::FileError error);
 
 private:
     std::unique_ptr<IniFileCache> cache_;
@@ -74,14 +82,32 @@ public:
     };
 
     explicit ContentSnapshotFile(const DataFolder &data);
+    ~ContentSnapshotFile();
     State read();
     QFileDevice::FileError write(const State &state);
+    // The same written on a worker, for lists of megabytes: reads see the new state at once,
+    // the next write waits for this one, and a failed one is warned of like any other and
+    // leaves the old file whole, which is then read again.
+    void write_aside(const State &state);
+    // Deletes the file once a write on its way has ended, so that it cannot bring it back.
+    bool remove_file();
 
 private:
-    // The lists as last parsed, with the text they came from: every operation reads the file,
-    // and a school's lists are megabytes of JSON that are parsed again only when they changed.
-    QString parsed_text_;
+    struct Written {
+        IniFile file;
+        QFileDevice::FileError error = QFileDevice::NoError;
+    };
+    // Takes the outcome of the write on the worker, waiting for it when `wait`.
+    void _settle_aside(bool wait);
+
+    // The lists as last parsed or written: every operation reads the file, and a school's lists
+    // are megabytes of JSON. Their text is released from the file's parsed copy once parsed, so
+    // it is neither held twice nor compared on every read; a text that comes back means the
+    // file changed on disk, and it is parsed again. (This class never writes an empty text.)
     QJsonObject parsed_;
+    bool parsed_held_ = false;
+    QFuture<Written> aside_; // the write on a worker, while it runs or until it is settled
+    QString aside_owner_;
 };
 
 // content_queue.cfg: the owner, the time of the last complete replay and the changes made
@@ -136,8 +162,15 @@ public:
     qint64 latest_snapshot_at(const QString &tab);
     bool has_snapshot(const QString &tab, const QString &kind);
     ContentSaved save_snapshot(const QString &tab, const QString &kind, const QJsonArray &items);
+    // The same with the file written on a worker (ContentSnapshotFile::write_aside): for a
+    // server's list of thousands, whose failure is only warned of.
+    void save_snapshot_aside(const QString &tab, const QString &kind, const QJsonArray &items);
     // The server's items with the queued changes of that list laid over them; writes nothing.
     QJsonArray merge(const QString &tab, const QString &kind, const QJsonArray &server_items);
+    // The same in two steps, so that a long list can be merged away from the GUI thread: the
+    // queued changes of that list, oldest first, then the merge itself, which reads no file.
+    QJsonArray queued_for_list(const QString &tab, const QString &kind);
+    static QJsonArray merge_queued(const QJsonArray &queued, const QString &tab, const QJsonArray &server_items);
 
     ContentWritten<QJsonObject> apply_create(const QString &tab, const QString &kind, const QJsonObject &payload);
     ContentWritten<bool> apply_edit(const QString &tab, const QString &kind, const QString &id,

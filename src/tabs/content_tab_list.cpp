@@ -214,11 +214,6 @@ QStringList ContentCardList::chip_names(int row)
     return out;
 }
 
-int ContentCardList::laid_out_rows() const
-{
-    return laid_out_;
-}
-
 // --- layout --------------------------------------------------------------------------------
 
 ContentCardList::Layout ContentCardList::_lay_out(const ContentTabRules::Card &card, int width) const
@@ -424,12 +419,12 @@ void ContentCardList::_prepare_visible()
                 break;
         }
     }
-    _settle_heights(anchor_row, anchor_y);
+    _settle_heights(anchor_row, anchor_y, true);
     if (laid_out_ < count() && !background_->isActive())
         background_->start();
 }
 
-void ContentCardList::_settle_heights(int anchor_row, int anchor_y)
+void ContentCardList::_settle_heights(int anchor_row, int anchor_y, bool repaint)
 {
     _update_offsets();
     const int moved = offsets_[size_t(anchor_row)] - anchor_y;
@@ -445,7 +440,8 @@ void ContentCardList::_settle_heights(int anchor_row, int anchor_y)
         const QSignalBlocker quiet(bar);
         bar->setValue(bar->value() + moved);
     }
-    update();
+    if (repaint || moved != 0)
+        update();
 }
 
 void ContentCardList::_background_pass()
@@ -456,13 +452,18 @@ void ContentCardList::_background_pass()
     const QRect seen = _visible_rect();
     const int anchor_row = seen.isEmpty() ? 0 : _row_at(seen.top());
     const int anchor_y = offsets_[size_t(anchor_row)];
+    // Rows out of sight leave the list's geometry and paint alone until the pass ends: a new
+    // height would move and paint the whole column again, every slice.
+    const int last_seen = seen.isEmpty() ? -1 : _row_at(seen.bottom());
+    const int from = next_background_;
     QElapsedTimer slice;
     slice.start();
-    while (next_background_ < count() && slice.nsecsElapsed() < SLICE_NS) {
-        _layout(next_background_);
-        ++next_background_;
-    }
-    _settle_heights(anchor_row, anchor_y);
+    while (next_background_ < count() && slice.nsecsElapsed() < SLICE_NS)
+        _layout(next_background_++);
+    _update_offsets();
+    const bool seen_changed = from <= last_seen && next_background_ > anchor_row;
+    if (seen_changed || offsets_[size_t(anchor_row)] != anchor_y || laid_out_ >= count())
+        _settle_heights(anchor_row, anchor_y, seen_changed);
     if (laid_out_ < count())
         background_->start();
 }

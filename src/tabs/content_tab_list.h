@@ -48,7 +48,7 @@ public:
     // The names of the row's chips ("StatusChip", "PendingChip").
     QStringList chip_names(int row);
     // How many rows are laid out at the present width (the rest are estimates).
-    int laid_out_rows() const;
+    int laid_out_rows() const { return laid_out_; }
     // The focused button, when the list has the focus.
     std::optional<std::pair<int, Action>> focused_action() const;
     bool focus_ring_shown() const;
@@ -114,7 +114,9 @@ private:
     QRect _visible_rect() const;
     // Lays out the rows in sight, keeps the reader's place and updates the geometry.
     void _prepare_visible();
-    void _settle_heights(int anchor_row, int anchor_y);
+    // Keeps the row at the top in its place after heights changed; paints again when asked or
+    // when that moved what is in sight.
+    void _settle_heights(int anchor_row, int anchor_y, bool repaint);
     void _background_pass();
     void _start_entrance();
     double _row_opacity(int row) const;

@@ -5,7 +5,9 @@
 #include "tabs/content_api.h"
 #include "tabs/content_tab_rules.h"
 
+#include <QCoroFuture>
 #include <QCoroTimer>
+#include <QtConcurrent>
 
 #include <chrono>
 
@@ -154,6 +156,51 @@ void ContentTabModel::_set_lists(ListMode mode)
 
 // --- loading -------------------------------------------------------------------------------
 
+namespace {
+
+// A server's list with the queue laid over it, and whether that differs from the list shown.
+struct Applied {
+    QJsonArray items;
+    bool changed = true;
+};
+
+Applied apply_queued(const QJsonArray &queued, const QString &tab, const QJsonArray &server_items,
+                     const QJsonArray &shown)
+{
+    // Items as shown are taken from the list shown, shared, so that the rows see at a glance
+    // which of them changed.
+    Applied out;
+    const QJsonArray merged = ContentCache::merge_queued(queued, tab, server_items);
+    out.changed = merged.size() != shown.size();
+    for (qsizetype i = 0; i < merged.size(); ++i) {
+        const QJsonValue item = merged.at(i);
+        if (i < shown.size() && shown.at(i) == item) {
+            out.items.append(shown.at(i));
+        } else {
+            out.items.append(item);
+            out.changed = true;
+        }
+    }
+    if (!out.changed)
+        out.items = shown;
+    return out;
+}
+
+// Lists of this many items are merged, compared and written on a worker: at thousands of
+// items each of these takes longer than a frame.
+constexpr qsizetype ASIDE_FROM_ITEMS = 200;
+
+// The arrays are shared copies, read there and written nowhere.
+QCoro::Task<Applied> apply_queued_aside(QJsonArray queued, QString tab, QJsonArray server_items, QJsonArray shown)
+{
+    if (server_items.size() < ASIDE_FROM_ITEMS)
+        co_return apply_queued(queued, tab, server_items, shown);
+    QFuture<Applied> applying = QtConcurrent::run(apply_queued, queued, tab, server_items, shown);
+    co_return co_await applying;
+}
+
+} // namespace
+
 QCoro::Task<> ContentTabModel::load()
 {
     if (!context_.logged_in()) {
@@ -222,13 +269,25 @@ QCoro::Task<> ContentTabModel::_fetch_lists()
             ? ContentReplies::read_items(outcome, materials ? QStringLiteral("materials") : QStringLiteral("items"))
             : std::nullopt;
         if (read) {
-            const QJsonArray &items = *read;
-            const QJsonArray merged = cache_.merge(tab, kind, items);
+            const QJsonArray queued = cache_.queued_for_list(tab, kind);
+            const QJsonArray shown = list;
+            QCoro::Task<Applied> applying = apply_queued_aside(queued, tab, *read, shown);
+            Applied applied = co_await std::move(applying);
+            if (!self || !_present() || generation != load_generation_)
+                co_return;
+            // A change made or sent meanwhile is laid over the list as it stands now.
+            if (cache_.queued_for_list(tab, kind) != queued || list != shown)
+                applied = apply_queued(cache_.queued_for_list(tab, kind), tab, *read, list);
             // A list as the device already holds it (read by this load) is not written again:
-            // every health report reloads, and a school's lists are megabytes.
-            if (merged != list)
-                cache_.save_snapshot(tab, kind, merged);
-            list = merged;
+            // every health report reloads, and a school's lists are megabytes. It stays the very
+            // list shown, so that the rows see at once that nothing changed.
+            if (applied.changed) {
+                if (applied.items.size() < ASIDE_FROM_ITEMS)
+                    cache_.save_snapshot(tab, kind, applied.items);
+                else
+                    cache_.save_snapshot_aside(tab, kind, applied.items);
+                list = applied.items;
+            }
             error.clear();
         } else {
             error = ContentReplies::error_text(outcome.ok ? record_missing(outcome).error : outcome.error);

@@ -256,6 +256,20 @@ void TestApiClient::replies_over_the_wire_data()
         << 418 << "TEAPOT" << "Ошибка запроса (HTTP 418)" << int(QJsonValue::Object);
     QTest::newRow("503 not JSON") << FakeReply::raw(503, "down") << false << 503 << "SERVER_ERROR"
                                   << "Сервер недоступен" << int(QJsonValue::Null);
+    // Bodies past 64 KB are read on a worker: the same outcomes.
+    const QByteArray padding(100 * 1024, 'x');
+    QTest::newRow("100 KB blank body") << FakeReply::raw(200, QByteArray(100 * 1024, ' ')) << true << 200 << "" << ""
+                                       << int(QJsonValue::Null);
+    QTest::newRow("100 KB truncated JSON")
+        << FakeReply::raw(200, "{\"blob\":\"" + padding, "application/json") << false << 200 << "INVALID_RESPONSE"
+        << "Некорректный ответ сервера" << int(QJsonValue::Null);
+    QTest::newRow("100 KB not UTF-8") << FakeReply::raw(200, "\"" + padding + "\xff\"", "application/json") << false
+                                      << 200 << "INVALID_RESPONSE" << "Некорректный ответ сервера"
+                                      << int(QJsonValue::Null);
+    QTest::newRow("100 KB server error object")
+        << FakeReply::json(409, QJsonObject{{"error", QJsonObject{{"code", "CONFLICT"}, {"message", "Занято"}}},
+                                            {"detail", QString::fromLatin1(padding)}})
+        << false << 409 << "CONFLICT" << "Занято" << int(QJsonValue::Object);
     // clang-format on
 }
 

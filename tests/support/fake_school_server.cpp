@@ -363,6 +363,9 @@ void FakeSchoolServer::write_reply(QTcpSocket *socket, const FakeReply &reply)
         socket->disconnectFromHost();
         return;
     }
+    // As servers in front of an API do: without it the last piece of a reply of some tens of
+    // kilobytes waits for the client's delayed acknowledgement, 40 ms on loopback.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reason(reply.status) + "\r\n";
     for (const auto &[name, value] : reply.headers)
         head += name + ": " + value + "\r\n";

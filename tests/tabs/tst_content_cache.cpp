@@ -46,6 +46,15 @@ struct Stores {
     Clock &clock_;
 };
 
+// A school's list: long enough to be written on a worker in the app.
+QJsonArray long_list(int count, const QString &title)
+{
+    QJsonArray out;
+    for (int i = 0; i < count; ++i)
+        out.append(QJsonObject{{"id", QString::number(i)}, {"title", title}, {"body", QString(200, QLatin1Char('x'))}});
+    return out;
+}
+
 QStringList ids_of(const QJsonArray &list, const QString &key = QStringLiteral("id"))
 {
     QStringList out;
@@ -83,6 +92,8 @@ private slots:
     void failed_list_save_keeps_the_change();
     void failed_wipe_for_another_account_shows_and_sends_nothing();
     void lists_are_kept_while_the_queue_cannot_be_saved();
+    void lists_written_aside_are_read_at_once_and_reach_the_disk();
+    void failed_write_aside_leaves_the_old_file_and_reads_it_again();
     void stopped_at_each_write_point_data();
     void stopped_at_each_write_point();
 
@@ -591,6 +602,40 @@ void TestContentCache::stopped_at_each_write_point()
         if (!queued)
             QCOMPARE(queue, before);
     }
+}
+
+void TestContentCache::lists_written_aside_are_read_at_once_and_reach_the_disk()
+{
+    ContentCache c = cache();
+    c.bind_owner(QStringLiteral("u1"));
+    c.save_snapshot(T_INS, MAT, long_list(3, QStringLiteral("было")));
+    c.save_snapshot_aside(T_INS, MAT, long_list(500, QStringLiteral("стало")));
+    // Another handle on the same store sees the new lists whether or not the file is written.
+    QCOMPARE(cache().snapshot(T_INS, MAT).size(), 500);
+    QCOMPARE(c.owner_id(), QStringLiteral("u1"));
+    // A change made meanwhile waits for that write and is written after it, never under it.
+    QVERIFY(c.apply_edit(T_INS, MAT, QStringLiteral("7"), parse(R"({"title":"правка"})")).saved.ok());
+    Stores again = fresh();
+    const QJsonArray reread = again.handle().snapshot(T_INS, MAT);
+    QCOMPARE(reread.size(), 500);
+    QCOMPARE(reread.at(7).toObject().value("title").toString(), QStringLiteral("правка"));
+    QCOMPARE(reread.at(8).toObject().value("title").toString(), QStringLiteral("стало"));
+    QCOMPARE(again.handle().owner_id(), QStringLiteral("u1"));
+}
+
+void TestContentCache::failed_write_aside_leaves_the_old_file_and_reads_it_again()
+{
+    ContentCache c = cache();
+    c.save_snapshot(T_INS, MAT, long_list(3, QStringLiteral("было")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("ContentCache: не удалось сохранить .*content_cache\\.cfg"));
+    {
+        FileSizeLimit limit(4096);
+        c.save_snapshot_aside(T_INS, MAT, long_list(500, QStringLiteral("стало")));
+        // Once the write has failed, the handle reads what the disk still holds.
+        QTRY_COMPARE(c.snapshot(T_INS, MAT).size(), 3);
+    }
+    QCOMPARE(fresh().handle().snapshot(T_INS, MAT).size(), 3);
+    QCOMPARE(c.snapshot(T_INS, MAT).at(0).toObject().value("title").toString(), QStringLiteral("было"));
 }
 
 QTEST_GUILESS_MAIN(TestContentCache)

@@ -31,6 +31,8 @@ private slots:
     void saves_data();
     void saves();
     void requests_go_through_the_hook();
+    void lists_are_merged_with_the_queue_and_saved_alike_data();
+    void lists_are_merged_with_the_queue_and_saved_alike();
     void replay_sends_oldest_first_and_stops_at_a_failure();
 
 private:
@@ -147,6 +149,43 @@ void TestContentTabModel::loads()
     QVERIFY(!model->status_spinner());
     QVERIFY(!model->guest());
     QVERIFY(drawn.size() > 0);
+}
+
+void TestContentTabModel::lists_are_merged_with_the_queue_and_saved_alike_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("a short list, merged where it arrives") << 50;
+    QTest::newRow("a long list, merged and written on a worker") << 300;
+}
+
+void TestContentTabModel::lists_are_merged_with_the_queue_and_saved_alike()
+{
+    QFETCH(int, count);
+    const QString &kind = ContentRecords::KIND_MATERIALS;
+    for (int i = 0; i < count; ++i)
+        school_->model().materials.append(QJsonObject{{"id", QStringLiteral("m-%1").arg(i)},
+                                                      {"tab", "instructor"},
+                                                      {"title", QStringLiteral("Материал %1").arg(i)}});
+    cache().bind_owner(SELF);
+    cache().apply_edit("instructor", kind, "m-5", QJsonObject{{"title", "Правка"}});
+    cache().apply_delete("instructor", kind, "m-7");
+    go_online();
+    std::unique_ptr<ContentTabModel> model = make();
+    model->start();
+    settle(*model);
+    const QJsonArray shown = model->materials();
+    QCOMPARE(shown.size(), count - 1);
+    QCOMPARE(shown.at(5).toObject().value("title").toString(), QStringLiteral("Правка"));
+    QVERIFY(shown.at(5).toObject().value("pending").toBool());
+    QCOMPARE(shown.at(7).toObject().value("id").toString(), QStringLiteral("m-8"));
+    // The next run of the app reads what was shown.
+    model.reset();
+    queue_.reset();
+    snapshots_.reset();
+    snapshots_ = std::make_unique<ContentSnapshotFile>(dir_->folder());
+    queue_ = std::make_unique<ContentQueueFile>(dir_->folder(), *clock_);
+    QCOMPARE(cache().snapshot("instructor", kind), shown);
+    QCOMPARE(cache().pending_count(), 2);
 }
 
 void TestContentTabModel::a_reply_without_its_list_keeps_what_is_saved_data()
