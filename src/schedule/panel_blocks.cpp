@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "ui/flow_layout.h"
 #include "ui/kit_widgets.h"
+#include "ui/stacking_row.h"
 #include "ui/ui_kit.h"
 
 #include <QBoxLayout>
@@ -22,16 +23,17 @@ QLabel *row_caption(const QString &text)
     return label;
 }
 
-// Two buttons side by side, of one width; a caption too long for its half breaks into lines.
+// Two buttons side by side, of one width; a caption too long for its half breaks into lines,
+// and where a word of it would not fit the buttons go one below the other.
 QWidget *pair_row(KitButton *left, KitButton *right)
 {
+    auto *row = new QWidget;
+    auto *pair = new StackingRow(row, UIKit::px(8));
     for (KitButton *button : {left, right}) {
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->set_word_wrap(true);
+        pair->addWidget(button);
     }
-    QWidget *row = UIKit::hbox(8);
-    UIKit::box_layout(row)->addWidget(left, 1);
-    UIKit::box_layout(row)->addWidget(right, 1);
     return row;
 }
 

@@ -22,25 +22,6 @@
 
 namespace {
 
-// Cuts still to be mended, most where those screens are being rebuilt: an entry is a screen's
-// layout path (the whole screen) or the path and the object name of the text. To be emptied:
-// strike an entry off as soon as its screen is mended.
-const QSet<QString> kCutsToMend = {
-    // The content sections' header, materials and schedule rows overflow at 1.15 and 1.2 on 360.
-    QStringLiteral("scenes/tabs/instructor_tab"),
-    QStringLiteral("scenes/tabs/theory_tab"),
-    // The cancel-request rows of the journal overflow at 1.15 and 1.2 on 360.
-    QStringLiteral("scenes/schedule/journal_tab"),
-    // The speed-run card holds the tickets section wider than a 360 phone at 1.2.
-    QStringLiteral("scenes/tabs/tickets_tab TicketsHeading"),
-    QStringLiteral("scenes/tabs/tickets_tab TicketsHint"),
-    // At 1.3 on 360 the tickets' cards, progress and speed-run lines, and the authors' advert and
-    // mail rows, overflow.
-    QStringLiteral("scenes/tabs/tickets_tab"),
-    QStringLiteral("scenes/authors/authors_tab AdsCaption"),
-    QStringLiteral("scenes/authors/authors_tab MailHint"),
-};
-
 int widest_word(const QFontMetrics &metrics, const QString &text)
 {
     int widest = 0;
@@ -241,12 +222,7 @@ void TestScreensFit::every_screen_shows_its_texts_whole()
         QString file = QStringLiteral("%1-%2-%3-%4.png").arg(login, path).arg(scale).arg(width);
         window.grab().save(folder + QLatin1Char('/') + file.replace(QLatin1Char('/'), QLatin1Char('_')));
     }
-    QStringList cuts;
-    for (const QString &cut : cut_texts(&window)) {
-        if (!kCutsToMend.contains(path) &&
-            !kCutsToMend.contains(path + QLatin1Char(' ') + cut.section(QLatin1Char(' '), 0, 0)))
-            cuts << cut;
-    }
+    const QStringList cuts = cut_texts(&window);
     QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QStringLiteral("\n  ")).prepend(QStringLiteral("\n  "))));
 }
 
