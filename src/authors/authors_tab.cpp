@@ -148,6 +148,7 @@ QWidget *AuthorsTab::_credit_card(int index, QWidget *parent)
     glyph->setAlignment(Qt::AlignCenter);
     badge->column()->addWidget(glyph, 1);
     row->addWidget(badge);
+    row->setAlignment(badge, Qt::AlignLeft | Qt::AlignTop);
 
     auto *texts = new QWidget(row_widget);
     auto *lines = new QVBoxLayout(texts);

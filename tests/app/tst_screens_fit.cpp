@@ -160,6 +160,7 @@ void TestScreensFit::init()
 void TestScreensFit::cleanup()
 {
     UiScale::set_factor(UiScale::DEFAULT_FACTOR);
+    UIKit::set_theme_mode(UIKit::MODE_DARK);
     if (app_ && app_->services)
         QCoro::waitFor(app_->services->session().vault_idle());
     app_.reset();
@@ -173,6 +174,7 @@ void TestScreensFit::every_screen_shows_its_texts_whole_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<double>("scale");
     QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("theme");
     const QStringList paths = app_screens().paths();
     // The teacher's sections differ from the student's; the other screens are the same for both.
     const QStringList teachers = {
@@ -183,11 +185,19 @@ void TestScreensFit::every_screen_shows_its_texts_whole_data()
         for (const QString &path : paths) {
             if (QLatin1String(login) == QLatin1String("teacher") && !teachers.contains(path))
                 continue;
-            for (const QJsonObject &preset : SettingsStore::scale_presets()) {
+            const QList<QJsonObject> presets = SettingsStore::scale_presets();
+            for (const QJsonObject &preset : presets) {
                 const double scale = SettingsStore::scale_of(preset.value(QStringLiteral("value")));
-                for (const int width : {360, 400})
-                    QTest::addRow("%s %s %.2f %d", login, qPrintable(path), scale, width)
-                        << QString::fromLatin1(login) << path << scale << width;
+                // The light theme draws other borders and fills: it is shown too at the largest
+                // scale, where the room is tightest.
+                QStringList themes{UIKit::MODE_DARK};
+                if (&preset == &presets.constLast())
+                    themes << UIKit::MODE_LIGHT;
+                for (const QString &theme : themes) {
+                    for (const int width : {360, 400})
+                        QTest::addRow("%s %s %.2f %d %s", login, qPrintable(path), scale, width, qPrintable(theme))
+                            << QString::fromLatin1(login) << path << scale << width << theme;
+                }
             }
         }
     }
@@ -199,9 +209,11 @@ void TestScreensFit::every_screen_shows_its_texts_whole()
     QFETCH(QString, path);
     QFETCH(double, scale);
     QFETCH(int, width);
+    QFETCH(QString, theme);
     AppServices &services = *app_->services;
     QVERIFY(QCoro::waitFor(services.session().login_with_password(login, login)).ok);
     UiScale::set_factor(scale);
+    UIKit::set_theme_mode(theme);
     MainWindow window(services);
     window.resize(width, 800);
     Navigator navigator(services, window, app_screens());
@@ -211,7 +223,16 @@ void TestScreensFit::every_screen_shows_its_texts_whole()
         QSKIP("the screen is not built for this account");
     QWidget *screen = navigator.current_screen();
     QVERIFY(screen);
-    QTRY_VERIFY(settled(screen));
+    // A screen starts its loads from the event loop, so it may look settled before the first
+    // request has gone: settled means no overlay or shimmer and no new request for a while.
+    qsizetype requests = -1;
+    int quiet_looks = 0;
+    QTRY_VERIFY([&] {
+        const qsizetype now = server_->requests().size();
+        quiet_looks = now == requests && settled(screen) ? quiet_looks + 1 : 0;
+        requests = now;
+        return quiet_looks >= 3;
+    }());
     // Entrances and other motion run on the kit's clock: let them end.
     for (int step = 0; step < 20; ++step) {
         app_->clock.advance(100);
@@ -219,7 +240,7 @@ void TestScreensFit::every_screen_shows_its_texts_whole()
     }
     // ZORVEL_PICTURES_DIR=<dir>: a picture of each screen as checked, for a reader to look at.
     if (const QString folder = qEnvironmentVariable("ZORVEL_PICTURES_DIR"); !folder.isEmpty()) {
-        QString file = QStringLiteral("%1-%2-%3-%4.png").arg(login, path).arg(scale).arg(width);
+        QString file = QStringLiteral("%1-%2-%3-%4-%5.png").arg(login, path).arg(scale).arg(width).arg(theme);
         window.grab().save(folder + QLatin1Char('/') + file.replace(QLatin1Char('/'), QLatin1Char('_')));
     }
     const QStringList cuts = cut_texts(&window);
