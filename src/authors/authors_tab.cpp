@@ -7,6 +7,7 @@
 #include "services/app_services.h"
 #include "ui/kit_widgets.h"
 #include "ui/parent_fill.h"
+#include "ui/stacking_row.h"
 #include "ui/ui_kit.h"
 
 #include <QAbstractButton>
@@ -130,10 +131,11 @@ QWidget *AuthorsTab::_credit_card(int index, QWidget *parent)
     card->setParent(parent);
     card->setObjectName(QStringLiteral("AuthorCard%1").arg(index));
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(UIKit::px(12));
-    card->column()->addLayout(row);
+    // The badge goes over the texts where a word of them would not fit beside it.
+    auto *row_widget = new QWidget(card);
+    auto *row = new StackingRow(row_widget, UIKit::px(12));
+    row->set_last_takes_rest(true);
+    card->column()->addWidget(row_widget);
 
     auto *badge = new KitPanel(badge_style(), card);
     badge->setObjectName(QStringLiteral("Badge"));
@@ -145,9 +147,11 @@ QWidget *AuthorsTab::_credit_card(int index, QWidget *parent)
     UIKit::set_text_color(glyph, UIKit::ACCENT);
     glyph->setAlignment(Qt::AlignCenter);
     badge->column()->addWidget(glyph, 1);
-    row->addWidget(badge, 0, Qt::AlignTop);
+    row->addWidget(badge);
+    row->setAlignment(badge, Qt::AlignLeft | Qt::AlignTop);
 
-    auto *lines = new QVBoxLayout;
+    auto *texts = new QWidget(row_widget);
+    auto *lines = new QVBoxLayout(texts);
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(UIKit::px(4));
     QLabel *name = wrapped(UIKit::label(credit.name), QStringLiteral("Name"));
@@ -160,7 +164,7 @@ QWidget *AuthorsTab::_credit_card(int index, QWidget *parent)
         UIKit::set_text_color(contact, UIKit::ACCENT_INFO);
         lines->addWidget(contact);
     }
-    row->addLayout(lines, 1);
+    row->addWidget(texts);
 
     UIKit::animate_in(card, std::min(CARD_DELAY_STEP * index, CARD_DELAY_MAX));
     return card;

@@ -89,6 +89,7 @@ FormPage add_form(QWidget *page, bool guest, bool bound, const QString &bound_sc
     QScrollArea *scroll = named(UIKit::scroll(), "FormScroll");
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    UIKit::keep_clear_of_bar(scroll);
     QWidget *body = UIKit::vbox(10);
     body->setAutoFillBackground(false);
     QBoxLayout *column = UIKit::box_layout(body);

@@ -84,7 +84,7 @@ ScheduleSection::ScheduleSection(ScheduleSectionContext context, Texts texts, QW
     header_ = UIKit::card();
     header_->setObjectName(texts_.prefix + QStringLiteral("Header"));
     title_row_ = UIKit::hbox(8);
-    QLabel *title = UIKit::title(texts_.title);
+    QLabel *title = UIKit::wrap(UIKit::title(texts_.title));
     title->setObjectName(texts_.prefix + QStringLiteral("Title"));
     UIKit::box_layout(title_row_)->addWidget(title, 1);
     header_->column()->addWidget(title_row_);

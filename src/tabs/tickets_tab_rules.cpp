@@ -52,7 +52,8 @@ QString last_result(const QJsonObject &best)
 
 QString speedrun_note(const QJsonObject &infinite, const QJsonObject &all)
 {
-    return QStringLiteral("Бесконечный: лучший %1 % · серия %2\nВсе подряд: лучший %3 %")
+    // A figure never goes onto a line apart from its sign or its word.
+    return QStringLiteral("Бесконечный: лучший %1\u00a0% · серия\u00a0%2\nВсе подряд: лучший %3\u00a0%")
         .arg(number_of(infinite, "best"))
         .arg(number_of(infinite, "streak"))
         .arg(number_of(all, "best"));

@@ -25,13 +25,14 @@ namespace TicketsTabView {
 
 namespace {
 
-// A row of widgets that keep their width, pushed to the left.
+// A row of widgets that keep their width, from the left, going on below where the next would
+// not fit: a chip beside a title never holds a card wider than the phone.
 QWidget *row_of(const QList<QWidget *> &widgets)
 {
-    QWidget *row = UIKit::hbox(8);
+    auto *row = new QWidget;
+    auto *flow = new FlowLayout(row, UIKit::px(8));
     for (QWidget *widget : widgets)
-        UIKit::box_layout(row)->addWidget(widget);
-    UIKit::box_layout(row)->addStretch(1);
+        flow->addWidget(widget);
     return row;
 }
 

@@ -52,10 +52,14 @@ int FlowLayout::arrange(const QRect &rect, bool apply) const
             y += line_height + spacing();
             line_height = 0;
         }
+        // An item narrower than it would be, a caption that wraps, is as tall as its lines.
+        const int width = std::min(hint.width(), rect.width());
+        const int height =
+            width < hint.width() && item->hasHeightForWidth() ? item->heightForWidth(width) : hint.height();
         if (apply)
-            item->setGeometry(QRect(QPoint(x, y), QSize(std::min(hint.width(), rect.width()), hint.height())));
-        x += hint.width() + spacing();
-        line_height = std::max(line_height, hint.height());
+            item->setGeometry(QRect(QPoint(x, y), QSize(width, height)));
+        x += width + spacing();
+        line_height = std::max(line_height, height);
     }
     return y + line_height - rect.y();
 }

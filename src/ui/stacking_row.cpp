@@ -22,6 +22,12 @@ void StackingRow::set_stacked(bool on)
     invalidate();
 }
 
+void StackingRow::set_last_takes_rest(bool on)
+{
+    last_takes_rest_ = on;
+    invalidate();
+}
+
 void StackingRow::addItem(QLayoutItem *item)
 {
     items_.append(item);
@@ -56,16 +62,50 @@ bool StackingRow::stacked_at(int width) const
 
 int StackingRow::heightForWidth(int width) const
 {
-    int height = 0, shown = 0;
+    const QList<QLayoutItem *> items = shown();
     const bool column = stacked_at(width);
-    for (const QLayoutItem *item : items_) {
-        if (item->isEmpty())
-            continue;
-        const int h = item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+    const QList<int> widths = column ? QList<int>(items.size(), width) : row_widths(width);
+    int height = 0;
+    for (int i = 0; i < items.size(); ++i) {
+        const int h = height_at(items[i], widths[i]);
         height = column ? height + h : std::max(height, h);
-        ++shown;
     }
-    return column ? height + std::max(0, shown - 1) * spacing() : height;
+    return column ? height + std::max(0, int(items.size()) - 1) * spacing() : height;
+}
+
+QList<QLayoutItem *> StackingRow::shown() const
+{
+    QList<QLayoutItem *> list;
+    for (QLayoutItem *item : items_) {
+        if (!item->isEmpty())
+            list.append(item);
+    }
+    return list;
+}
+
+int StackingRow::height_at(const QLayoutItem *item, int width)
+{
+    return item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+}
+
+// Each item gets what it needs, and the rest of the row is shared out equally or goes to the last.
+QList<int> StackingRow::row_widths(int width) const
+{
+    const QList<QLayoutItem *> items = shown();
+    QList<int> widths;
+    if (items.isEmpty())
+        return widths;
+    const int free = width - row_width();
+    const int share = last_takes_rest_ ? 0 : free / int(items.size());
+    int x = 0;
+    for (int i = 0; i < items.size(); ++i) {
+        int w = items[i]->minimumSize().width() + share;
+        if (i == items.size() - 1)
+            w = width - x;
+        widths.append(w);
+        x += w + spacing();
+    }
+    return widths;
 }
 
 QSize StackingRow::minimumSize() const
@@ -94,32 +134,20 @@ QSize StackingRow::sizeHint() const
 void StackingRow::setGeometry(const QRect &rect)
 {
     QLayout::setGeometry(rect);
-    QList<QLayoutItem *> shown;
-    for (QLayoutItem *item : items_) {
-        if (!item->isEmpty())
-            shown.append(item);
-    }
-    if (shown.isEmpty())
-        return;
+    const QList<QLayoutItem *> items = shown();
     if (stacked_at(rect.width())) {
         int y = rect.y();
-        for (QLayoutItem *item : shown) {
-            const int h = item->hasHeightForWidth() ? item->heightForWidth(rect.width()) : item->sizeHint().height();
+        for (QLayoutItem *item : items) {
+            const int h = height_at(item, rect.width());
             item->setGeometry(QRect(rect.x(), y, rect.width(), h));
             y += h + spacing();
         }
         return;
     }
-    // Each item gets what it needs, and the rest of the row is shared out equally.
-    const int free = rect.width() - row_width();
-    const int share = free / int(shown.size());
+    const QList<int> widths = row_widths(rect.width());
     int x = rect.x();
-    for (int i = 0; i < shown.size(); ++i) {
-        QLayoutItem *item = shown[i];
-        int w = item->minimumSize().width() + share;
-        if (i == shown.size() - 1)
-            w = rect.right() + 1 - x;
-        item->setGeometry(QRect(x, rect.y(), w, rect.height()));
-        x += w + spacing();
+    for (int i = 0; i < items.size(); ++i) {
+        items[i]->setGeometry(QRect(x, rect.y(), widths[i], rect.height()));
+        x += widths[i] + spacing();
     }
 }

@@ -14,6 +14,9 @@ public:
     // Always one below the other, whatever the width.
     void set_stacked(bool on);
     bool stacked_at(int width) const;
+    // Side by side, the items before the last keep the width they need and the last takes the
+    // rest of the row (a badge beside its texts), instead of an equal share each.
+    void set_last_takes_rest(bool on);
 
     void addItem(QLayoutItem *item) override;
     int count() const override { return int(items_.size()); }
@@ -28,6 +31,10 @@ public:
 
 private:
     int row_width() const;
+    QList<QLayoutItem *> shown() const;
+    QList<int> row_widths(int width) const;
+    static int height_at(const QLayoutItem *item, int width);
     QList<QLayoutItem *> items_;
     bool stacked_ = false;
+    bool last_takes_rest_ = false;
 };

@@ -174,6 +174,9 @@ QBoxLayout *box_layout(QWidget *box);
 
 // Scroll containers.
 QScrollArea *scroll();
+// A scroll area of the kit keeps a gap as wide as its scroll bar between the content and the
+// bar while the bar shows (forms, whose fields' edges the grabber would cover).
+void keep_clear_of_bar(QScrollArea *scroll);
 TouchScroll *attach_touch_scroll(QScrollArea *scroll);
 PullToRefresh *attach_pull_to_refresh(QScrollArea *scroll, QWidget *content, std::function<void()> on_refresh);
 PullToRefresh *pull_refresh_of(QScrollArea *scroll);

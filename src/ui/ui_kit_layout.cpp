@@ -10,6 +10,7 @@
 #include <QLayoutItem>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace {
@@ -45,6 +46,45 @@ bool kit_own(const QObject *object)
     return object->objectName().startsWith(QLatin1String("__"));
 }
 
+// The kit's scroll area. Asked to, its content keeps clear of its scroll bar: while the bar
+// shows, a gap as wide as the bar lies between them, so that no field's edge runs under the
+// grabber. Not by default, as the gap is taken from the content's width.
+class KitScrollArea final : public QScrollArea {
+public:
+    KitScrollArea()
+    {
+        setVerticalScrollBar(new KitScrollBar(Qt::Vertical));
+        // Qt shows and hides the bar's container rather than the bar.
+        if (QWidget *holder = verticalScrollBar()->parentWidget())
+            holder->installEventFilter(this);
+    }
+
+    void set_clear_of_bar(bool on)
+    {
+        clear_of_bar_ = on;
+        fit_gap();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+            fit_gap();
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    void fit_gap()
+    {
+        const QScrollBar *bar = verticalScrollBar();
+        const int gap = clear_of_bar_ && bar->isVisibleTo(this) ? bar->sizeHint().width() : 0;
+        if (viewportMargins().right() != gap)
+            setViewportMargins(0, 0, gap, 0);
+    }
+
+    bool clear_of_bar_ = false;
+};
+
 } // namespace
 
 QWidget *UIKit::vbox(int sep)
@@ -76,12 +116,11 @@ void UIKit::scroll_into_view(QScrollArea *scroll, QWidget *widget, QObject *cont
 
 QScrollArea *UIKit::scroll()
 {
-    auto *area = new QScrollArea;
+    QScrollArea *area = new KitScrollArea;
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    area->setVerticalScrollBar(new KitScrollBar(Qt::Vertical));
     area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     // A scroll container has no style of its own: the screen's background shows through, also
     // behind the content, which QScrollArea would otherwise fill with the window colour.
@@ -94,6 +133,12 @@ QScrollArea *UIKit::scroll()
     attach_touch_scroll(area);
     area->installEventFilter(new BackKeysPass(area));
     return area;
+}
+
+void UIKit::keep_clear_of_bar(QScrollArea *scroll)
+{
+    if (auto *area = dynamic_cast<KitScrollArea *>(scroll))
+        area->set_clear_of_bar(true);
 }
 
 TouchScroll *UIKit::attach_touch_scroll(QScrollArea *scroll)

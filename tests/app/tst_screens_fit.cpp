@@ -22,25 +22,6 @@
 
 namespace {
 
-// Cuts still to be mended, most where those screens are being rebuilt: an entry is a screen's
-// layout path (the whole screen) or the path and the object name of the text. To be emptied:
-// strike an entry off as soon as its screen is mended.
-const QSet<QString> kCutsToMend = {
-    // The content sections' header, materials and schedule rows overflow at 1.15 and 1.2 on 360.
-    QStringLiteral("scenes/tabs/instructor_tab"),
-    QStringLiteral("scenes/tabs/theory_tab"),
-    // The cancel-request rows of the journal overflow at 1.15 and 1.2 on 360.
-    QStringLiteral("scenes/schedule/journal_tab"),
-    // The speed-run card holds the tickets section wider than a 360 phone at 1.2.
-    QStringLiteral("scenes/tabs/tickets_tab TicketsHeading"),
-    QStringLiteral("scenes/tabs/tickets_tab TicketsHint"),
-    // At 1.3 on 360 the tickets' cards, progress and speed-run lines, and the authors' advert and
-    // mail rows, overflow.
-    QStringLiteral("scenes/tabs/tickets_tab"),
-    QStringLiteral("scenes/authors/authors_tab AdsCaption"),
-    QStringLiteral("scenes/authors/authors_tab MailHint"),
-};
-
 int widest_word(const QFontMetrics &metrics, const QString &text)
 {
     int widest = 0;
@@ -179,6 +160,7 @@ void TestScreensFit::init()
 void TestScreensFit::cleanup()
 {
     UiScale::set_factor(UiScale::DEFAULT_FACTOR);
+    UIKit::set_theme_mode(UIKit::MODE_DARK);
     if (app_ && app_->services)
         QCoro::waitFor(app_->services->session().vault_idle());
     app_.reset();
@@ -192,6 +174,7 @@ void TestScreensFit::every_screen_shows_its_texts_whole_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<double>("scale");
     QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("theme");
     const QStringList paths = app_screens().paths();
     // The teacher's sections differ from the student's; the other screens are the same for both.
     const QStringList teachers = {
@@ -202,11 +185,19 @@ void TestScreensFit::every_screen_shows_its_texts_whole_data()
         for (const QString &path : paths) {
             if (QLatin1String(login) == QLatin1String("teacher") && !teachers.contains(path))
                 continue;
-            for (const QJsonObject &preset : SettingsStore::scale_presets()) {
+            const QList<QJsonObject> presets = SettingsStore::scale_presets();
+            for (const QJsonObject &preset : presets) {
                 const double scale = SettingsStore::scale_of(preset.value(QStringLiteral("value")));
-                for (const int width : {360, 400})
-                    QTest::addRow("%s %s %.2f %d", login, qPrintable(path), scale, width)
-                        << QString::fromLatin1(login) << path << scale << width;
+                // The light theme draws other borders and fills: it is shown too at the largest
+                // scale, where the room is tightest.
+                QStringList themes{UIKit::MODE_DARK};
+                if (&preset == &presets.constLast())
+                    themes << UIKit::MODE_LIGHT;
+                for (const QString &theme : themes) {
+                    for (const int width : {360, 400})
+                        QTest::addRow("%s %s %.2f %d %s", login, qPrintable(path), scale, width, qPrintable(theme))
+                            << QString::fromLatin1(login) << path << scale << width << theme;
+                }
             }
         }
     }
@@ -218,9 +209,11 @@ void TestScreensFit::every_screen_shows_its_texts_whole()
     QFETCH(QString, path);
     QFETCH(double, scale);
     QFETCH(int, width);
+    QFETCH(QString, theme);
     AppServices &services = *app_->services;
     QVERIFY(QCoro::waitFor(services.session().login_with_password(login, login)).ok);
     UiScale::set_factor(scale);
+    UIKit::set_theme_mode(theme);
     MainWindow window(services);
     window.resize(width, 800);
     Navigator navigator(services, window, app_screens());
@@ -230,7 +223,16 @@ void TestScreensFit::every_screen_shows_its_texts_whole()
         QSKIP("the screen is not built for this account");
     QWidget *screen = navigator.current_screen();
     QVERIFY(screen);
-    QTRY_VERIFY(settled(screen));
+    // A screen starts its loads from the event loop, so it may look settled before the first
+    // request has gone: settled means no overlay or shimmer and no new request for a while.
+    qsizetype requests = -1;
+    int quiet_looks = 0;
+    QTRY_VERIFY([&] {
+        const qsizetype now = server_->requests().size();
+        quiet_looks = now == requests && settled(screen) ? quiet_looks + 1 : 0;
+        requests = now;
+        return quiet_looks >= 3;
+    }());
     // Entrances and other motion run on the kit's clock: let them end.
     for (int step = 0; step < 20; ++step) {
         app_->clock.advance(100);
@@ -238,15 +240,10 @@ void TestScreensFit::every_screen_shows_its_texts_whole()
     }
     // ZORVEL_PICTURES_DIR=<dir>: a picture of each screen as checked, for a reader to look at.
     if (const QString folder = qEnvironmentVariable("ZORVEL_PICTURES_DIR"); !folder.isEmpty()) {
-        QString file = QStringLiteral("%1-%2-%3-%4.png").arg(login, path).arg(scale).arg(width);
+        QString file = QStringLiteral("%1-%2-%3-%4-%5.png").arg(login, path).arg(scale).arg(width).arg(theme);
         window.grab().save(folder + QLatin1Char('/') + file.replace(QLatin1Char('/'), QLatin1Char('_')));
     }
-    QStringList cuts;
-    for (const QString &cut : cut_texts(&window)) {
-        if (!kCutsToMend.contains(path) &&
-            !kCutsToMend.contains(path + QLatin1Char(' ') + cut.section(QLatin1Char(' '), 0, 0)))
-            cuts << cut;
-    }
+    const QStringList cuts = cut_texts(&window);
     QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QStringLiteral("\n  ")).prepend(QStringLiteral("\n  "))));
 }
 

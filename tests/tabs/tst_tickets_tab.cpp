@@ -275,7 +275,7 @@ void TicketsTabTest::reset_clears_everything_at_once()
     QCOMPARE(store().speedrun_best("infinite").value("best").toInt(), 0);
     QVERIFY(!find("TicketsContinue"));
     QVERIFY(!find("TicketCardBest"));
-    QCOMPARE(text("TicketsSpeedrunNote"), QString("Бесконечный: лучший 0 % · серия 0\nВсе подряд: лучший 0 %"));
+    QCOMPARE(text("TicketsSpeedrunNote"), QString("Бесконечный: лучший 0\u00a0% · серия\u00a00\nВсе подряд: лучший 0\u00a0%"));
     QCOMPARE(text("TicketsProgressLine"), QString("Правильных: 0 % · вопросов с ошибками: 0"));
 }
 
@@ -405,7 +405,7 @@ void TicketsTabTest::reset_stats_keeps_results_and_records()
     QVERIFY(!find<QAbstractButton>("TicketsRepeat")->isEnabled());
     QCOMPARE(chip_text(ticket_cards().first()->findChild<KitPanel *>("TicketCardBest")), QString("Лучший 90 %"));
     QCOMPARE(ticket_cards().first()->findChild<QLabel *>("TicketCardAttempts")->text(), QString("попыток: 1"));
-    QCOMPARE(text("TicketsSpeedrunNote"), QString("Бесконечный: лучший 0 % · серия 0\nВсе подряд: лучший 75 %"));
+    QCOMPARE(text("TicketsSpeedrunNote"), QString("Бесконечный: лучший 0\u00a0% · серия\u00a00\nВсе подряд: лучший 75\u00a0%"));
     QCOMPARE(text("TicketsProgressLine"), QString("Правильных: 0 % · вопросов с ошибками: 0"));
 }
 
@@ -457,7 +457,7 @@ void TicketsTabTest::advert_once_per_saved_speedrun()
     run->go_back();
     QCOMPARE(adverts_.size(), 2);
     QCOMPARE(text("TicketsSpeedrunNote").section('\n', 0, 0),
-             QStringLiteral("Бесконечный: лучший %1 % · серия %2")
+             QStringLiteral("Бесконечный: лучший %1\u00a0% · серия\u00a0%2")
                  .arg(store().speedrun_best("infinite").value("best").toInt())
                  .arg(store().speedrun_best("infinite").value("streak").toInt()));
     // The same overlay serves the other mode.
@@ -472,7 +472,7 @@ void TicketsTabTest::advert_once_per_saved_speedrun()
     QCOMPARE(adverts_.size(), 3);
     run->go_back();
     QCOMPARE(text("TicketsSpeedrunNote").section('\n', 1),
-             QStringLiteral("Все подряд: лучший %1 %").arg(store().speedrun_best("all").value("best").toInt()));
+             QStringLiteral("Все подряд: лучший %1\u00a0%").arg(store().speedrun_best("all").value("best").toInt()));
     QCOMPARE(adverts_, (QStringList{"ticket_finished", "ticket_finished", "ticket_finished"}));
 }
 

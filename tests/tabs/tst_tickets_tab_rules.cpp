@@ -49,7 +49,7 @@ private slots:
         QTest::newRow("no last result") << TicketsTabRules::last_result({}) << "Последний результат: 0 %";
         QTest::newRow("speed-runs") << TicketsTabRules::speedrun_note(QJsonObject{{"best", 70}, {"streak", 12}},
                                                                       QJsonObject{{"best", 95}})
-                                    << "Бесконечный: лучший 70 % · серия 12\nВсе подряд: лучший 95 %";
+                                    << "Бесконечный: лучший 70\u00a0% · серия\u00a012\nВсе подряд: лучший 95\u00a0%";
         QTest::newRow("progress line") << TicketsTabRules::progress_line(QJsonObject{{"percent", 64}, {"mistakes", 9}})
                                        << "Правильных: 64 % · вопросов с ошибками: 9";
         QTest::newRow("progress note") << TicketsTabRules::progress_note(QJsonObject{
