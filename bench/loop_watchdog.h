@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <vector>
 
 #if defined(ZORVEL_BENCH_GLIB)
 #include <glib.h>
@@ -33,9 +34,12 @@ public:
 #if defined(ZORVEL_BENCH_GLIB)
         if (QAbstractEventDispatcher::instance(QThread::currentThread())->inherits("QEventDispatcherGlib")) {
             context_ = g_main_context_default();
-            polling_ = g_main_context_get_poll_func(context_);
-            current_ = this;
-            g_main_context_set_poll_func(context_, &LoopWatchdog::_poll);
+            // Watchdogs may nest (a run and each of its parts): one poll hook serves them all.
+            if (watching_now_.empty()) {
+                polling_ = g_main_context_get_poll_func(context_);
+                g_main_context_set_poll_func(context_, &LoopWatchdog::_poll);
+            }
+            watching_now_.push_back(this);
             return;
         }
 #endif
@@ -47,8 +51,9 @@ public:
     {
 #if defined(ZORVEL_BENCH_GLIB)
         if (context_) {
-            g_main_context_set_poll_func(context_, polling_);
-            current_ = nullptr;
+            watching_now_.erase(std::remove(watching_now_.begin(), watching_now_.end(), this), watching_now_.end());
+            if (watching_now_.empty())
+                g_main_context_set_poll_func(context_, polling_);
         }
 #endif
     }
@@ -90,18 +95,17 @@ private:
 #if defined(ZORVEL_BENCH_GLIB)
     static gint _poll(GPollFD *fds, guint count, gint timeout)
     {
-        LoopWatchdog *self = current_;
-        if (self)
-            self->_end_turn();
-        const gint out = (self ? self->polling_ : g_poll)(fds, count, timeout);
-        if (self)
-            self->_begin_turn();
+        for (LoopWatchdog *watchdog : watching_now_)
+            watchdog->_end_turn();
+        const gint out = (polling_ ? polling_ : g_poll)(fds, count, timeout);
+        for (LoopWatchdog *watchdog : watching_now_)
+            watchdog->_begin_turn();
         return out;
     }
 
-    static inline LoopWatchdog *current_ = nullptr;
+    static inline std::vector<LoopWatchdog *> watching_now_;
+    static inline GPollFunc polling_ = nullptr;
     GMainContext *context_ = nullptr;
-    GPollFunc polling_ = nullptr;
 #endif
 
     QElapsedTimer turn_;
