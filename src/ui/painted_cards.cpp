@@ -73,9 +73,20 @@ KitButton *PaintedCards::_button(const CardSketch::Action &action) const
 {
     // The kit's own button measures the caption, so a painted one is as wide and tall as it.
     KitButton *button = action.primary ? primary_.get() : plain_.get();
+    if (action.tone) {
+        std::shared_ptr<KitButton> &tinted = tinted_[int(*action.tone) * 2 + (action.filled ? 1 : 0)];
+        if (!tinted)
+            tinted.reset(UIKit::tinted_button(QString(), *action.tone, action.filled));
+        button = tinted.get();
+    }
     if (button->text() != action.text)
         button->setText(action.text);
     return button;
+}
+
+ControlLook PaintedCards::_look(const CardSketch::Action &action) const
+{
+    return _button(action)->look();
 }
 
 PaintedCards::Layout PaintedCards::_lay_out(const CardSketch &sketch, int width) const
@@ -197,7 +208,7 @@ PaintedCards::PaintedCards(Source source, Look look, QWidget *parent)
 {
     if (look_ == Look::Bubble) {
         card_style_ = UIKit::bubble_style(false);
-    } else {
+    } else if (look_ == Look::Card) {
         const std::unique_ptr<KitPanel> card(UIKit::card());
         card_style_ = UIKit::card_style(card.get());
     }
@@ -220,6 +231,16 @@ int PaintedCards::_estimate() const
     return estimate_ > 0 ? estimate_ : UIKit::px(160);
 }
 
+int PaintedCards::_spacing() const
+{
+    return look_ == Look::Rows ? 2 * UIKit::px(10) + std::max(1, UIKit::px(1)) : UIKit::px(GAP);
+}
+
+size_t PaintedCards::_key(const CardSketch &sketch) const
+{
+    return qHashMulti(sketch.fingerprint(), width(), qRound(UIKit::scale_factor() * 1000));
+}
+
 int PaintedCards::_height(int index) const
 {
     const int h = heights_.at(index);
@@ -229,12 +250,12 @@ int PaintedCards::_height(int index) const
 int PaintedCards::_measure(int index)
 {
     const CardSketch sketch = source_.sketch(index);
-    const size_t key = sketch.fingerprint();
-    int h = kept_.value(key, -1);
+    const size_t key = _key(sketch);
+    int h = kept_->value(key, -1);
     if (h < 0) {
-        h = _lay_out(sketch, width()).height + UIKit::px(GAP);
+        h = _lay_out(sketch, width()).height + _spacing();
         ++layouts_;
-        kept_.insert(key, h);
+        kept_->insert(key, h);
     }
     if (heights_.at(index) < 0)
         --unmeasured_;
@@ -246,14 +267,14 @@ void PaintedCards::_take_estimate()
 {
     // The first card stands for the rest until they are measured; it stays the same till the
     // next reload or width, so a card measured in view never moves the cards above it.
+    // Not while hidden: the width it would measure at is not the one it will be shown at.
     estimate_ = 0;
-    if (!heights_.isEmpty())
+    if (!heights_.isEmpty() && isVisible())
         estimate_ = heights_.at(0) >= 0 ? heights_.at(0) : _measure(0);
 }
 
 void PaintedCards::_drop_measures()
 {
-    kept_.clear();
     measured_width_ = width();
     measured_scale_ = UIKit::scale_factor();
     heights_.fill(-1);
@@ -269,8 +290,8 @@ void PaintedCards::reset()
     unmeasured_ = n;
     next_unmeasured_ = 0;
     // A new page of thousands would keep the old page's heights forever otherwise.
-    if (kept_.size() > 4 * std::max(n, 256))
-        kept_.clear();
+    if (kept_->size() > 4 * std::max(n, 256))
+        kept_->clear();
     if (width() != measured_width_ || UIKit::scale_factor() != measured_scale_)
         _drop_measures();
     else
@@ -317,7 +338,31 @@ void PaintedCards::reset()
 void PaintedCards::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (estimate_ == 0 && !heights_.isEmpty()) {
+        if (width() != measured_width_ || UIKit::scale_factor() != measured_scale_)
+            _drop_measures();
+        else
+            _take_estimate();
+        _retop(0);
+    }
     if (unmeasured_ > 0)
+        idle_->start();
+}
+
+void PaintedCards::append_row()
+{
+    const int index = int(heights_.size());
+    if (source_.count() <= index)
+        return;
+    heights_.append(-1);
+    ++unmeasured_;
+    if (isVisible() && width() == measured_width_ && UIKit::scale_factor() == measured_scale_)
+        _measure(index);
+    if (index == 0)
+        _take_estimate();
+    _retop(index);
+    update(QRect(0, tops_.at(index), width(), height() - tops_.at(index) + _height(index)));
+    if (unmeasured_ > 0 && isVisible())
         idle_->start();
 }
 
@@ -386,7 +431,10 @@ int PaintedCards::_view_top() const
 void PaintedCards::_apply_height()
 {
     height_queued_ = false;
-    const int total = tops_.isEmpty() ? 0 : tops_.last() + _height(int(tops_.size()) - 1);
+    int total = tops_.isEmpty() ? 0 : tops_.last() + _height(int(tops_.size()) - 1);
+    // Bare rows end at the last one: the card around them has its own margin.
+    if (look_ == Look::Rows && total > 0)
+        total -= _spacing();
     if (height() != total)
         setFixedHeight(total);
 }
@@ -459,7 +507,7 @@ int PaintedCards::row_at(int y) const
         return -1;
     const auto it = std::upper_bound(tops_.cbegin(), tops_.cend(), y);
     const int index = int(it - tops_.cbegin()) - 1;
-    if (index < 0 || y >= tops_.at(index) + _height(index) - UIKit::px(GAP))
+    if (index < 0 || y >= tops_.at(index) + _height(index) - _spacing())
         return -1; // in the gap below a card
     return index;
 }
@@ -491,8 +539,6 @@ void PaintedCards::_paint_card(QPainter &painter, int index, const QRect &card) 
     using What = Layout::What;
     const Layout layout = _lay_out(source_.sketch(index), card.width());
     paint_style(painter, card, card_style_);
-    const ControlLook plain = plain_->look();
-    const ControlLook primary = primary_->look();
     for (const Layout::Item &item : layout.items) {
         const QRect rect = item.rect.translated(card.topLeft());
         switch (item.what) {
@@ -518,7 +564,7 @@ void PaintedCards::_paint_card(QPainter &painter, int index, const QRect &card) 
         }
         case What::Button: {
             const CardSketch::Action &action = layout.actions.at(item.action);
-            const ControlLook &look = action.primary ? primary : plain;
+            const ControlLook look = _look(action);
             const bool hovered = hover_row_ == index && hover_action_ == item.action;
             const bool pressed = hovered && pressed_row_ == index && pressed_action_ == item.action;
             const bool focused =
@@ -527,7 +573,7 @@ void PaintedCards::_paint_card(QPainter &painter, int index, const QRect &card) 
             if (focused && look.focus)
                 paint_style(painter, rect, look.focus);
             const QRect inner = rect.marginsRemoved(margins_of(look.normal));
-            painter.setFont(action.primary ? primary_->font() : plain_->font());
+            painter.setFont(_button(action)->font());
             painter.setPen(action.color.isValid() ? action.color
                                                   : KitLook::text_for(look, true, pressed, hovered, focused));
             painter.drawText(inner, item.flags, item.text);
@@ -544,9 +590,13 @@ void PaintedCards::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painted_ = 0;
+    const int spacing = _spacing();
+    const int divider = std::max(1, UIKit::px(1));
     for (int index = _index_at(area.top()); index < heights_.size() && tops_.at(index) <= area.bottom(); ++index) {
-        const QRect card(0, tops_.at(index), width(), _height(index) - UIKit::px(GAP));
+        const QRect card(0, tops_.at(index), width(), _height(index) - spacing);
         _paint_card(painter, index, card);
+        if (look_ == Look::Rows && index + 1 < heights_.size())
+            painter.fillRect(QRect(0, card.bottom() + 1 + (spacing - divider) / 2, width(), divider), UIKit::BORDER);
         ++painted_;
     }
     // What a reload is to keep at the top of the view, when the view is scrolled into the list.
@@ -669,6 +719,20 @@ void PaintedCards::set_current(int index, int action)
     }
 }
 
+bool PaintedCards::focus_ring_shown() const
+{
+    return ring_->shown();
+}
+
+int PaintedCards::_card_with_actions(int from, int by) const
+{
+    for (int index = from; index >= 0 && index < row_count(); index += by) {
+        if (!source_.sketch(index).actions().isEmpty())
+            return index;
+    }
+    return -1;
+}
+
 void PaintedCards::_name_current()
 {
     if (current_row_ < 0 || current_row_ >= heights_.size()) {
@@ -694,11 +758,13 @@ void PaintedCards::focusInEvent(QFocusEvent *event)
     if (n == 0 || !UIKit::is_keyboard_focus(event->reason()))
         return;
     if (current_row_ < 0 || current_row_ >= n) {
-        if (event->reason() == Qt::BacktabFocusReason) {
-            set_current(n - 1, int(source_.sketch(n - 1).actions().size()) - 1);
-        } else {
-            set_current(0, source_.sketch(0).actions().isEmpty() ? -1 : 0);
-        }
+        // The first button from the side the keys came from; the first card when none has any.
+        const bool back = event->reason() == Qt::BacktabFocusReason;
+        const int index = _card_with_actions(back ? n - 1 : 0, back ? -1 : 1);
+        if (index < 0)
+            set_current(back ? n - 1 : 0, -1);
+        else
+            set_current(index, back ? int(source_.sketch(index).actions().size()) - 1 : 0);
     } else {
         set_current(current_row_, current_action_);
     }
@@ -716,10 +782,9 @@ bool PaintedCards::focusNextPrevChild(bool next)
             set_current(current_row_, current_action_ - 1);
             return true;
         }
-        const int row = current_row_ + (next ? 1 : -1);
-        if (row >= 0 && row < row_count()) {
-            const int actions = int(source_.sketch(row).actions().size());
-            set_current(row, next ? (actions > 0 ? 0 : -1) : actions - 1);
+        // The next card with buttons; one without is only read, so the keys pass over it.
+        if (const int row = _card_with_actions(current_row_ + (next ? 1 : -1), next ? 1 : -1); row >= 0) {
+            set_current(row, next ? 0 : int(source_.sketch(row).actions().size()) - 1);
             return true;
         }
     }
@@ -738,12 +803,21 @@ void PaintedCards::keyPressEvent(QKeyEvent *event)
     const auto place = [&](int index, int action) {
         set_current(index, std::min(std::max(action, 0), actions_of(index) - 1));
     };
+    // Up and Down keep to the cards with buttons, the same place in them; where the card left
+    // has none, to the next card whatever it holds.
+    const auto step = [&](int by) {
+        const int to = _card_with_actions(row + by, by);
+        if (to >= 0)
+            place(to, current_action_);
+        else if (actions_of(row) == 0)
+            place(std::clamp(row + by, 0, n - 1), current_action_);
+    };
     switch (event->key()) {
     case Qt::Key_Down:
-        place(std::min(row + 1, n - 1), current_action_);
+        step(1);
         return;
     case Qt::Key_Up:
-        place(std::max(row - 1, 0), current_action_);
+        step(-1);
         return;
     case Qt::Key_Home:
         place(0, current_action_);
