@@ -6,6 +6,7 @@
 #include "ui/kit_widgets.h"
 #include "ui/ui_kit.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QFontMetrics>
@@ -219,7 +220,10 @@ PaintedCards::PaintedCards(Source source, Look look, QWidget *parent)
     setFixedHeight(0);
     ring_ = new FocusRing(this);
     idle_ = new QTimer(this);
-    // Not 0: the loop goes back to wait between two batches, so input and frames come between.
+    // Not 0 and started again after each batch: the loop goes back to wait between two batches,
+    // so input and frames come between (a repeating timer would be due again at once, and the
+    // loop would never wait until every card is measured).
+    idle_->setSingleShot(true);
     idle_->setInterval(1);
     connect(idle_, &QTimer::timeout, this, &PaintedCards::_measure_some);
 }
@@ -471,10 +475,17 @@ void PaintedCards::_measure_some()
         if (_measure(next_unmeasured_) != _estimate() && first_changed < 0)
             first_changed = next_unmeasured_;
     }
-    if (first_changed >= 0)
+    if (first_changed >= 0) {
+        // The new height and the layout it asks for now, not as events of their own: a chain of
+        // posted events from one batch to the next would keep the loop from ever going back to
+        // wait while the cards are measured.
+        height_queued_ = true;
         _retop(first_changed);
-    if (unmeasured_ <= 0 || next_unmeasured_ >= heights_.size())
-        idle_->stop();
+        _apply_height();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+    if (unmeasured_ > 0 && next_unmeasured_ < heights_.size())
+        idle_->start();
 }
 
 void PaintedCards::resizeEvent(QResizeEvent *event)

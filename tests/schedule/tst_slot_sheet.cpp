@@ -890,6 +890,13 @@ void TestSlotSheet::pictures()
     open_panel("open_for_student", false);
     frames(30);
     QVERIFY(host_->grab().save(QDir(folder).filePath(QStringLiteral("panel_stats_%1_%2.png").arg(theme).arg(scale))));
+    // The lessons to rate on the narrowest phone.
+    host_->resize(360, wide.height());
+    panel_->resize(host_->size());
+    frames(30);
+    QVERIFY(
+        host_->grab().save(QDir(folder).filePath(QStringLiteral("panel_stats_360_%1_%2.png").arg(theme).arg(scale))));
+    host_->resize(wide);
     delete panel_;
 
     sign_in_as("teacher");
