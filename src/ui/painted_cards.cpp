@@ -1,5 +1,7 @@
 #include "ui/painted_cards.h"
 
+#include "ui/card_layout.h"
+
 #include "ui/focus_keeper.h"
 #include "ui/focus_ring.h"
 #include "ui/kit_widget_paint.h"
@@ -29,46 +31,10 @@ using namespace KitWidgetPaint;
 
 namespace {
 
-constexpr int GAP = 8; // UI px between the parts of a card and below each card
-constexpr int BADGE_MIN = 28;
+constexpr int GAP = 8; // UI px below each card
 constexpr int CHIP_FONT = 13;
 
-// Word wrap, and breaking inside a word only where one word is wider than the line, so that a
-// long login or address is shown whole instead of running past the card.
-int wrap_flags(const QFontMetrics &metrics, const QString &text, int width)
-{
-    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        if (metrics.horizontalAdvance(word) > width)
-            return Qt::TextWrapAnywhere;
-    }
-    return Qt::TextWordWrap;
-}
-
-int text_height(const QFontMetrics &metrics, const QString &text, int width, int flags)
-{
-    if (!text.contains(QLatin1Char('\n')) && metrics.horizontalAdvance(text) <= width)
-        return metrics.height();
-    return metrics.boundingRect(QRect(0, 0, std::max(1, width), 1 << 20), flags, text).height();
-}
-
 } // namespace
-
-struct PaintedCards::Layout {
-    enum class What { Text, Badge, Chip, Button };
-    struct Item {
-        What what = What::Text;
-        QRect rect;
-        QString text;
-        int size = UIKit::BODY_FONT_SIZE;
-        QColor color;
-        int flags = 0;
-        int action = -1;
-    };
-    QList<Item> items;
-    QList<QRect> buttons; // by the action's index in the card
-    QList<CardSketch::Action> actions;
-    int height = 0; // of the card itself, without the gap below it
-};
 
 KitButton *PaintedCards::_button(const CardSketch::Action &action) const
 {
@@ -96,122 +62,9 @@ ControlLook PaintedCards::_look(const CardSketch::Action &action) const
 
 PaintedCards::Layout PaintedCards::_lay_out(const CardSketch &sketch, int width) const
 {
-    using What = Layout::What;
-    Layout out;
-    const QMargins pad = margins_of(card_style_);
-    const int gap = UIKit::px(GAP);
-    const int left = pad.left();
-    const int inner = std::max(1, width - pad.left() - pad.right());
-    const QFont body = UIKit::font(UIKit::BODY_FONT_SIZE);
-    const QFontMetrics body_metrics(body);
-    int y = pad.top();
-    bool first = true;
-    for (const CardSketch::Part &part : sketch.parts) {
-        if (!first)
-            y += gap;
-        first = false;
-        switch (part.kind) {
-        case CardSketch::Kind::Head: {
-            const int badge_w = std::max(UIKit::px(BADGE_MIN), body_metrics.horizontalAdvance(part.side));
-            const int name_left = left + badge_w + gap;
-            const int name_w = std::max(1, inner - badge_w - gap);
-            const int flags = wrap_flags(body_metrics, part.text, name_w);
-            const int name_h = text_height(body_metrics, part.text, name_w, flags);
-            out.items.append({What::Badge, QRect(left, y, badge_w, body_metrics.height()), part.side,
-                              UIKit::BODY_FONT_SIZE, UIKit::ACCENT, Qt::AlignHCenter | Qt::AlignTop});
-            out.items.append({What::Text, QRect(name_left, y, name_w, name_h), part.text, UIKit::BODY_FONT_SIZE,
-                              UIKit::TEXT, flags});
-            y += std::max(name_h, body_metrics.height());
-            break;
-        }
-        case CardSketch::Kind::Text: {
-            const QFontMetrics metrics(UIKit::font(part.size));
-            const int flags = wrap_flags(metrics, part.text, inner);
-            const int h = text_height(metrics, part.text, inner, flags);
-            out.items.append({What::Text, QRect(left, y, inner, h), part.text, part.size, part.color, flags});
-            y += h;
-            break;
-        }
-        case CardSketch::Kind::Chip:
-        case CardSketch::Kind::TextWithChip: {
-            const QString caption = part.kind == CardSketch::Kind::Chip ? part.text : part.side;
-            const QFontMetrics chip_metrics(UIKit::font(CHIP_FONT));
-            // The border's pixel on each side besides the padding, so the caption is never cut.
-            const QSize chip(std::min(inner, chip_metrics.horizontalAdvance(caption) + 2 * UIKit::px(9) + 2),
-                             chip_metrics.height() + 2 * UIKit::px(5));
-            if (part.kind == CardSketch::Kind::Chip) {
-                out.items.append({What::Chip, QRect(QPoint(left, y), chip), caption, CHIP_FONT, part.color, 0});
-                y += chip.height();
-                break;
-            }
-            const int text_w = std::max(1, inner - chip.width() - gap);
-            const int flags = wrap_flags(body_metrics, part.text, text_w);
-            const int text_h = text_height(body_metrics, part.text, text_w, flags);
-            const int h = std::max(text_h, chip.height());
-            out.items.append({What::Text, QRect(left, y + (h - text_h) / 2, text_w, text_h), part.text,
-                              UIKit::BODY_FONT_SIZE, UIKit::TEXT, flags});
-            out.items.append({What::Chip, QRect(QPoint(left + inner - chip.width(), y + (h - chip.height()) / 2), chip),
-                              caption, CHIP_FONT, part.color, 0});
-            y += h;
-            break;
-        }
-        case CardSketch::Kind::Actions: {
-            // As the kit's stacking row: side by side while every caption's widest word fits,
-            // the room left shared out equally; one below the other otherwise.
-            const int n = int(part.actions.size());
-            QList<int> least(n);
-            int row_width = (n - 1) * gap;
-            for (int i = 0; i < n; ++i) {
-                // No narrower than the caption's widest word in the font it is painted in, so
-                // a word is never cut whatever the button reports.
-                const CardSketch::Action &action = part.actions.at(i);
-                KitButton *button = _button(action);
-                const QFontMetrics metrics(button->font());
-                const QMargins margin = margins_of(_look(action).normal);
-                int word = 0;
-                for (const QString &piece : action.text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-                    word = std::max(word, metrics.horizontalAdvance(piece));
-                least[i] = std::max(button->minimumSizeHint().width(), word + margin.left() + margin.right() + 2);
-                row_width += least.at(i);
-            }
-            const bool stacked = row_width > inner;
-            const int share = stacked ? 0 : (inner - row_width) / std::max(1, n);
-            int x = left;
-            int row_h = 0;
-            QList<QRect> rects;
-            for (int i = 0; i < n; ++i) {
-                const KitButton *button = _button(part.actions.at(i));
-                int w = stacked ? inner : least.at(i) + share;
-                if (!stacked && i == n - 1)
-                    w = left + inner - x;
-                const int h = button->heightForWidth(w);
-                if (stacked) {
-                    rects.append(QRect(left, y, w, h));
-                    y += h + (i + 1 < n ? gap : 0);
-                } else {
-                    rects.append(QRect(x, y, w, h));
-                    x += w + gap;
-                    row_h = std::max(row_h, h);
-                }
-            }
-            if (!stacked) {
-                for (QRect &rect : rects)
-                    rect.setHeight(row_h);
-                y += row_h;
-            }
-            for (int i = 0; i < n; ++i) {
-                out.items.append({What::Button, rects.at(i), part.actions.at(i).text, UIKit::BODY_FONT_SIZE,
-                                  part.actions.at(i).color, Qt::AlignCenter | Qt::TextWordWrap,
-                                  int(out.actions.size())});
-                out.buttons.append(rects.at(i));
-                out.actions.append(part.actions.at(i));
-            }
-            break;
-        }
-        }
-    }
-    out.height = y + pad.bottom();
-    return out;
+    const CardLayout::Buttons buttons{[this](const CardSketch::Action &action) { return _button(action); },
+                                      [this](const CardSketch::Action &action) { return _look(action); }};
+    return CardLayout::of(sketch, width, margins_of(card_style_), buttons);
 }
 
 // --- PaintedCards ------------------------------------------------------------------------
@@ -722,4 +575,149 @@ bool PaintedCards::event(QEvent *event)
         return true;
     }
     return QWidget::event(event);
+}
+
+void PaintedCards::set_current(int index, int action)
+{
+    if (index < 0 || index >= heights_.size())
+        return;
+    const QRect old = action_rect(current_row_, current_action_);
+    current_row_ = index;
+    current_action_ = action;
+    current_id_ = source_.id(index);
+    _name_current();
+    _measure_visible(row_rect(index));
+    update(old);
+    update(action_rect(index, action));
+    if (QScrollArea *scroll = _scroll_area(); scroll && scroll->widget()) {
+        const QRect rect = action_rect(index, action).isValid() ? action_rect(index, action) : row_rect(index);
+        const QPoint center = mapTo(scroll->widget(), rect.center());
+        scroll->ensureVisible(center.x(), center.y(), 0, rect.height() / 2 + UIKit::px(GAP));
+    }
+}
+
+bool PaintedCards::focus_ring_shown() const
+{
+    return ring_->shown();
+}
+
+int PaintedCards::_card_with_actions(int from, int by) const
+{
+    for (int index = from; index >= 0 && index < row_count(); index += by) {
+        if (!source_.sketch(index).actions().isEmpty())
+            return index;
+    }
+    return -1;
+}
+
+void PaintedCards::_name_current()
+{
+    if (current_row_ < 0 || current_row_ >= heights_.size()) {
+        setAccessibleName(QString());
+        return;
+    }
+    const CardSketch sketch = source_.sketch(current_row_);
+    const QList<CardSketch::Action> actions = sketch.actions();
+    const QString card = sketch.name();
+    setAccessibleName(current_action_ >= 0 && current_action_ < actions.size()
+                          ? QStringLiteral("%1: %2").arg(actions.at(current_action_).text, card)
+                          : card);
+    setAccessibleDescription(current_action_ >= 0 && current_action_ < actions.size()
+                                 ? actions.at(current_action_).tip
+                                 : QString());
+}
+
+void PaintedCards::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    const int n = row_count();
+    // A press sets its own place once it comes; only the keyboard's travel picks one here.
+    if (n == 0 || !UIKit::is_keyboard_focus(event->reason()))
+        return;
+    if (current_row_ < 0 || current_row_ >= n) {
+        // The first button from the side the keys came from; the first card when none has any.
+        const bool back = event->reason() == Qt::BacktabFocusReason;
+        const int index = _card_with_actions(back ? n - 1 : 0, back ? -1 : 1);
+        if (index < 0)
+            set_current(back ? n - 1 : 0, -1);
+        else
+            set_current(index, back ? int(source_.sketch(index).actions().size()) - 1 : 0);
+    } else {
+        set_current(current_row_, current_action_);
+    }
+}
+
+bool PaintedCards::focusNextPrevChild(bool next)
+{
+    if (hasFocus() && current_row_ >= 0) {
+        const int count = int(source_.sketch(current_row_).actions().size());
+        if (next && current_action_ + 1 < count) {
+            set_current(current_row_, current_action_ + 1);
+            return true;
+        }
+        if (!next && current_action_ > 0) {
+            set_current(current_row_, current_action_ - 1);
+            return true;
+        }
+        // The next card with buttons; one without is only read, so the keys pass over it.
+        if (const int row = _card_with_actions(current_row_ + (next ? 1 : -1), next ? 1 : -1); row >= 0) {
+            set_current(row, next ? 0 : int(source_.sketch(row).actions().size()) - 1);
+            return true;
+        }
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
+void PaintedCards::keyPressEvent(QKeyEvent *event)
+{
+    const int n = row_count();
+    if (n == 0 || event->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int row = std::max(current_row_, 0);
+    const auto actions_of = [this](int index) { return int(source_.sketch(index).actions().size()); };
+    const auto place = [&](int index, int action) {
+        set_current(index, std::min(std::max(action, 0), actions_of(index) - 1));
+    };
+    // Up and Down keep to the cards with buttons, the same place in them; where the card left
+    // has none, to the next card whatever it holds.
+    const auto step = [&](int by) {
+        const int to = _card_with_actions(row + by, by);
+        if (to >= 0)
+            place(to, current_action_);
+        else if (actions_of(row) == 0)
+            place(std::clamp(row + by, 0, n - 1), current_action_);
+    };
+    switch (event->key()) {
+    case Qt::Key_Down:
+        step(1);
+        return;
+    case Qt::Key_Up:
+        step(-1);
+        return;
+    case Qt::Key_Home:
+        place(0, current_action_);
+        return;
+    case Qt::Key_End:
+        place(n - 1, current_action_);
+        return;
+    case Qt::Key_Right:
+        place(row, current_action_ + 1);
+        return;
+    case Qt::Key_Left:
+        place(row, current_action_ - 1);
+        return;
+    default:
+        break;
+    }
+    if (UIKit::is_press_key(event) && current_row_ >= 0 && current_action_ >= 0) {
+        const QList<CardSketch::Action> actions = source_.sketch(current_row_).actions();
+        if (current_action_ < actions.size()) {
+            event->accept();
+            emit action_triggered(current_row_, actions.at(current_action_).id);
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }

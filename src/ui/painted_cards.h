@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/card_layout.h"
 #include "ui/card_sketch.h"
 #include "ui/style_box.h"
 
@@ -91,7 +92,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    struct Layout;
+    using Layout = CardLayout;
     Layout _lay_out(const CardSketch &sketch, int width) const;
     KitButton *_button(const CardSketch::Action &action) const;
     ControlLook _look(const CardSketch::Action &action) const;

@@ -376,6 +376,8 @@ void TestPaintedCards::shared_heights_spare_a_new_list_its_measures()
     QTRY_VERIFY(list->all_measured());
     QCOMPARE(list->layouts_made(), made);
     delete list;
+    // The column as the first list found it, so the new one is laid out at the same width.
+    delete scroll_->widget()->layout()->takeAt(0);
     QCoreApplication::processEvents();
     QVERIFY(!kept->isEmpty());
     PaintedCards *again = make_list(500, kept);
