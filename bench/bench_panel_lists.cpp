@@ -1,5 +1,5 @@
 // The schedule panel's long lists (the cancellation requests and the lessons to mark of the
-// journal, the student's lessons to rate) as painted rows (KitRowList) in a card of a scroll
+// journal, the student's lessons to rate) as painted rows (PaintedCards, bare rows) in a card of a scroll
 // area, with the captions the blocks give them, at 5,000 and 10,000 rows:
 //   open   = the card built, shown, laid out and painted, against three frames at 60 Hz (limit 1);
 //   stall  = the longest turn of the event loop from the show until every row is measured in
@@ -16,8 +16,8 @@
 #include "schedule/panel_rules.h"
 #include "test_clock.h"
 #include "ui/kit_platform.h"
-#include "ui/kit_row_list.h"
 #include "ui/kit_widgets.h"
+#include "ui/painted_cards.h"
 #include "ui/ui_kit.h"
 
 #include <QApplication>
@@ -30,6 +30,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -52,54 +53,59 @@ QJsonObject slot(int i)
 
 struct ListKind {
     const char *name;
-    QList<KitRowList::ButtonKind> buttons;
     // The row the block makes of a record.
-    KitRowList::Row (*row)(const QJsonObject &record);
+    CardSketch (*row)(const QJsonObject &record);
 };
 
-KitRowList::Row decision_row(const QJsonObject &record)
+// A row of the journal: when and with whom, over two decisions of the tones the block gives them.
+CardSketch decision_row(const QJsonObject &record, const QString (&ids)[2], const QString (&texts)[2],
+                        UIKit::Tone first, std::optional<UIKit::Tone> second)
 {
-    KitRowList::Row row;
-    row.caption = PanelRules::slot_when(record) + QStringLiteral(" · ") + PanelRules::student_name(record);
-    row.buttons = {0, 1};
-    return row;
+    CardSketch sketch;
+    sketch.text(PanelRules::slot_when(record) + QStringLiteral(" · ") + PanelRules::student_name(record), UIKit::MUTED,
+                14);
+    sketch.action(ids[0], texts[0]).tinted(first, true).action(ids[1], texts[1]);
+    if (second)
+        sketch.tinted(*second, false);
+    return sketch;
 }
 
-KitRowList::Row rating_row(const QJsonObject &record)
+CardSketch cancel_row(const QJsonObject &record)
 {
-    KitRowList::Row row;
-    row.caption = PanelRules::slot_when(record) + QStringLiteral(" · ") + PanelRules::teacher_label(record);
+    return decision_row(record, {QStringLiteral("ScheduleApproveCancel"), QStringLiteral("ScheduleDeclineCancel")},
+                        {QStringLiteral("Подтвердить"), QStringLiteral("Отклонить")}, UIKit::Tone::Warning, {});
+}
+
+CardSketch mark_row(const QJsonObject &record)
+{
+    return decision_row(record, {QStringLiteral("ScheduleMarkHeld"), QStringLiteral("ScheduleMarkMissed")},
+                        {QStringLiteral("Проведено"), QStringLiteral("Пропуск")}, UIKit::Tone::Success,
+                        UIKit::Tone::Danger);
+}
+
+CardSketch rating_row(const QJsonObject &record)
+{
+    CardSketch sketch;
+    sketch.text(PanelRules::slot_when(record) + QStringLiteral(" · ") + PanelRules::teacher_label(record), UIKit::MUTED,
+                14);
     if (const qint64 rating = PanelRules::slot_rating(record); rating > 0) {
-        row.chip = QStringLiteral("★ %1").arg(rating);
-        row.chip_color = UIKit::SUCCESS;
-        row.note = record.value(QStringLiteral("feedback")).toString();
+        sketch.chip(QStringLiteral("★ %1").arg(rating), UIKit::SUCCESS);
+        sketch.text(record.value(QStringLiteral("feedback")).toString(), UIKit::MUTED, 13);
     } else {
-        row.buttons = {0};
+        sketch.action(QStringLiteral("ScheduleLessonRate"), QStringLiteral("Оценить занятие"), true);
     }
-    return row;
+    return sketch;
 }
 
 QList<ListKind> kinds()
 {
-    return {
-        {"cancellation requests",
-         {{"Подтвердить", "ScheduleApproveCancel", [] { return UIKit::tinted_look(UIKit::Tone::Warning, true); }, 44},
-          {"Отклонить", "ScheduleDeclineCancel", {}, UIKit::CONTROL_HEIGHT}},
-         decision_row},
-        {"lessons to mark",
-         {{"Проведено", "ScheduleMarkHeld", [] { return UIKit::tinted_look(UIKit::Tone::Success, true); }, 44},
-          {"Пропуск", "ScheduleMarkMissed", [] { return UIKit::tinted_look(UIKit::Tone::Danger, false); }, 44}},
-         decision_row},
-        {"lessons to rate",
-         {{"Оценить занятие", "ScheduleLessonRate", UIKit::primary_look, UIKit::CONTROL_HEIGHT, true}},
-         rating_row},
-    };
+    return {{"cancellation requests", cancel_row}, {"lessons to mark", mark_row}, {"lessons to rate", rating_row}};
 }
 
 // The window as the journal has it: a scroll area over a column with the list's card.
 struct Screen {
     std::unique_ptr<QWidget> window;
-    KitRowList *list = nullptr;
+    PaintedCards *list = nullptr;
     std::shared_ptr<QJsonArray> records;
 };
 
@@ -115,7 +121,6 @@ QJsonArray records(int count)
 Screen build(const ListKind &kind, const QJsonArray &from)
 {
     Screen screen;
-    const int count = int(from.size());
     screen.records = std::make_shared<QJsonArray>(from);
     screen.window = std::make_unique<QWidget>();
     screen.window->resize(412, 860);
@@ -128,10 +133,14 @@ Screen build(const ListKind &kind, const QJsonArray &from)
     auto *cards = new QVBoxLayout(content);
     KitPanel *card = UIKit::card();
     card->column()->addWidget(UIKit::section(QStringLiteral("Запросы на отмену"), QStringLiteral("Подсказка")));
-    screen.list = new KitRowList(kind.buttons);
     const std::shared_ptr<QJsonArray> records = screen.records;
     auto *make = kind.row;
-    screen.list->set_rows(count, [records, make](int index) { return make(records->at(index).toObject()); });
+    PaintedCards::Source source;
+    source.count = [records] { return int(records->size()); };
+    source.id = [records](int index) { return records->at(index).toObject().value(QStringLiteral("id")).toString(); };
+    source.sketch = [records, make](int index) { return make(records->at(index).toObject()); };
+    screen.list = new PaintedCards(std::move(source), PaintedCards::Look::Rows);
+    screen.list->reset();
     card->column()->addWidget(screen.list);
     cards->addWidget(card);
     cards->addStretch(1);
@@ -201,7 +210,7 @@ int main(int argc, char *argv[])
                 // The rest of the rows are measured a slice a turn; no turn may hold a frame.
                 watchdog.start();
                 // Waiting as the app's loop does, so that each turn ends where the loop would wait.
-                while (screen.list->measured_rows() < count)
+                while (!screen.list->all_measured())
                     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
                 watchdog.stop();
                 stalls.push_back(watchdog.longest_ms());
@@ -219,9 +228,9 @@ int main(int argc, char *argv[])
             Screen screen = build(kind, made);
             screen.window->show();
             paint(screen.window.get());
-            while (screen.list->measured_rows() < count)
+            while (!screen.list->all_measured())
                 QCoreApplication::processEvents();
-            int measures = screen.list->measure_count();
+            int measures = screen.list->layouts_made();
             const bench::Comparison appended = bench::run_rounds(ROUNDS, [&] {
                 const qint64 ns = bench::time_ns([&] {
                     screen.records->append(slot(int(screen.records->size())));
@@ -230,12 +239,12 @@ int main(int argc, char *argv[])
                 });
                 return bench::Sample{ns, FRAME_NS};
             });
-            const int appended_measures = screen.list->measure_count() - measures;
+            const int appended_measures = screen.list->layouts_made() - measures;
             std::printf("%s, %d rows, one appended and painted: %.2f ms (rows measured: %d in %d rounds), one frame "
                         "16.7 ms; %s\n",
                         kind.name, count, appended.a_ms, appended_measures, ROUNDS + 1,
                         bench::ratio_text(appended, 1).c_str());
-            measures = screen.list->measure_count();
+            measures = screen.list->layouts_made();
             int round = 0;
             const bench::Comparison updated = bench::run_rounds(ROUNDS, [&] {
                 const qint64 ns = bench::time_ns([&] {
@@ -249,7 +258,7 @@ int main(int argc, char *argv[])
             });
             std::printf("%s, %d rows, one changed and painted: %.2f ms (rows measured: %d in %d rounds, painted: %d), "
                         "one frame 16.7 ms; %s\n",
-                        kind.name, count, updated.a_ms, screen.list->measure_count() - measures, ROUNDS + 1,
+                        kind.name, count, updated.a_ms, screen.list->layouts_made() - measures, ROUNDS + 1,
                         screen.list->painted_rows(), bench::ratio_text(updated, 1).c_str());
         }
     }

@@ -6,7 +6,7 @@
 #include "schedule/slot_records.h"
 #include "platform/clock.h"
 #include "ui/flow_layout.h"
-#include "ui/kit_row_list.h"
+#include "ui/painted_cards.h"
 #include "ui/kit_widgets.h"
 #include "ui/ui_kit.h"
 
@@ -24,38 +24,49 @@ QLabel *row_caption(const QString &text)
 }
 
 // A row's buttons run their actions a turn later on the actions' owner, with the record the row
-// lists; `act` gets the record and the button's place in the row.
-void connect_rows(KitRowList *rows, const PanelBlocks::Actions &actions, const QJsonArray &list,
-                  std::function<void(const QJsonObject &record, int button)> act)
+// lists; `act` gets the record and the button's id.
+void connect_rows(PaintedCards *rows, const PanelBlocks::Actions &actions, const QJsonArray &list,
+                  std::function<void(const QJsonObject &record, const QString &button)> act)
 {
     QObject *owner = actions.owner;
-    QObject::connect(rows, &KitRowList::triggered, owner, [owner, list, act](int index, int button) {
-        if (index < 0 || index >= list.size())
-            return;
-        const QJsonObject record = list.at(index).toObject();
-        QTimer::singleShot(0, owner, [act, record, button] { act(record, button); });
-    });
+    QObject::connect(rows, &PaintedCards::action_triggered, owner,
+                     [owner, list, act](int index, const QString &button) {
+                         if (index < 0 || index >= list.size())
+                             return;
+                         const QJsonObject record = list.at(index).toObject();
+                         QTimer::singleShot(0, owner, [act, record, button] { act(record, button); });
+                     });
 }
 
 // The rows of a long list: painted by one widget, measured as they come into sight, their
-// heights kept by the panel across redraws.
-KitRowList *record_rows(const QString &name, QList<KitRowList::ButtonKind> kinds, int count,
-                        KitRowList::Source source, const PanelBlocks::Actions &actions, const QString &memo)
+// heights kept by the panel across redraws. A row is its record, caption above, buttons below.
+PaintedCards *record_rows(const QString &name, const QJsonArray &list,
+                          std::function<CardSketch(const QJsonObject &record)> sketch,
+                          const PanelBlocks::Actions &actions, const QString &memo)
 {
-    auto *rows = new KitRowList(std::move(kinds));
+    PaintedCards::Source source;
+    source.count = [list] { return int(list.size()); };
+    source.id = [list](int index) { return SlotRecords::trimmed_field(list.at(index).toObject(), QStringLiteral("id")); };
+    source.sketch = [list, sketch](int index) { return sketch(list.at(index).toObject()); };
+    auto *rows = new PaintedCards(std::move(source), PaintedCards::Look::Rows);
     rows->setObjectName(name);
     if (actions.heights)
-        rows->set_memo(actions.heights->memo(memo));
-    rows->set_rows(count, std::move(source));
+        rows->share_heights(actions.heights->memo(memo));
+    rows->reset();
     return rows;
+}
+
+CardSketch &caption_line(CardSketch &sketch, const QString &caption)
+{
+    return sketch.text(caption, UIKit::MUTED, 14);
 }
 
 // A block of the journal: under its title one row a slot, when and with whom, over its two
 // decisions; or a line saying there is nothing to decide.
 KitPanel *decisions_card(const QString &name, const QString &title, const QString &hint, const QString &none,
-                         const QJsonArray &list, QList<KitRowList::ButtonKind> decisions,
+                         const QJsonArray &list, std::function<void(CardSketch &sketch)> decisions,
                          const PanelBlocks::Actions &actions,
-                         std::function<void(const QJsonObject &slot, int button)> act)
+                         std::function<void(const QJsonObject &slot, const QString &button)> act)
 {
     KitPanel *card = UIKit::card();
     card->setObjectName(name);
@@ -66,14 +77,13 @@ KitPanel *decisions_card(const QString &name, const QString &title, const QStrin
         column->addWidget(UIKit::wrapped_muted(none, 13));
         return card;
     }
-    KitRowList *rows = record_rows(
-        name + QStringLiteral("Rows"), std::move(decisions), int(list.size()),
-        [list](int index) {
-            const QJsonObject slot = list.at(index).toObject();
-            KitRowList::Row row;
-            row.caption = PanelRules::slot_when(slot) + QStringLiteral(" · ") + PanelRules::student_name(slot);
-            row.buttons = {0, 1};
-            return row;
+    PaintedCards *rows = record_rows(
+        name + QStringLiteral("Rows"), list,
+        [decisions](const QJsonObject &slot) {
+            CardSketch sketch;
+            caption_line(sketch, PanelRules::slot_when(slot) + QStringLiteral(" · ") + PanelRules::student_name(slot));
+            decisions(sketch);
+            return sketch;
         },
         actions, name);
     connect_rows(rows, actions, list, std::move(act));
@@ -113,31 +123,29 @@ void student_lessons(const SchedulePanelModel &model, const PanelBlocks::Actions
     column->addWidget(
         UIKit::section(PanelBlockRules::TITLE_LESSON_RATINGS, QStringLiteral("Поставьте оценку проведённому занятию")));
     // Caption above, button or stars below: the caption may take several lines.
-    KitRowList *rows = record_rows(
-        QStringLiteral("ScheduleLessonRows"),
-        {{QStringLiteral("Оценить занятие"), QStringLiteral("ScheduleLessonRate"), UIKit::primary_look,
-          UIKit::CONTROL_HEIGHT, true}},
-        int(lessons.size()),
-        [lessons](int index) {
-            const QJsonObject lesson = lessons.at(index).toObject();
-            KitRowList::Row row;
-            row.caption = PanelRules::slot_when(lesson) + QStringLiteral(" · ") + PanelRules::teacher_label(lesson);
+    PaintedCards *rows = record_rows(
+        QStringLiteral("ScheduleLessonRows"), lessons,
+        [](const QJsonObject &lesson) {
+            CardSketch sketch;
+            caption_line(sketch, PanelRules::slot_when(lesson) + QStringLiteral(" · ") + PanelRules::teacher_label(lesson));
             const qint64 rating = PanelRules::slot_rating(lesson);
             if (rating > 0) {
-                row.chip = QStringLiteral("★ %1").arg(rating);
-                row.chip_color = UIKit::SUCCESS;
-                row.note = SlotRecords::trimmed_field(lesson, QStringLiteral("feedback"));
+                sketch.chip(QStringLiteral("★ %1").arg(rating), UIKit::SUCCESS);
+                const QString feedback = SlotRecords::trimmed_field(lesson, QStringLiteral("feedback"));
+                if (!feedback.isEmpty())
+                    sketch.text(feedback, UIKit::MUTED, 13);
             } else {
-                row.buttons = {0};
+                sketch.action(QStringLiteral("ScheduleLessonRate"), QStringLiteral("Оценить занятие"), true);
             }
-            return row;
+            return sketch;
         },
         actions, QStringLiteral("ScheduleLessonRows"));
     // The rating dialog opens at once, as from the hint's button.
-    QObject::connect(rows, &KitRowList::triggered, actions.owner, [rate_lesson = actions.rate, lessons](int index) {
-        if (rate_lesson && index >= 0 && index < lessons.size())
-            rate_lesson(lessons.at(index).toObject());
-    });
+    QObject::connect(rows, &PaintedCards::action_triggered, actions.owner,
+                     [rate_lesson = actions.rate, lessons](int index) {
+                         if (rate_lesson && index >= 0 && index < lessons.size())
+                             rate_lesson(lessons.at(index).toObject());
+                     });
     column->addWidget(rows);
 }
 
@@ -293,11 +301,14 @@ void cancel_requests(const SchedulePanelModel &model, const Actions &actions, Dr
     KitPanel *card = decisions_card(
         QStringLiteral("ScheduleCancelRequests"), PanelBlockRules::TITLE_CANCEL_REQUESTS,
         QStringLiteral("Ученик просит отменить занятие"), QStringLiteral("Запросов на отмену нет"), requests,
-        {{QStringLiteral("Подтвердить"), QStringLiteral("ScheduleApproveCancel"),
-          [] { return UIKit::tinted_look(UIKit::Tone::Warning, true); }, 44},
-         {QStringLiteral("Отклонить"), QStringLiteral("ScheduleDeclineCancel"), {}, UIKit::CONTROL_HEIGHT}},
-        actions, [approve = actions.approve, decline = actions.decline](const QJsonObject &slot, int button) {
-            const auto &act = button == 0 ? approve : decline;
+        [](CardSketch &sketch) {
+            sketch.action(QStringLiteral("ScheduleApproveCancel"), QStringLiteral("Подтвердить"))
+                .tinted(UIKit::Tone::Warning, true)
+                .action(QStringLiteral("ScheduleDeclineCancel"), QStringLiteral("Отклонить"));
+        },
+        actions,
+        [approve = actions.approve, decline = actions.decline](const QJsonObject &slot, const QString &button) {
+            const auto &act = button == QLatin1String("ScheduleApproveCancel") ? approve : decline;
             if (act)
                 act(slot);
         });
@@ -316,13 +327,15 @@ void attendance(const SchedulePanelModel &model, const Actions &actions, Drawn &
     KitPanel *card = decisions_card(
         QStringLiteral("SchedulePastLessons"), PanelBlockRules::TITLE_PAST_LESSONS,
         QStringLiteral("Отметьте, как прошло занятие"), QStringLiteral("Прошедших занятий без отметки нет"), past,
-        {{QStringLiteral("Проведено"), QStringLiteral("ScheduleMarkHeld"),
-          [] { return UIKit::tinted_look(UIKit::Tone::Success, true); }, 44},
-         {QStringLiteral("Пропуск"), QStringLiteral("ScheduleMarkMissed"),
-          [] { return UIKit::tinted_look(UIKit::Tone::Danger, false); }, 44}},
-        actions, [act = actions.attendance](const QJsonObject &slot, int button) {
+        [](CardSketch &sketch) {
+            sketch.action(QStringLiteral("ScheduleMarkHeld"), QStringLiteral("Проведено"))
+                .tinted(UIKit::Tone::Success, true)
+                .action(QStringLiteral("ScheduleMarkMissed"), QStringLiteral("Пропуск"))
+                .tinted(UIKit::Tone::Danger, false);
+        },
+        actions, [act = actions.attendance](const QJsonObject &slot, const QString &button) {
             if (act)
-                act(slot, button == 0);
+                act(slot, button == QLatin1String("ScheduleMarkHeld"));
         });
     place(card, PanelBlockRules::TITLE_PAST_LESSONS, !past.isEmpty() && !model.is_embedded(), drawn, host);
 }

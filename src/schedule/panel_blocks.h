@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit_row_list.h"
+#include "ui/painted_cards.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -23,16 +23,16 @@ namespace PanelBlocks {
 // lesson was marked measures none of the rows it drew before.
 class Heights {
 public:
-    std::shared_ptr<KitRowList::HeightMemo> memo(const QString &list)
+    std::shared_ptr<PaintedCards::KeptHeights> memo(const QString &list)
     {
-        std::shared_ptr<KitRowList::HeightMemo> &memo = memos_[list];
+        std::shared_ptr<PaintedCards::KeptHeights> &memo = memos_[list];
         if (!memo)
-            memo = std::make_shared<KitRowList::HeightMemo>();
+            memo = std::make_shared<PaintedCards::KeptHeights>();
         return memo;
     }
 
 private:
-    QHash<QString, std::shared_ptr<KitRowList::HeightMemo>> memos_;
+    QHash<QString, std::shared_ptr<PaintedCards::KeptHeights>> memos_;
 };
 
 // What the blocks' buttons do. The decisions and the retry are run a turn later on `owner`:

@@ -41,13 +41,22 @@ CardSketch &CardSketch::action(const QString &id, const QString &text, bool prim
     return *this;
 }
 
+CardSketch &CardSketch::tinted(UIKit::Tone tone, bool filled)
+{
+    if (!parts.isEmpty() && parts.last().kind == Kind::Actions && !parts.last().actions.isEmpty()) {
+        parts.last().actions.last().tone = tone;
+        parts.last().actions.last().filled = filled;
+    }
+    return *this;
+}
+
 size_t CardSketch::fingerprint() const
 {
     size_t seed = 0;
     for (const Part &part : parts) {
         seed = qHashMulti(seed, int(part.kind), part.text, part.side, part.size);
         for (const Action &action : part.actions)
-            seed = qHashMulti(seed, action.text, action.primary);
+            seed = qHashMulti(seed, action.text, action.primary, action.tone ? int(*action.tone) : -1, action.filled);
     }
     return seed;
 }

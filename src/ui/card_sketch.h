@@ -1,8 +1,12 @@
 #pragma once
 
+#include "ui/ui_kit.h"
+
 #include <QColor>
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 // What one card of a painted list shows, top to bottom: a numbered head, lines of text, a chip,
 // a line with a chip at its end, and a row of buttons. A screen makes it for a row when the row
@@ -14,6 +18,8 @@ struct CardSketch {
         QString tip;
         bool primary = false;
         QColor color; // the caption's colour; the look's own when invalid
+        std::optional<UIKit::Tone> tone; // a tinted kit button's look instead of the plain or primary one
+        bool filled = false;
     };
     enum class Kind { Head, Text, Chip, TextWithChip, Actions };
     struct Part {
@@ -31,6 +37,8 @@ struct CardSketch {
     CardSketch &text_with_chip(const QString &line, const QString &caption, const QColor &color);
     // Goes into the row of buttons at the end of the card.
     CardSketch &action(const QString &id, const QString &text, bool primary = false, const QString &tip = {});
+    // The last button added wears the tinted look of that tone.
+    CardSketch &tinted(UIKit::Tone tone, bool filled);
 
     // The same for two sketches that paint alike, whatever the row: the key of a kept height.
     size_t fingerprint() const;

@@ -1,11 +1,14 @@
 #include "ui/painted_cards.h"
 
+#include "ui/card_layout.h"
+
 #include "ui/focus_keeper.h"
 #include "ui/focus_ring.h"
 #include "ui/kit_widget_paint.h"
 #include "ui/kit_widgets.h"
 #include "ui/ui_kit.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QFontMetrics>
@@ -28,165 +31,40 @@ using namespace KitWidgetPaint;
 
 namespace {
 
-constexpr int GAP = 8; // UI px between the parts of a card and below each card
-constexpr int BADGE_MIN = 28;
+constexpr int GAP = 8; // UI px below each card
 constexpr int CHIP_FONT = 13;
 
-// Word wrap, and breaking inside a word only where one word is wider than the line, so that a
-// long login or address is shown whole instead of running past the card.
-int wrap_flags(const QFontMetrics &metrics, const QString &text, int width)
-{
-    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        if (metrics.horizontalAdvance(word) > width)
-            return Qt::TextWrapAnywhere;
-    }
-    return Qt::TextWordWrap;
-}
-
-int text_height(const QFontMetrics &metrics, const QString &text, int width, int flags)
-{
-    if (!text.contains(QLatin1Char('\n')) && metrics.horizontalAdvance(text) <= width)
-        return metrics.height();
-    return metrics.boundingRect(QRect(0, 0, std::max(1, width), 1 << 20), flags, text).height();
-}
-
 } // namespace
-
-struct PaintedCards::Layout {
-    enum class What { Text, Badge, Chip, Button };
-    struct Item {
-        What what = What::Text;
-        QRect rect;
-        QString text;
-        int size = UIKit::BODY_FONT_SIZE;
-        QColor color;
-        int flags = 0;
-        int action = -1;
-    };
-    QList<Item> items;
-    QList<QRect> buttons; // by the action's index in the card
-    QList<CardSketch::Action> actions;
-    int height = 0; // of the card itself, without the gap below it
-};
 
 KitButton *PaintedCards::_button(const CardSketch::Action &action) const
 {
     // The kit's own button measures the caption, so a painted one is as wide and tall as it.
     KitButton *button = action.primary ? primary_.get() : plain_.get();
+    if (action.tone) {
+        std::shared_ptr<KitButton> &tinted = tinted_[int(*action.tone) * 2 + (action.filled ? 1 : 0)];
+        if (!tinted)
+            tinted.reset(UIKit::tinted_button(QString(), *action.tone, action.filled));
+        button = tinted.get();
+        // Outside a themed screen the kit's tinted button keeps the default font; the painted
+        // one is the body's, at the scale in force, and measured in it.
+        if (const QFont body = UIKit::font(UIKit::BODY_FONT_SIZE); button->font() != body)
+            button->setFont(body);
+    }
     if (button->text() != action.text)
         button->setText(action.text);
     return button;
 }
 
+ControlLook PaintedCards::_look(const CardSketch::Action &action) const
+{
+    return _button(action)->look();
+}
+
 PaintedCards::Layout PaintedCards::_lay_out(const CardSketch &sketch, int width) const
 {
-    using What = Layout::What;
-    Layout out;
-    const QMargins pad = margins_of(card_style_);
-    const int gap = UIKit::px(GAP);
-    const int left = pad.left();
-    const int inner = std::max(1, width - pad.left() - pad.right());
-    const QFont body = UIKit::font(UIKit::BODY_FONT_SIZE);
-    const QFontMetrics body_metrics(body);
-    int y = pad.top();
-    bool first = true;
-    for (const CardSketch::Part &part : sketch.parts) {
-        if (!first)
-            y += gap;
-        first = false;
-        switch (part.kind) {
-        case CardSketch::Kind::Head: {
-            const int badge_w = std::max(UIKit::px(BADGE_MIN), body_metrics.horizontalAdvance(part.side));
-            const int name_left = left + badge_w + gap;
-            const int name_w = std::max(1, inner - badge_w - gap);
-            const int flags = wrap_flags(body_metrics, part.text, name_w);
-            const int name_h = text_height(body_metrics, part.text, name_w, flags);
-            out.items.append({What::Badge, QRect(left, y, badge_w, body_metrics.height()), part.side,
-                              UIKit::BODY_FONT_SIZE, UIKit::ACCENT, Qt::AlignHCenter | Qt::AlignTop});
-            out.items.append({What::Text, QRect(name_left, y, name_w, name_h), part.text, UIKit::BODY_FONT_SIZE,
-                              UIKit::TEXT, flags});
-            y += std::max(name_h, body_metrics.height());
-            break;
-        }
-        case CardSketch::Kind::Text: {
-            const QFontMetrics metrics(UIKit::font(part.size));
-            const int flags = wrap_flags(metrics, part.text, inner);
-            const int h = text_height(metrics, part.text, inner, flags);
-            out.items.append({What::Text, QRect(left, y, inner, h), part.text, part.size, part.color, flags});
-            y += h;
-            break;
-        }
-        case CardSketch::Kind::Chip:
-        case CardSketch::Kind::TextWithChip: {
-            const QString caption = part.kind == CardSketch::Kind::Chip ? part.text : part.side;
-            const QFontMetrics chip_metrics(UIKit::font(CHIP_FONT));
-            // The border's pixel on each side besides the padding, so the caption is never cut.
-            const QSize chip(std::min(inner, chip_metrics.horizontalAdvance(caption) + 2 * UIKit::px(9) + 2),
-                             chip_metrics.height() + 2 * UIKit::px(5));
-            if (part.kind == CardSketch::Kind::Chip) {
-                out.items.append({What::Chip, QRect(QPoint(left, y), chip), caption, CHIP_FONT, part.color, 0});
-                y += chip.height();
-                break;
-            }
-            const int text_w = std::max(1, inner - chip.width() - gap);
-            const int flags = wrap_flags(body_metrics, part.text, text_w);
-            const int text_h = text_height(body_metrics, part.text, text_w, flags);
-            const int h = std::max(text_h, chip.height());
-            out.items.append({What::Text, QRect(left, y + (h - text_h) / 2, text_w, text_h), part.text,
-                              UIKit::BODY_FONT_SIZE, UIKit::TEXT, flags});
-            out.items.append({What::Chip, QRect(QPoint(left + inner - chip.width(), y + (h - chip.height()) / 2), chip),
-                              caption, CHIP_FONT, part.color, 0});
-            y += h;
-            break;
-        }
-        case CardSketch::Kind::Actions: {
-            // As the kit's stacking row: side by side while every caption's widest word fits,
-            // the room left shared out equally; one below the other otherwise.
-            const int n = int(part.actions.size());
-            QList<int> least(n);
-            int row_width = (n - 1) * gap;
-            for (int i = 0; i < n; ++i) {
-                least[i] = _button(part.actions.at(i))->minimumSizeHint().width();
-                row_width += least.at(i);
-            }
-            const bool stacked = row_width > inner;
-            const int share = stacked ? 0 : (inner - row_width) / std::max(1, n);
-            int x = left;
-            int row_h = 0;
-            QList<QRect> rects;
-            for (int i = 0; i < n; ++i) {
-                const KitButton *button = _button(part.actions.at(i));
-                int w = stacked ? inner : least.at(i) + share;
-                if (!stacked && i == n - 1)
-                    w = left + inner - x;
-                const int h = button->heightForWidth(w);
-                if (stacked) {
-                    rects.append(QRect(left, y, w, h));
-                    y += h + (i + 1 < n ? gap : 0);
-                } else {
-                    rects.append(QRect(x, y, w, h));
-                    x += w + gap;
-                    row_h = std::max(row_h, h);
-                }
-            }
-            if (!stacked) {
-                for (QRect &rect : rects)
-                    rect.setHeight(row_h);
-                y += row_h;
-            }
-            for (int i = 0; i < n; ++i) {
-                out.items.append({What::Button, rects.at(i), part.actions.at(i).text, UIKit::BODY_FONT_SIZE,
-                                  part.actions.at(i).color, Qt::AlignCenter | Qt::TextWordWrap,
-                                  int(out.actions.size())});
-                out.buttons.append(rects.at(i));
-                out.actions.append(part.actions.at(i));
-            }
-            break;
-        }
-        }
-    }
-    out.height = y + pad.bottom();
-    return out;
+    const CardLayout::Buttons buttons{[this](const CardSketch::Action &action) { return _button(action); },
+                                      [this](const CardSketch::Action &action) { return _look(action); }};
+    return CardLayout::of(sketch, width, margins_of(card_style_), buttons);
 }
 
 // --- PaintedCards ------------------------------------------------------------------------
@@ -197,7 +75,7 @@ PaintedCards::PaintedCards(Source source, Look look, QWidget *parent)
 {
     if (look_ == Look::Bubble) {
         card_style_ = UIKit::bubble_style(false);
-    } else {
+    } else if (look_ == Look::Card) {
         const std::unique_ptr<KitPanel> card(UIKit::card());
         card_style_ = UIKit::card_style(card.get());
     }
@@ -208,7 +86,10 @@ PaintedCards::PaintedCards(Source source, Look look, QWidget *parent)
     setFixedHeight(0);
     ring_ = new FocusRing(this);
     idle_ = new QTimer(this);
-    // Not 0: the loop goes back to wait between two batches, so input and frames come between.
+    // Not 0 and started again after each batch: the loop goes back to wait between two batches,
+    // so input and frames come between (a repeating timer would be due again at once, and the
+    // loop would never wait until every card is measured).
+    idle_->setSingleShot(true);
     idle_->setInterval(1);
     connect(idle_, &QTimer::timeout, this, &PaintedCards::_measure_some);
 }
@@ -220,6 +101,16 @@ int PaintedCards::_estimate() const
     return estimate_ > 0 ? estimate_ : UIKit::px(160);
 }
 
+int PaintedCards::_spacing() const
+{
+    return look_ == Look::Rows ? 2 * UIKit::px(10) + std::max(1, UIKit::px(1)) : UIKit::px(GAP);
+}
+
+size_t PaintedCards::_key(const CardSketch &sketch) const
+{
+    return qHashMulti(sketch.fingerprint(), width(), qRound(UIKit::scale_factor() * 1000));
+}
+
 int PaintedCards::_height(int index) const
 {
     const int h = heights_.at(index);
@@ -229,12 +120,12 @@ int PaintedCards::_height(int index) const
 int PaintedCards::_measure(int index)
 {
     const CardSketch sketch = source_.sketch(index);
-    const size_t key = sketch.fingerprint();
-    int h = kept_.value(key, -1);
+    const size_t key = _key(sketch);
+    int h = kept_->value(key, -1);
     if (h < 0) {
-        h = _lay_out(sketch, width()).height + UIKit::px(GAP);
+        h = _lay_out(sketch, width()).height + _spacing();
         ++layouts_;
-        kept_.insert(key, h);
+        kept_->insert(key, h);
     }
     if (heights_.at(index) < 0)
         --unmeasured_;
@@ -246,14 +137,14 @@ void PaintedCards::_take_estimate()
 {
     // The first card stands for the rest until they are measured; it stays the same till the
     // next reload or width, so a card measured in view never moves the cards above it.
+    // Not while hidden: the width it would measure at is not the one it will be shown at.
     estimate_ = 0;
-    if (!heights_.isEmpty())
+    if (!heights_.isEmpty() && isVisible())
         estimate_ = heights_.at(0) >= 0 ? heights_.at(0) : _measure(0);
 }
 
 void PaintedCards::_drop_measures()
 {
-    kept_.clear();
     measured_width_ = width();
     measured_scale_ = UIKit::scale_factor();
     heights_.fill(-1);
@@ -269,8 +160,8 @@ void PaintedCards::reset()
     unmeasured_ = n;
     next_unmeasured_ = 0;
     // A new page of thousands would keep the old page's heights forever otherwise.
-    if (kept_.size() > 4 * std::max(n, 256))
-        kept_.clear();
+    if (kept_->size() > 4 * std::max(n, 256))
+        kept_->clear();
     if (width() != measured_width_ || UIKit::scale_factor() != measured_scale_)
         _drop_measures();
     else
@@ -317,7 +208,31 @@ void PaintedCards::reset()
 void PaintedCards::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (estimate_ == 0 && !heights_.isEmpty()) {
+        if (width() != measured_width_ || UIKit::scale_factor() != measured_scale_)
+            _drop_measures();
+        else
+            _take_estimate();
+        _retop(0);
+    }
     if (unmeasured_ > 0)
+        idle_->start();
+}
+
+void PaintedCards::append_row()
+{
+    const int index = int(heights_.size());
+    if (source_.count() <= index)
+        return;
+    heights_.append(-1);
+    ++unmeasured_;
+    if (isVisible() && width() == measured_width_ && UIKit::scale_factor() == measured_scale_)
+        _measure(index);
+    if (index == 0)
+        _take_estimate();
+    _retop(index);
+    update(QRect(0, tops_.at(index), width(), height() - tops_.at(index) + _height(index)));
+    if (unmeasured_ > 0 && isVisible())
         idle_->start();
 }
 
@@ -386,7 +301,10 @@ int PaintedCards::_view_top() const
 void PaintedCards::_apply_height()
 {
     height_queued_ = false;
-    const int total = tops_.isEmpty() ? 0 : tops_.last() + _height(int(tops_.size()) - 1);
+    int total = tops_.isEmpty() ? 0 : tops_.last() + _height(int(tops_.size()) - 1);
+    // Bare rows end at the last one: the card around them has its own margin.
+    if (look_ == Look::Rows && total > 0)
+        total -= _spacing();
     if (height() != total)
         setFixedHeight(total);
 }
@@ -423,10 +341,17 @@ void PaintedCards::_measure_some()
         if (_measure(next_unmeasured_) != _estimate() && first_changed < 0)
             first_changed = next_unmeasured_;
     }
-    if (first_changed >= 0)
+    if (first_changed >= 0) {
+        // The new height and the layout it asks for now, not as events of their own: a chain of
+        // posted events from one batch to the next would keep the loop from ever going back to
+        // wait while the cards are measured.
+        height_queued_ = true;
         _retop(first_changed);
-    if (unmeasured_ <= 0 || next_unmeasured_ >= heights_.size())
-        idle_->stop();
+        _apply_height();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+    if (unmeasured_ > 0 && next_unmeasured_ < heights_.size())
+        idle_->start();
 }
 
 void PaintedCards::resizeEvent(QResizeEvent *event)
@@ -459,7 +384,7 @@ int PaintedCards::row_at(int y) const
         return -1;
     const auto it = std::upper_bound(tops_.cbegin(), tops_.cend(), y);
     const int index = int(it - tops_.cbegin()) - 1;
-    if (index < 0 || y >= tops_.at(index) + _height(index) - UIKit::px(GAP))
+    if (index < 0 || y >= tops_.at(index) + _height(index) - _spacing())
         return -1; // in the gap below a card
     return index;
 }
@@ -491,8 +416,6 @@ void PaintedCards::_paint_card(QPainter &painter, int index, const QRect &card) 
     using What = Layout::What;
     const Layout layout = _lay_out(source_.sketch(index), card.width());
     paint_style(painter, card, card_style_);
-    const ControlLook plain = plain_->look();
-    const ControlLook primary = primary_->look();
     for (const Layout::Item &item : layout.items) {
         const QRect rect = item.rect.translated(card.topLeft());
         switch (item.what) {
@@ -518,7 +441,7 @@ void PaintedCards::_paint_card(QPainter &painter, int index, const QRect &card) 
         }
         case What::Button: {
             const CardSketch::Action &action = layout.actions.at(item.action);
-            const ControlLook &look = action.primary ? primary : plain;
+            const ControlLook look = _look(action);
             const bool hovered = hover_row_ == index && hover_action_ == item.action;
             const bool pressed = hovered && pressed_row_ == index && pressed_action_ == item.action;
             const bool focused =
@@ -527,7 +450,7 @@ void PaintedCards::_paint_card(QPainter &painter, int index, const QRect &card) 
             if (focused && look.focus)
                 paint_style(painter, rect, look.focus);
             const QRect inner = rect.marginsRemoved(margins_of(look.normal));
-            painter.setFont(action.primary ? primary_->font() : plain_->font());
+            painter.setFont(_button(action)->font());
             painter.setPen(action.color.isValid() ? action.color
                                                   : KitLook::text_for(look, true, pressed, hovered, focused));
             painter.drawText(inner, item.flags, item.text);
@@ -544,9 +467,13 @@ void PaintedCards::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painted_ = 0;
+    const int spacing = _spacing();
+    const int divider = std::max(1, UIKit::px(1));
     for (int index = _index_at(area.top()); index < heights_.size() && tops_.at(index) <= area.bottom(); ++index) {
-        const QRect card(0, tops_.at(index), width(), _height(index) - UIKit::px(GAP));
+        const QRect card(0, tops_.at(index), width(), _height(index) - spacing);
         _paint_card(painter, index, card);
+        if (look_ == Look::Rows && index + 1 < heights_.size())
+            painter.fillRect(QRect(0, card.bottom() + 1 + (spacing - divider) / 2, width(), divider), UIKit::BORDER);
         ++painted_;
     }
     // What a reload is to keep at the top of the view, when the view is scrolled into the list.
@@ -669,6 +596,20 @@ void PaintedCards::set_current(int index, int action)
     }
 }
 
+bool PaintedCards::focus_ring_shown() const
+{
+    return ring_->shown();
+}
+
+int PaintedCards::_card_with_actions(int from, int by) const
+{
+    for (int index = from; index >= 0 && index < row_count(); index += by) {
+        if (!source_.sketch(index).actions().isEmpty())
+            return index;
+    }
+    return -1;
+}
+
 void PaintedCards::_name_current()
 {
     if (current_row_ < 0 || current_row_ >= heights_.size()) {
@@ -694,11 +635,13 @@ void PaintedCards::focusInEvent(QFocusEvent *event)
     if (n == 0 || !UIKit::is_keyboard_focus(event->reason()))
         return;
     if (current_row_ < 0 || current_row_ >= n) {
-        if (event->reason() == Qt::BacktabFocusReason) {
-            set_current(n - 1, int(source_.sketch(n - 1).actions().size()) - 1);
-        } else {
-            set_current(0, source_.sketch(0).actions().isEmpty() ? -1 : 0);
-        }
+        // The first button from the side the keys came from; the first card when none has any.
+        const bool back = event->reason() == Qt::BacktabFocusReason;
+        const int index = _card_with_actions(back ? n - 1 : 0, back ? -1 : 1);
+        if (index < 0)
+            set_current(back ? n - 1 : 0, -1);
+        else
+            set_current(index, back ? int(source_.sketch(index).actions().size()) - 1 : 0);
     } else {
         set_current(current_row_, current_action_);
     }
@@ -716,10 +659,9 @@ bool PaintedCards::focusNextPrevChild(bool next)
             set_current(current_row_, current_action_ - 1);
             return true;
         }
-        const int row = current_row_ + (next ? 1 : -1);
-        if (row >= 0 && row < row_count()) {
-            const int actions = int(source_.sketch(row).actions().size());
-            set_current(row, next ? (actions > 0 ? 0 : -1) : actions - 1);
+        // The next card with buttons; one without is only read, so the keys pass over it.
+        if (const int row = _card_with_actions(current_row_ + (next ? 1 : -1), next ? 1 : -1); row >= 0) {
+            set_current(row, next ? 0 : int(source_.sketch(row).actions().size()) - 1);
             return true;
         }
     }
@@ -738,12 +680,21 @@ void PaintedCards::keyPressEvent(QKeyEvent *event)
     const auto place = [&](int index, int action) {
         set_current(index, std::min(std::max(action, 0), actions_of(index) - 1));
     };
+    // Up and Down keep to the cards with buttons, the same place in them; where the card left
+    // has none, to the next card whatever it holds.
+    const auto step = [&](int by) {
+        const int to = _card_with_actions(row + by, by);
+        if (to >= 0)
+            place(to, current_action_);
+        else if (actions_of(row) == 0)
+            place(std::clamp(row + by, 0, n - 1), current_action_);
+    };
     switch (event->key()) {
     case Qt::Key_Down:
-        place(std::min(row + 1, n - 1), current_action_);
+        step(1);
         return;
     case Qt::Key_Up:
-        place(std::max(row - 1, 0), current_action_);
+        step(-1);
         return;
     case Qt::Key_Home:
         place(0, current_action_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/card_layout.h"
 #include "ui/card_sketch.h"
 #include "ui/style_box.h"
 
@@ -24,9 +25,10 @@ class QTimer;
 // measures only cards it has not seen; cards not yet measured count at the mean height until
 // they are, visible ones first and the rest a few at a time while the loop is idle. Only cards
 // in view are laid out and painted. The buttons of each card take the mouse, the touch and the
-// keyboard as kit buttons do: Tab and Shift+Tab go through them card by card, the arrows move
-// between cards (Up, Down, Home, End) and within one (Left, Right), Enter and Space press.
-// When the card holding the focus goes away the focus goes to the screen.
+// keyboard as kit buttons do: Tab and Shift+Tab go through them card by card (passing over cards
+// without buttons), the arrows move between cards (Up, Down, Home, End) and within one (Left,
+// Right), Enter and Space press; Escape and Alt+Left go on to the screen. When the card holding
+// the focus goes away the focus goes to the screen.
 class PaintedCards : public QWidget {
     Q_OBJECT
 public:
@@ -35,7 +37,12 @@ public:
         std::function<QString(int)> id; // what a card is, to keep the focus on it across reloads
         std::function<CardSketch(int)> sketch;
     };
-    enum class Look { Card, Bubble };
+    // Card: each a card of its own; Bubble: a chat's bubbles; Rows: bare rows one under the other
+    // with a divider between them, for a list inside a card of the screen's.
+    enum class Look { Card, Bubble, Rows };
+    // Heights by what a card shows, its width and the scale; lists made again over the same
+    // records (a redraw after a decision) share one so that they measure none of them again.
+    using KeptHeights = QHash<size_t, int>;
 
     PaintedCards(Source source, Look look = Look::Card, QWidget *parent = nullptr);
     ~PaintedCards() override;
@@ -45,6 +52,9 @@ public:
     void reset();
     // One card changed in place: measured and painted again alone.
     void update_row(int index);
+    // One card more at the end of the source: only it is measured.
+    void append_row();
+    void share_heights(std::shared_ptr<KeptHeights> kept) { kept_ = kept ? std::move(kept) : kept_; }
 
     int row_count() const { return int(heights_.size()); }
     CardSketch sketch_of(int index) const { return source_.sketch(index); }
@@ -55,6 +65,7 @@ public:
     int action_index(int index, const QString &id) const;
     int current_row() const { return current_row_; }
     int current_action() const { return current_action_; }
+    bool focus_ring_shown() const;
     // Moves the keyboard's place to a card's button and scrolls it into view.
     void set_current(int index, int action);
 
@@ -81,12 +92,16 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    struct Layout;
+    using Layout = CardLayout;
     Layout _lay_out(const CardSketch &sketch, int width) const;
     KitButton *_button(const CardSketch::Action &action) const;
+    ControlLook _look(const CardSketch::Action &action) const;
     int _measure(int index);
     int _height(int index) const;
     int _estimate() const;
+    // Below each card: a gap, or for rows the space around their divider.
+    int _spacing() const;
+    size_t _key(const CardSketch &sketch) const;
     // The card whose span, the gap below it included, holds `y`; the first above 0.
     int _index_at(int y) const;
     void _drop_measures();
@@ -104,14 +119,17 @@ private:
     void _paint_card(QPainter &painter, int index, const QRect &card) const;
     void _set_hover(int index, int action);
     void _name_current();
+    // The nearest card with buttons from `from` on in the direction `by`, -1 when none.
+    int _card_with_actions(int from, int by) const;
 
     Source source_;
     Look look_;
     StyleRef card_style_;
     std::unique_ptr<KitButton> plain_, primary_; // the kit's buttons, for their looks and fonts
+    mutable QHash<int, std::shared_ptr<KitButton>> tinted_; // by tone and fill, made when first asked
     QList<int> heights_; // -1 until measured
     QList<int> tops_;
-    QHash<size_t, int> kept_; // heights at the measured width, by what the card shows
+    std::shared_ptr<KeptHeights> kept_ = std::make_shared<KeptHeights>();
     int measured_width_ = -1;
     double measured_scale_ = -1;
     int unmeasured_ = 0;

@@ -8,7 +8,7 @@
 #include "schedule/slot_sheet.h"
 #include "school_slot_routes.h"
 #include "settings/ui_scale.h"
-#include "ui/kit_row_list.h"
+#include "ui/painted_cards.h"
 #include "ui/kit_widgets.h"
 #include "ui/ui_kit.h"
 
@@ -72,7 +72,7 @@ private:
     }
     QStringList texts_of(const QString &card_name) const;
     // The painted rows' buttons of that name in a card (or anywhere), as list, row and place.
-    QList<std::tuple<KitRowList *, int, int>> row_buttons(const QString &name, const QString &card = {}) const;
+    QList<std::tuple<PaintedCards *, int, int>> row_buttons(const QString &name, const QString &card = {}) const;
     // Clicks the first of them with the mouse; false when there is none.
     bool click_row_button(const QString &name);
     QStringList toast_texts() const;
@@ -153,30 +153,26 @@ QStringList TestSlotSheet::texts_of(const QString &card_name) const
             texts << label->text();
         for (const QAbstractButton *button : card->findChildren<QAbstractButton *>())
             texts << button->text();
-        for (KitRowList *rows : card->findChildren<KitRowList *>()) {
-            for (int i = 0; i < rows->count(); ++i) {
-                const KitRowList::Row row = rows->row(i);
-                texts << row.caption;
-                if (!row.chip.isEmpty())
-                    texts << row.chip;
-                if (!row.note.isEmpty())
-                    texts << row.note;
+        for (PaintedCards *rows : card->findChildren<PaintedCards *>()) {
+            for (int i = 0; i < rows->row_count(); ++i) {
+                for (const CardSketch::Part &part : rows->sketch_of(i).parts) {
+                    if (!part.text.isEmpty())
+                        texts << part.text;
+                }
             }
         }
     }
     return texts;
 }
 
-QList<std::tuple<KitRowList *, int, int>> TestSlotSheet::row_buttons(const QString &name, const QString &card) const
+QList<std::tuple<PaintedCards *, int, int>> TestSlotSheet::row_buttons(const QString &name, const QString &card) const
 {
-    QList<std::tuple<KitRowList *, int, int>> found;
+    QList<std::tuple<PaintedCards *, int, int>> found;
     QWidget *within = card.isEmpty() ? static_cast<QWidget *>(host_.get()) : find<QWidget>(card);
-    for (KitRowList *rows : within ? within->findChildren<KitRowList *>() : QList<KitRowList *>()) {
-        for (int i = 0; i < rows->count(); ++i) {
-            for (int b = 0; b < rows->row(i).buttons.size(); ++b) {
-                if (rows->button_name(i, b) == name)
-                    found.append({rows, i, b});
-            }
+    for (PaintedCards *rows : within ? within->findChildren<PaintedCards *>() : QList<PaintedCards *>()) {
+        for (int i = 0; i < rows->row_count(); ++i) {
+            if (const int b = rows->action_index(i, name); b >= 0)
+                found.append({rows, i, b});
         }
     }
     return found;
@@ -184,11 +180,11 @@ QList<std::tuple<KitRowList *, int, int>> TestSlotSheet::row_buttons(const QStri
 
 bool TestSlotSheet::click_row_button(const QString &name)
 {
-    const QList<std::tuple<KitRowList *, int, int>> found = row_buttons(name);
+    const QList<std::tuple<PaintedCards *, int, int>> found = row_buttons(name);
     if (found.isEmpty())
         return false;
     const auto [rows, row, button] = found.first();
-    QTest::mouseClick(rows, Qt::LeftButton, {}, rows->button_rect(row, button).center());
+    QTest::mouseClick(rows, Qt::LeftButton, {}, rows->action_rect(row, button).center());
     return true;
 }
 
@@ -642,14 +638,14 @@ void TestSlotSheet::block_buttons_reach_the_server()
     if (keys) {
         host_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(host_.get()));
-        const QList<std::tuple<KitRowList *, int, int>> found = row_buttons(button);
+        const QList<std::tuple<PaintedCards *, int, int>> found = row_buttons(button);
         QCOMPARE(found.size(), 1);
         const auto [rows, row, place] = found.first();
         rows->setFocus(Qt::TabFocusReason);
         for (int i = 0; i < place; ++i)
             QTest::keyClick(rows, Qt::Key_Tab);
-        QCOMPARE(rows->focus_row(), row);
-        QCOMPARE(rows->focus_button(), place);
+        QCOMPARE(rows->current_row(), row);
+        QCOMPARE(rows->current_action(), place);
         QVERIFY(rows->accessibleName().startsWith(button == "ScheduleApproveCancel" ? "Подтвердить: " : ""));
         QTest::keyClick(rows, Qt::Key_Return);
     } else {
@@ -672,17 +668,19 @@ void TestSlotSheet::a_decision_measures_no_row_again()
     for (int day = 1; day <= 4; ++day)
         add(-day, "11:00", "booked", "st1");
     open_panel("open_journal", true);
-    QList<KitRowList *> lists = host_->findChildren<KitRowList *>("SchedulePastLessonsRows");
+    QList<PaintedCards *> lists = host_->findChildren<PaintedCards *>("SchedulePastLessonsRows");
     QCOMPARE(lists.size(), 1);
-    QTRY_COMPARE(lists.first()->measured_rows(), 4);
-    QVERIFY(lists.first()->measure_count() > 0);
+    QCOMPARE(lists.first()->row_count(), 4);
+    QTRY_VERIFY(lists.first()->all_measured());
+    QVERIFY(lists.first()->layouts_made() > 0);
     QVERIFY(click_row_button("ScheduleMarkHeld"));
     QTRY_COMPARE(row_buttons("ScheduleMarkHeld").size(), 3);
     settle();
-    lists = host_->findChildren<KitRowList *>("SchedulePastLessonsRows");
+    lists = host_->findChildren<PaintedCards *>("SchedulePastLessonsRows");
     QCOMPARE(lists.size(), 1);
-    QTRY_COMPARE(lists.first()->measured_rows(), 3);
-    QCOMPARE(lists.first()->measure_count(), 0);
+    QCOMPARE(lists.first()->row_count(), 3);
+    QTRY_VERIFY(lists.first()->all_measured());
+    QCOMPARE(lists.first()->layouts_made(), 0);
 }
 
 void TestSlotSheet::statistics_selector_moves_the_teacher_bar()
@@ -892,6 +890,13 @@ void TestSlotSheet::pictures()
     open_panel("open_for_student", false);
     frames(30);
     QVERIFY(host_->grab().save(QDir(folder).filePath(QStringLiteral("panel_stats_%1_%2.png").arg(theme).arg(scale))));
+    // The lessons to rate on the narrowest phone.
+    host_->resize(360, wide.height());
+    panel_->resize(host_->size());
+    frames(30);
+    QVERIFY(
+        host_->grab().save(QDir(folder).filePath(QStringLiteral("panel_stats_360_%1_%2.png").arg(theme).arg(scale))));
+    host_->resize(wide);
     delete panel_;
 
     sign_in_as("teacher");

@@ -2,7 +2,8 @@
 #include "settings/ui_scale.h"
 #include "test_clock.h"
 #include "ui/kit_platform.h"
-#include "ui/kit_row_list.h"
+#include "ui/kit_widgets.h"
+#include "ui/painted_cards.h"
 #include "ui/style_box.h"
 #include "ui/ui_kit.h"
 
@@ -34,22 +35,38 @@ protected:
     }
 };
 
-// Two buttons on even rows, none on odd ones, so the keys must skip rows.
-KitRowList::Row numbered(int index)
-{
-    KitRowList::Row row;
-    row.caption = QStringLiteral("Занятие %1 · Константинопольская Анна Сергеевна").arg(index);
-    if (index % 2 == 0)
-        row.buttons = {0, 1};
-    else
-        row.note = QStringLiteral("Без отметки");
-    return row;
-}
+const QString HELD = QStringLiteral("Held");
+const QString MISSED = QStringLiteral("Missed");
+
+// The records under a list: two decisions on even rows, none on odd ones, so the keys must
+// skip rows. A record's caption may be changed in place.
+struct Records {
+    int count = 0;
+    QHash<int, QString> changed;
+    QString suffix;
+
+    CardSketch sketch(int index) const
+    {
+        CardSketch sketch;
+        sketch.text(changed.value(index, QStringLiteral("Занятие %1 · Константинопольская Анна Сергеевна").arg(index)) +
+                        suffix,
+                    UIKit::MUTED, 14);
+        if (index % 2 == 0) {
+            sketch.action(HELD, QStringLiteral("Подтвердить"))
+                .tinted(UIKit::Tone::Success, true)
+                .action(MISSED, QStringLiteral("Отклонить"));
+        } else {
+            sketch.text(QStringLiteral("Без отметки"), UIKit::MUTED, 13);
+        }
+        return sketch;
+    }
+};
 
 } // namespace
 
-// The painted rows of the long lists: their buttons by pointer and keys, and what is measured.
-class TestKitRowList : public QObject {
+// The painted cards of the long lists, as the panel's bare rows: their buttons by pointer and
+// keys, their looks, and what is measured.
+class TestPaintedCards : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -62,27 +79,29 @@ private slots:
     void append_and_update_measure_one_row();
     void a_new_width_measures_again_and_wraps_whole_data();
     void a_new_width_measures_again_and_wraps_whole();
-    void a_memo_spares_a_redraw_its_measures();
+    void shared_heights_spare_a_new_list_its_measures();
 
 private:
-    KitRowList *make_list(int count);
+    PaintedCards *make_list(int count, std::shared_ptr<PaintedCards::KeptHeights> kept = {});
 
     std::unique_ptr<FakeSystemServices> system_;
     std::unique_ptr<TestClock> clock_;
     std::unique_ptr<KitPlatform> kit_;
     std::unique_ptr<Screen> screen_;
+    std::shared_ptr<Records> records_;
     QScrollArea *scroll_ = nullptr;
     QPushButton *before_ = nullptr;
     QPushButton *after_ = nullptr;
 };
 
-void TestKitRowList::init()
+void TestPaintedCards::init()
 {
     system_ = std::make_unique<FakeSystemServices>();
     clock_ = std::make_unique<TestClock>();
     kit_ = std::make_unique<KitPlatform>(*system_, *clock_);
     UiScale::set_factor(1.0);
     UIKit::set_theme_mode(UIKit::MODE_DARK);
+    records_ = std::make_shared<Records>();
     screen_ = std::make_unique<Screen>();
     screen_->resize(400, 700);
     UIKit::apply_theme(screen_.get());
@@ -99,9 +118,10 @@ void TestKitRowList::init()
     column->addWidget(after_);
 }
 
-void TestKitRowList::cleanup()
+void TestPaintedCards::cleanup()
 {
     UIKit::set_theme_mode(UIKit::MODE_DARK);
+    UiScale::set_factor(1.0);
     screen_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     kit_.reset();
@@ -109,12 +129,17 @@ void TestKitRowList::cleanup()
     system_.reset();
 }
 
-KitRowList *TestKitRowList::make_list(int count)
+PaintedCards *TestPaintedCards::make_list(int count, std::shared_ptr<PaintedCards::KeptHeights> kept)
 {
-    auto *list = new KitRowList({{QStringLiteral("Проведено"), QStringLiteral("Held"),
-                                  [] { return UIKit::tinted_look(UIKit::Tone::Success, true); }, 44},
-                                 {QStringLiteral("Пропуск"), QStringLiteral("Missed"), {}, 50}});
-    list->set_rows(count, numbered);
+    records_->count = count;
+    PaintedCards::Source source;
+    const std::shared_ptr<Records> records = records_;
+    source.count = [records] { return records->count; };
+    source.id = [](int index) { return QString::number(index); };
+    source.sketch = [records](int index) { return records->sketch(index); };
+    auto *list = new PaintedCards(std::move(source), PaintedCards::Look::Rows);
+    list->share_heights(std::move(kept));
+    list->reset();
     auto *column = static_cast<QVBoxLayout *>(scroll_->widget()->layout());
     column->addWidget(list);
     column->addStretch(1);
@@ -130,7 +155,7 @@ KitRowList *TestKitRowList::make_list(int count)
 
 // Each way of pressing reaches the row's button it names, and only that one; the back keys go
 // on to the screen.
-void TestKitRowList::buttons_answer_pointer_and_keys_data()
+void TestPaintedCards::buttons_answer_pointer_and_keys_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<int>("row");    // the row pressed, -1 for none
@@ -143,24 +168,26 @@ void TestKitRowList::buttons_answer_pointer_and_keys_data()
     QTest::newRow("tab twice, space") << "tab tab space" << 0 << 1 << 0;
     QTest::newRow("tab three times skips a row without buttons") << "tab tab tab enter" << 2 << 0 << 0;
     QTest::newRow("down skips a row without buttons") << "tab right down return" << 2 << 1 << 0;
+    QTest::newRow("up skips a row without buttons") << "tab tab tab up space" << 0 << 0 << 0;
     QTest::newRow("backtab from below reaches the last") << "backtab enter" << 4 << 1 << 0;
+    QTest::newRow("backtab goes back through the buttons") << "backtab backtab backtab enter" << 2 << 1 << 0;
     QTest::newRow("escape steps back") << "tab escape" << -1 << 0 << int(Qt::Key_Escape);
     QTest::newRow("alt+left steps back") << "tab altleft" << -1 << 0 << int(Qt::Key_Left);
 }
 
-void TestKitRowList::buttons_answer_pointer_and_keys()
+void TestPaintedCards::buttons_answer_pointer_and_keys()
 {
     QFETCH(QString, how);
     QFETCH(int, row);
     QFETCH(int, button);
     QFETCH(int, screen_key);
-    KitRowList *list = make_list(5);
+    PaintedCards *list = make_list(5);
     QVERIFY(list);
-    QSignalSpy triggered(list, &KitRowList::triggered);
+    QSignalSpy triggered(list, &PaintedCards::action_triggered);
     const QStringList steps = how.split(' ');
     if (steps.first() == "click") {
         const QRect at = steps.at(1) == "caption" ? QRect(list->row_rect(0).topLeft(), QSize(20, 4))
-                                                  : list->button_rect(steps.at(1).toInt(), steps.at(2).toInt());
+                                                  : list->action_rect(steps.at(1).toInt(), steps.at(2).toInt());
         QVERIFY(!at.isEmpty());
         QTest::mouseClick(list, Qt::LeftButton, {}, at.center());
     } else {
@@ -178,6 +205,8 @@ void TestKitRowList::buttons_answer_pointer_and_keys()
                 QTest::keyClick(focus, Qt::Key_Space);
             else if (step == "down")
                 QTest::keyClick(focus, Qt::Key_Down);
+            else if (step == "up")
+                QTest::keyClick(focus, Qt::Key_Up);
             else if (step == "right")
                 QTest::keyClick(focus, Qt::Key_Right);
             else if (step == "escape")
@@ -187,20 +216,23 @@ void TestKitRowList::buttons_answer_pointer_and_keys()
         }
         QCOMPARE(QApplication::focusWidget(), list);
         QVERIFY(list->focus_ring_shown());
-        QVERIFY(list->accessibleName().endsWith(list->row(list->focus_row()).caption));
+        // A screen reader hears the button with the row it acts on.
+        const CardSketch sketch = list->sketch_of(list->current_row());
+        QCOMPARE(list->accessibleName(),
+                 sketch.actions().at(list->current_action()).text + QStringLiteral(": ") + sketch.name());
     }
     if (row < 0) {
         QCOMPARE(triggered.size(), 0);
     } else {
         QCOMPARE(triggered.size(), 1);
         QCOMPARE(triggered.first().at(0).toInt(), row);
-        QCOMPARE(triggered.first().at(1).toInt(), button);
+        QCOMPARE(triggered.first().at(1).toString(), button == 0 ? HELD : MISSED);
     }
     QCOMPARE(screen_->keys, screen_key ? QList<int>{screen_key} : QList<int>{});
 }
 
 // A painted button takes the fill of the kit button's state: at rest, under the pointer, pressed.
-void TestKitRowList::buttons_wear_the_kit_looks_data()
+void TestPaintedCards::buttons_wear_the_kit_looks_data()
 {
     QTest::addColumn<QString>("state");
     QTest::addColumn<QString>("theme");
@@ -210,23 +242,26 @@ void TestKitRowList::buttons_wear_the_kit_looks_data()
     }
 }
 
-void TestKitRowList::buttons_wear_the_kit_looks()
+void TestPaintedCards::buttons_wear_the_kit_looks()
 {
     QFETCH(QString, state);
     QFETCH(QString, theme);
     UIKit::set_theme_mode(theme == "light" ? UIKit::MODE_LIGHT : UIKit::MODE_DARK);
     UIKit::apply_theme(screen_.get());
-    KitRowList *list = make_list(3);
+    PaintedCards *list = make_list(3);
     QVERIFY(list);
-    const QRect held = list->button_rect(0, 0);
+    const QRect held = list->action_rect(0, 0);
     const QPoint inside(held.left() + held.width() / 10, held.center().y());
     if (state == "hover") {
-        // From elsewhere first: a move to where the pointer already is brings no event.
+        // From elsewhere first: a move to where the pointer already is brings no event; the
+        // enter the window gets comes before the move that counts.
         QTest::mouseMove(list, QPoint(1, 1));
+        QCoreApplication::processEvents();
+        QTest::mouseMove(list, inside - QPoint(1, 0));
         QTest::mouseMove(list, inside);
-    }
-    else if (state == "pressed")
+    } else if (state == "pressed") {
         QTest::mousePress(list, Qt::LeftButton, {}, inside);
+    }
     const ControlLook look = UIKit::tinted_look(UIKit::Tone::Success, true);
     const StyleRef box = state == "hover" ? look.hover : state == "pressed" ? look.pressed : look.normal;
     const QImage picture = list->grab().toImage();
@@ -238,45 +273,50 @@ void TestKitRowList::buttons_wear_the_kit_looks()
 }
 
 // Opening ten thousand rows paints and measures about a screen of them; the rest follow in the
-// background, and the list's height ends as the sum of the rows.
-void TestKitRowList::a_long_list_measures_what_is_in_sight()
+// background, each measured once, and the list's height ends as the sum of the rows.
+void TestPaintedCards::a_long_list_measures_what_is_in_sight()
 {
-    KitRowList *list = make_list(10'000);
+    PaintedCards *list = make_list(10'000);
     QVERIFY(list);
     QVERIFY(list->painted_rows() > 0);
     QVERIFY2(list->painted_rows() < 40, qPrintable(QString::number(list->painted_rows())));
-    QTRY_COMPARE(list->measured_rows(), 10'000);
-    // New rows at the width the list has: each is measured once.
-    const int before = list->measure_count();
-    list->set_rows(10'000, numbered);
-    QTRY_COMPARE(list->measured_rows(), 10'000);
-    QCOMPARE(list->measure_count() - before, 10'000);
-    QCOMPARE(list->height(), list->heightForWidth(list->width()));
-    QVERIFY(list->height() >= list->row_rect(9'999).top() + list->button_rect(9'998, 1).height());
+    QVERIFY(!list->all_measured());
+    QTRY_VERIFY_WITH_TIMEOUT(list->all_measured(), 60'000);
+    // Rows all new at the width the list has: each is measured once.
+    const int before = list->layouts_made();
+    records_->suffix = QStringLiteral(" (новые)");
+    list->reset();
+    QTRY_VERIFY_WITH_TIMEOUT(list->all_measured(), 60'000);
+    QCOMPARE(list->layouts_made() - before, 10'000);
+    QTRY_COMPARE(list->height(), list->row_rect(9'999).bottom() + 1 - (list->row_rect(0).height() -
+                                                                     list->action_rect(0, 0).bottom() - 1));
     // Scrolled to the end, the paint still draws only what is in view.
     scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->maximum());
     list->repaint();
-    QVERIFY(list->painted_rows() < 40);
+    QVERIFY(list->painted_rows() > 0 && list->painted_rows() < 40);
 }
 
-void TestKitRowList::append_and_update_measure_one_row()
+void TestPaintedCards::append_and_update_measure_one_row()
 {
-    KitRowList *list = make_list(2'000);
+    PaintedCards *list = make_list(2'000);
     QVERIFY(list);
-    QTRY_COMPARE(list->measured_rows(), 2'000);
-    const int measured = list->measure_count();
-    list->set_rows(2'001, numbered); // a new count and source: the rows are all new
-    list->update_row(7);
-    QCOMPARE(list->measure_count(), measured + 2); // the first row as the stand-in, then row 7
-    QTRY_COMPARE(list->measured_rows(), 2'001);
-    const int all = list->measure_count();
+    QTRY_VERIFY(list->all_measured());
+    const int measured = list->layouts_made();
+    records_->count = 2'001;
+    list->append_row();
+    QCOMPARE(list->row_count(), 2'001);
+    QCOMPARE(list->layouts_made(), measured + 1);
+    QVERIFY(list->all_measured());
+    records_->changed.insert(1'500, QStringLiteral("Перенесено на завтра"));
     list->update_row(1'500);
-    QCOMPARE(list->measure_count(), all + 1);
+    QCOMPARE(list->layouts_made(), measured + 2);
+    // The rows below follow the new height.
+    QCOMPARE(list->row_rect(1'501).top(), list->row_rect(1'500).bottom() + 1);
 }
 
 // At each width and scale a long caption breaks into lines inside its row, and the row grows by
-// as much; a new width measures the rows again.
-void TestKitRowList::a_new_width_measures_again_and_wraps_whole_data()
+// as much; the buttons sit side by side while each caption fits, else one above the other.
+void TestPaintedCards::a_new_width_measures_again_and_wraps_whole_data()
 {
     QTest::addColumn<double>("scale");
     QTest::addColumn<int>("width");
@@ -285,55 +325,66 @@ void TestKitRowList::a_new_width_measures_again_and_wraps_whole_data()
             QTest::addRow("%d px at %.2f", width, scale) << scale << width;
 }
 
-void TestKitRowList::a_new_width_measures_again_and_wraps_whole()
+void TestPaintedCards::a_new_width_measures_again_and_wraps_whole()
 {
     QFETCH(double, scale);
     QFETCH(int, width);
     UiScale::set_factor(scale);
-    KitRowList *list = make_list(3);
+    screen_->resize(480, 700);
+    PaintedCards *list = make_list(3);
     QVERIFY(list);
+    QTRY_VERIFY(list->all_measured());
+    const int before = list->layouts_made();
     screen_->resize(width, 700);
-    QTRY_COMPARE(list->measured_rows(), 3);
+    QTRY_VERIFY(list->all_measured());
+    QVERIFY(list->layouts_made() > before);
     const QFontMetrics caption(UIKit::font(14));
-    const QString text = list->row(0).caption;
+    const QString text = list->sketch_of(0).name();
     const QRect lines = caption.boundingRect(QRect(0, 0, list->width(), 1 << 20), Qt::TextWordWrap, text);
     QVERIFY(lines.width() <= list->width());
     // The buttons start below every line of the caption.
-    QVERIFY2(list->button_rect(0, 0).top() >= list->row_rect(0).top() + lines.height(),
+    QVERIFY2(list->action_rect(0, 0).top() >= list->row_rect(0).top() + lines.height(),
              qPrintable(QStringLiteral("%1 lines").arg(lines.height() / caption.height())));
-    // Each caption's word fits inside its button's margins: side by side while they can,
-    // else one above the other.
-    const QFontMetrics button(UIKit::font(UIKit::BODY_FONT_SIZE));
-    const QMargins margin = StylePaint::scaled(UIKit::tinted_look(UIKit::Tone::Success, true).normal->content_margin,
-                                               UIKit::scale_factor());
-    const QRect held = list->button_rect(0, 0);
-    QVERIFY2(held.width() - margin.left() - margin.right() >= button.horizontalAdvance(QStringLiteral("Проведено")),
+    // Each caption fits inside its button's margins: side by side while they can, else one
+    // above the other, each the whole width.
+    const std::unique_ptr<KitButton> kit(UIKit::tinted_button(QString(), UIKit::Tone::Success, true));
+    const QFontMetrics font(kit->font());
+    const QMargins margin = StylePaint::scaled(kit->look().normal->content_margin, UIKit::scale_factor());
+    const QRect held = list->action_rect(0, 0);
+    QVERIFY2(held.width() - margin.left() - margin.right() >= font.horizontalAdvance(QStringLiteral("Подтвердить")),
              qPrintable(QStringLiteral("%1 px").arg(held.width())));
-    const QRect missed = list->button_rect(0, 1);
-    QVERIFY(missed.top() == held.top() || missed.top() > held.bottom());
+    const QRect missed = list->action_rect(0, 1);
+    const bool stacked = missed.top() > held.bottom();
+    QVERIFY(missed.top() == held.top() || stacked);
     QVERIFY(missed.right() <= list->width());
+    if (stacked)
+        QCOMPARE(held.width(), list->width());
 }
 
-// A list made again over the same rows (a redraw of the panel) measures none of them.
-void TestKitRowList::a_memo_spares_a_redraw_its_measures()
+// A list made again over the same rows (a redraw of the panel after a decision) measures none
+// of them when it shares the heights of the one before.
+void TestPaintedCards::shared_heights_spare_a_new_list_its_measures()
 {
-    auto memo = std::make_shared<KitRowList::HeightMemo>();
-    KitRowList *list = make_list(500);
+    const auto kept = std::make_shared<PaintedCards::KeptHeights>();
+    PaintedCards *list = make_list(500, kept);
     QVERIFY(list);
-    list->set_memo(memo);
-    list->set_rows(500, numbered);
-    QTRY_COMPARE(list->measured_rows(), 500);
-    const int first = list->measure_count();
-    QVERIFY(first > 0);
-    auto *again = new KitRowList({{QStringLiteral("Проведено"), QStringLiteral("Held"), {}, 44},
-                                  {QStringLiteral("Пропуск"), QStringLiteral("Missed"), {}, 50}});
-    again->set_memo(memo);
-    delete scroll_->widget()->layout()->replaceWidget(list, again);
+    QTRY_VERIFY(list->all_measured());
+    QVERIFY(list->layouts_made() >= 500);
+    // The same list reset over the same rows measures nothing either.
+    const int made = list->layouts_made();
+    list->reset();
+    QTRY_VERIFY(list->all_measured());
+    QCOMPARE(list->layouts_made(), made);
     delete list;
-    again->set_rows(500, numbered);
-    QTRY_COMPARE(again->measured_rows(), 500);
-    QCOMPARE(again->measure_count(), 0);
+    // The column as the first list found it, so the new one is laid out at the same width.
+    delete scroll_->widget()->layout()->takeAt(0);
+    QCoreApplication::processEvents();
+    QVERIFY(!kept->isEmpty());
+    PaintedCards *again = make_list(500, kept);
+    QVERIFY(again);
+    QTRY_VERIFY(again->all_measured());
+    QCOMPARE(again->layouts_made(), 0);
 }
 
-QTEST_MAIN(TestKitRowList)
-#include "tst_kit_row_list.moc"
+QTEST_MAIN(TestPaintedCards)
+#include "tst_painted_cards.moc"
