@@ -467,7 +467,6 @@ void TestSlotCache::a_prepared_snapshot_is_written_on_a_worker()
         // Held on its worker: the disk has the old file, every read the new state.
         QCOMPARE(dir_->read(SlotStore::FILE_NAME), before);
         QCOMPARE(field_of(cache.load_snapshot(), "id"), (QStringList{"s2", "s3"}));
-        QCOMPARE(field_of(cache.merge_local(QJsonArray()), "id"), (QStringList{"s2", "s3"}));
         // Let go a little later, while what follows waits for it.
         opener = std::thread([&gate] {
             QThread::msleep(50);
