@@ -68,7 +68,6 @@ private slots:
     void disk_refusing_the_last_bytes_keeps_the_old_file();
     void fields_of_another_type_read_as_default();
     void whole_fields_past_the_64_bit_range_read_as_default();
-    void an_aside_write_gives_back_what_it_wrote_data();
     void an_aside_write_gives_back_what_it_wrote();
 };
 
@@ -473,16 +472,8 @@ void TestIniStore::whole_fields_past_the_64_bit_range_read_as_default()
     QCOMPARE(read("half"), qint64(2));
 }
 
-void TestIniStore::an_aside_write_gives_back_what_it_wrote_data()
-{
-    QTest::addColumn<bool>("fails");
-    QTest::newRow("written") << false;
-    QTest::newRow("the disk refuses it") << true;
-}
-
 void TestIniStore::an_aside_write_gives_back_what_it_wrote()
 {
-    QFETCH(bool, fails);
     TempDataFolder dir;
     const QString path = dir.path(QStringLiteral("big.cfg"));
     IniFile old_file;
@@ -490,31 +481,34 @@ void TestIniStore::an_aside_write_gives_back_what_it_wrote()
     QCOMPARE(IniStore::save(path, old_file), QFileDevice::NoError);
     const QByteArray before = dir.read(QStringLiteral("big.cfg"));
     const QString big(64 * 1024, QLatin1Char('x'));
-    IniAsideWrite aside;
-    std::optional<FileSizeLimit> limit;
-    if (fails)
-        limit.emplace(rlim_t(before.size()));
-    aside.start(path, [big] {
+    const auto make = [big] {
         IniFile file;
         file.set_value("meta", "owner", QStringLiteral("A"));
         file.set_value("big", "json", big);
         return file;
-    }, {{QStringLiteral("big"), QStringLiteral("json")}});
-    QVERIFY(aside.is_pending());
-    const std::optional<IniAsideWrite::Written> written = aside.take(true);
-    limit.reset();
-    QVERIFY(written);
+    };
+    const QList<IniAsideWrite::Key> released{{QStringLiteral("big"), QStringLiteral("json")}};
+    IniAsideWrite aside;
+    {
+        // Refused by the disk: the old file stays whole.
+        FileSizeLimit limit(rlim_t(before.size()));
+        aside.start(path, make, released);
+        QVERIFY(aside.is_pending());
+        const std::optional<IniAsideWrite::Written> refused = aside.take(true);
+        QVERIFY(refused);
+        QVERIFY(refused->error != QFileDevice::NoError);
+    }
+    QCOMPARE(dir.read(QStringLiteral("big.cfg")), before);
     QVERIFY(!aside.is_pending());
     QVERIFY(!aside.take(true));
-    const std::optional<IniFile> on_disk = IniStore::load(path);
-    QVERIFY(on_disk);
-    if (fails) {
-        QVERIFY(written->error != QFileDevice::NoError);
-        QCOMPARE(dir.read(QStringLiteral("big.cfg")), before);
-        return;
-    }
+
+    aside.start(path, make, released);
+    const std::optional<IniAsideWrite::Written> written = aside.take(true);
+    QVERIFY(written);
     QCOMPARE(written->error, QFileDevice::NoError);
     // The disk has the whole value; what is given back holds the released one as empty text only.
+    const std::optional<IniFile> on_disk = IniStore::load(path);
+    QVERIFY(on_disk);
     QCOMPARE(on_disk->value("big", "json").toString(), big);
     QCOMPARE(written->file.value("big", "json").toString(), QString());
     QCOMPARE(written->file.value("meta", "owner").toString(), QStringLiteral("A"));
