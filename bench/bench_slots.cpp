@@ -280,6 +280,9 @@ int main(int argc, char *argv[])
 
         Round r;
         r.slots_shown = int(panel->model()->slots_shown().size());
+        // The file's write on its worker may still run on a loaded machine: what it holds while
+        // it writes is not kept, so the heap is read once it has ended.
+        store->finish_write();
         malloc_trim(0);
         r.bytes_per_slot = double(heap_bytes() - before) / count;
         r.section_paint_ms = paints.section_ns / 1e6;

@@ -1,6 +1,7 @@
 #include "schedule/slot_cache.h"
 
 #include "platform/clock.h"
+#include "platform/ini_aside_write.h"
 #include "platform/ini_store.h"
 #include "schedule/slot_records.h"
 
@@ -33,10 +34,26 @@ const QString kIdKey = QStringLiteral("id");
 
 // The lists are held parsed in the store's state and written from it with every save; the
 // file's parsed copy need not hold their text as well (for 10,000 slots, megabytes).
+QList<IniAsideWrite::Key> list_keys()
+{
+    QList<IniAsideWrite::Key> keys;
+    for (const IniField<QJsonValue> *field : {&kSlots, &kPending, &kStudents})
+        keys.append({QString::fromLatin1(field->section), QString::fromLatin1(field->key)});
+    return keys;
+}
+
 void release_lists(IniFileCache &file)
 {
-    for (const IniField<QJsonValue> *field : {&kSlots, &kPending, &kStudents})
-        file.release_value(QString::fromLatin1(field->section), QString::fromLatin1(field->key));
+    for (const IniAsideWrite::Key &key : list_keys())
+        file.release_value(key.first, key.second);
+}
+
+// The three lists in their file keys; the snapshot's text may be made beforehand.
+void put_lists(IniFile &file, const QString &snapshot_text, const QJsonArray &pending, const QJsonArray &students)
+{
+    kSlots.write(file, snapshot_text);
+    kPending.write(file, SlotCacheRules::list_text(pending));
+    kStudents.write(file, SlotCacheRules::list_text(students));
 }
 
 } // namespace
@@ -49,14 +66,21 @@ std::shared_ptr<SlotStore> SlotStore::create(QString path, Clock &clock)
 }
 
 SlotStore::SlotStore(QString path, Clock &clock)
-    : clock_(clock), file_(std::make_unique<IniFileCache>(std::move(path), MAX_FILE_BYTES))
+    : clock_(clock), file_(std::make_unique<IniFileCache>(std::move(path), MAX_FILE_BYTES)),
+      aside_(std::make_unique<IniAsideWrite>())
 {
 }
 
+// A write on a worker that is still running is waited for as aside_ goes.
 SlotStore::~SlotStore()
 {
     if (write_due_)
         write();
+}
+
+bool SlotStore::is_writing() const
+{
+    return aside_->is_pending();
 }
 
 const QString &SlotStore::path() const
@@ -66,6 +90,7 @@ const QString &SlotStore::path() const
 
 SlotStore::State &SlotStore::state()
 {
+    _settle_write(false);
     if (!loaded_) {
         // A read under way is finished here rather than started again: one parse of the file.
         const std::shared_ptr<FileRead> read = reading_started_ ? reading_.result() : _read_file(path());
@@ -159,14 +184,12 @@ void SlotStore::write_soon()
     QTimer::singleShot(0, [weak = weak_from_this()] {
         const std::shared_ptr<SlotStore> store = weak.lock();
         if (store && store->write_due_)
-            store->write();
+            store->_write_aside();
     });
 }
 
-QFileDevice::FileError SlotStore::write()
+IniFile SlotStore::_file_with_meta(const State &state)
 {
-    write_due_ = false;
-    const State &state = this->state();
     // Sections and keys no one here knows are kept as the file has them.
     IniFile file = file_->file();
     kVersion.write(file, FORMAT_VERSION);
@@ -174,17 +197,59 @@ QFileDevice::FileError SlotStore::write()
     kTeacherId.write(file, state.owner);
     kSavedAt.write(file, state.saved_at);
     kLastSyncAt.write(file, state.last_sync_at);
+    return file;
+}
+
+QFileDevice::FileError SlotStore::write()
+{
+    write_due_ = false;
+    _settle_write(true);
+    const State &state = this->state();
+    IniFile file = _file_with_meta(state);
     const std::optional<QString> made = std::exchange(snapshot_text_, std::nullopt);
-    kSlots.write(file, made ? *made : SlotCacheRules::list_text(state.snapshot));
-    kPending.write(file, SlotCacheRules::list_text(state.pending));
-    kStudents.write(file, SlotCacheRules::list_text(state.students));
+    put_lists(file, made ? *made : SlotCacheRules::list_text(state.snapshot), state.pending, state.students);
     const QFileDevice::FileError error = file_->save(file);
+    _note_written(error);
+    return error;
+}
+
+void SlotStore::_write_aside()
+{
+    write_due_ = false;
+    _settle_write(true);
+    if (!file_->may_save()) {
+        write(); // refused and logged as any write over an unreadable file is
+        return;
+    }
+    const State &state = this->state();
+    // The lists are shared with the state, not copied: a change made meanwhile detaches the
+    // state's own, and the worker writes them as they were when the write was asked for.
+    aside_->start(path(), [file = _file_with_meta(state), made = std::exchange(snapshot_text_, std::nullopt),
+                           snapshot = state.snapshot, pending = state.pending, students = state.students,
+                           hook = write_hook_]() mutable {
+        if (hook)
+            hook();
+        put_lists(file, made ? *made : SlotCacheRules::list_text(snapshot), pending, students);
+        return file;
+    }, list_keys());
+}
+
+void SlotStore::_settle_write(bool wait)
+{
+    const std::optional<IniAsideWrite::Written> written = aside_->take(wait);
+    if (!written)
+        return;
+    file_->adopt_write(written->file, written->error);
+    _note_written(written->error);
+}
+
+void SlotStore::_note_written(QFileDevice::FileError error)
+{
     if (error == QFileDevice::NoError)
         release_lists(*file_);
     last_write_error_ = error;
     if (error != QFileDevice::NoError)
         qCWarning(lcSlotCache, "SlotCache: не удалось сохранить %s (код %d)", qUtf8Printable(path()), int(error));
-    return error;
 }
 
 bool SlotStore::bind_owner(const QString &account_id)
@@ -211,6 +276,8 @@ bool SlotStore::bind_owner(const QString &account_id)
 
 void SlotStore::clear()
 {
+    // A write under way would bring the file back after it is deleted: it ends first.
+    _settle_write(true);
     // A read still under way is of the file that goes: its result is dropped when it ends.
     reading_started_ = false;
     reading_ = Reading();

@@ -13,6 +13,8 @@
 #include <optional>
 
 class Clock;
+class IniAsideWrite;
+class IniFile;
 class IniFileCache;
 
 // The one copy of slots_cache.cfg for the whole app: its state, the file under it and the
@@ -76,9 +78,17 @@ public:
     // Rewrites the whole file from the state; a failure is logged and the state kept, so the
     // next change writes everything again.
     QFileDevice::FileError write();
-    // Writes the file on a later turn of the event loop, unless a write comes first; one due
-    // when the store goes is made then.
+    // Writes the file on a worker, from a later turn of the event loop, unless a write comes
+    // first; one due when the store goes is made then. Reads see the new state at once; the next
+    // write or a reset waits for this one to end, and the store going waits for it too, so the
+    // file is never left half written. A failure is logged and kept as last_write_error().
     void write_soon();
+    // Runs on the worker before a write from write_soon(): a test holds the write there.
+    void set_write_hook(std::function<void()> hook) { write_hook_ = std::move(hook); }
+    bool is_writing() const;
+    // Waits for a write on a worker to end and takes its outcome (a bench or a test that reads
+    // the disk next).
+    void finish_write() { _settle_write(true); }
     // Empties the state, counts the file as read and deletes it; nothing is written.
     void clear();
     qint64 now() const;
@@ -117,6 +127,12 @@ private:
     SlotStore(QString path, Clock &clock);
     static std::shared_ptr<FileRead> _read_file(const QString &path);
     void _adopt(FileRead &read);
+    // The file as last read or written, the keys of its meta section set from the state.
+    IniFile _file_with_meta(const State &state);
+    void _write_aside();
+    // Takes the outcome of the write on a worker once it has ended (waiting for it when `wait`).
+    void _settle_write(bool wait);
+    void _note_written(QFileDevice::FileError error);
 
     Clock &clock_;
     std::unique_ptr<IniFileCache> file_;
@@ -128,6 +144,8 @@ private:
     QString owner_after_read_;
     std::optional<QString> snapshot_text_;
     bool write_due_ = false;
+    std::unique_ptr<IniAsideWrite> aside_;
+    std::function<void()> write_hook_;
     QJsonArray merged_as_read_;
     quint64 read_revision_ = 0;
     bool replay_running_ = false;

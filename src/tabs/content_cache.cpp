@@ -10,7 +10,6 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QSet>
-#include <QtConcurrent>
 
 #include <cmath>
 
@@ -203,21 +202,19 @@ void ContentSnapshotFile::write_aside(const State &state)
     parsed_held_ = true;
     aside_owner_ = state.owner;
     // The file's text is made there too: for a school's lists, the most of the cost.
-    aside_ = QtConcurrent::run([path = path(), file, snapshots = state.snapshots]() mutable {
+    aside_.start(path(), [file, snapshots = state.snapshots]() mutable {
         SNAPSHOT_JSON.write(file, json_of(snapshots));
-        const QFileDevice::FileError error = IniStore::save(path, file);
-        return Written{file, error};
-    });
+        return file;
+    }, {{QString::fromLatin1(SNAPSHOT_JSON.section), QString::fromLatin1(SNAPSHOT_JSON.key)}});
 }
 
 void ContentSnapshotFile::_settle_aside(bool wait)
 {
-    if (!aside_.isValid() || (!wait && !aside_.isFinished()))
+    const std::optional<IniAsideWrite::Written> written = aside_.take(wait);
+    if (!written)
         return;
-    const Written written = aside_.result();
-    aside_ = QFuture<Written>();
-    _adopt_write(written.file, written.error);
-    if (written.error == QFileDevice::NoError)
+    _adopt_write(written->file, written->error);
+    if (written->error == QFileDevice::NoError)
         _release(SNAPSHOT_JSON.section, SNAPSHOT_JSON.key);
     else
         parsed_held_ = false; // what the disk still holds is read again
@@ -232,7 +229,7 @@ bool ContentSnapshotFile::remove_file()
 ContentSnapshotFile::State ContentSnapshotFile::read()
 {
     _settle_aside(false);
-    if (aside_.isValid()) {
+    if (aside_.is_pending()) {
         // The file is being replaced: the state it is being replaced with.
         State state;
         state.owner = aside_owner_;

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "platform/data_folder.h"
+#include "platform/ini_aside_write.h"
 #include "platform/ini_store.h"
 
 #include <QFileDevice>
-#include <QFuture>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -93,10 +93,6 @@ public:
     bool remove_file();
 
 private:
-    struct Written {
-        IniFile file;
-        QFileDevice::FileError error = QFileDevice::NoError;
-    };
     // Takes the outcome of the write on the worker, waiting for it when `wait`.
     void _settle_aside(bool wait);
 
@@ -106,7 +102,7 @@ private:
     // file changed on disk, and it is parsed again. (This class never writes an empty text.)
     QJsonObject parsed_;
     bool parsed_held_ = false;
-    QFuture<Written> aside_; // the write on a worker, while it runs or until it is settled
+    IniAsideWrite aside_; // the write on a worker, while it runs or until it is settled
     QString aside_owner_;
 };
 

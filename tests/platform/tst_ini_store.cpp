@@ -1,4 +1,5 @@
 #include "platform/data_folder.h"
+#include "platform/ini_aside_write.h"
 #include "platform/ini_store.h"
 #include "file_size_limit.h"
 #include "temp_data_folder.h"
@@ -13,6 +14,7 @@
 #include <QTest>
 
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -66,6 +68,7 @@ private slots:
     void disk_refusing_the_last_bytes_keeps_the_old_file();
     void fields_of_another_type_read_as_default();
     void whole_fields_past_the_64_bit_range_read_as_default();
+    void an_aside_write_gives_back_what_it_wrote();
 };
 
 void TestIniStore::values_read_back_as_written_data()
@@ -467,6 +470,48 @@ void TestIniStore::whole_fields_past_the_64_bit_range_read_as_default()
     QCOMPARE(read("largest"), std::numeric_limits<qint64>::max());
     QCOMPARE(read("lowest"), std::numeric_limits<qint64>::min());
     QCOMPARE(read("half"), qint64(2));
+}
+
+void TestIniStore::an_aside_write_gives_back_what_it_wrote()
+{
+    TempDataFolder dir;
+    const QString path = dir.path(QStringLiteral("big.cfg"));
+    IniFile old_file;
+    old_file.set_value("big", "json", QStringLiteral("old"));
+    QCOMPARE(IniStore::save(path, old_file), QFileDevice::NoError);
+    const QByteArray before = dir.read(QStringLiteral("big.cfg"));
+    const QString big(64 * 1024, QLatin1Char('x'));
+    const auto make = [big] {
+        IniFile file;
+        file.set_value("meta", "owner", QStringLiteral("A"));
+        file.set_value("big", "json", big);
+        return file;
+    };
+    const QList<IniAsideWrite::Key> released{{QStringLiteral("big"), QStringLiteral("json")}};
+    IniAsideWrite aside;
+    {
+        // Refused by the disk: the old file stays whole.
+        FileSizeLimit limit(rlim_t(before.size()));
+        aside.start(path, make, released);
+        QVERIFY(aside.is_pending());
+        const std::optional<IniAsideWrite::Written> refused = aside.take(true);
+        QVERIFY(refused);
+        QVERIFY(refused->error != QFileDevice::NoError);
+    }
+    QCOMPARE(dir.read(QStringLiteral("big.cfg")), before);
+    QVERIFY(!aside.is_pending());
+    QVERIFY(!aside.take(true));
+
+    aside.start(path, make, released);
+    const std::optional<IniAsideWrite::Written> written = aside.take(true);
+    QVERIFY(written);
+    QCOMPARE(written->error, QFileDevice::NoError);
+    // The disk has the whole value; what is given back holds the released one as empty text only.
+    const std::optional<IniFile> on_disk = IniStore::load(path);
+    QVERIFY(on_disk);
+    QCOMPARE(on_disk->value("big", "json").toString(), big);
+    QCOMPARE(written->file.value("big", "json").toString(), QString());
+    QCOMPARE(written->file.value("meta", "owner").toString(), QStringLiteral("A"));
 }
 
 QTEST_GUILESS_MAIN(TestIniStore)

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-// Holds a background read of the slot file on its worker until let go, so a test can act while
-// the read runs. A test that fails before letting it go still lets it go as the gate goes, so
+// Holds a background read or write of the slot file on its worker until let go, so a test can
+// act while it runs. A test that fails before letting it go still lets it go as the gate goes, so
 // no worker is left waiting when the test ends.
 class SlotReadGate {
 public:
@@ -19,6 +19,10 @@ public:
     void hold(SlotStore &store)
     {
         store.set_read_hook([open = open_] { open->acquire(); });
+    }
+    void hold_write(SlotStore &store)
+    {
+        store.set_write_hook([open = open_] { open->acquire(); });
     }
     void release() { open_->release(); }
 

@@ -14,8 +14,11 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+#include <QThread>
 
 #include <memory>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -67,8 +70,8 @@ private slots:
     void a_reset_during_a_background_read_drops_it();
     void the_list_merged_beside_the_read_is_given_once();
     void an_oversized_file_is_neither_read_nor_written_over();
-    void a_prepared_snapshot_is_written_on_the_next_turn_data();
-    void a_prepared_snapshot_is_written_on_the_next_turn();
+    void a_prepared_snapshot_is_written_on_a_worker_data();
+    void a_prepared_snapshot_is_written_on_a_worker();
     void a_damaged_queue_is_set_aside_once_data();
     void a_damaged_queue_is_set_aside_once();
     void unknown_keys_survive_a_rewrite();
@@ -422,42 +425,85 @@ void TestSlotCache::an_oversized_file_is_neither_read_nor_written_over()
     QCOMPARE(QFileInfo(store_->path()).size(), SlotStore::MAX_FILE_BYTES + 1);
 }
 
-void TestSlotCache::a_prepared_snapshot_is_written_on_the_next_turn_data()
+void TestSlotCache::a_prepared_snapshot_is_written_on_a_worker_data()
 {
+    // What happens before the write starts on the next turn, or while it runs on its worker.
+    QTest::addColumn<bool>("during");
     QTest::addColumn<QString>("meanwhile");
-    QTest::newRow("nothing") << "";
-    QTest::newRow("a change queued first") << "enqueue";
-    QTest::newRow("the store goes first") << "gone";
-    QTest::newRow("a reset first") << "reset";
+    QTest::newRow("nothing") << false << "";
+    QTest::newRow("a change queued first") << false << "enqueue";
+    QTest::newRow("the store goes first") << false << "gone";
+    QTest::newRow("a reset first") << false << "reset";
+    QTest::newRow("reads while it is written") << true << "";
+    QTest::newRow("a change queued while it is written") << true << "enqueue";
+    QTest::newRow("the store goes while it is written") << true << "gone";
+    QTest::newRow("a reset while it is written") << true << "reset";
+    QTest::newRow("the write fails") << true << "fail";
 }
 
-void TestSlotCache::a_prepared_snapshot_is_written_on_the_next_turn()
+void TestSlotCache::a_prepared_snapshot_is_written_on_a_worker()
 {
+    QFETCH(bool, during);
     QFETCH(QString, meanwhile);
     SlotCache cache = open_cache();
     cache.save_snapshot(slots_of_ids({"s1"}), "A");
     cache.enqueue(op("close", "s2"));
+    const QByteArray before = dir_->read(SlotStore::FILE_NAME);
     const SlotCache::Prepared prepared = SlotCache::prepare_snapshot(slots_of_ids({"s2", "s3"}), cache.pending());
     QCOMPARE(field_of(prepared.merged, "pending_kind"), (QStringList{"close", ""}));
+    SlotReadGate gate;
+    gate.hold_write(*store_);
     cache.save_prepared(prepared, "A");
     // The state is the new one at once; the file follows on the next turn.
     QCOMPARE(field_of(cache.load_snapshot(), "id"), (QStringList{"s2", "s3"}));
-    QCOMPARE(field_of(SlotCache(SlotStore::create(store_->path(), *clock_)).load_snapshot(), "id"), QStringList{"s1"});
+    QCOMPARE(dir_->read(SlotStore::FILE_NAME), before);
+    std::optional<FileSizeLimit> limit;
+    std::thread opener;
+    if (during) {
+        if (meanwhile == QLatin1String("fail"))
+            limit.emplace(rlim_t(before.size()));
+        QCoreApplication::processEvents();
+        QVERIFY(store_->is_writing());
+        // Held on its worker: the disk has the old file, every read the new state.
+        QCOMPARE(dir_->read(SlotStore::FILE_NAME), before);
+        QCOMPARE(field_of(cache.load_snapshot(), "id"), (QStringList{"s2", "s3"}));
+        // Let go a little later, while what follows waits for it.
+        opener = std::thread([&gate] {
+            QThread::msleep(50);
+            gate.release();
+        });
+    } else {
+        gate.release();
+    }
     QStringList expected{"s2", "s3"};
     int queued = 1;
     if (meanwhile == QLatin1String("enqueue")) {
-        cache.enqueue(op("book", "s3"));
+        QVERIFY(!cache.enqueue(op("book", "s3")).isEmpty());
         queued = 2;
     } else if (meanwhile == QLatin1String("gone")) {
-        // The last handle lets it go: what was due is written as it goes.
+        // The last handle lets it go: what was due is written as it goes, what runs is finished.
         store_.reset();
         cache = open_cache();
     } else if (meanwhile == QLatin1String("reset")) {
         cache.clear();
         expected.clear();
         queued = 0;
+    } else if (meanwhile == QLatin1String("fail")) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QString::fromUtf8(kWarning)));
+        store_->finish_write();
+        limit.reset();
+        QVERIFY(cache.last_write_error() != QFileDevice::NoError);
+        // The old file is whole and the state is kept; the next change writes everything again.
+        QCOMPARE(dir_->read(SlotStore::FILE_NAME), before);
+        QCOMPARE(field_of(cache.load_snapshot(), "id"), (QStringList{"s2", "s3"}));
+        QVERIFY(!cache.enqueue(op("book", "s3")).isEmpty());
+        queued = 2;
     }
+    if (opener.joinable())
+        opener.join();
     QCoreApplication::processEvents();
+    store_->finish_write();
+    QVERIFY(!store_->is_writing());
     SlotCache reread(SlotStore::create(dir_->path(SlotStore::FILE_NAME), *clock_));
     QCOMPARE(field_of(reread.load_snapshot(), "id"), expected);
     QCOMPARE(reread.pending_count(), queued);
