@@ -23,6 +23,7 @@
 #include "schedule/slot_cache.h"
 #include "schedule/slot_grid.h"
 #include "school_slot_routes.h"
+#include "school_thread.h"
 #include "services/api_client.h"
 #include "services/config.h"
 #include "temp_data_folder.h"
@@ -88,63 +89,6 @@ protected:
     }
 };
 
-// The fake school on its own thread: routing, building and writing its replies never run on the
-// thread whose loop is watched. Its model is touched only there, through call().
-class SchoolOnItsThread {
-public:
-    SchoolOnItsThread()
-    {
-        context_->moveToThread(&thread_);
-        QObject::connect(&thread_, &QThread::finished, context_, &QObject::deleteLater);
-        thread_.start();
-    }
-    ~SchoolOnItsThread()
-    {
-        call([this] {
-            school_.reset();
-            server_.reset();
-        });
-        thread_.quit();
-        thread_.wait();
-    }
-    SchoolOnItsThread(const SchoolOnItsThread &) = delete;
-    SchoolOnItsThread &operator=(const SchoolOnItsThread &) = delete;
-
-    bool start()
-    {
-        bool started = false;
-        call([&] {
-            server_ = std::make_unique<FakeSchoolServer>();
-            started = server_->start();
-            if (started) {
-                school_ = std::make_unique<FakeSchool>(*server_, FakeSchool::ChatSocket::Scripted);
-                base_url_ = server_->base_url();
-            }
-        });
-        return started;
-    }
-    QString base_url() const { return base_url_; }
-    // Runs `work(model)` on the school's thread and returns once it is done.
-    template <typename Work>
-    void with_model(Work &&work)
-    {
-        call([&] { work(school_->model()); });
-    }
-
-private:
-    template <typename Work>
-    void call(Work &&work)
-    {
-        QMetaObject::invokeMethod(context_, std::forward<Work>(work), Qt::BlockingQueuedConnection);
-    }
-
-    QThread thread_;
-    QObject *context_ = new QObject; // freed on its own thread when that thread finishes
-    std::unique_ptr<FakeSchoolServer> server_;
-    std::unique_ptr<FakeSchool> school_;
-    QString base_url_;
-};
-
 struct Round {
     double bytes_per_slot = 0;
     double section_paint_ms = 0;
@@ -180,7 +124,7 @@ int main(int argc, char *argv[])
     FakeSystemServices system;
     SystemClock clock;
     KitPlatform kit(system, clock);
-    SchoolOnItsThread server;
+    bench::SchoolThread server;
     if (!server.start())
         return 1;
     const QJsonObject self{{"id", kSelf}, {"fullName", "Администратор"}, {"role", "admin"}};

@@ -1250,9 +1250,11 @@ void TestContentTab::long_lists_lay_out_only_what_is_seen()
     QVERIFY2(rows->laid_out_rows() < COUNT / 5, qPrintable(QString::number(rows->laid_out_rows())));
     // The rest are laid out a few at a time, and the list's height comes out exact.
     QTRY_COMPARE(rows->laid_out_rows(), COUNT);
+    // The column takes its exact height through the layout once the pass has ended, which may
+    // be a few turns later on a loaded machine.
+    QTRY_COMPARE(rows->height(), rows->heightForWidth(rows->width()));
     window_->settle();
     const QRect last = rows->row_rect(COUNT - 1);
-    QCOMPARE(rows->height(), rows->heightForWidth(rows->width()));
     QVERIFY(last.bottom() < rows->height());
 
     // The keys reach the last card, which comes into view.
