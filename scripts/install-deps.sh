@@ -14,6 +14,8 @@ PACKAGES=(
   fonts-symbola fonts-droid-fallback
   gnome-keyring libsecret-1-0 dbus-x11
   libical-dev pkgconf
+  # The benchmarks' loop watchdog hooks GLib's main loop.
+  libglib2.0-dev
 )
 # scripts/fuzz.sh asks for the fuzzing compiler: clang with libFuzzer's runtime.
 if [ "${1:-}" = "--fuzz" ]; then
